@@ -1,0 +1,26 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace karvell {
+
+// One exception type for every file and format failure; what() is a sentence
+// a user can read: what was being done, the path, and the reason.
+class KarvellError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Paths cross the core's interface as UTF-8 text, exactly as the user typed them.
+std::filesystem::path pathFromUtf8(const std::string& text);
+std::string pathToUtf8(const std::filesystem::path& path);
+
+// "cannot open source level \"maps/a.lvl\": No such file or directory"
+[[noreturn]] void throwFileError(const std::string& what, const std::filesystem::path& path,
+                                 int errnoValue);
+[[noreturn]] void throwFileError(const std::string& what, const std::filesystem::path& path,
+                                 const std::string& reason);
+
+}  // namespace karvell

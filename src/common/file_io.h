@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace karvell {
+
+// Reads a file front to back through a fixed buffer. Opened for reading only.
+class BufferedReader {
+public:
+    // `what` names the file for messages: "source level", "tileset".
+    BufferedReader(const std::filesystem::path& path, const char* what);
+    ~BufferedReader();
+    BufferedReader(const BufferedReader&) = delete;
+    BufferedReader& operator=(const BufferedReader&) = delete;
+
+    std::uint64_t size() const { return size_; }
+    // Moves to an absolute offset; past the end is allowed (reads then deliver nothing).
+    void seek(std::uint64_t offset);
+    // Up to n bytes; fewer only at the end of the file. Throws on a read error.
+    std::size_t read(std::byte* out, std::size_t n);
+    std::size_t read(std::uint8_t* out, std::size_t n) {
+        return read(reinterpret_cast<std::byte*>(out), n);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    void refill();
+    std::filesystem::path path_;
+    const char* what_;
+    std::FILE* file_ = nullptr;
+    std::uint64_t size_ = 0;
+    std::vector<std::byte> buffer_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    bool eof_ = false;
+};
+
+// Writes a new file under a temporary name (the final path followed by "v2kx")
+// and renames it over the final path only in commit(). Destroying an
+// uncommitted writer removes the temporary file, so a failure leaves every
+// existing file as it was.
+class AtomicFileWriter {
+public:
+    AtomicFileWriter(const std::filesystem::path& finalPath, const char* what);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    void write(const std::uint8_t* data, std::size_t n);
+    void write(std::span<const std::uint8_t> data) { write(data.data(), data.size()); }
+    // Flushes, closes and renames; throws (and removes the temporary) on any failure.
+    void commit();
+
+    const std::filesystem::path& finalPath() const { return finalPath_; }
+    const std::filesystem::path& tempPath() const { return tempPath_; }
+    std::uint64_t bytesWritten() const { return written_; }
+
+    // Test seam: when set, called before each block reaches the OS with the
+    // byte count so far; returning false makes that write fail as a short write.
+    static std::function<bool(std::uint64_t)>& faultHook();
+
+private:
+    void flush();
+    void discard() noexcept;
+    std::filesystem::path finalPath_;
+    std::filesystem::path tempPath_;
+    const char* what_;
+    std::FILE* file_ = nullptr;
+    std::vector<std::uint8_t> buffer_;
+    std::uint64_t written_ = 0;
+    bool committed_ = false;
+};
+
+// The temporary name used for every level write.
+std::filesystem::path temporaryPathFor(const std::filesystem::path& finalPath);
+
+}  // namespace karvell

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "level/orientation.h"
+#include "level/swap_table.h"
+#include "tileset/image.h"
+
+namespace karvell {
+
+struct SwapRequest {
+    std::string sourcePath;  // UTF-8, as typed in the source path box
+    std::string targetPath;
+    const Image& targetTileset;
+    const SwapTable& table;
+    OrientationFlags flags;
+};
+
+struct SwapResult {
+    std::uint64_t read = 0;     // complete source records
+    std::uint64_t written = 0;  // records in the new level
+    std::uint64_t dropped = 0;  // records whose code translated to 0
+    std::string writtenPath;    // the level file that now holds the result
+    bool replacedSource = false;
+};
+
+// "Swap tiles!": the target tileset, then every source record moved by the
+// flags and translated through the table. The target is replaced only when
+// complete; on failure (KarvellError) no file has changed.
+SwapResult swapLevel(const SwapRequest& request);
+
+}  // namespace karvell
