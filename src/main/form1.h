@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include "level/orientation.h"
+#include "level/swap_table.h"
+#include "tileset/image.h"
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QStatusBar;
+class PictureBox;
+class SpinBox;
+class FileOpenAction;
+class TMapForm;
+
+// Process-wide state owned by the main window's unit.
+extern karvell::SwapTable SwapTable;
+extern karvell::Image SourceTileset;
+extern karvell::Image TargetTileset;
+
+class TForm1;
+extern TForm1* Form1;
+
+// The main window: path boxes, tileset pictures, tile code pickers and the
+// menu from which every command is reached.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    QMenuBar* MainMenu1 = nullptr;
+    QMenu* File1 = nullptr;
+    QMenu* Help1 = nullptr;
+    QAction* About1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QAction* Sourcelvl1 = nullptr;
+    QAction* argetlvl1 = nullptr;
+    QAction* Sourcetiles1 = nullptr;
+    QAction* argettiles1 = nullptr;
+    QAction* Swaptiles1 = nullptr;
+    QObject* ActionList1 = nullptr;
+    FileOpenAction* FileOpen1 = nullptr;
+    FileOpenAction* FileOpen2 = nullptr;
+    FileOpenAction* FileOpen3 = nullptr;
+    FileOpenAction* FileOpen4 = nullptr;
+    PictureBox* SourceEd = nullptr;
+    PictureBox* DestEd = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    SpinBox* SourceSpin = nullptr;
+    SpinBox* DestSpin = nullptr;
+    QAction* FileExit1 = nullptr;
+    QCheckBox* CheckVal = nullptr;
+    QMenu* Map1 = nullptr;
+    QMenu* Mirror1 = nullptr;
+    QMenu* Rotate901 = nullptr;
+    QAction* MUpDown = nullptr;
+    QAction* MLeftRight = nullptr;
+    QAction* MRight = nullptr;
+    QAction* MLeft = nullptr;
+    QMenu* iles2 = nullptr;
+    QMenu* Rotate902 = nullptr;
+    QAction* TLeftRot = nullptr;
+    QAction* TRightRot = nullptr;
+    QMenu* Mirror2 = nullptr;
+    QAction* TVertical1 = nullptr;
+    QAction* THorizontal1 = nullptr;
+    QAction* Check1 = nullptr;
+    QMenu* Swap1 = nullptr;
+    QAction* Reset1 = nullptr;
+    QPushButton* SrcLvlBtn = nullptr;
+    QPushButton* Button1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QAction* CopyfromLefttoRight1 = nullptr;
+    QAction* EditSourceMap1 = nullptr;
+
+    // The orientation toggles as the level readers take them.
+    karvell::OrientationFlags orientationFlags() const;
+    // The status line below the client area; every file command reports here.
+    void showStatus(const QString& text);
+    QString statusText() const;
+
+public slots:
+    void FormCreate();
+    void FileOpen1Accept(const QString& path);
+    void FileOpen2Accept(const QString& path);
+    void FileOpen3Accept(const QString& path);
+    void FileOpen4Accept(const QString& path);
+    void MUpDownClick();
+    void MLeftRightClick();
+    void MRightClick();
+    void MLeftClick();
+    void About1Click();
+    void Reset1Click();
+    void Swaptiles1Click();
+    void SourceSpinChange();
+    void DestSpinChange();
+    void SourceEdMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void DestEdMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void HorMirClick();
+    void VertMirClick();
+    void TLeftRotClick();
+    void TRightRotClick();
+    void CopyfromLefttoRight1Click();
+    void EditSourceMap1Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormClose();
+    QStatusBar* status_ = nullptr;
+};
