@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "common/file_io.h"
 #include "level/tile_record.h"
@@ -18,11 +20,15 @@ public:
     explicit LevelReader(const std::filesystem::path& path);
     // False at the end (a 1-3 byte tail is ignored).
     bool next(RecordBytes& record);
+    // Up to `max` complete records at once, for the hot loops; 0 at the end.
+    // Takes exactly the records that repeated next() calls would.
+    std::size_t nextBlock(RecordBytes* out, std::size_t max);
     bool hadTileset() const { return hadTileset_; }
 
 private:
     BufferedReader reader_;
     bool hadTileset_ = false;
+    bool ended_ = false;
 };
 
 // Writes a level: the tileset image as a BMP file, then records. Everything
@@ -31,11 +37,26 @@ class LevelWriter {
 public:
     LevelWriter(const std::filesystem::path& target, const Image& tileset);
     void append(const RecordBytes& record) { out_.write(record.data(), record.size()); }
+    void appendBlock(const RecordBytes* records, std::size_t count) {
+        out_.write(reinterpret_cast<const std::uint8_t*>(records), count * sizeof(RecordBytes));
+    }
     void commit() { out_.commit(); }
     const std::filesystem::path& tempPath() const { return out_.tempPath(); }
 
 private:
     AtomicFileWriter out_;
 };
+
+// Records per block in the hot loops: a few thousand keeps them in cache.
+inline constexpr std::size_t kRecordBlock = 4096;
+
+// The path a command reads from or writes to; an empty text fails at once with
+// "Choose a source level first" / "Choose a target level first".
+std::filesystem::path sourceLevelPath(const std::string& text);
+std::filesystem::path targetLevelPath(const std::string& text);
+
+// After a write: does the source text now name the file just written (equal
+// texts, or two spellings of one file)?
+bool sourceWasReplaced(const std::string& sourceText, const std::string& targetText);
 
 }  // namespace karvell

@@ -1,0 +1,81 @@
+#include "level/level_file.h"
+
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "common/error.h"
+#include "tileset/bmp.h"
+
+namespace karvell {
+
+static_assert(sizeof(RecordBytes) == 4, "records are read and written as packed arrays");
+
+namespace {
+
+constexpr const char* kSourceWhat = "source level";
+// An offset of 2^31 or more cannot be a real tileset: fail rather than guess.
+constexpr std::uint32_t kLargestSizeField = 0x7FFFFFFF;
+
+}  // namespace
+
+LevelReader::LevelReader(const std::filesystem::path& path) : reader_(path, kSourceWhat) {
+    std::uint8_t probe[2];
+    if (reader_.read(probe, 2) != 2)
+        throwFileError("cannot read source level", path, "the file ends inside its header");
+    if (probe[0] != 'B' || probe[1] != 'M') {
+        reader_.seek(0);
+        return;
+    }
+    std::uint8_t field[4];
+    if (reader_.read(field, 4) != 4)
+        throwFileError("cannot read source level", path, "the file ends inside its header");
+    const std::uint32_t size = static_cast<std::uint32_t>(field[0]) |
+                               static_cast<std::uint32_t>(field[1]) << 8 |
+                               static_cast<std::uint32_t>(field[2]) << 16 |
+                               static_cast<std::uint32_t>(field[3]) << 24;
+    if (size > kLargestSizeField)
+        throwFileError("cannot read source level", path,
+                       "its tileset size field (" + std::to_string(size) +
+                           " bytes) is 2 GiB or more");
+    hadTileset_ = true;
+    // A size field past the end leaves nothing to read: a level without records.
+    reader_.seek(size);
+}
+
+bool LevelReader::next(RecordBytes& record) { return nextBlock(&record, 1) == 1; }
+
+std::size_t LevelReader::nextBlock(RecordBytes* out, std::size_t max) {
+    if (ended_ || max == 0) return 0;
+    const std::size_t want = max * sizeof(RecordBytes);
+    const std::size_t got = reader_.read(reinterpret_cast<std::uint8_t*>(out), want);
+    // Fewer bytes than asked means the end of the file; a 1-3 byte tail is dropped.
+    if (got < want) ended_ = true;
+    return got / sizeof(RecordBytes);
+}
+
+LevelWriter::LevelWriter(const std::filesystem::path& target, const Image& tileset)
+    : out_(target, "target level") {
+    const std::vector<std::uint8_t> bmp = encodeBmp(tileset);
+    out_.write(bmp.data(), bmp.size());
+}
+
+std::filesystem::path sourceLevelPath(const std::string& text) {
+    if (text.empty()) throw KarvellError("Choose a source level first");
+    return pathFromUtf8(text);
+}
+
+std::filesystem::path targetLevelPath(const std::string& text) {
+    if (text.empty()) throw KarvellError("Choose a target level first");
+    return pathFromUtf8(text);
+}
+
+bool sourceWasReplaced(const std::string& sourceText, const std::string& targetText) {
+    if (sourceText.empty()) return false;
+    if (sourceText == targetText) return true;
+    std::error_code ec;
+    return std::filesystem::equivalent(pathFromUtf8(sourceText), pathFromUtf8(targetText), ec) &&
+           !ec;
+}
+
+}  // namespace karvell

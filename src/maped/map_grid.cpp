@@ -1,0 +1,83 @@
+#include "maped/map_grid.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "common/error.h"
+#include "level/level_file.h"
+
+namespace karvell {
+
+void MapGrid::clear() { std::fill(cells_.begin(), cells_.end(), std::uint8_t{0}); }
+
+std::uint64_t MapGrid::countNonEmpty() const {
+    std::uint64_t count = 0;
+    for (int x = 0; x < kMapSize; ++x) {
+        const std::uint8_t* column = cells_.data() + x * kStride;
+        count += static_cast<std::uint64_t>(
+            std::count_if(column, column + kMapSize, [](std::uint8_t c) { return c != 0; }));
+    }
+    return count;
+}
+
+MapLoadResult loadMap(MapGrid& grid, const std::string& sourcePath, OrientationFlags flags) {
+    grid.clear();
+    const std::filesystem::path source = sourceLevelPath(sourcePath);
+    MapLoadResult result;
+    try {
+        LevelReader reader(source);
+        std::vector<RecordBytes> block(kRecordBlock);
+        for (;;) {
+            const std::size_t count = reader.nextBlock(block.data(), block.size());
+            if (count == 0) break;
+            result.read += count;
+            for (std::size_t i = 0; i < count; ++i) {
+                TileRecord record = decodeRecord(block[i]);
+                transformPosition(record.x, record.y, record.code, flags);
+                if (!MapGrid::inMap(record.x, record.y)) continue;
+                // The code as read, untranslated; a later record for a cell wins.
+                grid.set(record.x, record.y, record.code);
+                ++result.stored;
+            }
+        }
+    } catch (...) {
+        // Never leave a half-loaded map behind.
+        grid.clear();
+        throw;
+    }
+    return result;
+}
+
+MapSaveResult saveMap(const MapGrid& grid, const SwapTable& table, const Image& targetTileset,
+                      const std::string& sourcePath, const std::string& targetPath) {
+    const std::filesystem::path target = targetLevelPath(targetPath);
+    LevelWriter writer(target, targetTileset);
+
+    MapSaveResult result;
+    std::vector<RecordBytes> block;
+    block.reserve(kRecordBlock);
+    // Column order: x outer, y inner. No transform: the grid already holds the
+    // positions chosen at load time.
+    for (int x = 0; x < MapGrid::kMapSize; ++x) {
+        for (int y = 0; y < MapGrid::kMapSize; ++y) {
+            const std::uint8_t code = grid.at(x, y);
+            if (code == 0) continue;
+            // A code translated to 0 is still written: readers take it as an empty cell.
+            block.push_back(encodeRecord(x, y, table[code]));
+            if (block.size() == kRecordBlock) {
+                writer.appendBlock(block.data(), block.size());
+                result.written += block.size();
+                block.clear();
+            }
+        }
+    }
+    writer.appendBlock(block.data(), block.size());
+    result.written += block.size();
+    writer.commit();
+
+    result.writtenPath = targetPath;
+    result.replacedSource = sourceWasReplaced(sourcePath, targetPath);
+    return result;
+}
+
+}  // namespace karvell
