@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QMainWindow>
 
 #include "maped/map_grid.h"
@@ -7,6 +8,7 @@
 class QAction;
 class QMenuBar;
 class QScrollBar;
+class QStatusBar;
 class PictureBox;
 
 // Process-wide editor state owned by the map editor's unit.
@@ -38,6 +40,16 @@ public:
     void redrawmap();
     void redrawtile(int x, int y);
 
+    // The area the view is sized from: the picture box plus the scroll bar strips.
+    QWidget* clientArea() const { return client_; }
+    // The status line below the client area; "Save" reports here.
+    QString statusText() const;
+
+    // The client area at the design size; the menu bar and status line lie outside it.
+    static constexpr int kClientWidth = 306;
+    static constexpr int kClientHeight = 280;
+    static constexpr int kScrollBarThickness = 15;
+
 public slots:
     void FormShow();
     void FormResize();
@@ -47,4 +59,21 @@ public slots:
     void MapImgMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void MapImgMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y);
     void Save1Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void layoutControls();
+    void sizeView();
+    // Draws one cell into the bitmap without asking the picture box to repaint.
+    void drawCell(int x, int y);
+    int paintCode() const;
+
+    QWidget* client_ = nullptr;
+    QStatusBar* status_ = nullptr;
+    // TargetTileset as 32-bit screen pixels, rebuilt only when the tileset changes.
+    QImage tiles_;
 };
