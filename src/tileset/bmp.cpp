@@ -1,0 +1,439 @@
+#include "tileset/bmp.h"
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cstdio>
+#include <string>
+
+#include "common/error.h"
+#include "common/file_io.h"
+#include "tileset/pixel_format.h"
+
+namespace karvell {
+
+namespace {
+
+constexpr std::uint32_t kCoreHeaderSize = 12;
+constexpr std::uint32_t kInfoHeaderSize = 40;
+constexpr std::uint32_t kCompressionNone = 0;
+constexpr std::uint32_t kCompressionRle8 = 1;
+constexpr std::uint32_t kCompressionRle4 = 2;
+constexpr std::uint32_t kCompressionMasks = 3;
+constexpr int kMaxSide = 32768;
+constexpr std::uint64_t kMaxPixelBytes = 256u << 20;
+constexpr std::uint32_t kMaxColours = 256;
+
+// A reason a file cannot be read as an image; the caller adds what and where.
+struct FormatError {
+    std::string reason;
+};
+
+[[noreturn]] void fail(std::string reason) { throw FormatError{std::move(reason)}; }
+
+std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t le32(const std::uint8_t* p) {
+    return p[0] | (p[1] << 8) | (static_cast<std::uint32_t>(p[2]) << 16) |
+           (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    put16(out, v & 0xFFFFu);
+    put16(out, v >> 16);
+}
+
+std::string hex32(std::uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", v);
+    return text;
+}
+
+// Where the bytes come from: memory or a file, read front to back.
+class Input {
+public:
+    virtual ~Input() = default;
+    // Up to n bytes; fewer only at the end.
+    virtual std::size_t read(std::uint8_t* out, std::size_t n) = 0;
+    virtual std::uint64_t size() const = 0;
+    virtual std::uint64_t position() const = 0;
+    // Moves forward by n; false when the input ends first.
+    virtual bool skip(std::uint64_t n) = 0;
+
+    std::size_t readFully(std::uint8_t* out, std::size_t n) {
+        std::size_t total = 0;
+        while (total < n) {
+            const std::size_t got = read(out + total, n - total);
+            if (got == 0) break;
+            total += got;
+        }
+        return total;
+    }
+};
+
+class MemoryInput final : public Input {
+public:
+    MemoryInput(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    std::size_t read(std::uint8_t* out, std::size_t n) override {
+        const std::size_t count = std::min(n, size_ - pos_);
+        if (count) std::copy_n(data_ + pos_, count, out);
+        pos_ += count;
+        return count;
+    }
+    std::uint64_t size() const override { return size_; }
+    std::uint64_t position() const override { return pos_; }
+    bool skip(std::uint64_t n) override {
+        if (n > size_ - pos_) {
+            pos_ = size_;
+            return false;
+        }
+        pos_ += static_cast<std::size_t>(n);
+        return true;
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+};
+
+class FileInput final : public Input {
+public:
+    explicit FileInput(BufferedReader& reader) : reader_(reader) {}
+    std::size_t read(std::uint8_t* out, std::size_t n) override {
+        const std::size_t got = reader_.read(out, n);
+        pos_ += got;
+        return got;
+    }
+    std::uint64_t size() const override { return reader_.size(); }
+    std::uint64_t position() const override { return pos_; }
+    bool skip(std::uint64_t n) override {
+        if (n > reader_.size() - pos_) {
+            pos_ = reader_.size();
+            reader_.seek(pos_);
+            return false;
+        }
+        pos_ += n;
+        reader_.seek(pos_);
+        return true;
+    }
+
+private:
+    BufferedReader& reader_;
+    std::uint64_t pos_ = 0;
+};
+
+// Hands out the compressed bytes one at a time, at most `limit` of them.
+class ByteStream {
+public:
+    ByteStream(Input& in, std::uint64_t limit) : in_(in), left_(limit), buffer_(1u << 16) {}
+    bool next(std::uint32_t& out) {
+        if (pos_ == end_) {
+            if (left_ == 0) return false;
+            const std::size_t want =
+                static_cast<std::size_t>(std::min<std::uint64_t>(left_, buffer_.size()));
+            end_ = in_.readFully(buffer_.data(), want);
+            pos_ = 0;
+            left_ = end_ < want ? 0 : left_ - end_;
+            if (end_ == 0) return false;
+        }
+        out = buffer_[pos_++];
+        return true;
+    }
+
+private:
+    Input& in_;
+    std::uint64_t left_;
+    std::vector<std::uint8_t> buffer_;
+    std::size_t pos_ = 0, end_ = 0;
+};
+
+// Run-length decoding of 4- and 8-bit images into their stored rows. Runs that
+// pass the end of a row are clipped; a run or jump past the last row ends it.
+void decodeRle(Image& image, ByteStream& in, bool fourBit) {
+    const int width = image.width();
+    const int height = image.height();
+    auto put = [&](int x, int row, std::uint32_t value) {
+        if (x < width) image.setRaw(x, image.topDown ? row : height - 1 - row, value);
+    };
+    int x = 0, row = 0;
+    std::uint32_t a = 0, b = 0;
+    while (row < height) {
+        if (!in.next(a) || !in.next(b)) return;
+        if (a > 0) {
+            for (std::uint32_t k = 0; k < a && x < width; ++k, ++x)
+                put(x, row, fourBit ? ((k & 1) ? (b & 0xF) : (b >> 4)) : b);
+            continue;
+        }
+        if (b == 0) {
+            x = 0;
+            ++row;
+        } else if (b == 1) {
+            return;
+        } else if (b == 2) {
+            std::uint32_t dx = 0, dy = 0;
+            if (!in.next(dx) || !in.next(dy)) return;
+            x = std::min(width, x + static_cast<int>(dx));
+            row += static_cast<int>(dy);
+        } else {
+            const std::uint32_t count = b;
+            const std::uint32_t bytes = fourBit ? (count + 1) / 2 : count;
+            std::uint32_t v = 0;
+            for (std::uint32_t k = 0; k < bytes; ++k) {
+                if (!in.next(v)) return;
+                if (fourBit) {
+                    put(x++, row, v >> 4);
+                    if (2 * k + 1 < count) put(x++, row, v & 0xF);
+                } else {
+                    put(x++, row, v);
+                }
+                x = std::min(x, width);
+            }
+            if (bytes & 1) in.next(v);
+        }
+    }
+}
+
+void checkMask(const char* name, std::uint32_t mask, int bpp) {
+    if (mask == 0) fail(std::string("its ") + name + " colour mask has no bits");
+    if (bpp == 16 && (mask >> 16) != 0)
+        fail(std::string("its ") + name + " colour mask " + hex32(mask) +
+             " does not fit in 16 bits per pixel");
+    const std::uint32_t shifted = mask >> std::countr_zero(mask);
+    if ((shifted & (shifted + 1)) != 0)
+        fail(std::string("its ") + name + " colour mask " + hex32(mask) + " has gaps");
+}
+
+Image decode(Input& in) {
+    if (in.size() == 0) return Image{};
+
+    std::uint8_t fileHeader[14];
+    const std::size_t got = in.readFully(fileHeader, sizeof fileHeader);
+    if (got < 2 || fileHeader[0] != 'B' || fileHeader[1] != 'M') fail("it has no tileset image");
+    if (got < sizeof fileHeader) fail("it ends inside its BMP file header");
+
+    std::uint8_t info[52];
+    if (in.readFully(info, 4) < 4) fail("it ends inside its info header");
+    const std::uint32_t headerSize = le32(info);
+
+    std::int64_t width = 0, height = 0;
+    std::uint32_t planes = 0, bpp = 0, compression = kCompressionNone, sizeImage = 0;
+    std::uint32_t clrUsed = 0, clrImportant = 0;
+    std::int32_t xPels = 0, yPels = 0;
+    std::optional<ColourMasks> masks;
+    const bool os2 = headerSize == kCoreHeaderSize;
+
+    if (os2) {
+        if (in.readFully(info + 4, 8) < 8) fail("it ends inside its info header");
+        width = le16(info + 4);
+        height = le16(info + 6);
+        planes = le16(info + 8);
+        bpp = le16(info + 10);
+    } else if (headerSize >= kInfoHeaderSize) {
+        if (in.readFully(info + 4, 36) < 36) fail("it ends inside its info header");
+        width = static_cast<std::int32_t>(le32(info + 4));
+        height = static_cast<std::int32_t>(le32(info + 8));
+        planes = le16(info + 12);
+        bpp = le16(info + 14);
+        compression = le32(info + 16);
+        sizeImage = le32(info + 20);
+        xPels = static_cast<std::int32_t>(le32(info + 24));
+        yPels = static_cast<std::int32_t>(le32(info + 28));
+        clrUsed = le32(info + 32);
+        clrImportant = le32(info + 36);
+        std::uint64_t rest = headerSize - kInfoHeaderSize;
+        // Longer headers (V4, V5) carry the masks as their next three fields.
+        if (compression == kCompressionMasks && headerSize > kInfoHeaderSize) {
+            if (headerSize < kInfoHeaderSize + 12)
+                fail("its info header of " + std::to_string(headerSize) +
+                     " bytes is too short to hold its colour masks");
+            if (in.readFully(info + 40, 12) < 12) fail("it ends inside its info header");
+            masks = ColourMasks{le32(info + 40), le32(info + 44), le32(info + 48)};
+            rest -= 12;
+        }
+        if (!in.skip(rest)) fail("it ends inside its info header");
+    } else {
+        fail("an info header of " + std::to_string(headerSize) + " bytes is not supported");
+    }
+
+    if (planes != 1) fail("it has " + std::to_string(planes) + " planes instead of 1");
+    if (!isSupportedBitCount(static_cast<int>(bpp)))
+        fail(std::to_string(bpp) + " bits per pixel is not supported");
+    switch (compression) {
+        case kCompressionNone: break;
+        case kCompressionRle8:
+            if (bpp != 8)
+                fail("RLE8 compression needs 8 bits per pixel, not " + std::to_string(bpp));
+            break;
+        case kCompressionRle4:
+            if (bpp != 4)
+                fail("RLE4 compression needs 4 bits per pixel, not " + std::to_string(bpp));
+            break;
+        case kCompressionMasks:
+            if (bpp != 16 && bpp != 32)
+                fail("colour masks need 16 or 32 bits per pixel, not " + std::to_string(bpp));
+            break;
+        default: fail("compression " + std::to_string(compression) + " is not supported");
+    }
+    if (width <= 0) fail("its width " + std::to_string(width) + " is not a positive number");
+    if (height == 0 || height == INT_MIN)
+        fail("its height " + std::to_string(height) + " is not supported");
+    const bool topDown = height < 0;
+    const std::int64_t rows = topDown ? -height : height;
+    if (width > kMaxSide || rows > kMaxSide)
+        fail("its size " + std::to_string(width) + " x " + std::to_string(rows) +
+             " pixels is larger than 32,768 pixels on a side");
+    const std::uint64_t pixelBytes =
+        rowStride(static_cast<int>(width), static_cast<int>(bpp)) * static_cast<std::uint64_t>(rows);
+    if (pixelBytes > kMaxPixelBytes)
+        fail("its pixels need " + std::to_string(pixelBytes) + " bytes, more than 256 MiB");
+    if (clrUsed > kMaxColours)
+        fail("its colour table has " + std::to_string(clrUsed) +
+             " entries; at most 256 are supported");
+
+    if (compression == kCompressionMasks && !masks) {
+        std::uint8_t m[12];
+        if (in.readFully(m, 12) < 12) fail("it ends inside its colour masks");
+        masks = ColourMasks{le32(m), le32(m + 4), le32(m + 8)};
+    }
+    if (masks) {
+        checkMask("red", masks->red, static_cast<int>(bpp));
+        checkMask("green", masks->green, static_cast<int>(bpp));
+        checkMask("blue", masks->blue, static_cast<int>(bpp));
+    }
+
+    const std::uint32_t entries = clrUsed ? clrUsed : (bpp <= 8 ? 1u << bpp : 0u);
+    const std::size_t entrySize = os2 ? 3 : 4;
+    std::vector<std::uint8_t> table(entries * entrySize);
+    if (in.readFully(table.data(), table.size()) < table.size())
+        fail("it ends inside its colour table");
+
+    Image image(static_cast<int>(width), static_cast<int>(rows), static_cast<int>(bpp));
+    image.topDown = topDown;
+    image.header = os2 ? BmpHeader::Os2 : BmpHeader::Windows;
+    image.masks = masks;
+    image.xPelsPerMeter = xPels;
+    image.yPelsPerMeter = yPels;
+    image.clrImportant = clrImportant;
+    image.palette.reserve(entries);
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        const std::uint8_t* e = table.data() + i * entrySize;
+        image.palette.push_back(Rgb{e[2], e[1], e[0]});
+    }
+
+    // Pixels the file has no bytes for stay 0.
+    if (compression == kCompressionRle8 || compression == kCompressionRle4) {
+        ByteStream stream(in, sizeImage ? sizeImage : in.size() - in.position());
+        decodeRle(image, stream, compression == kCompressionRle4);
+    } else {
+        const std::size_t want = static_cast<std::size_t>(
+            sizeImage ? std::min<std::uint64_t>(sizeImage, pixelBytes) : pixelBytes);
+        in.readFully(image.bytes().data(), want);
+    }
+    return image;
+}
+
+bool canWriteOs2(const Image& image) {
+    if (image.width() > 0xFFFF || image.height() > 0xFFFF || image.topDown) return false;
+    const int bpp = image.bitsPerPixel();
+    if (bpp <= 8) return image.palette.size() <= (1u << bpp);
+    return image.palette.empty() && !((bpp == 16 || bpp == 32) && image.masks);
+}
+
+}  // namespace
+
+Image decodeBmp(const std::uint8_t* data, std::size_t size) {
+    MemoryInput in(data, size);
+    try {
+        return decode(in);
+    } catch (const FormatError& e) {
+        throw KarvellError("cannot read a tileset: " + e.reason);
+    }
+}
+
+Image loadBmp(const std::filesystem::path& path) {
+    BufferedReader reader(path, "tileset");
+    FileInput in(reader);
+    try {
+        return decode(in);
+    } catch (const FormatError& e) {
+        throwFileError("cannot read a tileset from", path, e.reason);
+    }
+}
+
+std::vector<std::uint8_t> encodeBmp(const Image& image) {
+    std::vector<std::uint8_t> out;
+    if (image.empty()) return out;
+
+    const int bpp = image.bitsPerPixel();
+    // An OS/2 header has no room for a top-down order, masks or a short
+    // table, so such an image falls back to a Windows header.
+    const bool os2 = image.header == BmpHeader::Os2 && canWriteOs2(image);
+    const bool withMasks = !os2 && (bpp == 16 || bpp == 32) && image.masks.has_value();
+
+    std::vector<Rgb> palette = image.palette;
+    // A reader takes a count of 0 (and every OS/2 table) as the full table,
+    // so an indexed image always writes all the entries it could index.
+    if (bpp <= 8 && (palette.empty() || os2)) palette.resize(std::size_t{1} << bpp);
+
+    const std::size_t headerBytes = os2 ? kCoreHeaderSize : kInfoHeaderSize;
+    const std::size_t entryBytes = os2 ? 3 : 4;
+    const std::uint64_t offBits = 14 + headerBytes + (withMasks ? 12 : 0) + entryBytes * palette.size();
+    const std::uint64_t sizeImage = static_cast<std::uint64_t>(image.stride()) * image.height();
+    const std::uint64_t fileSize = offBits + sizeImage;
+    if (fileSize > 0xFFFFFFFFu)
+        throw KarvellError("cannot write a tileset of " + std::to_string(image.width()) + " x " +
+                           std::to_string(image.height()) + " pixels: a BMP file holds at most 4 GiB");
+    out.reserve(static_cast<std::size_t>(fileSize));
+
+    out.push_back('B');
+    out.push_back('M');
+    put32(out, static_cast<std::uint32_t>(fileSize));
+    put32(out, 0);
+    put32(out, static_cast<std::uint32_t>(offBits));
+
+    if (os2) {
+        put32(out, kCoreHeaderSize);
+        put16(out, static_cast<std::uint32_t>(image.width()));
+        put16(out, static_cast<std::uint32_t>(image.height()));
+        put16(out, 1);
+        put16(out, static_cast<std::uint32_t>(bpp));
+    } else {
+        put32(out, kInfoHeaderSize);
+        put32(out, static_cast<std::uint32_t>(image.width()));
+        put32(out, static_cast<std::uint32_t>(image.topDown ? -image.height() : image.height()));
+        put16(out, 1);
+        put16(out, static_cast<std::uint32_t>(bpp));
+        put32(out, withMasks ? kCompressionMasks : kCompressionNone);
+        put32(out, static_cast<std::uint32_t>(sizeImage));
+        put32(out, static_cast<std::uint32_t>(image.xPelsPerMeter));
+        put32(out, static_cast<std::uint32_t>(image.yPelsPerMeter));
+        put32(out, static_cast<std::uint32_t>(palette.size()));
+        put32(out, image.clrImportant);
+        if (withMasks) {
+            put32(out, image.masks->red);
+            put32(out, image.masks->green);
+            put32(out, image.masks->blue);
+        }
+    }
+    for (const Rgb& c : palette) {
+        out.push_back(c.b);
+        out.push_back(c.g);
+        out.push_back(c.r);
+        if (!os2) out.push_back(0);
+    }
+    out.insert(out.end(), image.bytes().begin(), image.bytes().end());
+    return out;
+}
+
+void saveBmp(const Image& image, const std::filesystem::path& path) {
+    const std::vector<std::uint8_t> bytes = encodeBmp(image);
+    AtomicFileWriter writer(path, "tileset");
+    writer.write(bytes);
+    writer.commit();
+}
+
+}  // namespace karvell
