@@ -5,6 +5,7 @@
 #include "level/orientation.h"
 #include "level/swap_table.h"
 #include "tileset/image.h"
+#include "tileset/tile_ops.h"
 
 class QAction;
 class QCheckBox;
@@ -87,6 +88,9 @@ public:
     // The status line below the client area; every file command reports here.
     void showStatus(const QString& text);
     QString statusText() const;
+    // The checked state of an orientation toggle (the items carry it themselves,
+    // so that the toolkit draws no check mark of its own beside the picture).
+    static bool toggleChecked(const QAction* item);
 
 public slots:
     void FormCreate();
@@ -117,5 +121,10 @@ protected:
 
 private:
     void FormClose();
+    void refreshSourceEd();
+    void refreshDestEd();
+    // DestEd and the editor's cached tiles follow a changed TargetTileset.
+    void targetTilesetChanged();
+    void transformTargetTiles(karvell::TileTransform transform, const QString& done);
     QStatusBar* status_ = nullptr;
 };

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+class QLineEdit;
+class QToolButton;
+
+// A spin box whose value is whatever integer its text spells, unclamped while
+// the user types; changed() runs synchronously on every real text change.
+// Built on a line edit because the toolkit's own spin box clamps and fixes
+// its text on every keystroke, which the pickers must not see.
+class SpinBox : public QWidget {
+    Q_OBJECT
+public:
+    // The initial value is written without emitting changed().
+    SpinBox(int minimum, int maximum, int value, QWidget* parent = nullptr);
+
+    int minimum() const { return minimum_; }
+    int maximum() const { return maximum_; }
+    // Optional sign then digits; anything else reads as the minimum. Huge
+    // numbers saturate, which keeps them out of range.
+    int value() const;
+    // Clamps, writes the decimal text; emits changed() only if the text differs.
+    void setValue(long long value);
+    // Sets value() + steps, clamped: what the arrows and arrow keys do.
+    void stepBy(int steps);
+
+    QString text() const;
+    QLineEdit* lineEdit() const { return edit_; }
+    QToolButton* upButton() const { return up_; }
+    QToolButton* downButton() const { return down_; }
+
+    // The integer that text spells, or nothing.
+    static std::optional<long long> parseInteger(const QString& text);
+
+signals:
+    void changed();
+    // A typed character was refused (the box has beeped).
+    void keyRefused();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    bool acceptsTyped(const QString& text) const;
+
+    int minimum_;
+    int maximum_;
+    QLineEdit* edit_;
+    QToolButton* up_;
+    QToolButton* down_;
+};
