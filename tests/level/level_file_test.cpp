@@ -1,0 +1,207 @@
+#include "level/level_file.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+
+#include "common/error.h"
+#include "level/level_test_util.h"
+#include "tileset/bmp.h"
+
+namespace karvell {
+namespace {
+
+using test::Bytes;
+using test::TempDir;
+
+std::vector<RecordBytes> readAll(const std::filesystem::path& path) {
+    LevelReader reader(path);
+    std::vector<RecordBytes> records;
+    RecordBytes record;
+    while (reader.next(record)) records.push_back(record);
+    return records;
+}
+
+Bytes randomRecords(std::size_t count, unsigned seed) {
+    std::mt19937 random(seed);
+    Bytes bytes(count * 4);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+    return bytes;
+}
+
+struct ReadRow {
+    std::string name;
+    Bytes file;
+    std::optional<std::size_t> records;  // empty: the read fails
+    bool tileset = false;
+    std::string error = {};
+};
+
+const RecordBytes kA{0x0A, 0x40, 0x01, 0xDB};
+const RecordBytes kB{0x2C, 0x51, 0x20, 0x07};
+
+std::vector<ReadRow> readRows() {
+    const Bytes ab = test::recordBytes({kA, kB});
+    return {
+        {"Empty", {}, std::nullopt, false, "the file ends inside its header"},
+        {"OneByte", {'B'}, std::nullopt, false, "the file ends inside its header"},
+        {"BMAndThreeBytes", {'B', 'M', 1, 2, 3}, std::nullopt, false,
+         "the file ends inside its header"},
+        {"SizeFieldOf2GiB", test::bmHead(0x80000000u, 12), std::nullopt, false, "2 GiB"},
+        {"SizeFieldAllOnes", test::bmHead(0xFFFFFFFFu, 12), std::nullopt, false, "2 GiB"},
+        {"TwoBytesNoTileset", {0x0A, 0x40}, 0},
+        {"ThreeBytesNoTileset", {0x0A, 0x40, 0x01}, 0},
+        {"RecordsFromTheFirstByte", ab, 2},
+        {"BThenNotM", test::concat({{'B', 'N', 0, 0}, ab}), 3},
+        {"BMWithSixBytesOnly", test::bmHead(6, 6), 0, true},
+        {"RecordsAfterTileset", test::concat({test::bmHead(10, 10), ab}), 2, true},
+        {"OneByteTail", test::concat({test::bmHead(10, 10), ab, {9}}), 2, true},
+        {"TwoByteTail", test::concat({ab, {9, 9}}), 2},
+        {"ThreeByteTail", test::concat({test::bmHead(10, 10), ab, {9, 9, 9}}), 2, true},
+        {"SizeFieldPastTheEnd", test::concat({test::bmHead(1000, 10), ab}), 0, true},
+        {"SizeFieldAtTheEnd", test::concat({test::bmHead(18, 10), ab}), 0, true},
+        {"SizeFieldZeroReadsTheHeaderAsRecords", test::concat({test::bmHead(0, 8), ab}), 4, true},
+        {"SizeFieldInsideTheHeader", test::concat({test::bmHead(3, 11), ab}), 4, true},
+        // An odd offset makes records straddle every read buffer boundary.
+        {"ManyRecordsAtAnOddOffset",
+         test::concat({test::bmHead(7, 7), randomRecords(50001, 1), {1, 2}}), 50001, true},
+        {"ManyRecordsNoTileset", test::concat({{0, 0}, randomRecords(20000, 2)}), 20000},
+    };
+}
+
+class ReadingRules : public testing::TestWithParam<ReadRow> {};
+
+TEST_P(ReadingRules, TakeTheRecordsTheByteRulesTake) {
+    const ReadRow& row = GetParam();
+    TempDir dir;
+    const auto path = dir / "level.lvl";
+    test::writeBytes(path, row.file);
+    if (!row.records) {
+        try {
+            readAll(path);
+            FAIL() << "read did not fail";
+        } catch (const KarvellError& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find("cannot read source level \"" + path.string() + "\": "),
+                      std::string::npos)
+                << message;
+            EXPECT_NE(message.find(row.error), std::string::npos) << message;
+        }
+        return;
+    }
+    const std::vector<RecordBytes> records = readAll(path);
+    EXPECT_EQ(records.size(), *row.records);
+    EXPECT_EQ(records, test::recordsByBytes(row.file));
+    EXPECT_EQ(LevelReader(path).hadTileset(), row.tileset);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReadingRules, testing::ValuesIn(readRows()),
+                         [](const testing::TestParamInfo<ReadRow>& info) { return info.param.name; });
+
+TEST(ReadingRules, BlocksOfAnySizeTakeTheSameRecordsAsSingleReads) {
+    TempDir dir;
+    const auto path = dir / "level.lvl";
+    const Bytes file = test::concat({test::bmHead(9, 9), randomRecords(40000, 3), {7, 7, 7}});
+    test::writeBytes(path, file);
+    const std::vector<RecordBytes> expected = test::recordsByBytes(file);
+    for (std::size_t blockSize : {std::size_t{1}, std::size_t{3}, std::size_t{4096},
+                                  std::size_t{16384}, std::size_t{40000}, std::size_t{100000}}) {
+        LevelReader reader(path);
+        std::vector<RecordBytes> block(blockSize);
+        std::vector<RecordBytes> records;
+        while (std::size_t n = reader.nextBlock(block.data(), block.size()))
+            records.insert(records.end(), block.begin(), block.begin() + n);
+        EXPECT_EQ(reader.nextBlock(block.data(), block.size()), 0u);
+        EXPECT_EQ(records, expected) << "block of " << blockSize;
+    }
+}
+
+TEST(ReadingRules, MissingSourceNamesThePathAndTheReason) {
+    TempDir dir;
+    const auto path = dir / "missing.lvl";
+    try {
+        LevelReader reader(path);
+        FAIL() << "opened a missing file";
+    } catch (const KarvellError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "cannot open source level \"" + path.string() + "\": No such file or directory");
+    }
+}
+
+TEST(ReadingRules, AReadOnlySourceCanBeRead) {
+    TempDir dir;
+    const auto path = dir / "level.lvl";
+    test::writeBytes(path, test::recordBytes({kA, kB}));
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::group_read);
+    EXPECT_EQ(readAll(path), (std::vector<RecordBytes>{kA, kB}));
+}
+
+TEST(LevelWriter, WritesTheTilesetThenTheRecordsAndReadsBack) {
+    const std::vector<RecordBytes> records{kA, kB, {0, 0, 0, 0}, {0xFF, 0xFF, 0xFF, 0xFF}};
+    for (const Image& tileset : {Image{}, test::smallTileset()}) {
+        TempDir dir;
+        const auto path = dir / "out.lvl";
+        LevelWriter writer(path, tileset);
+        for (const RecordBytes& r : records) writer.append(r);
+        writer.commit();
+        const Bytes bmp = encodeBmp(tileset);
+        EXPECT_EQ(test::readBytes(path), test::concat({bmp, test::recordBytes(records)}));
+        EXPECT_EQ(readAll(path), records);
+        EXPECT_EQ(LevelReader(path).hadTileset(), !tileset.empty());
+        EXPECT_EQ(dir.listing(), std::vector<std::string>{"out.lvl"});
+    }
+}
+
+TEST(LevelWriter, AnUncommittedWriteLeavesTheTargetAndNoTemporaryFile) {
+    TempDir dir;
+    const auto path = dir / "out.lvl";
+    const Bytes old = test::recordBytes({kB});
+    test::writeBytes(path, old);
+    {
+        LevelWriter writer(path, test::smallTileset());
+        writer.append(kA);
+        EXPECT_TRUE(std::filesystem::exists(writer.tempPath()));
+    }
+    EXPECT_EQ(test::readBytes(path), old);
+    EXPECT_EQ(dir.listing(), std::vector<std::string>{"out.lvl"});
+}
+
+struct RealLevel {
+    const char* file;
+    std::size_t records;
+    bool tileset;
+};
+
+class RealLevels : public testing::TestWithParam<RealLevel> {};
+
+TEST_P(RealLevels, ReadWithTheRightRecordsInFileOrder) {
+    const RealLevel& level = GetParam();
+    const auto path = test::levelsDir() / level.file;
+    const std::vector<RecordBytes> records = readAll(path);
+    EXPECT_EQ(records.size(), level.records);
+    EXPECT_EQ(records, test::recordsByBytes(test::readBytes(path)));
+    EXPECT_EQ(LevelReader(path).hadTileset(), level.tileset);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shared, RealLevels,
+    testing::Values(RealLevel{"afterburner.lvl", 61, false}, RealLevel{"bbase.lvl", 4257, true},
+                    RealLevel{"byakko.lvl", 2912, true}, RealLevel{"duelpub.lvl", 8876, true},
+                    RealLevel{"flagging48b.lvl", 29913, true},
+                    RealLevel{"miniduel.lvl", 1084, true}, RealLevel{"smallmap.lvl", 1236, false},
+                    RealLevel{"smallmape.lvl", 1236, true},
+                    RealLevel{"tactical2.lvl", 18331, true}),
+    [](const testing::TestParamInfo<RealLevel>& info) {
+        std::string name = info.param.file;
+        return name.substr(0, name.find('.'));
+    });
+
+TEST(RealLevels, TheSameRecordsBehindATilesetAndWithout) {
+    EXPECT_EQ(readAll(test::levelsDir() / "smallmape.lvl"),
+              readAll(test::levelsDir() / "smallmap.lvl"));
+}
+
+}  // namespace
+}  // namespace karvell

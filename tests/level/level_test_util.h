@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "level/tile_record.h"
+#include "test_support.h"
+#include "tileset/image.h"
+
+namespace karvell::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline Bytes concat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+inline Bytes recordBytes(const std::vector<RecordBytes>& records) {
+    Bytes bytes;
+    for (const RecordBytes& r : records) bytes.insert(bytes.end(), r.begin(), r.end());
+    return bytes;
+}
+
+// "BM", a size field, then zero bytes up to `length`: a stand-in tileset head.
+inline Bytes bmHead(std::uint32_t sizeField, std::size_t length) {
+    Bytes head(length, 0);
+    head[0] = 'B';
+    head[1] = 'M';
+    for (int i = 0; i < 4 && 2 + i < static_cast<int>(length); ++i)
+        head[2 + i] = static_cast<std::uint8_t>(sizeField >> (8 * i));
+    return head;
+}
+
+// The reading rules done the slow way, one byte at a time, as the oracle.
+inline std::vector<RecordBytes> recordsByBytes(const Bytes& file) {
+    std::size_t pos = 0;
+    if (file.size() >= 6 && file[0] == 'B' && file[1] == 'M')
+        pos = file[2] | file[3] << 8 | file[4] << 16 | static_cast<std::size_t>(file[5]) << 24;
+    std::vector<RecordBytes> records;
+    for (; pos + 4 <= file.size(); pos += 4)
+        records.push_back({file[pos], file[pos + 1], file[pos + 2], file[pos + 3]});
+    return records;
+}
+
+// A small 8-bit tileset with a grey palette and a few distinct pixels.
+inline Image smallTileset() {
+    Image image(20, 3, 8);
+    for (int i = 0; i < 256; ++i)
+        image.palette.push_back(
+            {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i)});
+    for (int x = 0; x < image.width(); ++x) image.setRaw(x, x % 3, static_cast<std::uint32_t>(x + 1));
+    return image;
+}
+
+// Every file in a folder with its bytes: compared before and after a failure.
+inline std::map<std::string, Bytes> snapshot(const TempDir& dir) {
+    std::map<std::string, Bytes> files;
+    for (const std::string& name : dir.listing()) {
+        const auto path = dir / name;
+        files[name] = std::filesystem::is_regular_file(path) ? readBytes(path) : Bytes{};
+    }
+    return files;
+}
+
+// Runs a test body with the working folder set to `dir`, so relative paths
+// (and the bare "v2kx" an empty path would make) land there.
+class WorkingDir {
+public:
+    explicit WorkingDir(const std::filesystem::path& dir) : old_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir);
+    }
+    ~WorkingDir() { std::filesystem::current_path(old_); }
+    WorkingDir(const WorkingDir&) = delete;
+    WorkingDir& operator=(const WorkingDir&) = delete;
+
+private:
+    std::filesystem::path old_;
+};
+
+}  // namespace karvell::test

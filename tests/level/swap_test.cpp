@@ -1,0 +1,293 @@
+#include "level/swap.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include "common/error.h"
+#include "common/file_io.h"
+#include "level/level_test_util.h"
+#include "tileset/bmp.h"
+
+namespace karvell {
+namespace {
+
+using test::Bytes;
+using test::TempDir;
+
+constexpr OrientationFlags kNoFlags{};
+constexpr OrientationFlags kRight{true, false, false, false};
+constexpr OrientationFlags kLeft{false, true, false, false};
+constexpr OrientationFlags kUpDown{false, false, true, false};
+
+RecordBytes rec(std::int32_t x, std::int32_t y, std::uint8_t code) {
+    return encodeRecord(x, y, code);
+}
+
+SwapResult runSwap(const std::string& source, const std::string& target,
+                   const SwapTable& table = {}, OrientationFlags flags = {},
+                   const Image& tileset = Image{}) {
+    return swapLevel(SwapRequest{source, target, tileset, table, flags});
+}
+
+SwapTable tableOf(std::initializer_list<std::pair<int, int>> pairs) {
+    SwapTable table;
+    for (auto [from, to] : pairs) table.set(from, to);
+    return table;
+}
+
+struct SwapRow {
+    std::string name;
+    Bytes source;
+    SwapTable table;
+    OrientationFlags flags;
+    std::vector<RecordBytes> want;
+    std::uint64_t read;
+};
+
+std::vector<SwapRow> swapRows() {
+    const std::vector<RecordBytes> mixed{rec(10, 20, 219), rec(1, 2, 0), rec(4095, 4095, 255),
+                                         rec(300, 517, 7), rec(1024, 0, 3)};
+    const Bytes withTileset = test::concat({test::bmHead(30, 30), test::recordBytes(mixed)});
+    return {
+        {"IdentityCopiesEveryRecordButCodeZero", withTileset, {}, kNoFlags,
+         {mixed[0], mixed[2], mixed[3], mixed[4]}, 5},
+        {"SourceWithoutTileset", test::recordBytes(mixed), {}, kNoFlags,
+         {mixed[0], mixed[2], mixed[3], mixed[4]}, 5},
+        {"PairsExchangedInOneSwap",
+         test::recordBytes({rec(1, 1, 5), rec(2, 2, 9), rec(3, 3, 5), rec(4, 4, 7)}),
+         tableOf({{5, 9}, {9, 5}}), kNoFlags,
+         {rec(1, 1, 9), rec(2, 2, 5), rec(3, 3, 9), rec(4, 4, 7)}, 4},
+        {"FirstRecordMappedToZeroDropped",
+         test::recordBytes({rec(1, 1, 5), rec(2, 2, 6), rec(3, 3, 5), rec(4, 4, 6)}),
+         tableOf({{5, 0}}), kNoFlags, {rec(2, 2, 6), rec(4, 4, 6)}, 4},
+        {"EveryRecordDropped", test::recordBytes({rec(1, 1, 5), rec(2, 2, 5)}), tableOf({{5, 0}}),
+         kNoFlags, {}, 2},
+        {"EntryZeroWrittenKeepsCodeZeroRecords", test::recordBytes({rec(6, 6, 0)}),
+         tableOf({{0, 8}}), kNoFlags, {rec(6, 6, 8)}, 1},
+        {"OneByteTailNotCopied", test::concat({test::recordBytes({rec(1, 1, 1)}), {1}}), {},
+         kNoFlags, {rec(1, 1, 1)}, 1},
+        {"TwoByteTailNotCopied", test::concat({test::recordBytes({rec(1, 1, 1)}), {1, 2}}), {},
+         kNoFlags, {rec(1, 1, 1)}, 1},
+        {"ThreeByteTailNotCopied", test::concat({withTileset, {1, 2, 3}}), {}, kNoFlags,
+         {mixed[0], mixed[2], mixed[3], mixed[4]}, 5},
+        {"ObjectPastTheEdgeEncodedUnclamped", test::recordBytes({rec(3, 1020, 219)}), {}, kUpDown,
+         {{0x03, 0xE0, 0x00, 0xDB}}, 1},
+        // The correction follows the source code: 219 keeps E = 5 although it becomes 5.
+        {"CorrectionUsesTheSourceCode",
+         test::recordBytes({rec(100, 200, 219), rec(10, 20, 5)}), tableOf({{219, 5}, {5, 219}}),
+         kRight, {rec(818, 100, 5), rec(1003, 10, 219)}, 2},
+        {"DroppedAfterTheTransform", test::recordBytes({rec(0, 0, 217), rec(0, 0, 216)}),
+         tableOf({{217, 0}}), kLeft, {rec(0, 1023, 216)}, 2},
+        {"EmptySource", test::bmHead(6, 6), {}, kRight, {}, 0},
+    };
+}
+
+class SwapRecords : public testing::TestWithParam<SwapRow> {};
+
+TEST_P(SwapRecords, WritesTheKeptRecordsInSourceOrder) {
+    const SwapRow& row = GetParam();
+    TempDir dir;
+    const std::string source = (dir / "source.lvl").string();
+    const std::string target = (dir / "target.lvl").string();
+    test::writeBytes(source, row.source);
+    test::writeBytes(target, {1, 2, 3, 4, 5});  // an old target is replaced whole
+    const SwapResult result = runSwap(source, target, row.table, row.flags);
+    // An empty tileset writes no bytes: the target is the records alone.
+    EXPECT_EQ(test::readBytes(target), test::recordBytes(row.want));
+    EXPECT_EQ(test::readBytes(source), row.source);
+    EXPECT_EQ(result.read, row.read);
+    EXPECT_EQ(result.written, row.want.size());
+    EXPECT_EQ(result.dropped, row.read - row.want.size());
+    EXPECT_EQ(result.writtenPath, target);
+    EXPECT_FALSE(result.replacedSource);
+    EXPECT_EQ(dir.listing(), (std::vector<std::string>{"source.lvl", "target.lvl"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, SwapRecords, testing::ValuesIn(swapRows()),
+                         [](const testing::TestParamInfo<SwapRow>& info) { return info.param.name; });
+
+TEST(Swap, WritesTheTargetTilesetFirstAndNotTheSourceOne) {
+    TempDir dir;
+    const auto source = dir / "source.lvl";
+    const auto target = dir / "new.lvl";  // a target that does not exist yet
+    const std::vector<RecordBytes> records{rec(5, 6, 7), rec(8, 9, 10)};
+    test::writeBytes(source, test::concat({test::bmHead(40, 40), test::recordBytes(records)}));
+    const Image tileset = test::smallTileset();
+    runSwap(source.string(), target.string(), {}, kNoFlags, tileset);
+    EXPECT_EQ(test::readBytes(target),
+              test::concat({encodeBmp(tileset), test::recordBytes(records)}));
+}
+
+TEST(Swap, RunningTwiceGivesTheSameFile) {
+    TempDir dir;
+    const auto source = dir / "source.lvl";
+    test::writeBytes(source, test::readBytes(test::levelsDir() / "tactical2.lvl"));
+    const SwapTable table = tableOf({{1, 2}, {219, 0}});
+    runSwap(source.string(), (dir / "a.lvl").string(), table, kRight, test::smallTileset());
+    runSwap(source.string(), (dir / "b.lvl").string(), table, kRight, test::smallTileset());
+    EXPECT_EQ(test::readBytes(dir / "a.lvl"), test::readBytes(dir / "b.lvl"));
+}
+
+// Replacing the source in place: the level is read to its end before the
+// rename, however the two paths are spelt.
+class SameFile : public testing::Test {
+protected:
+    void SetUp() override {
+        original = test::concat({test::bmHead(12, 12), test::recordBytes({rec(1, 2, 5), rec(3, 4, 6)})});
+        test::writeBytes(dir / "a.lvl", original);
+    }
+    // What the swap below makes of `original`.
+    Bytes swapped() const { return test::recordBytes({rec(1, 2, 9), rec(3, 4, 6)}); }
+    const SwapTable table = tableOf({{5, 9}});
+    TempDir dir;
+    Bytes original;
+};
+
+TEST_F(SameFile, EqualTextsReplaceTheSourceAndLeaveNoTemporaryFile) {
+    const std::string path = (dir / "a.lvl").string();
+    const SwapResult result = runSwap(path, path, table);
+    EXPECT_EQ(test::readBytes(path), swapped());
+    EXPECT_TRUE(result.replacedSource);
+    EXPECT_EQ(result.writtenPath, path);
+    EXPECT_EQ(dir.listing(), std::vector<std::string>{"a.lvl"});
+}
+
+TEST_F(SameFile, RelativeAndAbsoluteTextsForOneFile) {
+    test::WorkingDir cwd(dir.path());
+    const SwapResult result = runSwap("a.lvl", (dir / "a.lvl").string(), table);
+    EXPECT_EQ(test::readBytes(dir / "a.lvl"), swapped());
+    EXPECT_TRUE(result.replacedSource);
+    EXPECT_EQ(dir.listing(), std::vector<std::string>{"a.lvl"});
+}
+
+TEST_F(SameFile, SourceThroughASymlinkToTheTarget) {
+    std::filesystem::create_symlink("a.lvl", dir / "link.lvl");
+    const SwapResult result = runSwap((dir / "link.lvl").string(), (dir / "a.lvl").string(), table);
+    EXPECT_EQ(test::readBytes(dir / "a.lvl"), swapped());
+    EXPECT_EQ(test::readBytes(dir / "link.lvl"), swapped());
+    EXPECT_TRUE(result.replacedSource);
+}
+
+TEST_F(SameFile, TargetThroughASymlinkToTheSource) {
+    std::filesystem::create_symlink("a.lvl", dir / "link.lvl");
+    const SwapResult result = runSwap((dir / "a.lvl").string(), (dir / "link.lvl").string(), table);
+    // The link itself becomes the new level; the source it pointed to stays.
+    EXPECT_EQ(test::readBytes(dir / "link.lvl"), swapped());
+    EXPECT_EQ(test::readBytes(dir / "a.lvl"), original);
+    EXPECT_FALSE(result.replacedSource);
+    EXPECT_EQ(dir.listing(), (std::vector<std::string>{"a.lvl", "link.lvl"}));
+}
+
+// Fails every block write after the first, so a write stops halfway.
+class FaultAfterFirstBlock {
+public:
+    FaultAfterFirstBlock() {
+        AtomicFileWriter::faultHook() = [](std::uint64_t written) { return written == 0; };
+    }
+    ~FaultAfterFirstBlock() { AtomicFileWriter::faultHook() = nullptr; }
+};
+
+struct FailureRow {
+    std::string name;
+    std::string source, target;  // relative to the working folder
+    std::string message;         // the whole message, or its start when `prefix`
+    bool prefix = false;
+    bool faultHalfway = false;
+};
+
+class SwapFailures : public testing::TestWithParam<FailureRow> {};
+
+TEST_P(SwapFailures, ChangeNoFileAndLeaveNoTemporaryFile) {
+    const FailureRow& row = GetParam();
+    TempDir dir;
+    test::WorkingDir cwd(dir.path());
+    Bytes big = test::bmHead(6, 6);
+    for (int i = 0; i < 40000; ++i) {
+        const RecordBytes r = rec(i % 1024, i / 1024, static_cast<std::uint8_t>(1 + i % 200));
+        big.insert(big.end(), r.begin(), r.end());
+    }
+    test::writeBytes("good.lvl", big);
+    test::writeBytes("old.lvl", test::recordBytes({rec(1, 1, 1)}));
+    test::writeBytes("empty.lvl", {});
+    test::writeBytes("one.lvl", {'B'});
+    test::writeBytes("bm3.lvl", {'B', 'M', 0, 0, 0});
+    test::writeBytes("huge.lvl", test::bmHead(0x80000000u, 10));
+    std::filesystem::create_directory("folder");
+    const auto before = test::snapshot(dir);
+
+    std::optional<FaultAfterFirstBlock> fault;
+    if (row.faultHalfway) fault.emplace();
+    try {
+        runSwap(row.source, row.target, tableOf({{3, 4}}), kRight, test::smallTileset());
+        FAIL() << "the swap did not fail";
+    } catch (const KarvellError& e) {
+        const std::string message = e.what();
+        if (row.prefix)
+            EXPECT_EQ(message.substr(0, row.message.size()), row.message) << message;
+        else
+            EXPECT_EQ(message, row.message);
+    }
+    EXPECT_EQ(test::snapshot(dir), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SwapFailures,
+    testing::Values(
+        FailureRow{"EmptySource", "", "old.lvl", "Choose a source level first"},
+        FailureRow{"EmptyTarget", "good.lvl", "", "Choose a target level first"},
+        FailureRow{"BothEmpty", "", "", "Choose a source level first"},
+        FailureRow{"MissingSource", "missing.lvl", "old.lvl",
+                   "cannot open source level \"missing.lvl\": No such file or directory"},
+        FailureRow{"SourceIsAFolder", "folder", "old.lvl", "cannot open source level \"folder\"",
+                   true},
+        FailureRow{"ZeroByteSource", "empty.lvl", "old.lvl",
+                   "cannot read source level \"empty.lvl\": the file ends inside its header"},
+        FailureRow{"OneByteSource", "one.lvl", "old.lvl",
+                   "cannot read source level \"one.lvl\": the file ends inside its header"},
+        FailureRow{"BMAndThreeBytes", "bm3.lvl", "old.lvl",
+                   "cannot read source level \"bm3.lvl\": the file ends inside its header"},
+        FailureRow{"SizeFieldOf2GiB", "huge.lvl", "old.lvl",
+                   "cannot read source level \"huge.lvl\": ", true},
+        FailureRow{"TargetFolderMissing", "good.lvl", "nowhere/out.lvl",
+                   "cannot write target level \"nowhere/out.lvl\": No such file or directory"},
+        FailureRow{"TargetIsAFolder", "good.lvl", "folder", "cannot write target level \"folder\"",
+                   true},
+        FailureRow{"WriteFailsHalfway", "good.lvl", "old.lvl",
+                   "cannot write target level \"old.lvl\": the write stopped short", false, true},
+        FailureRow{"WriteFailsHalfwayOnTheSource", "good.lvl", "good.lvl",
+                   "cannot write target level \"good.lvl\": the write stopped short", false, true}),
+    [](const testing::TestParamInfo<FailureRow>& info) { return info.param.name; });
+
+class RealLevelSwap : public testing::TestWithParam<std::filesystem::path> {};
+
+TEST_P(RealLevelSwap, IdentityCopiesTheRecordsAndATurnBackRestoresThem) {
+    const std::filesystem::path& level = GetParam();
+    TempDir dir;
+    const Bytes source = test::readBytes(level);
+    std::vector<RecordBytes> records = test::recordsByBytes(source);
+    std::erase_if(records, [](const RecordBytes& r) { return r[3] == 0; });
+
+    const auto copy = dir / "copy.lvl";
+    const SwapResult result = runSwap(level.string(), copy.string());
+    EXPECT_EQ(test::readBytes(copy), test::recordBytes(records));
+    EXPECT_EQ(result.written, records.size());
+
+    // Every object of these maps lies inside the map, so right then left is exact.
+    const auto turned = dir / "turned.lvl";
+    const auto back = dir / "back.lvl";
+    runSwap(level.string(), turned.string(), {}, kRight);
+    EXPECT_NE(test::readBytes(turned), test::recordBytes(records));
+    runSwap(turned.string(), back.string(), {}, kLeft);
+    EXPECT_EQ(test::readBytes(back), test::recordBytes(records));
+    EXPECT_EQ(test::readBytes(level), source);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shared, RealLevelSwap, testing::ValuesIn(test::realLevels()),
+                         [](const testing::TestParamInfo<std::filesystem::path>& info) {
+                             return info.param.stem().string();
+                         });
+
+}  // namespace
+}  // namespace karvell
