@@ -1,0 +1,230 @@
+// Real write failures, not mocks: the swap and the map save run in a child
+// process whose file size limit makes the kernel refuse the write halfway
+// (EFBIG), and against folders and sources that are not there. Whatever
+// fails, the files that existed stay byte for byte and no temporary remains.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+#include "level/swap.h"
+#include "maped/map_grid.h"
+#include "test_support.h"
+#include "tileset/bmp.h"
+
+namespace karvell {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readBytes;
+using test::TempDir;
+
+struct ChildOutcome {
+    bool threwKarvellError = false;
+    std::string message;  // what() of the error, or what else happened
+};
+
+// Runs `operation` in a forked child whose files may not grow past
+// `fileSizeLimit` bytes. SIGXFSZ is ignored so the write fails with EFBIG
+// instead of killing the child. The error text comes back through a pipe.
+ChildOutcome runWithFileSizeLimit(rlim_t fileSizeLimit, const std::function<void()>& operation) {
+    int fds[2];
+    if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        ::close(fds[0]);
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{fileSizeLimit, fileSizeLimit};
+        int status = 3;
+        std::string text = "could not set the file size limit";
+        if (::setrlimit(RLIMIT_FSIZE, &limit) == 0) {
+            try {
+                operation();
+                status = 1;
+                text = "the operation succeeded";
+            } catch (const KarvellError& e) {
+                status = 0;
+                text = e.what();
+            } catch (const std::exception& e) {
+                status = 2;
+                text = std::string("not a KarvellError: ") + e.what();
+            }
+        }
+        const char* p = text.data();
+        std::size_t left = text.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fds[1], p, left);
+            if (n <= 0) break;
+            p += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        ::_exit(status);
+    }
+    ::close(fds[1]);
+    ChildOutcome outcome;
+    char buffer[512];
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        outcome.message.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    outcome.threwKarvellError = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!WIFEXITED(status))
+        outcome.message += " (child ended by signal " + std::to_string(WTERMSIG(status)) + ")";
+    return outcome;
+}
+
+std::map<std::string, std::vector<std::uint8_t>> snapshot(const TempDir& dir) {
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    for (const std::string& name : dir.listing()) files[name] = readBytes(dir / name);
+    return files;
+}
+
+enum class Op { Swap, SaveMap };
+enum class Where { InImage, InRecords };
+
+struct FaultCase {
+    const char* name;
+    Op op;
+    Where where;
+    bool samePath;  // target text equals source text: the source is what must survive
+};
+
+// The source is a real level with a large RLE8 tileset and ~30,000 records,
+// so the new level (tileset rewritten uncompressed, then records) is ~170 KB.
+constexpr const char* kBigLevel = "flagging48b.lvl";
+// Below the rewritten tileset (~50 KB) but above the old target (4,944 bytes).
+constexpr rlim_t kLimitInImage = 20'000;
+// Past the tileset, inside the records.
+constexpr rlim_t kLimitInRecords = 100'000;
+
+class LevelFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::copy_file(test::levelsDir() / kBigLevel, dir / "source.lvl");
+        fs::copy_file(test::levelsDir() / "smallmap.lvl", dir / "old.lvl");
+        tileset = loadBmp(dir / "source.lvl");
+        loadMap(grid, (dir / "source.lvl").string(), {});
+    }
+
+    void run(Op op, const std::string& source, const std::string& target) const {
+        if (op == Op::Swap)
+            swapLevel({source, target, tileset, table, {}});
+        else
+            saveMap(grid, table, tileset, source, target);
+    }
+
+    TempDir dir;
+    Image tileset;
+    SwapTable table;
+    MapGrid grid;
+};
+
+class WriteFaultTest : public LevelFiles, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(WriteFaultTest, FailedWriteLeavesEveryFileAsItWas) {
+    const FaultCase& c = GetParam();
+    const std::string source = (dir / "source.lvl").string();
+    const std::string target = c.samePath ? source : (dir / "old.lvl").string();
+    const rlim_t limit = c.where == Where::InImage ? kLimitInImage : kLimitInRecords;
+
+    // Unlimited, the same write would be well past the limit: the fault lands halfway.
+    {
+        TempDir scratch;
+        run(c.op, source, (scratch / "full.lvl").string());
+        const auto full = fs::file_size(scratch / "full.lvl");
+        ASSERT_GT(full, limit + 50'000);
+        ASSERT_LT(fs::file_size(dir / "old.lvl"), limit);
+        if (c.where == Where::InRecords) {
+            ASSERT_GT(limit, encodeBmp(tileset).size());
+        }
+    }
+
+    const auto before = snapshot(dir);
+    const ChildOutcome outcome = runWithFileSizeLimit(limit, [&] { run(c.op, source, target); });
+
+    ASSERT_TRUE(outcome.threwKarvellError) << outcome.message;
+    EXPECT_NE(outcome.message.find("\"" + target + "\""), std::string::npos) << outcome.message;
+    EXPECT_NE(outcome.message.find(std::strerror(EFBIG)), std::string::npos) << outcome.message;
+    EXPECT_NE(outcome.message.find("write"), std::string::npos) << outcome.message;
+    // Same names (so no "...v2kx" left behind) and the same bytes.
+    EXPECT_EQ(snapshot(dir), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileSizeLimit, WriteFaultTest,
+    ::testing::Values(FaultCase{"SwapInImage", Op::Swap, Where::InImage, false},
+                      FaultCase{"SwapInRecords", Op::Swap, Where::InRecords, false},
+                      FaultCase{"SwapSamePath", Op::Swap, Where::InRecords, true},
+                      FaultCase{"SaveMapInImage", Op::SaveMap, Where::InImage, false},
+                      FaultCase{"SaveMapInRecords", Op::SaveMap, Where::InRecords, false},
+                      FaultCase{"SaveMapSamePath", Op::SaveMap, Where::InRecords, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The same harness with no limit succeeds, so the failures above come from the
+// limit and not from the fork or the fixture.
+TEST_F(LevelFiles, WithoutLimitTheSameWriteSucceeds) {
+    const std::string source = (dir / "source.lvl").string();
+    const std::string target = (dir / "old.lvl").string();
+    const ChildOutcome outcome =
+        runWithFileSizeLimit(RLIM_INFINITY, [&] { run(Op::Swap, source, target); });
+    EXPECT_EQ(outcome.message, "the operation succeeded");
+    EXPECT_EQ(dir.listing(), (std::vector<std::string>{"old.lvl", "source.lvl"}));
+    EXPECT_GT(fs::file_size(dir / "old.lvl"), kLimitInRecords);
+}
+
+struct MissingCase {
+    const char* name;
+    Op op;
+    bool removeSource;   // the source chosen earlier is gone when the command runs
+    bool missingFolder;  // the target's folder does not exist
+    bool samePath;
+};
+
+class MissingFileTest : public LevelFiles, public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(MissingFileTest, FailsWithPathAndReasonAndChangesNothing) {
+    const MissingCase& c = GetParam();
+    const std::string source = (dir / "source.lvl").string();
+    std::string target = (dir / "old.lvl").string();
+    if (c.missingFolder) target = (dir / "no such folder" / "new.lvl").string();
+    if (c.samePath) target = source;
+    if (c.removeSource) fs::remove(source);
+    const std::string named = c.removeSource && c.op == Op::Swap ? source : target;
+
+    const auto before = snapshot(dir);
+    try {
+        run(c.op, source, target);
+        FAIL() << "expected a KarvellError";
+    } catch (const KarvellError& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("\"" + named + "\""), std::string::npos) << message;
+        EXPECT_NE(message.find(std::strerror(ENOENT)), std::string::npos) << message;
+    }
+    EXPECT_EQ(snapshot(dir), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Missing, MissingFileTest,
+    ::testing::Values(MissingCase{"SwapSourceRemoved", Op::Swap, true, false, false},
+                      MissingCase{"SwapSourceRemovedSamePath", Op::Swap, true, false, true},
+                      MissingCase{"SwapTargetFolderMissing", Op::Swap, false, true, false},
+                      MissingCase{"SaveMapTargetFolderMissing", Op::SaveMap, false, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace karvell
