@@ -30,8 +30,14 @@ SpinBox::SpinBox(int minimum, int maximum, int value, QWidget* parent)
     connect(up_, &QToolButton::clicked, this, [this] { stepBy(1); });
     connect(down_, &QToolButton::clicked, this, [this] { stepBy(-1); });
 
-    // Connected last so that the initial text above runs nothing.
-    connect(edit_, &QLineEdit::textChanged, this, &SpinBox::changed, Qt::DirectConnection);
+    // Connected last so that the initial text above runs nothing. The line edit
+    // also reports a selection typed over by the same text; only real changes count.
+    shownText_ = edit_->text();
+    connect(edit_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text == shownText_) return;
+        shownText_ = text;
+        emit changed();
+    }, Qt::DirectConnection);
 }
 
 std::optional<long long> SpinBox::parseInteger(const QString& text) {

@@ -52,4 +52,5 @@ private:
     QLineEdit* edit_;
     QToolButton* up_;
     QToolButton* down_;
+    QString shownText_;
 };

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QRect>
+
+#include <filesystem>
+
+#include "main/form1.h"
+#include "test_support.h"
+#include "tileset/bmp.h"
+#include "tileset/image.h"
+
+namespace karvell::test {
+
+// A 304 x 160 8-bit tileset in which every pixel of a tile differs from the
+// others of that tile and from the same place in the other tiles, and no
+// palette entry is white, so that white in a picture is a frame.
+inline Image makeTileset(int width = 304, int height = 160) {
+    Image image(width, height, 8);
+    image.palette.resize(256);
+    for (int i = 0; i < 256; ++i)
+        image.palette[i] = Rgb{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                               static_cast<std::uint8_t>((i * 37) % 200)};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int code = 19 * (y / 16) + x / 16 + 1;
+            image.setRaw(x, y, static_cast<std::uint32_t>((x % 16 + 16 * (y % 16) + code) % 256));
+        }
+    return image;
+}
+
+struct WhitePixels {
+    int count = 0;
+    QRect bounds;  // empty when count is 0
+};
+
+inline WhitePixels whitePixels(const QImage& picture) {
+    WhitePixels w;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if ((picture.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF) {
+                ++w.count;
+                w.bounds |= QRect(x, y, 1, 1);
+            }
+    return w;
+}
+
+// Each test gets a fresh main window in its own working directory.
+class FormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        oldCwd_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_.path());
+    }
+    void TearDown() override {
+        delete form_;
+        Form1 = nullptr;
+        std::filesystem::current_path(oldCwd_);
+    }
+    void writeTiles(const Image& image) { saveBmp(image, dir_ / "tiles.bmp"); }
+    TForm1* makeForm() {
+        form_ = new TForm1;
+        Form1 = form_;
+        return form_;
+    }
+    std::filesystem::path copyLevel(const std::string& name) {
+        std::filesystem::copy_file(levelsDir() / name, dir_ / name);
+        std::filesystem::permissions(dir_ / name, std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add);
+        return dir_ / name;
+    }
+    static QString q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+    TempDir dir_;
+    std::filesystem::path oldCwd_;
+    TForm1* form_ = nullptr;
+};
+
+}  // namespace karvell::test
