@@ -253,7 +253,12 @@ void TMapForm::Save1Click() {
                                                           : QStringLiteral("tiles"),
                                       path));
     } catch (const std::exception& e) {
-        status_->showMessage(QString::fromUtf8(e.what()));
+        // The core's message starts in lower case; the status line shows a sentence.
+        QString text = QString::fromUtf8(e.what());
+        if (!text.isEmpty()) text[0] = text[0].toUpper();
+        status_->showMessage(text);
+    } catch (...) {
+        status_->showMessage(QStringLiteral("The save failed for an unknown reason"));
     }
 }
 

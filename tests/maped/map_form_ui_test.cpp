@@ -1,0 +1,581 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTest>
+
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "level/level_file.h"
+#include "level/tile_record.h"
+#include "main/form1.h"
+#include "main/picture_box.h"
+#include "main/spin_box.h"
+#include "maped/map_form.h"
+#include "test_support.h"
+#include "tileset/tile_grid.h"
+
+namespace fs = std::filesystem;
+using karvell::test::TempDir;
+
+namespace {
+
+struct Colour {
+    int r, g, b;
+    friend bool operator==(const Colour&, const Colour&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Colour& c) {
+    return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+Colour colourOf(QRgb pixel) { return {qRed(pixel), qGreen(pixel), qBlue(pixel)}; }
+
+// A 304 x 160 tileset whose every pixel differs from its neighbours and from
+// every cell colour's pattern, so a misplaced or missing copy shows.
+karvell::Image patternTileset() {
+    karvell::Image image(karvell::kGridWidth, karvell::kGridHeight, 24);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y,
+                           {static_cast<std::uint8_t>(x * 7 + 1), static_cast<std::uint8_t>(y * 13),
+                            static_cast<std::uint8_t>(201 + (x + y) % 3)});
+    return image;
+}
+
+void sendMove(QWidget* widget, QPoint at, Qt::MouseButtons buttons) {
+    QMouseEvent event(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+std::vector<karvell::TileRecord> readRecords(const fs::path& path) {
+    karvell::LevelReader reader(path);
+    std::vector<karvell::TileRecord> records;
+    karvell::RecordBytes bytes;
+    while (reader.next(bytes)) records.push_back(karvell::decodeRecord(bytes));
+    return records;
+}
+
+class MapEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousDir_ = fs::current_path();
+        fs::current_path(dir_.path());
+        MapGrid.clear();
+        ViewLeft = ViewTop = 0;
+        ViewCols = ViewRows = 0;
+        EditorActive = false;
+        Form1 = new TForm1;
+        MapForm = new TMapForm;
+        TargetTileset = karvell::Image();
+        MapForm->tilesetChanged();
+    }
+
+    void TearDown() override {
+        delete MapForm;
+        MapForm = nullptr;
+        delete Form1;
+        Form1 = nullptr;
+        fs::current_path(previousDir_);
+    }
+
+    // What "Edit Map" does around the load: reset the origin, then show.
+    void openEditor() {
+        ViewLeft = ViewTop = 512;
+        MapForm->showFromEditMap();
+        ASSERT_TRUE(EditorActive);
+    }
+
+    void useTileset() {
+        TargetTileset = patternTileset();
+        MapForm->tilesetChanged();
+    }
+
+    const QImage& bitmap() const { return MapForm->MapImg->picture(); }
+
+    QPoint cellOrigin(int x, int y) const { return {16 * (x - ViewLeft), 16 * (y - ViewTop)}; }
+
+    // Every pixel of the cell's square is the given colour.
+    ::testing::AssertionResult showsColour(int x, int y, Colour colour) const {
+        const QPoint o = cellOrigin(x, y);
+        for (int dy = 0; dy < 16; ++dy)
+            for (int dx = 0; dx < 16; ++dx) {
+                const Colour got = colourOf(bitmap().pixel(o.x() + dx, o.y() + dy));
+                if (!(got == colour))
+                    return ::testing::AssertionFailure()
+                           << "cell (" << x << ", " << y << ") pixel (" << dx << ", " << dy
+                           << ") is " << got << ", expected " << colour;
+            }
+        return ::testing::AssertionSuccess();
+    }
+
+    // The cell's square is the tile picture of code, pixel for pixel.
+    ::testing::AssertionResult showsTile(int x, int y, int code) const {
+        const QPoint o = cellOrigin(x, y);
+        const karvell::Rect tile = karvell::TileRect(code);
+        for (int dy = 0; dy < 16; ++dy)
+            for (int dx = 0; dx < 16; ++dx) {
+                const karvell::Rgb want = TargetTileset.pixel(tile.left + dx, tile.top + dy);
+                const Colour got = colourOf(bitmap().pixel(o.x() + dx, o.y() + dy));
+                if (!(got == Colour{want.r, want.g, want.b}))
+                    return ::testing::AssertionFailure()
+                           << "cell (" << x << ", " << y << ") pixel (" << dx << ", " << dy
+                           << ") is " << got << ", not tile " << code;
+            }
+        return ::testing::AssertionSuccess();
+    }
+
+    void setTargetCode(const QString& typed) {
+        QLineEdit* edit = Form1->DestSpin->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+    }
+
+    // Resizes the window so that its client area gets the given size.
+    void resizeClient(int width, int height) {
+        const QSize extra = MapForm->size() - MapForm->clientArea()->size();
+        MapForm->resize(width + extra.width(), height + extra.height());
+    }
+
+    TempDir dir_;
+    fs::path previousDir_;
+};
+
+TEST_F(MapEditorTest, WindowAtTheDesignSize) {
+    EXPECT_EQ(MapForm->windowTitle(), "Map editor");
+    EXPECT_FALSE(MapForm->isVisible());
+    EXPECT_FALSE(EditorActive);
+    EXPECT_EQ(MapForm->Save1->text(), "Save");
+    for (QScrollBar* bar : {MapForm->ScrollBar1, MapForm->ScrollBar2}) {
+        EXPECT_EQ(bar->minimum(), 0);
+        EXPECT_EQ(bar->maximum(), 1024);
+        EXPECT_EQ(bar->value(), 512);
+        EXPECT_EQ(bar->singleStep(), 1);
+        EXPECT_EQ(bar->pageStep(), 1);
+    }
+
+    openEditor();
+    EXPECT_EQ(MapForm->clientArea()->size(), QSize(306, 280));
+    EXPECT_EQ(MapForm->pos(), QPoint(349, 158));
+    EXPECT_EQ(ViewCols, 19);
+    EXPECT_EQ(ViewRows, 17);
+    EXPECT_EQ(bitmap().size(), QSize(304, 272));
+    EXPECT_EQ(MapForm->MapImg->geometry(), QRect(0, 0, 291, 265));
+    EXPECT_EQ(MapForm->ScrollBar1->geometry(), QRect(0, 265, 306, 15));
+    EXPECT_EQ(MapForm->ScrollBar2->geometry(), QRect(291, 0, 15, 265));
+    EXPECT_EQ(MapForm->ScrollBar1->orientation(), Qt::Horizontal);
+    EXPECT_EQ(MapForm->ScrollBar2->orientation(), Qt::Vertical);
+}
+
+TEST_F(MapEditorTest, ResizingSizesTheViewFromTheWholeClientArea) {
+    openEditor();
+    MapGrid.set(512, 512, 191);
+    struct Row {
+        int width, height, cols, rows;
+    };
+    for (const Row& row : {Row{320, 47, 20, 2}, Row{16, 16, 1, 1}, Row{15, 100, 0, 6},
+                           Row{500, 15, 31, 0}, Row{306, 280, 19, 17}}) {
+        SCOPED_TRACE(testing::Message() << row.width << " x " << row.height);
+        resizeClient(row.width, row.height);
+        ASSERT_EQ(MapForm->clientArea()->size(), QSize(row.width, row.height));
+        EXPECT_EQ(ViewCols, row.cols);
+        EXPECT_EQ(ViewRows, row.rows);
+        if (row.cols == 0 || row.rows == 0) {
+            EXPECT_TRUE(bitmap().isNull());
+            continue;
+        }
+        EXPECT_EQ(bitmap().size(), QSize(16 * row.cols, 16 * row.rows));
+        // The bitmap always fills the picture box.
+        EXPECT_GE(bitmap().width(), MapForm->MapImg->width());
+        EXPECT_GE(bitmap().height(), MapForm->MapImg->height());
+        EXPECT_TRUE(showsColour(512, 512, {35, 84, 106}));
+    }
+}
+
+TEST_F(MapEditorTest, ResizingWhileClosedDoesNothing) {
+    openEditor();
+    MapForm->close();
+    EXPECT_FALSE(MapForm->isVisible());
+    EXPECT_FALSE(EditorActive);
+    resizeClient(480, 320);
+    EXPECT_EQ(ViewCols, 19);
+    EXPECT_EQ(bitmap().size(), QSize(304, 272));
+}
+
+TEST_F(MapEditorTest, CellColoursWithoutATileset) {
+    const std::vector<std::pair<int, Colour>> table = {
+        {0, {0, 0, 0}},         {1, {224, 147, 4}},     {190, {67, 192, 101}},
+        {191, {35, 84, 106}},   {217, {227, 88, 225}},  {219, {163, 128, 234}},
+        {220, {131, 20, 239}},  {255, {36, 76, 143}}};
+    for (std::size_t i = 0; i < table.size(); ++i)
+        MapGrid.set(512 + static_cast<int>(i), 513, static_cast<std::uint8_t>(table[i].first));
+    openEditor();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        SCOPED_TRACE(table[i].first);
+        EXPECT_TRUE(showsColour(512 + static_cast<int>(i), 513, table[i].second));
+    }
+}
+
+TEST_F(MapEditorTest, TilePicturesCoverTheirColourAndOtherCodesStayPlain) {
+    useTileset();
+    const std::vector<int> codes = {1, 2, 19, 20, 95, 189, 190};
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        MapGrid.set(512 + static_cast<int>(i), 512, static_cast<std::uint8_t>(codes[i]));
+    MapGrid.set(512, 513, 191);
+    MapGrid.set(513, 513, 255);
+    openEditor();
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        SCOPED_TRACE(codes[i]);
+        EXPECT_TRUE(showsTile(512 + static_cast<int>(i), 512, codes[i]));
+    }
+    EXPECT_TRUE(showsColour(512, 513, {35, 84, 106}));
+    EXPECT_TRUE(showsColour(513, 513, {36, 76, 143}));
+    EXPECT_TRUE(showsColour(514, 513, {0, 0, 0}));
+}
+
+TEST_F(MapEditorTest, ANewTargetTilesetShowsAtTheNextRedraw) {
+    useTileset();
+    MapGrid.set(512, 512, 5);
+    openEditor();
+    ASSERT_TRUE(showsTile(512, 512, 5));
+
+    karvell::Image flipped = patternTileset();
+    for (int y = 0; y < flipped.height(); ++y)
+        for (int x = 0; x < flipped.width(); ++x) flipped.setPixel(x, y, {9, 99, static_cast<std::uint8_t>(x)});
+    TargetTileset = flipped;
+    MapForm->tilesetChanged();
+    MapForm->redrawmap();
+    EXPECT_TRUE(showsTile(512, 512, 5));
+}
+
+TEST_F(MapEditorTest, ATilesetSmallerThanTheGridCoversWhatItHas) {
+    // 20 x 20 pixels: tile 1 complete, tile 2 only its 4 x 16 left strip, tile 20 a 16 x 4 top strip.
+    TargetTileset = karvell::Image(20, 20, 24);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) TargetTileset.setPixel(x, y, {1, 2, 3});
+    MapForm->tilesetChanged();
+    MapGrid.set(512, 512, 1);
+    MapGrid.set(513, 512, 2);
+    MapGrid.set(514, 512, 20);
+    openEditor();
+    EXPECT_TRUE(showsColour(512, 512, {1, 2, 3}));
+    const QPoint two = cellOrigin(513, 512);
+    EXPECT_EQ(colourOf(bitmap().pixel(two.x() + 3, two.y() + 15)), (Colour{1, 2, 3}));
+    EXPECT_EQ(colourOf(bitmap().pixel(two.x() + 4, two.y())), (Colour{192, 39, 9}));
+    const QPoint twenty = cellOrigin(514, 512);
+    EXPECT_EQ(colourOf(bitmap().pixel(twenty.x() + 15, twenty.y() + 3)), (Colour{1, 2, 3}));
+    EXPECT_EQ(colourOf(bitmap().pixel(twenty.x(), twenty.y() + 4)), (Colour{128, 141, 91}));
+}
+
+struct PressCase {
+    const char* name;
+    Qt::MouseButton button;
+    QString typed;  // typed into DestSpin first; empty keeps its start value 1
+    QPoint at;      // in the picture box
+    int cellX, cellY;
+    int code;  // what the cell holds afterwards
+    Colour shown;
+};
+
+void PrintTo(const PressCase& c, std::ostream* out) { *out << c.name; }
+
+class PressTest : public MapEditorTest, public ::testing::WithParamInterface<PressCase> {};
+
+TEST_P(PressTest, PaintsOrErasesTheCellUnderThePointer) {
+    const PressCase& c = GetParam();
+    MapGrid.set(c.cellX, c.cellY, 77);
+    openEditor();
+    if (!c.typed.isEmpty()) setTargetCode(c.typed);
+    QTest::mousePress(MapForm->MapImg, c.button, Qt::NoModifier, c.at);
+    EXPECT_EQ(MapGrid.at(c.cellX, c.cellY), c.code);
+    EXPECT_EQ(MapGrid.countNonEmpty(), c.code == 0 ? 0u : 1u);
+    EXPECT_TRUE(showsColour(c.cellX, c.cellY, c.shown));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, PressTest,
+    ::testing::Values(
+        PressCase{"left", Qt::LeftButton, "", {20, 40}, 513, 514, 1, {224, 147, 4}},
+        PressCase{"middle", Qt::MiddleButton, "", {1, 1}, 512, 512, 1, {224, 147, 4}},
+        PressCase{"right", Qt::RightButton, "", {290, 264}, 530, 528, 0, {0, 0, 0}},
+        PressCase{"leftTyped200", Qt::LeftButton, "200", {300, 5}, 530, 512, 200, {3, 135, 147}},
+        PressCase{"leftAtZeroErases", Qt::LeftButton, "0", {17, 17}, 513, 513, 0, {0, 0, 0}},
+        PressCase{"typed300PaintsLow8Bits", Qt::LeftButton, "300", {17, 17}, 513, 513, 44,
+                  {128, 106, 201}},
+        PressCase{"leftOfTheBoxFirstColumn", Qt::LeftButton, "", {-15, 0}, 512, 512, 1,
+                  {224, 147, 4}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(MapEditorTest, DraggingPaintsErasesAndRedrawsCells) {
+    openEditor();
+    setTargetCode("191");
+    QWidget* box = MapForm->MapImg;
+    QTest::mousePress(box, Qt::LeftButton, Qt::NoModifier, {8, 8});
+    sendMove(box, {40, 8}, Qt::LeftButton);
+    sendMove(box, {56, 8}, Qt::LeftButton | Qt::MiddleButton);
+    EXPECT_EQ(MapGrid.at(512, 512), 191);
+    EXPECT_EQ(MapGrid.at(514, 512), 191);
+    EXPECT_EQ(MapGrid.at(515, 512), 191);
+    EXPECT_TRUE(showsColour(514, 512, {35, 84, 106}));
+
+    sendMove(box, {40, 8}, Qt::RightButton);
+    EXPECT_EQ(MapGrid.at(514, 512), 0);
+    EXPECT_TRUE(showsColour(514, 512, {0, 0, 0}));
+    sendMove(box, {56, 8}, Qt::LeftButton | Qt::RightButton);
+    EXPECT_EQ(MapGrid.at(515, 512), 0);
+    sendMove(box, {72, 8}, Qt::MiddleButton);
+    EXPECT_EQ(MapGrid.at(516, 512), 0);
+
+    // A move with no button changes nothing but redraws the cell under the pointer.
+    MapGrid.set(517, 513, 255);
+    sendMove(box, {80, 16}, Qt::NoButton);
+    EXPECT_EQ(MapGrid.at(517, 513), 255);
+    EXPECT_TRUE(showsColour(517, 513, {36, 76, 143}));
+    EXPECT_EQ(MapGrid.countNonEmpty(), 2u);
+}
+
+TEST_F(MapEditorTest, DraggingOutOfThePicture) {
+    openEditor();
+    setTargetCode("220");
+    QWidget* box = MapForm->MapImg;
+    QTest::mousePress(box, Qt::LeftButton, Qt::NoModifier, {8, 8});
+    // Up to 15 pixels left of the box the first visible column is painted.
+    sendMove(box, {-15, 40}, Qt::LeftButton);
+    EXPECT_EQ(MapGrid.at(512, 514), 220);
+    EXPECT_TRUE(showsColour(512, 514, {131, 20, 239}));
+    // Farther out, cells left of the view: painted, not visible.
+    const QImage before = bitmap();
+    sendMove(box, {-16, 40}, Qt::LeftButton);
+    sendMove(box, {-40, 60}, Qt::LeftButton);
+    EXPECT_EQ(MapGrid.at(511, 514), 220);
+    EXPECT_EQ(MapGrid.at(510, 515), 220);
+    EXPECT_EQ(bitmap(), before);
+    // Below and right of the view, up to the map's last row and column.
+    sendMove(box, {400, 300}, Qt::LeftButton);
+    EXPECT_EQ(MapGrid.at(537, 530), 220);
+    sendMove(box, {16 * 511 + 5, 16 * 511 + 5}, Qt::LeftButton);
+    EXPECT_EQ(MapGrid.at(1023, 1023), 220);
+    sendMove(box, {16 * 512, 0}, Qt::LeftButton);
+    sendMove(box, {0, 16 * 512}, Qt::LeftButton);
+    EXPECT_EQ(MapGrid.countNonEmpty(), 6u);
+    EXPECT_EQ(bitmap(), before);
+
+    // Cells at negative columns are left alone.
+    ViewLeft = 0;
+    sendMove(box, {-16, 8}, Qt::LeftButton);
+    EXPECT_EQ(MapGrid.countNonEmpty(), 6u);
+}
+
+TEST_F(MapEditorTest, TheImplicitGrabKeepsADragGoingOutsideTheBox) {
+    openEditor();
+    setTargetCode("191");
+    QWindow* window = MapForm->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPoint inBox = MapForm->MapImg->mapTo(MapForm, QPoint(20, 20));
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, inBox);
+    // Over the vertical scroll bar, then outside the window to the left.
+    QTest::mouseMove(window, MapForm->ScrollBar2->mapTo(MapForm, QPoint(5, 20)));
+    QTest::mouseMove(window, inBox - QPoint(40, 0));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, inBox - QPoint(40, 0));
+    EXPECT_EQ(MapGrid.at(513, 513), 191);
+    EXPECT_EQ(MapGrid.at(530, 513), 191);
+    EXPECT_EQ(MapGrid.at(511, 513), 191);
+}
+
+TEST_F(MapEditorTest, ScrollBarsAtTheirEndDrawAndPaintNothing) {
+    for (QScrollBar* bar : {MapForm->ScrollBar1, MapForm->ScrollBar2}) {
+        SCOPED_TRACE(bar == MapForm->ScrollBar1 ? "ScrollBar1" : "ScrollBar2");
+        MapGrid.clear();
+        for (int x = 1000; x < 1024; ++x)
+            for (int y = 1000; y < 1024; ++y) MapGrid.set(x, y, 255);
+        bar->setValue(512);
+        openEditor();
+        const QImage before = bitmap();
+        bar->setValue(1024);
+        EXPECT_EQ(bar == MapForm->ScrollBar1 ? ViewLeft : ViewTop, 1024);
+        EXPECT_EQ(bitmap(), before);
+        QTest::mousePress(MapForm->MapImg, Qt::LeftButton, Qt::NoModifier, {8, 8});
+        QTest::mousePress(MapForm->MapImg, Qt::RightButton, Qt::NoModifier, {100, 100});
+        sendMove(MapForm->MapImg, {200, 200}, Qt::LeftButton);
+        EXPECT_EQ(MapGrid.countNonEmpty(), 24u * 24u);
+        EXPECT_EQ(bitmap(), before);
+        MapForm->close();
+    }
+}
+
+TEST_F(MapEditorTest, ColumnsPastTheMapKeepWhatTheyShowed) {
+    for (int y = 0; y < 1024; ++y) {
+        MapGrid.set(1010, y, 191);
+        for (int x = 1014; x <= 1018; ++x) MapGrid.set(x, y, 255);
+    }
+    openEditor();
+    MapForm->ScrollBar2->setValue(0);
+    MapForm->ScrollBar1->setValue(1000);  // columns 1000-1018; 1014-1018 at x 224-303
+    const QImage before = bitmap();
+    MapGrid.set(1023, 0, 220);
+    MapForm->ScrollBar1->setValue(1010);  // columns 1010-1028: only 1010-1023 drawn
+    EXPECT_EQ(ViewLeft, 1010);
+    EXPECT_TRUE(showsColour(1010, 3, {35, 84, 106}));
+    EXPECT_TRUE(showsColour(1023, 0, {131, 20, 239}));
+    EXPECT_TRUE(showsColour(1022, 0, {0, 0, 0}));
+    EXPECT_EQ(bitmap().copy(224, 0, 80, 272), before.copy(224, 0, 80, 272));
+    EXPECT_NE(bitmap().copy(0, 0, 224, 272), before.copy(0, 0, 224, 272));
+}
+
+TEST_F(MapEditorTest, EachScrollBarSetsOnlyItsOwnCoordinate) {
+    openEditor();
+    MapForm->ScrollBar1->setValue(300);
+    MapForm->ScrollBar2->setValue(700);
+    EXPECT_EQ(ViewLeft, 300);
+    EXPECT_EQ(ViewTop, 700);
+    MapForm->close();
+
+    // "Edit Map" resets the origin but leaves the bars where they stood.
+    Form1->EditSourceMap1->trigger();
+    ASSERT_TRUE(MapForm->isVisible());
+    EXPECT_EQ(ViewLeft, 512);
+    EXPECT_EQ(ViewTop, 512);
+    EXPECT_EQ(MapForm->ScrollBar1->value(), 300);
+    EXPECT_EQ(MapForm->ScrollBar2->value(), 700);
+
+    MapGrid.set(301, 512, 191);
+    MapGrid.set(301, 700, 255);
+    MapForm->ScrollBar1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(ViewLeft, 301);
+    EXPECT_EQ(ViewTop, 512);
+    EXPECT_EQ(colourOf(bitmap().pixel(0, 0)), (Colour{35, 84, 106}));
+    MapForm->ScrollBar2->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(ViewTop, 699);
+    EXPECT_EQ(colourOf(bitmap().pixel(0, 16)), (Colour{36, 76, 143}));
+}
+
+TEST_F(MapEditorTest, EditMapOnAShownEditorOnlyRaisesIt) {
+    const fs::path level = karvell::test::levelsDir() / "smallmap.lvl";
+    Form1->Edit1->setText(QString::fromStdString(level.string()));
+    Form1->EditSourceMap1->trigger();
+    ASSERT_TRUE(MapForm->isVisible());
+    const std::uint64_t loaded = MapGrid.countNonEmpty();
+    EXPECT_GT(loaded, 0u);
+    const QImage shown = bitmap();
+
+    Form1->Edit1->clear();
+    Form1->EditSourceMap1->trigger();
+    EXPECT_EQ(MapGrid.countNonEmpty(), 0u);
+    EXPECT_EQ(bitmap(), shown);
+
+    // Closing keeps the grid; showing again draws it.
+    MapGrid.set(512, 512, 255);
+    MapForm->close();
+    EXPECT_FALSE(EditorActive);
+    EXPECT_EQ(MapGrid.at(512, 512), 255);
+    MapForm->showFromEditMap();
+    EXPECT_TRUE(EditorActive);
+    EXPECT_TRUE(showsColour(512, 512, {36, 76, 143}));
+}
+
+TEST_F(MapEditorTest, HandlersDoNothingWhileTheEditorIsClosed) {
+    openEditor();
+    MapForm->close();
+    const QImage before = bitmap();
+    MapGrid.set(512, 512, 255);
+    MapForm->MapImgMouseDown(Qt::LeftButton, Qt::NoModifier, 20, 20);
+    MapForm->MapImgMouseMove(Qt::LeftButton, Qt::NoModifier, 40, 20);
+    MapForm->ScrollBar1->setValue(100);
+    MapForm->redrawmap();
+    MapForm->redrawtile(512, 512);
+    EXPECT_EQ(MapGrid.countNonEmpty(), 1u);
+    EXPECT_EQ(ViewLeft, 512);
+    EXPECT_EQ(bitmap(), before);
+}
+
+class MapSaveTest : public MapEditorTest {
+protected:
+    void save(const QString& source, const QString& target) {
+        Form1->Edit1->setText(source);
+        Form1->Edit2->setText(target);
+        MapForm->Save1->trigger();
+    }
+    QString statusText() const { return MapForm->statusText(); }
+};
+
+TEST_F(MapSaveTest, SavesThePaintedGridTranslatedInColumnOrder) {
+    useTileset();
+    MapGrid.set(3, 2, 9);
+    MapGrid.set(0, 700, 5);
+    MapGrid.set(0, 5, 191);
+    SwapTable.set(9, 44);
+    SwapTable.set(5, 0);
+    openEditor();
+    setTargetCode("7");
+    QTest::mousePress(MapForm->MapImg, Qt::LeftButton, Qt::NoModifier, {16 * 6 + 1, 16 * 5 + 1});
+    const fs::path target = dir_ / "b.lvl";
+    save("", QString::fromStdString(target.string()));
+
+    const std::vector<karvell::TileRecord> want = {
+        {0, 5, 191}, {0, 700, 0}, {3, 2, 44}, {518, 517, 7}};
+    EXPECT_EQ(readRecords(target), want);
+    karvell::LevelReader reader(target);
+    karvell::RecordBytes bytes;
+    reader.next(bytes);
+    EXPECT_TRUE(reader.hadTileset());
+    EXPECT_EQ(statusText(), QString("Saved 4 tiles to %1").arg(QString::fromStdString(target.string())));
+    EXPECT_EQ(Form1->Edit2->text(), QString::fromStdString(target.string()));
+    EXPECT_EQ(dir_.listing(), std::vector<std::string>{"b.lvl"});
+}
+
+TEST_F(MapSaveTest, ReportsTheCountWithThousandsSeparators) {
+    for (int i = 0; i < 1236; ++i) MapGrid.set(i % 1024, i / 1024, 1);
+    openEditor();
+    save("a.lvl", "maps.lvl");
+    EXPECT_EQ(statusText(), "Saved 1,236 tiles to maps.lvl");
+    EXPECT_EQ(readRecords(dir_ / "maps.lvl").size(), 1236u);
+}
+
+TEST_F(MapSaveTest, SameSourceAndTargetReplacesTheSource) {
+    const fs::path level = dir_ / "a.lvl";
+    fs::copy_file(karvell::test::levelsDir() / "smallmap.lvl", level);
+    const QString path = QString::fromStdString(level.string());
+    Form1->Edit1->setText(path);
+    Form1->EditSourceMap1->trigger();
+    const std::uint64_t cells = MapGrid.countNonEmpty();
+    ASSERT_EQ(MapGrid.at(0, 0), 0);
+    MapGrid.set(0, 0, 3);
+    save(path, path);
+    EXPECT_EQ(readRecords(level).size(), cells + 1);
+    EXPECT_EQ(Form1->Edit2->text(), path);
+    EXPECT_EQ(dir_.listing(), std::vector<std::string>{"a.lvl"});
+}
+
+TEST_F(MapSaveTest, FailuresReportAndLeaveNoFile) {
+    MapGrid.set(1, 1, 1);
+    openEditor();
+
+    save("a.lvl", "");
+    EXPECT_EQ(statusText(), "Choose a target level first");
+    EXPECT_TRUE(dir_.listing().empty());
+
+    const std::string missing = (dir_ / "missing" / "b.lvl").string();
+    save("a.lvl", QString::fromStdString(missing));
+    EXPECT_TRUE(dir_.listing().empty());
+    EXPECT_TRUE(statusText().contains(QString::fromStdString(missing))) << statusText().toStdString();
+    EXPECT_FALSE(statusText().startsWith("Saved"));
+    EXPECT_EQ(Form1->Edit2->text(), QString::fromStdString(missing));
+
+    // A target that cannot be replaced (a folder of that name) stays as it was.
+    fs::create_directory(dir_ / "c.lvl");
+    save("a.lvl", "c.lvl");
+    EXPECT_FALSE(statusText().startsWith("Saved")) << statusText().toStdString();
+    EXPECT_TRUE(statusText().contains("c.lvl"));
+    EXPECT_TRUE(fs::is_directory(dir_ / "c.lvl"));
+    EXPECT_EQ(dir_.listing(), std::vector<std::string>{"c.lvl"});
+}
+
+}  // namespace
