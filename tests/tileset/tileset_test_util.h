@@ -23,6 +23,19 @@ struct FormatCase {
 
 inline void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
 
+}  // namespace karvell::test
+
+namespace karvell {
+// Failures show the format of an image, not its bytes.
+inline void PrintTo(const Image& image, std::ostream* os) {
+    *os << image.width() << " x " << image.height() << " at " << image.bitsPerPixel()
+        << " bpp, " << image.palette.size() << " colours" << (image.topDown ? ", top-down" : "")
+        << (image.masks ? ", masks" : "") << (image.header == BmpHeader::Os2 ? ", OS/2" : "");
+}
+}  // namespace karvell
+
+namespace karvell::test {
+
 inline std::vector<FormatCase> allFormats() {
     return {
         {"bpp1", 1, false, {}, BmpHeader::Windows, 2},
@@ -53,8 +66,10 @@ inline Image patternedImage(const FormatCase& f, int width, int height, unsigned
     image.topDown = f.topDown;
     image.masks = f.masks;
     image.header = f.header;
-    image.xPelsPerMeter = 2835;
-    image.yPelsPerMeter = 2835;
+    if (f.header == BmpHeader::Windows) {  // an OS/2 header has no resolution
+        image.xPelsPerMeter = 2835;
+        image.yPelsPerMeter = 2835;
+    }
     for (int i = 0; i < f.paletteSize; ++i)
         image.palette.push_back(Rgb{static_cast<std::uint8_t>(i * 37 + 11),
                                     static_cast<std::uint8_t>(255 - i),
