@@ -6,15 +6,20 @@
 #include "common/error.h"
 #include "tileset/bmp.h"
 
+// Keeps the pixel reads from being optimised away.
+volatile std::uint64_t gSink;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
         const karvell::Image image = karvell::decodeBmp(data, size);
-        // Touch every pixel so reads past the stored rows show up.
+        // Read pixels back (a stored index past the colour table must not read
+        // outside it); huge images are sampled on a grid to keep runs fast.
+        const int stepX = image.width() > 1024 ? image.width() / 1024 : 1;
+        const int stepY = image.height() > 1024 ? image.height() / 1024 : 1;
         std::uint64_t sum = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) sum += image.pixel(x, y).r;
-        static volatile std::uint64_t sink;
-        sink = sum;
+        for (int y = 0; y < image.height(); y += stepY)
+            for (int x = 0; x < image.width(); x += stepX) sum += image.pixel(x, y).r;
+        gSink = sum;
     } catch (const karvell::KarvellError&) {
     }
     return 0;

@@ -51,8 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (second.header != first.header) fail("header kind changed");
     if (second.palette != first.palette) fail("colour table changed");
     if (second.masks != first.masks) fail("colour masks changed");
-    for (int y = 0; y < first.height(); ++y)
-        for (int x = 0; x < first.width(); ++x)
+    // Huge images are compared on a grid; the byte comparison below covers the rest.
+    const int stepX = first.width() > 1024 ? first.width() / 1024 : 1;
+    const int stepY = first.height() > 1024 ? first.height() / 1024 : 1;
+    for (int y = 0; y < first.height(); y += stepY)
+        for (int x = 0; x < first.width(); x += stepX)
             if (first.raw(x, y) != second.raw(x, y)) fail("a pixel changed");
 
     if (karvell::encodeBmp(second) != encoded) fail("second encoding differs from the first");
