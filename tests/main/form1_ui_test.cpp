@@ -1,0 +1,669 @@
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "form_fixture.h"
+#include "level/level_file.h"
+#include "level/tile_record.h"
+#include "main/file_open_action.h"
+#include "main/picture_box.h"
+#include "main/spin_box.h"
+#include "maped/map_form.h"
+#include "tileset/tile_grid.h"
+
+namespace karvell::test {
+namespace {
+
+std::vector<RecordBytes> readRecords(const std::filesystem::path& path) {
+    LevelReader reader(path);
+    std::vector<RecordBytes> records;
+    RecordBytes r;
+    while (reader.next(r)) records.push_back(r);
+    return records;
+}
+
+QImage pictureOf(const Image& image) {
+    const std::vector<std::uint32_t> argb = toArgb32(image);
+    QImage out(image.width(), image.height(), QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            out.setPixel(x, y, argb[static_cast<std::size_t>(y) * image.width() + x]);
+    return out;
+}
+
+using MainWindowTest = FormTest;
+
+TEST_F(MainWindowTest, StartsWithTilesBmpInBothTilesetsAndPictures) {
+    const Image tiles = makeTileset();
+    writeTiles(tiles);
+    ::SwapTable.set(5, 9);  // left over from an earlier window: FormCreate resets it
+    TForm1* f = makeForm();
+    EXPECT_EQ(SourceTileset, tiles);
+    EXPECT_EQ(TargetTileset, tiles);
+    EXPECT_EQ(::SwapTable, karvell::SwapTable{});
+    // The pictures are copies without any frame: the initial values ran no handler.
+    EXPECT_EQ(f->SourceEd->picture(), pictureOf(tiles));
+    EXPECT_EQ(f->DestEd->picture(), pictureOf(tiles));
+    EXPECT_EQ(f->SourceSpin->text(), "1");
+    EXPECT_EQ(f->DestSpin->text(), "1");
+    EXPECT_TRUE(f->CheckVal->isChecked());
+    EXPECT_TRUE(f->Edit1->text().isEmpty());
+    EXPECT_TRUE(f->Edit2->text().isEmpty());
+    EXPECT_EQ(f->orientationFlags(), OrientationFlags{});
+}
+
+TEST_F(MainWindowTest, StartsWithEmptyTilesetsWithoutTilesBmp) {
+    SourceTileset = makeTileset();  // left over from an earlier window
+    TargetTileset = makeTileset();
+    TForm1* f = makeForm();
+    EXPECT_TRUE(SourceTileset.empty());
+    EXPECT_TRUE(TargetTileset.empty());
+    EXPECT_TRUE(f->SourceEd->picture().isNull());
+    EXPECT_TRUE(f->DestEd->picture().isNull());
+    EXPECT_EQ(::SwapTable, karvell::SwapTable{});
+    EXPECT_TRUE(f->statusText().startsWith("Cannot")) << f->statusText().toStdString();
+    EXPECT_TRUE(f->statusText().contains("tiles.bmp"));
+}
+
+TEST_F(MainWindowTest, WindowSettingsAndControlGeometry) {
+    TForm1* f = makeForm();
+    EXPECT_EQ(f->windowTitle(), "Karvell v0.5");
+    EXPECT_EQ(f->centralWidget()->size(), QSize(635, 239));
+    EXPECT_EQ(f->minimumSize(), f->maximumSize());
+    EXPECT_FALSE(f->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(f->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(f->windowFlags() & Qt::WindowSystemMenuHint);
+    EXPECT_EQ(f->pos(), QPoint(209, 187));
+
+    const std::map<QString, QRect> geometry = {
+        {"Edit1", {80, 8, 233, 21}},     {"Edit2", {392, 8, 233, 21}},
+        {"SrcLvlBtn", {8, 8, 65, 21}},   {"Button1", {320, 8, 65, 21}},
+        {"SourceSpin", {8, 40, 49, 22}}, {"Label1", {64, 48, 77, 13}},
+        {"CheckVal", {264, 48, 89, 17}}, {"Label2", {496, 48, 74, 13}},
+        {"DestSpin", {576, 40, 49, 22}}, {"SourceEd", {8, 72, 304, 160}},
+        {"DestEd", {320, 72, 304, 160}},
+    };
+    for (const auto& [name, rect] : geometry) {
+        auto* w = f->centralWidget()->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
+        ASSERT_NE(w, nullptr) << name.toStdString();
+        EXPECT_EQ(w->geometry(), rect) << name.toStdString();
+    }
+    EXPECT_EQ(f->Label1->text(), "Source tile code");
+    EXPECT_EQ(f->Label2->text(), "Target tile code");
+    EXPECT_EQ(f->CheckVal->text(), "Verify Values");
+    EXPECT_EQ(f->SrcLvlBtn->text(), "Source lvl...");
+    EXPECT_EQ(f->Button1->text(), "Target lvl..");
+    EXPECT_EQ(f->SourceSpin->minimum(), 1);
+    EXPECT_EQ(f->SourceSpin->maximum(), 255);
+    EXPECT_EQ(f->DestSpin->minimum(), 0);
+    EXPECT_EQ(f->DestSpin->maximum(), 255);
+}
+
+TEST_F(MainWindowTest, TabMovesThroughTheControlsInOrder) {
+    TForm1* f = makeForm();
+    f->show();
+    QApplication::setActiveWindow(f);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    f->Edit1->setFocus();
+    const std::vector<QWidget*> order = {f->Edit2,    f->SourceSpin, f->DestSpin,
+                                         f->CheckVal, f->SrcLvlBtn,  f->Button1, f->Edit1};
+    for (QWidget* next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_TRUE(focused == next || focused->focusProxy() == next ||
+                    next->focusProxy() == focused)
+            << "expected " << next->objectName().toStdString() << ", got "
+            << focused->objectName().toStdString();
+    }
+}
+
+TEST_F(MainWindowTest, MenuTreeCaptions) {
+    TForm1* f = makeForm();
+    auto captions = [](const QWidget* menu) {
+        QStringList list;
+        for (const QAction* a : menu->actions())
+            if (a->isVisible()) list << a->text();
+        return list;
+    };
+    EXPECT_EQ(captions(f->MainMenu1), (QStringList{"File", "Map", "Tiles", "Swap", "Help"}));
+    EXPECT_EQ(captions(f->File1), (QStringList{"Source lvl...", "Target lvl..", "Source tiles...",
+                                               "Target tiles...", "E&xit"}));
+    EXPECT_EQ(captions(f->Map1), (QStringList{"Mirror", "Rotate   ", "Edit Map"}));
+    EXPECT_EQ(captions(f->Mirror1), (QStringList{"Horizontally", "Vertically"}));
+    EXPECT_EQ(captions(f->Rotate901), (QStringList{"Left", "Right"}));
+    EXPECT_EQ(captions(f->iles2), (QStringList{"Mirror", "Rotate   ", "Copy from Left to Right"}));
+    EXPECT_EQ(captions(f->Mirror2), (QStringList{"Horizontally", "Vertically"}));
+    EXPECT_EQ(captions(f->Rotate902), (QStringList{"Left", "Right"}));
+    EXPECT_EQ(captions(f->Swap1), (QStringList{"Reset", "Swap tiles!"}));
+    EXPECT_EQ(captions(f->Help1), (QStringList{"About"}));
+    EXPECT_FALSE(f->Check1->isVisible());
+    for (QAction* a : f->findChildren<QAction*>())
+        if (a != f->Check1) EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+}
+
+TEST_F(MainWindowTest, CheckPictureIsAGreenDiscOnTransparentWhite) {
+    TForm1* f = makeForm();
+    const QImage check = f->Check1->icon().pixmap(10, 10).toImage();
+    ASSERT_EQ(check.size(), QSize(10, 10));
+    EXPECT_EQ(qAlpha(check.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(check.pixel(0, 9)), 0);
+    EXPECT_EQ(qAlpha(check.pixel(3, 0)), 0);
+    EXPECT_EQ(check.pixel(4, 0), qRgb(0, 255, 0));
+    EXPECT_EQ(check.pixel(0, 4), qRgb(0, 255, 0));
+    EXPECT_EQ(check.pixel(5, 5), qRgb(0, 255, 0));
+    int green = 0;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) green += qAlpha(check.pixel(x, y)) == 255;
+    EXPECT_EQ(green, 2 + 6 + 8 + 8 + 10 + 10 + 8 + 8 + 6 + 2);
+}
+
+// Clicks on the Map toggles, then the four checked states (Right, Left,
+// Horizontally, Vertically); a checked item shows the check picture.
+struct ToggleRow {
+    const char* name;
+    std::vector<const char*> clicks;
+    OrientationFlags flags;
+};
+
+void PrintTo(const ToggleRow& row, std::ostream* os) { *os << row.name; }
+
+class ToggleTest : public FormTest, public ::testing::WithParamInterface<ToggleRow> {};
+
+TEST_P(ToggleTest, RotationsExcludeEachOtherMirrorsAreIndependent) {
+    TForm1* f = makeForm();
+    for (const char* name : GetParam().clicks) f->findChild<QAction*>(name)->trigger();
+    EXPECT_EQ(f->orientationFlags(), GetParam().flags);
+    const std::map<QAction*, bool> shown = {{f->MRight, GetParam().flags.rotateRight},
+                                            {f->MLeft, GetParam().flags.rotateLeft},
+                                            {f->MUpDown, GetParam().flags.mirrorUpDown},
+                                            {f->MLeftRight, GetParam().flags.mirrorLeftRight}};
+    for (const auto& [item, checked] : shown) {
+        EXPECT_EQ(TForm1::toggleChecked(item), checked) << item->objectName().toStdString();
+        EXPECT_EQ(!item->icon().isNull(), checked) << item->objectName().toStdString();
+        // The picture is the only mark: the toolkit draws no check box of its own.
+        EXPECT_FALSE(item->isCheckable());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ToggleTest,
+    ::testing::Values(
+        ToggleRow{"none", {}, {}},
+        ToggleRow{"rightOnce", {"MRight"}, {true, false, false, false}},
+        ToggleRow{"rightTwice", {"MRight", "MRight"}, {}},
+        ToggleRow{"rightThenLeft", {"MRight", "MLeft"}, {false, true, false, false}},
+        ToggleRow{"leftThenRight", {"MLeft", "MRight"}, {true, false, false, false}},
+        ToggleRow{"leftUncheckedLeavesRightOff", {"MLeft", "MLeft", "MRight", "MRight"}, {}},
+        ToggleRow{"bothMirrors", {"MUpDown", "MLeftRight"}, {false, false, true, true}},
+        ToggleRow{"mirrorsWithRotation", {"MUpDown", "MLeft", "MLeftRight", "MRight"},
+                  {true, false, true, true}},
+        ToggleRow{"mirrorTwice", {"MLeftRight", "MUpDown", "MLeftRight"},
+                  {false, false, true, false}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Loads through the four accept handlers. The path box of "Source lvl..." and
+// "Target lvl.." is set first, whatever the load does.
+class AcceptTest : public FormTest {
+protected:
+    void SetUp() override {
+        FormTest::SetUp();
+        writeTiles(tiles_);
+        makeForm();
+        form_->MUpDownClick();
+        // A changed target tileset shows that a failed load leaves it alone.
+        form_->HorMirClick();
+        mirrored_ = TargetTileset;
+    }
+    std::function<void(const QString&)> handler(int n) {
+        FileOpenAction* actions[] = {form_->FileOpen1, form_->FileOpen2, form_->FileOpen3,
+                                     form_->FileOpen4};
+        return [a = actions[n - 1]](const QString& p) { a->acceptPath(p); };
+    }
+    Image tiles_ = makeTileset();
+    Image mirrored_;
+};
+
+TEST_F(AcceptTest, LevelWithTilesetLoadsIntoTheHandlersTilesets) {
+    const std::filesystem::path level = copyLevel("duelpub.lvl");
+    const Image levelTiles = loadBmp(level);
+    struct Row {
+        int handler;
+        bool source, target;
+        const char* edit;
+    };
+    for (const Row row : {Row{1, true, true, "Edit1"}, Row{2, false, true, "Edit2"},
+                          Row{3, true, false, nullptr}, Row{4, false, true, nullptr}}) {
+        SCOPED_TRACE(row.handler);
+        SourceTileset = tiles_;
+        TargetTileset = mirrored_;
+        form_->Edit1->clear();
+        form_->Edit2->clear();
+        handler(row.handler)(q(level));
+        EXPECT_EQ(SourceTileset, row.source ? levelTiles : tiles_);
+        EXPECT_EQ(TargetTileset, row.target ? levelTiles : mirrored_);
+        if (row.source) EXPECT_EQ(form_->SourceEd->picture(), pictureOf(levelTiles));
+        if (row.target) EXPECT_EQ(form_->DestEd->picture(), pictureOf(levelTiles));
+        EXPECT_EQ(form_->Edit1->text(), row.handler == 1 ? q(level) : "");
+        EXPECT_EQ(form_->Edit2->text(), row.handler == 2 ? q(level) : "");
+        EXPECT_TRUE(form_->statusText().startsWith("Loaded")) << form_->statusText().toStdString();
+        EXPECT_TRUE(form_->statusText().contains(q(level)));
+    }
+    // The loads leave the table and the toggles alone.
+    EXPECT_EQ(::SwapTable, karvell::SwapTable{});
+    EXPECT_TRUE(form_->orientationFlags().mirrorUpDown);
+}
+
+TEST_F(AcceptTest, BmpFileLoadsLikeALevel) {
+    Image other = makeTileset(320, 170);
+    other.palette[3] = Rgb{1, 2, 3};
+    saveBmp(other, dir_ / "other.bmp");
+    form_->FileOpen4->acceptPath(q(dir_ / "other.bmp"));
+    EXPECT_EQ(TargetTileset, other);
+    EXPECT_EQ(SourceTileset, tiles_);
+    // Shown unscaled: the picture is the whole image, the box clips it.
+    EXPECT_EQ(form_->DestEd->picture().size(), QSize(320, 170));
+}
+
+TEST_F(AcceptTest, FailedLoadsKeepTilesetsAndPicturesButSetThePathBox) {
+    const std::filesystem::path noTileset = copyLevel("smallmap.lvl");
+    const std::filesystem::path missing = dir_ / "missing.lvl";
+    const QImage sourcePicture = form_->SourceEd->picture();
+    const QImage destPicture = form_->DestEd->picture();
+    struct Row {
+        int handler;
+        std::filesystem::path path;
+        const char* status;
+    };
+    const Row rows[] = {
+        {1, noTileset, "Cannot read a tileset from"}, {2, noTileset, "Cannot read a tileset from"},
+        {3, noTileset, "Cannot read a tileset from"}, {4, noTileset, "Cannot read a tileset from"},
+        {1, missing, "Cannot open"},                  {2, missing, "New target level"},
+        {3, missing, "Cannot open"},                  {4, missing, "Cannot open"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.handler);
+        SCOPED_TRACE(row.path.filename().string());
+        form_->Edit1->clear();
+        form_->Edit2->clear();
+        handler(row.handler)(q(row.path));
+        EXPECT_EQ(SourceTileset, tiles_);
+        EXPECT_EQ(TargetTileset, mirrored_);
+        EXPECT_EQ(form_->SourceEd->picture(), sourcePicture);
+        EXPECT_EQ(form_->DestEd->picture(), destPicture);
+        EXPECT_EQ(form_->Edit1->text(), row.handler == 1 ? q(row.path) : "");
+        EXPECT_EQ(form_->Edit2->text(), row.handler == 2 ? q(row.path) : "");
+        EXPECT_TRUE(form_->statusText().startsWith(row.status))
+            << form_->statusText().toStdString();
+        EXPECT_TRUE(form_->statusText().contains(q(row.path)));
+    }
+    form_->FileOpen2->acceptPath(q(missing));
+    EXPECT_EQ(form_->statusText(),
+              QString("New target level %1: Swap tiles! will create it").arg(q(missing)));
+}
+
+TEST_F(AcceptTest, ZeroLengthFileEmptiesTheTileset) {
+    writeBytes(dir_ / "empty.bmp", {});
+    form_->FileOpen4->acceptPath(q(dir_ / "empty.bmp"));
+    EXPECT_TRUE(TargetTileset.empty());
+    EXPECT_TRUE(form_->DestEd->picture().isNull());
+}
+
+TEST_F(MainWindowTest, FileDialogSettings) {
+    TForm1* f = makeForm();
+    struct Row {
+        FileOpenAction* action;
+        const char* caption;
+        const char* filter;
+        const char* suffix;
+    };
+    for (const Row& row : {Row{f->FileOpen1, "Source lvl...", "Subspace map files (*.lvl)", "lvl"},
+                           Row{f->FileOpen2, "Target lvl..", "Subspace map files (*.lvl)", "lvl"},
+                           Row{f->FileOpen3, "Source tiles...", "Subspace tiles (*.lvl *.bmp)", ""},
+                           Row{f->FileOpen4, "Target tiles...", "Subspace tiles (*.lvl *.bmp)", ""}}) {
+        SCOPED_TRACE(row.caption);
+        EXPECT_EQ(row.action->text(), row.caption);
+        QFileDialog* d = row.action->dialog();
+        EXPECT_EQ(d->nameFilters(), QStringList{row.filter});
+        EXPECT_EQ(d->defaultSuffix(), row.suffix);
+        EXPECT_EQ(d->fileMode(), QFileDialog::AnyFile);
+        EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptOpen);
+        EXPECT_TRUE(d->isSizeGripEnabled());
+        EXPECT_EQ(d->windowModality(), Qt::ApplicationModal);
+    }
+}
+
+// The real dialog, driven while it runs modally: a typed name of a file that
+// does not exist gets ".lvl" and becomes the target path; the next run starts
+// with that name; cancelling changes nothing.
+TEST_F(MainWindowTest, TargetDialogAcceptsANewNameAndRemembersIt) {
+    TForm1* f = makeForm();
+    const QString folder = q(dir_.path());
+    QString startedWith;
+    auto answer = [&](bool accept, const QString& name) {
+        QTimer::singleShot(0, [&, accept, name] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            startedWith = d->selectedFiles().value(0);
+            if (!accept) {
+                d->reject();
+                return;
+            }
+            d->setDirectory(folder);
+            d->selectFile(name);
+            static_cast<QDialog*>(d)->accept();
+        });
+    };
+    answer(true, "newmap");
+    f->Button1->click();
+    EXPECT_EQ(f->Edit2->text(), folder + "/newmap.lvl");
+    EXPECT_TRUE(f->statusText().startsWith("New target level"));
+
+    f->Edit2->setText("typed by hand");
+    answer(false, {});
+    f->argetlvl1->trigger();
+    EXPECT_EQ(startedWith, folder + "/newmap.lvl");
+    EXPECT_EQ(f->Edit2->text(), "typed by hand");
+}
+
+TEST_F(MainWindowTest, AboutBoxNamesTheProgram) {
+    TForm1* f = makeForm();
+    QString title, text;
+    bool modal = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        text = box->text();
+        modal = box->windowModality() == Qt::ApplicationModal;
+        box->accept();
+    });
+    f->About1->trigger();
+    EXPECT_EQ(title, "About");
+    EXPECT_TRUE(text.contains("Karvell v0.5"));
+    EXPECT_TRUE(modal);
+}
+
+TEST_F(MainWindowTest, ResetRestoresTheIdentityAndLeavesTheTargetBox) {
+    TForm1* f = makeForm();
+    f->CheckVal->setChecked(false);
+    f->DestSpin->setValue(77);
+    ASSERT_EQ(::SwapTable[1], 77);
+    f->Reset1->trigger();
+    EXPECT_EQ(::SwapTable, karvell::SwapTable{});
+    EXPECT_EQ(f->DestSpin->text(), "77");
+}
+
+TEST_F(MainWindowTest, ExitAndCloseBothReleaseTheTilesets) {
+    writeTiles(makeTileset());
+    for (const bool viaMenu : {true, false}) {
+        SCOPED_TRACE(viaMenu);
+        TForm1* f = makeForm();
+        f->show();
+        ASSERT_FALSE(TargetTileset.empty());
+        if (viaMenu)
+            f->Exit1->trigger();
+        else
+            f->close();
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_TRUE(SourceTileset.empty());
+        EXPECT_TRUE(TargetTileset.empty());
+        delete form_;
+        form_ = nullptr;
+    }
+}
+
+// "Swap tiles!" through its menu item on a real level, paths typed by hand.
+class SwapCommandTest : public FormTest {
+protected:
+    void SetUp() override {
+        FormTest::SetUp();
+        writeTiles(tiles_);
+        makeForm();
+        source_ = copyLevel("duelpub.lvl");
+    }
+    void type(QLineEdit* box, const std::filesystem::path& path) {
+        box->clear();
+        QTest::keyClicks(box, q(path));
+    }
+    Image tiles_ = makeTileset();
+    std::filesystem::path source_;
+};
+
+TEST_F(SwapCommandTest, WritesTheTargetAndReportsTheCounts) {
+    const std::vector<RecordBytes> before = readRecords(source_);
+    ASSERT_EQ(before.size(), 8876u);
+    // Through the pickers: 171 -> 0 drops its 676 records, 114 -> 7.
+    form_->SourceSpin->setValue(171);
+    form_->DestSpin->lineEdit()->selectAll();
+    QTest::keyClick(form_->DestSpin->lineEdit(), Qt::Key_Backspace);
+    ASSERT_EQ(::SwapTable[171], 0);
+    form_->SourceSpin->setValue(114);
+    form_->DestSpin->setValue(7);
+    ASSERT_EQ(::SwapTable[114], 7);
+
+    const std::filesystem::path target = dir_ / "b.lvl";
+    type(form_->Edit1, source_);
+    type(form_->Edit2, target);
+    form_->Swaptiles1->trigger();
+
+    std::vector<RecordBytes> expected;
+    for (RecordBytes r : before) {
+        if (r[3] == 171 || r[3] == 0) continue;
+        if (r[3] == 114) r[3] = 7;
+        expected.push_back(r);
+    }
+    EXPECT_EQ(readRecords(target), expected);
+    EXPECT_EQ(loadBmp(target), tiles_);
+    const std::size_t dropped = before.size() - expected.size();
+    ASSERT_GT(dropped, 0u);
+    const auto grouped = [](std::size_t n) {
+        QString s = QString::number(n);
+        for (int i = s.size() - 3; i > 0; i -= 3) s.insert(i, ',');
+        return s;
+    };
+    EXPECT_EQ(form_->statusText(), QString("Swapped %1 tiles into %2 (%3 dropped)")
+                                       .arg(grouped(expected.size()), q(target), grouped(dropped)));
+    EXPECT_TRUE(form_->statusText().contains(","));
+    EXPECT_EQ(form_->Edit2->text(), q(target));
+}
+
+TEST_F(SwapCommandTest, AppliesTheMapToggles) {
+    form_->MRight->trigger();
+    form_->MUpDown->trigger();
+    const std::filesystem::path target = dir_ / "b.lvl";
+    type(form_->Edit1, source_);
+    type(form_->Edit2, target);
+    form_->Swaptiles1->trigger();
+    std::vector<RecordBytes> expected;
+    for (const RecordBytes& r : readRecords(source_)) {
+        if (r[3] == 0) continue;
+        TileRecord t = decodeRecord(r);
+        transformPosition(t.x, t.y, t.code, {true, false, true, false});
+        expected.push_back(encodeRecord(t.x, t.y, t.code));
+    }
+    EXPECT_EQ(readRecords(target), expected);
+}
+
+TEST_F(SwapCommandTest, SamePathReplacesTheSourceAndKeepsThePathBox) {
+    type(form_->Edit1, source_);
+    type(form_->Edit2, source_);
+    form_->Swaptiles1->trigger();
+    EXPECT_EQ(loadBmp(source_), tiles_);
+    EXPECT_EQ(form_->Edit2->text(), q(source_));
+    EXPECT_EQ(dir_.listing(), (std::vector<std::string>{"duelpub.lvl", "tiles.bmp"}));
+}
+
+TEST_F(SwapCommandTest, FailuresAreReportedAndWriteNothing) {
+    struct Row {
+        const char* name;
+        std::filesystem::path source, target;
+        QString status;  // the whole text, or its start followed by the failing path
+        bool exact;
+    };
+    const std::filesystem::path target = dir_ / "b.lvl";
+    const Row rows[] = {
+        {"emptySource", "", target, "Choose a source level first", true},
+        {"emptyTarget", source_, "", "Choose a target level first", true},
+        {"bothEmpty", "", "", "Choose a source level first", true},
+        {"missingSource", dir_ / "missing.lvl", target, "Cannot", false},
+        {"missingTargetFolder", source_, dir_ / "nodir" / "b.lvl", "Cannot", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        form_->showStatus({});
+        type(form_->Edit1, row.source);
+        type(form_->Edit2, row.target);
+        form_->Swaptiles1->trigger();
+        if (row.exact) {
+            EXPECT_EQ(form_->statusText(), row.status);
+        } else {
+            EXPECT_TRUE(form_->statusText().startsWith(row.status))
+                << form_->statusText().toStdString();
+            const std::filesystem::path named =
+                row.source.filename() == "missing.lvl" ? row.source : row.target;
+            EXPECT_TRUE(form_->statusText().contains(q(named))) << form_->statusText().toStdString();
+        }
+        EXPECT_EQ(dir_.listing(), (std::vector<std::string>{"duelpub.lvl", "tiles.bmp"}));
+        EXPECT_EQ(form_->Edit2->text(), q(row.target));
+    }
+}
+
+TEST_F(SwapCommandTest, EditMapLoadsTheSourceMovedByTheToggles) {
+    ViewLeft = ViewTop = 0;
+    form_->MLeftRight->trigger();
+    type(form_->Edit1, source_);
+    form_->EditSourceMap1->trigger();
+    EXPECT_EQ(ViewLeft, 512);
+    EXPECT_EQ(ViewTop, 512);
+    MapGrid expected;
+    for (const RecordBytes& r : readRecords(source_)) {
+        TileRecord t = decodeRecord(r);
+        transformPosition(t.x, t.y, t.code, {false, false, false, true});
+        if (MapGrid::inMap(t.x, t.y)) expected.set(t.x, t.y, t.code);
+    }
+    EXPECT_EQ(::MapGrid, expected);
+    EXPECT_TRUE(form_->statusText().startsWith("Loaded")) << form_->statusText().toStdString();
+
+    type(form_->Edit1, dir_ / "missing.lvl");
+    form_->EditSourceMap1->trigger();
+    EXPECT_EQ(::MapGrid.countNonEmpty(), 0u);
+    EXPECT_TRUE(form_->statusText().startsWith("Cannot")) << form_->statusText().toStdString();
+}
+
+// The five Tiles commands change TargetTileset alone.
+class TilesCommandTest : public FormTest {
+protected:
+    void SetUp() override {
+        FormTest::SetUp();
+        writeTiles(tiles_);
+        makeForm();
+        form_->CheckVal->setChecked(false);
+        form_->SourceSpin->setValue(5);
+        form_->DestSpin->setValue(9);
+        table_ = ::SwapTable;
+    }
+    void expectUntouched() {
+        EXPECT_EQ(SourceTileset, tiles_);
+        EXPECT_EQ(form_->SourceEd->picture().size(), QSize(304, 160));
+        EXPECT_EQ(::SwapTable, table_);
+        EXPECT_EQ(form_->SourceSpin->text(), "5");
+        EXPECT_EQ(form_->DestSpin->text(), "9");
+    }
+    Image tiles_ = makeTileset();
+    karvell::SwapTable table_;
+};
+
+TEST_F(TilesCommandTest, TransformsComeBackToTheOriginal) {
+    struct Row {
+        const char* name;
+        std::vector<QAction*> actions;
+        QPoint topLeftGoesTo;  // after the first action
+        const char* status;
+    };
+    TForm1* f = form_;
+    const Row rows[] = {
+        {"horizontallyTwice", {f->THorizontal1, f->THorizontal1}, {0, 15},
+         "Mirrored every tile of the target tileset top to bottom"},
+        {"verticallyTwice", {f->TVertical1, f->TVertical1}, {15, 0},
+         "Mirrored every tile of the target tileset left to right"},
+        {"rightFourTimes", {f->TRightRot, f->TRightRot, f->TRightRot, f->TRightRot}, {15, 0},
+         "Turned every tile of the target tileset to the right"},
+        {"rightThenLeft", {f->TRightRot, f->TLeftRot}, {15, 0},
+         "Turned every tile of the target tileset to the left"},
+        {"leftThenRight", {f->TLeftRot, f->TRightRot}, {0, 15},
+         "Turned every tile of the target tileset to the right"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (std::size_t i = 0; i < row.actions.size(); ++i) {
+            row.actions[i]->trigger();
+            if (i == 0) {
+                // Tile 42 (cell at 48, 32): its top-left pixel moved inside its cell,
+                // and DestEd shows the tileset without frames.
+                EXPECT_EQ(TargetTileset.raw(48 + row.topLeftGoesTo.x(), 32 + row.topLeftGoesTo.y()),
+                          tiles_.raw(48, 32));
+                EXPECT_EQ(f->DestEd->picture(), pictureOf(TargetTileset));
+            }
+        }
+        EXPECT_EQ(TargetTileset, tiles_);
+        EXPECT_EQ(f->statusText(), row.status);
+        expectUntouched();
+    }
+}
+
+TEST_F(TilesCommandTest, CopyTakesTheSourceTileIntoTheTargetCell) {
+    form_->SourceSpin->setValue(19);
+    form_->DestSpin->setValue(38);
+    table_ = ::SwapTable;
+    form_->CopyfromLefttoRight1->trigger();
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 304; ++x) {
+            const bool inCell = x >= 288 && y >= 16 && y < 32;
+            ASSERT_EQ(TargetTileset.raw(x, y), inCell ? tiles_.raw(x, y - 16) : tiles_.raw(x, y))
+                << x << "," << y;
+        }
+    EXPECT_EQ(form_->statusText(), "Copied tile 19 to tile 38");
+    EXPECT_EQ(form_->DestEd->picture(), pictureOf(TargetTileset));
+    EXPECT_EQ(SourceTileset, tiles_);
+    EXPECT_EQ(::SwapTable, table_);
+}
+
+TEST_F(TilesCommandTest, RefusedCopyKeepsEverythingAndDestEdFrames) {
+    for (const auto& [s, t] : {std::pair{191, 5}, std::pair{5, 255}}) {
+        SCOPED_TRACE(s);
+        form_->SourceSpin->setValue(s);
+        form_->DestSpin->setValue(t);
+        const QImage framed = form_->DestEd->picture();
+        table_ = ::SwapTable;
+        form_->CopyfromLefttoRight1->trigger();
+        EXPECT_EQ(TargetTileset, tiles_);
+        EXPECT_EQ(form_->DestEd->picture(), framed);
+        EXPECT_EQ(::SwapTable, table_);
+        EXPECT_TRUE(form_->statusText().startsWith("Cannot copy tile")) << form_->statusText().toStdString();
+    }
+}
+
+TEST_F(TilesCommandTest, CopyToZeroChangesNoPixelButRefreshes) {
+    form_->DestSpin->setValue(0);
+    ASSERT_GT(whitePixels(form_->DestEd->picture()).count, 0);
+    form_->CopyfromLefttoRight1->trigger();
+    EXPECT_EQ(TargetTileset, tiles_);
+    EXPECT_EQ(form_->DestEd->picture(), pictureOf(tiles_));
+}
+
+}  // namespace
+}  // namespace karvell::test
