@@ -111,48 +111,60 @@ void TMapForm::tilesetChanged() {
     tiles_ = std::move(image);
 }
 
-void TMapForm::drawCell(int x, int y) {
-    if (!karvell::MapGrid::inMap(x, y)) return;
+TMapForm::Canvas TMapForm::canvas() {
     QImage& bitmap = MapImg->picture();
+    if (bitmap.isNull()) return {};
+    // bits() detaches once here, not once per row of every cell.
+    return {reinterpret_cast<QRgb*>(bitmap.bits()), bitmap.bytesPerLine() / qsizetype(sizeof(QRgb)),
+            bitmap.width(), bitmap.height()};
+}
+
+void TMapForm::drawCell(const Canvas& canvas, int x, int y) {
+    if (!karvell::MapGrid::inMap(x, y)) return;
     const int left = kCell * (x - ViewLeft);
     const int top = kCell * (y - ViewTop);
-    const int x0 = std::max(left, 0), x1 = std::min(left + kCell, bitmap.width());
-    const int y0 = std::max(top, 0), y1 = std::min(top + kCell, bitmap.height());
+    const int x0 = std::max(left, 0), x1 = std::min(left + kCell, canvas.width);
+    const int y0 = std::max(top, 0), y1 = std::min(top + kCell, canvas.height);
     if (x0 >= x1 || y0 >= y1) return;
 
     const std::uint8_t code = MapGrid.at(x, y);
-    const QRgb colour = cellColour(code);
-    for (int row = y0; row < y1; ++row) {
-        auto* line = reinterpret_cast<QRgb*>(bitmap.scanLine(row));
-        std::fill(line + x0, line + x1, colour);
+    int sx0 = 0, sx1 = 0, sy0 = 0, sy1 = 0;
+    if (code >= 1 && code <= karvell::kTileCount && !tiles_.isNull()) {
+        const karvell::Rect tile = karvell::TileRect(code);
+        sx0 = tile.left + (x0 - left);
+        sx1 = std::min(tile.left + (x1 - left), tiles_.width());
+        sy0 = tile.top + (y0 - top);
+        sy1 = std::min(tile.top + (y1 - top), tiles_.height());
     }
-    if (code < 1 || code > karvell::kTileCount || tiles_.isNull()) return;
-
-    // Where the tileset does not cover the tile's square the fill colour stays.
-    const karvell::Rect tile = karvell::TileRect(code);
-    const int sx0 = tile.left + (x0 - left);
-    const int sx1 = std::min(tile.left + (x1 - left), tiles_.width());
-    const int sy0 = tile.top + (y0 - top);
-    const int sy1 = std::min(tile.top + (y1 - top), tiles_.height());
+    // The fill shows only where the tile picture does not cover the square.
+    const bool covered = sx1 - sx0 == x1 - x0 && sy1 - sy0 == y1 - y0;
+    if (!covered) {
+        const QRgb colour = cellColour(code);
+        for (int row = y0; row < y1; ++row) {
+            QRgb* line = canvas.bits + row * canvas.stride;
+            std::fill(line + x0, line + x1, colour);
+        }
+    }
     if (sx0 >= sx1 || sy0 >= sy1) return;
+    const auto* source = reinterpret_cast<const QRgb*>(tiles_.constBits());
+    const qsizetype sourceStride = tiles_.bytesPerLine() / qsizetype(sizeof(QRgb));
     const std::size_t bytes = static_cast<std::size_t>(sx1 - sx0) * sizeof(QRgb);
-    for (int sy = sy0; sy < sy1; ++sy) {
-        const auto* from = reinterpret_cast<const QRgb*>(tiles_.constScanLine(sy)) + sx0;
-        auto* to = reinterpret_cast<QRgb*>(bitmap.scanLine(y0 + (sy - sy0))) + x0;
-        std::memcpy(to, from, bytes);
-    }
+    for (int sy = sy0; sy < sy1; ++sy)
+        std::memcpy(canvas.bits + (y0 + (sy - sy0)) * canvas.stride + x0,
+                    source + sy * sourceStride + sx0, bytes);
 }
 
 void TMapForm::redrawtile(int x, int y) {
     if (!EditorActive || !karvell::MapGrid::inMap(x, y)) return;
-    drawCell(x, y);
+    drawCell(canvas(), x, y);
     MapImg->update(kCell * (x - ViewLeft), kCell * (y - ViewTop), kCell, kCell);
 }
 
 void TMapForm::redrawmap() {
     if (!EditorActive) return;
+    const Canvas target = canvas();
     for (int x = ViewLeft; x < ViewLeft + ViewCols; ++x)
-        for (int y = ViewTop; y < ViewTop + ViewRows; ++y) drawCell(x, y);
+        for (int y = ViewTop; y < ViewTop + ViewRows; ++y) drawCell(target, x, y);
     MapImg->update();
 }
 

@@ -68,8 +68,14 @@ protected:
 private:
     void layoutControls();
     void sizeView();
+    struct Canvas {
+        QRgb* bits = nullptr;
+        qsizetype stride = 0;  // in pixels
+        int width = 0, height = 0;
+    };
+    Canvas canvas();
     // Draws one cell into the bitmap without asking the picture box to repaint.
-    void drawCell(int x, int y);
+    void drawCell(const Canvas& canvas, int x, int y);
     int paintCode() const;
 
     QWidget* client_ = nullptr;
