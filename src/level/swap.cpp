@@ -1,5 +1,8 @@
 #include "level/swap.h"
 
+#include <array>
+#include <bit>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -10,14 +13,91 @@ namespace karvell {
 
 namespace {
 
-// Translates one block of records into `out`; returns how many were kept.
-// Writes every slot and advances only past kept ones, so the loop has no branch
-// on the data.
-std::size_t translateBlock(const RecordBytes* in, std::size_t count, RecordBytes* out,
-                           const std::array<std::uint8_t, 256>& table, OrientationFlags flags) {
+// The checked transforms composed into one map, exact for every input: each
+// step has the same linear part for every code (a turn or a mirror of the
+// square) and only its shift depends on the object extent. So a record moves
+// by x' = +-x or +-y, plus a per-code offset, and likewise y'.
+struct CodeStep {
+    std::int32_t ox = 0, oy = 0;
+    std::uint8_t target = 0;  // the code translated through the table
+    std::uint32_t targetBits = 0;  // the same, in place in a record word
+};
+
+struct ComposedTransform {
+    bool exchange = false, negateX = false, negateY = false;
+    std::array<CodeStep, 256> steps{};
+
+    ComposedTransform(OrientationFlags flags, const SwapTable& table) {
+        std::int32_t x0 = 0, y0 = 0, x1 = 1, y1 = 0, x2 = 0, y2 = 1;
+        transformPosition(x0, y0, 0, flags);
+        transformPosition(x1, y1, 0, flags);
+        transformPosition(x2, y2, 0, flags);
+        // (1,0) and (0,1) land on unit steps from where (0,0) lands.
+        exchange = x2 != x0;
+        negateX = exchange ? x2 - x0 < 0 : x1 - x0 < 0;
+        negateY = exchange ? y1 - y0 < 0 : y2 - y0 < 0;
+        for (int code = 0; code < 256; ++code) {
+            std::int32_t x = 0, y = 0;
+            const auto c = static_cast<std::uint8_t>(code);
+            // The object correction follows the source code, not the translated one.
+            transformPosition(x, y, c, flags);
+            steps[code] = {x, y, table[c], static_cast<std::uint32_t>(table[c]) << 24};
+        }
+    }
+};
+
+// A record as its little-endian word: x in bits 0-11, y in 12-23, code in 24-31.
+inline std::uint32_t loadWord(const RecordBytes& b) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint32_t word;
+        std::memcpy(&word, b.data(), sizeof word);
+        return word;
+    } else {
+        return b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+    }
+}
+
+inline void storeWord(RecordBytes& b, std::uint32_t word) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(b.data(), &word, sizeof word);
+    } else {
+        b = {static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8),
+             static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 24)};
+    }
+}
+
+template <bool Exchange, bool NegateX, bool NegateY>
+std::size_t moveBlock(const RecordBytes* in, std::size_t count, RecordBytes* out,
+                      const std::array<CodeStep, 256>& steps) {
     std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t word = loadWord(in[i]);
+        const auto x = static_cast<std::int32_t>(word & 0xFFF);
+        const auto y = static_cast<std::int32_t>(word >> 12 & 0xFFF);
+        const CodeStep& step = steps[word >> 24];
+        const std::int32_t a = Exchange ? y : x;
+        const std::int32_t c = Exchange ? x : y;
+        const std::int32_t nx = (NegateX ? -a : a) + step.ox;
+        const std::int32_t ny = (NegateY ? -c : c) + step.oy;
+        // Inside 0-4095 the encoding is plain bit packing; outside it, the
+        // truncating arithmetic of encodeRecord.
+        if (static_cast<std::uint32_t>(nx | ny) < 4096) [[likely]]
+            storeWord(out[kept], static_cast<std::uint32_t>(nx | ny << 12) | step.targetBits);
+        else
+            out[kept] = encodeRecord(nx, ny, step.target);
+        // Every slot is written; only kept ones are passed over.
+        kept += step.target != 0;
+    }
+    return kept;
+}
+
+// Translates one block of records into `out`; returns how many were kept.
+std::size_t translateBlock(const RecordBytes* in, std::size_t count, RecordBytes* out,
+                           const std::array<std::uint8_t, 256>& table, OrientationFlags flags,
+                           const ComposedTransform& t) {
     if (!flags.any()) {
         // Decoding then encoding a 0-4095 position gives back its bytes.
+        std::size_t kept = 0;
         for (std::size_t i = 0; i < count; ++i) {
             const std::uint8_t target = table[in[i][3]];
             out[kept] = {in[i][0], in[i][1], in[i][2], target};
@@ -25,15 +105,16 @@ std::size_t translateBlock(const RecordBytes* in, std::size_t count, RecordBytes
         }
         return kept;
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        TileRecord record = decodeRecord(in[i]);
-        // The object correction follows the source code, not the translated one.
-        transformPosition(record.x, record.y, record.code, flags);
-        const std::uint8_t target = table[record.code];
-        out[kept] = encodeRecord(record.x, record.y, target);
-        kept += target != 0;
+    switch (t.exchange << 2 | t.negateX << 1 | t.negateY) {
+        case 0: return moveBlock<false, false, false>(in, count, out, t.steps);
+        case 1: return moveBlock<false, false, true>(in, count, out, t.steps);
+        case 2: return moveBlock<false, true, false>(in, count, out, t.steps);
+        case 3: return moveBlock<false, true, true>(in, count, out, t.steps);
+        case 4: return moveBlock<true, false, false>(in, count, out, t.steps);
+        case 5: return moveBlock<true, false, true>(in, count, out, t.steps);
+        case 6: return moveBlock<true, true, false>(in, count, out, t.steps);
+        default: return moveBlock<true, true, true>(in, count, out, t.steps);
     }
-    return kept;
 }
 
 }  // namespace
@@ -51,10 +132,11 @@ SwapResult swapLevel(const SwapRequest& request) {
     std::vector<RecordBytes> in(kRecordBlock);
     std::vector<RecordBytes> out(kRecordBlock);
     const auto& table = request.table.entries();
+    const ComposedTransform transform(request.flags, request.table);
     for (;;) {
         const std::size_t count = reader->nextBlock(in.data(), in.size());
         if (count == 0) break;
-        const std::size_t kept = translateBlock(in.data(), count, out.data(), table, request.flags);
+        const std::size_t kept = translateBlock(in.data(), count, out.data(), table, request.flags, transform);
         writer.appendBlock(out.data(), kept);
         result.read += count;
         result.written += kept;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <random>
 
 #include "common/error.h"
@@ -69,6 +70,8 @@ std::vector<ReadRow> readRows() {
         {"ManyRecordsNoTileset", test::concat({{0, 0}, randomRecords(20000, 2)}), 20000},
     };
 }
+
+void PrintTo(const ReadRow& row, std::ostream* os) { *os << row.name; }
 
 class ReadingRules : public testing::TestWithParam<ReadRow> {};
 
@@ -173,6 +176,8 @@ struct RealLevel {
     std::size_t records;
     bool tileset;
 };
+
+void PrintTo(const RealLevel& level, std::ostream* os) { *os << level.file; }
 
 class RealLevels : public testing::TestWithParam<RealLevel> {};
 

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
+#include <random>
 
 #include "common/error.h"
 #include "common/file_io.h"
@@ -84,6 +86,8 @@ std::vector<SwapRow> swapRows() {
     };
 }
 
+void PrintTo(const SwapRow& row, std::ostream* os) { *os << row.name; }
+
 class SwapRecords : public testing::TestWithParam<SwapRow> {};
 
 TEST_P(SwapRecords, WritesTheKeptRecordsInSourceOrder) {
@@ -107,6 +111,39 @@ TEST_P(SwapRecords, WritesTheKeptRecordsInSourceOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, SwapRecords, testing::ValuesIn(swapRows()),
                          [](const testing::TestParamInfo<SwapRow>& info) { return info.param.name; });
+
+// Every combination of the four flags, on records from the whole 0-4095 range
+// and every code, against decode, transformPosition and encode one by one.
+TEST(Swap, EveryFlagCombinationMovesRecordsAsTheTransformSays) {
+    TempDir dir;
+    const auto source = dir / "source.lvl";
+    std::mt19937 random(7);
+    std::vector<RecordBytes> records;
+    for (int i = 0; i < 6000; ++i) {
+        const auto code = static_cast<std::uint8_t>(i % 256);
+        // Mostly near the edges, where the object correction crosses 0 and 1023.
+        const std::int32_t x = i % 3 == 0 ? static_cast<std::int32_t>(random() % 4096)
+                                          : static_cast<std::int32_t>(1018 + random() % 12);
+        const std::int32_t y = i % 5 == 0 ? static_cast<std::int32_t>(random() % 8)
+                                          : static_cast<std::int32_t>(random() % 1030);
+        records.push_back(rec(x, y, code));
+    }
+    test::writeBytes(source, test::recordBytes(records));
+    const SwapTable table = tableOf({{219, 5}, {5, 219}, {217, 0}, {0, 3}, {100, 0}});
+    for (int bits = 0; bits < 16; ++bits) {
+        const OrientationFlags flags{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0,
+                                     (bits & 8) != 0};
+        std::vector<RecordBytes> want;
+        for (const RecordBytes& r : records) {
+            TileRecord t = decodeRecord(r);
+            transformPosition(t.x, t.y, t.code, flags);
+            if (table[t.code] != 0) want.push_back(encodeRecord(t.x, t.y, table[t.code]));
+        }
+        const auto target = dir / "target.lvl";
+        runSwap(source.string(), target.string(), table, flags);
+        ASSERT_EQ(test::readBytes(target), test::recordBytes(want)) << "flags " << bits;
+    }
+}
 
 TEST(Swap, WritesTheTargetTilesetFirstAndNotTheSourceOne) {
     TempDir dir;
@@ -196,6 +233,8 @@ struct FailureRow {
     bool prefix = false;
     bool faultHalfway = false;
 };
+
+void PrintTo(const FailureRow& row, std::ostream* os) { *os << row.name; }
 
 class SwapFailures : public testing::TestWithParam<FailureRow> {};
 

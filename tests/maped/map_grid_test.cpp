@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 
 #include "common/error.h"
 #include "common/file_io.h"
@@ -60,6 +61,8 @@ std::vector<LoadRow> loadRows() {
          {rec(4, 4, 10)}, 4},
     };
 }
+
+void PrintTo(const LoadRow& row, std::ostream* os) { *os << row.name; }
 
 class MapLoad : public testing::TestWithParam<LoadRow> {};
 
