@@ -294,7 +294,7 @@ TEST_P(PressTest, PaintsOrErasesTheCellUnderThePointer) {
     MapGrid.set(c.cellX, c.cellY, 77);
     openEditor();
     if (!c.typed.isEmpty()) setTargetCode(c.typed);
-    QTest::mousePress(MapForm->MapImg, c.button, Qt::NoModifier, c.at);
+    QTest::mouseClick(MapForm->MapImg, c.button, Qt::NoModifier, c.at);
     EXPECT_EQ(MapGrid.at(c.cellX, c.cellY), c.code);
     EXPECT_EQ(MapGrid.countNonEmpty(), c.code == 0 ? 0u : 1u);
     EXPECT_TRUE(showsColour(c.cellX, c.cellY, c.shown));
@@ -333,6 +333,7 @@ TEST_F(MapEditorTest, DraggingPaintsErasesAndRedrawsCells) {
     EXPECT_EQ(MapGrid.at(515, 512), 0);
     sendMove(box, {72, 8}, Qt::MiddleButton);
     EXPECT_EQ(MapGrid.at(516, 512), 0);
+    QTest::mouseRelease(box, Qt::LeftButton, Qt::NoModifier, {72, 8});
 
     // A move with no button changes nothing but redraws the cell under the pointer.
     MapGrid.set(517, 513, 255);
@@ -372,6 +373,7 @@ TEST_F(MapEditorTest, DraggingOutOfThePicture) {
     ViewLeft = 0;
     sendMove(box, {-16, 8}, Qt::LeftButton);
     EXPECT_EQ(MapGrid.countNonEmpty(), 6u);
+    QTest::mouseRelease(box, Qt::LeftButton, Qt::NoModifier, {-16, 8});
 }
 
 TEST_F(MapEditorTest, TheImplicitGrabKeepsADragGoingOutsideTheBox) {
@@ -402,8 +404,8 @@ TEST_F(MapEditorTest, ScrollBarsAtTheirEndDrawAndPaintNothing) {
         bar->setValue(1024);
         EXPECT_EQ(bar == MapForm->ScrollBar1 ? ViewLeft : ViewTop, 1024);
         EXPECT_EQ(bitmap(), before);
-        QTest::mousePress(MapForm->MapImg, Qt::LeftButton, Qt::NoModifier, {8, 8});
-        QTest::mousePress(MapForm->MapImg, Qt::RightButton, Qt::NoModifier, {100, 100});
+        QTest::mouseClick(MapForm->MapImg, Qt::LeftButton, Qt::NoModifier, {8, 8});
+        QTest::mouseClick(MapForm->MapImg, Qt::RightButton, Qt::NoModifier, {100, 100});
         sendMove(MapForm->MapImg, {200, 200}, Qt::LeftButton);
         EXPECT_EQ(MapGrid.countNonEmpty(), 24u * 24u);
         EXPECT_EQ(bitmap(), before);
@@ -515,7 +517,7 @@ TEST_F(MapSaveTest, SavesThePaintedGridTranslatedInColumnOrder) {
     SwapTable.set(5, 0);
     openEditor();
     setTargetCode("7");
-    QTest::mousePress(MapForm->MapImg, Qt::LeftButton, Qt::NoModifier, {16 * 6 + 1, 16 * 5 + 1});
+    QTest::mouseClick(MapForm->MapImg, Qt::LeftButton, Qt::NoModifier, {16 * 6 + 1, 16 * 5 + 1});
     const fs::path target = dir_ / "b.lvl";
     save("", QString::fromStdString(target.string()));
 
