@@ -1,0 +1,238 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include <vector>
+
+#include "form_fixture.h"
+#include "main/picture_box.h"
+#include "main/spin_box.h"
+
+namespace karvell::test {
+namespace {
+
+// What the white frames of a code leave visible on a 304 x 160 picture,
+// worked out by hand from the two frame rectangles.
+WhitePixels frameOf(int code) {
+    switch (code) {
+        case 0: return {17, QRect(0, 0, 1, 17)};        // the left edge, rows 0-16
+        case 1: return {93, QRect(0, 0, 17, 17)};       // outer ring cut at top and left
+        case 2: return {110, QRect(15, 0, 18, 17)};     // cut at the top
+        case 20: return {110, QRect(0, 15, 17, 18)};    // cut at the left
+        case 30: return {128, QRect(159, 15, 18, 18)};
+        case 42: return {128, QRect(47, 31, 18, 18)};
+        case 191: return {17, QRect(0, 159, 17, 1)};    // bottom row only
+        case 200: return {18, QRect(143, 159, 18, 1)};
+        case 230: case 255: return {0, QRect()};        // wholly outside
+    }
+    ADD_FAILURE() << "no frame worked out for " << code;
+    return {};
+}
+
+void expectFrame(const PictureBox* box, int code) {
+    const WhitePixels seen = whitePixels(box->picture());
+    const WhitePixels expected = frameOf(code);
+    EXPECT_EQ(seen.count, expected.count) << box->objectName().toStdString() << " code " << code;
+    EXPECT_EQ(seen.bounds, expected.bounds) << box->objectName().toStdString() << " code " << code;
+}
+
+void expectNoFrame(const PictureBox* box) {
+    EXPECT_EQ(whitePixels(box->picture()).count, 0) << box->objectName().toStdString();
+}
+
+class PickerTest : public FormTest {
+protected:
+    void SetUp() override {
+        FormTest::SetUp();
+        writeTiles(makeTileset());
+        makeForm();
+        form_->show();
+        QApplication::setActiveWindow(form_);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form_));
+    }
+    // Typed over the box's selected text; an empty text clears the box.
+    static void retype(SpinBox* box, const QString& text) {
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(box->lineEdit(), Qt::Key_Backspace);
+        else
+            QTest::keyClicks(box->lineEdit(), text);
+    }
+    static void clickTile(PictureBox* box, int column, int row) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(16 * column + 5, 16 * row + 7));
+    }
+    static karvell::SwapTable identity() { return {}; }
+};
+
+TEST_F(PickerTest, ArrowingTheSourceShowsItsEntryAndFramesBothPictures) {
+    QTest::keyClick(form_->SourceSpin->lineEdit(), Qt::Key_Up);
+    EXPECT_EQ(form_->SourceSpin->text(), "2");
+    EXPECT_EQ(form_->DestSpin->text(), "2");
+    EXPECT_EQ(::SwapTable, identity());
+    expectFrame(form_->SourceEd, 2);
+    expectFrame(form_->DestEd, 2);
+    // The frames live in the pictures only.
+    EXPECT_EQ(SourceTileset, makeTileset());
+    EXPECT_EQ(TargetTileset, makeTileset());
+}
+
+TEST_F(PickerTest, ClickingATargetTileStoresItForTheSource) {
+    clickTile(form_->DestEd, 3, 2);
+    EXPECT_EQ(form_->DestSpin->text(), "42");
+    karvell::SwapTable expected;
+    expected.set(1, 42);
+    EXPECT_EQ(::SwapTable, expected);
+    expectFrame(form_->DestEd, 42);
+    expectNoFrame(form_->SourceEd);
+
+    // Choosing source 42 shows its own entry, which leaves the table alone.
+    clickTile(form_->SourceEd, 3, 2);
+    EXPECT_EQ(form_->SourceSpin->text(), "42");
+    EXPECT_EQ(form_->DestSpin->text(), "42");
+    EXPECT_EQ(::SwapTable, expected);
+    expectFrame(form_->SourceEd, 42);
+}
+
+TEST_F(PickerTest, ClickingTheChosenTileAgainDoesNothing) {
+    clickTile(form_->DestEd, 3, 2);
+    ::SwapTable.set(1, 9);
+    form_->DestEd->picture().setPixel(100, 100, qRgb(1, 2, 3));
+    clickTile(form_->DestEd, 3, 2);
+    EXPECT_EQ(::SwapTable[1], 9);
+    EXPECT_EQ(form_->DestEd->picture().pixel(100, 100), qRgb(1, 2, 3));
+}
+
+struct TypedRow {
+    const char* name;
+    bool verify;
+    QString typed;
+    int stored;  // SwapTable[1] afterwards
+    int framed;  // what DestEd shows
+};
+
+void PrintTo(const TypedRow& row, std::ostream* os) { *os << row.name; }
+
+class TypedTargetTest : public PickerTest, public ::testing::WithParamInterface<TypedRow> {};
+
+// Every typed character runs the handler with the value read at that moment.
+TEST_P(TypedTargetTest, EachKeystrokeStoresWhatPassesTheChecks) {
+    const TypedRow& row = GetParam();
+    form_->CheckVal->setChecked(row.verify);
+    retype(form_->DestSpin, row.typed);
+    EXPECT_EQ(form_->DestSpin->text(), row.typed);
+    EXPECT_EQ(::SwapTable[1], row.stored);
+    for (int c = 2; c < 256; ++c) ASSERT_EQ(::SwapTable[c], c);
+    expectFrame(form_->DestEd, row.framed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, TypedTargetTest,
+    ::testing::Values(TypedRow{"verified200KeepsTwenty", true, "200", 20, 20},
+                      TypedRow{"unverified200", false, "200", 200, 200},
+                      TypedRow{"verified300KeepsThirty", true, "300", 30, 30},
+                      TypedRow{"unverified300KeepsThirty", false, "300", 30, 30},
+                      TypedRow{"unverified230FramesNothing", false, "230", 230, 230},
+                      TypedRow{"zero", false, "0", 0, 0},
+                      TypedRow{"clearedReadsZero", true, "", 0, 0},
+                      TypedRow{"tile42", true, "42", 42, 42}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PickerTest, LeavingTheTargetBoxTurns300Into255) {
+    for (const bool verify : {true, false}) {
+        SCOPED_TRACE(verify);
+        ::SwapTable.reset();
+        form_->CheckVal->setChecked(verify);
+        retype(form_->DestSpin, "300");
+        form_->Edit1->setFocus();
+        EXPECT_EQ(form_->DestSpin->text(), "255");
+        EXPECT_EQ(::SwapTable[1], verify ? 30 : 255);
+        expectFrame(form_->DestEd, verify ? 30 : 255);
+    }
+}
+
+TEST_F(PickerTest, VerifiedSourceAbove190ChangesNothing) {
+    form_->SourceSpin->setValue(190);
+    const QImage source = form_->SourceEd->picture();
+    const QImage dest = form_->DestEd->picture();
+    QTest::keyClick(form_->SourceSpin->lineEdit(), Qt::Key_Up);
+    EXPECT_EQ(form_->SourceSpin->text(), "191");
+    EXPECT_EQ(form_->DestSpin->text(), "190");
+    EXPECT_EQ(form_->SourceEd->picture(), source);
+    EXPECT_EQ(form_->DestEd->picture(), dest);
+    // A target chosen meanwhile is not stored.
+    clickTile(form_->DestEd, 3, 2);
+    EXPECT_EQ(form_->DestSpin->text(), "42");
+    EXPECT_EQ(::SwapTable, identity());
+    EXPECT_EQ(form_->DestEd->picture(), dest);
+}
+
+TEST_F(PickerTest, UnverifiedCodesAbove190AreFramedAtTheBottomEdge) {
+    form_->CheckVal->setChecked(false);
+    form_->SourceSpin->setValue(191);
+    expectFrame(form_->SourceEd, 191);
+    EXPECT_EQ(form_->DestSpin->text(), "191");
+    expectFrame(form_->DestEd, 191);
+}
+
+TEST_F(PickerTest, StoredEntryAbove190IsShownButNotFramedWhenVerified) {
+    form_->CheckVal->setChecked(false);
+    form_->SourceSpin->setValue(5);
+    form_->DestSpin->setValue(200);
+    form_->SourceSpin->setValue(2);
+    expectFrame(form_->DestEd, 2);
+    form_->CheckVal->setChecked(true);
+    form_->SourceSpin->setValue(5);
+    EXPECT_EQ(form_->DestSpin->text(), "200");
+    expectFrame(form_->DestEd, 2);
+}
+
+// A source typed out of range, the focus still in its box, then a click on
+// DestEd: the target box changes and no table entry is touched.
+TEST_F(PickerTest, TypedSourceOutOfRangeNeverReachesTheTable) {
+    for (const bool verify : {true, false}) {
+        for (const QString typed : {"-5", "300"}) {
+            SCOPED_TRACE(typed.toStdString() + (verify ? " verified" : ""));
+            ::SwapTable.reset();
+            form_->DestSpin->setValue(1);
+            form_->CheckVal->setChecked(verify);
+            retype(form_->SourceSpin, typed);
+            const QImage dest = form_->DestEd->picture();
+            clickTile(form_->DestEd, 3, 2);
+            EXPECT_TRUE(form_->SourceSpin->lineEdit()->hasFocus());
+            EXPECT_EQ(form_->SourceSpin->text(), typed);
+            EXPECT_EQ(form_->DestSpin->text(), "42");
+            EXPECT_EQ(::SwapTable, identity());
+            EXPECT_EQ(form_->DestEd->picture(), dest);
+        }
+    }
+}
+
+TEST_F(PickerTest, TypedSourceZeroWritesEntryZero) {
+    retype(form_->SourceSpin, "0");
+    clickTile(form_->DestEd, 3, 2);
+    karvell::SwapTable expected;
+    expected.set(0, 42);
+    EXPECT_EQ(::SwapTable, expected);
+}
+
+TEST_F(PickerTest, ClearedSourceSelectsCodeOne) {
+    form_->CheckVal->setChecked(false);
+    ::SwapTable.set(1, 77);
+    form_->SourceSpin->setValue(5);
+    retype(form_->SourceSpin, "");
+    EXPECT_EQ(form_->DestSpin->text(), "77");
+    expectFrame(form_->SourceEd, 1);
+}
+
+TEST_F(PickerTest, TileCommandRemovesTheFrameUntilTheTargetChanges) {
+    clickTile(form_->DestEd, 3, 2);
+    form_->THorizontal1->trigger();
+    expectNoFrame(form_->DestEd);
+    clickTile(form_->DestEd, 0, 0);
+    expectFrame(form_->DestEd, 1);
+}
+
+}  // namespace
+}  // namespace karvell::test
