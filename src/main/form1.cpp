@@ -138,11 +138,16 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    if (QFontDatabase::families().contains(QStringLiteral("MS Sans Serif"))) {
-        QFont font(QStringLiteral("MS Sans Serif"));
-        font.setPixelSize(11);
-        setFont(font);
+    // The layout is measured for an 11-pixel font. Without the original face the
+    // system's own family, condensed where it has such a face, keeps the
+    // captions inside their controls.
+    QFont font(QStringLiteral("MS Sans Serif"));
+    if (!QFontDatabase::families().contains(font.family())) {
+        font = QApplication::font();
+        font.setStretch(QFont::Condensed);
     }
+    font.setPixelSize(11);
+    setFont(font);
 
     ActionList1 = new QObject(this);
     ActionList1->setObjectName("ActionList1");
