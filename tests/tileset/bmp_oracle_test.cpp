@@ -138,7 +138,9 @@ protected:
         ASSERT_EQ(image.bitsPerPixel(), row.bpp);
         EXPECT_EQ(image.header, row.header);
         EXPECT_EQ(image.topDown, topDown);
-        if (row.masks) EXPECT_EQ(image.masks, row.masks);
+        if (row.masks) {
+            EXPECT_EQ(image.masks, row.masks);
+        }
         const auto colours = coloursOf(row.picture);
         const ColourMasks m565{0xF800, 0x07E0, 0x001F};
         for (int y = 0; y < kHeight; ++y)
@@ -171,8 +173,9 @@ TEST_P(BmpOracleTest, ReadsTheColoursTheToolWrote) {
     const auto& row = GetParam();
     const Bytes bytes = writeWithTool();
     ASSERT_GT(bytes.size(), 26u);
-    if (row.header == BmpHeader::Windows)
+    if (row.header == BmpHeader::Windows) {
         ASSERT_EQ(get32(bytes, 30), row.compression) << "the tool wrote another variant";
+    }
     expectPicture(decodeBmp(bytes.data(), bytes.size()), false);
     expectPicture(loadBmp(dir_ / "out.bmp"), false);
     if (!row.flipToo) return;

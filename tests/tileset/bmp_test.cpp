@@ -65,7 +65,9 @@ TEST_P(RealLevelTest, LoadsItsTilesetOrSaysItHasNone) {
     EXPECT_EQ(image.width(), 304);
     EXPECT_EQ(image.height(), 160);
     EXPECT_EQ(image.bitsPerPixel(), GetParam().bpp);
-    if (image.bitsPerPixel() == 8) EXPECT_EQ(image.palette.size(), 256u);
+    if (image.bitsPerPixel() == 8) {
+        EXPECT_EQ(image.palette.size(), 256u);
+    }
 
     // What Save writes reads back as the same image, and saves the same again.
     const Bytes saved = encodeBmp(image);

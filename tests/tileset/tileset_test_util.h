@@ -5,6 +5,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tileset/image.h"
@@ -13,6 +14,11 @@ namespace karvell::test {
 
 // One pixel format an image can be held in.
 struct FormatCase {
+    FormatCase(std::string name_, int bpp_, bool topDown_ = false,
+               std::optional<ColourMasks> masks_ = {}, BmpHeader header_ = BmpHeader::Windows,
+               int paletteSize_ = 0)
+        : name(std::move(name_)), bpp(bpp_), topDown(topDown_), masks(masks_), header(header_),
+          paletteSize(paletteSize_) {}
     std::string name;
     int bpp;
     bool topDown = false;
