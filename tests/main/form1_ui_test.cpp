@@ -426,6 +426,20 @@ TEST_F(MainWindowTest, ExitAndCloseBothReleaseTheTilesets) {
     }
 }
 
+TEST_F(MainWindowTest, EditMapShowsTheEditorAndClosingTheMainWindowClosesIt) {
+    TForm1* f = makeForm();
+    MapForm = new TMapForm;
+    f->show();
+    ASSERT_FALSE(MapForm->isVisible());
+    f->EditSourceMap1->trigger();  // an empty source path opens an empty map
+    EXPECT_TRUE(MapForm->isVisible());
+    EXPECT_EQ(::MapGrid.countNonEmpty(), 0u);
+    f->FileExit1->trigger();
+    EXPECT_FALSE(MapForm->isVisible());
+    delete MapForm;
+    MapForm = nullptr;
+}
+
 // "Swap tiles!" through its menu item on a real level, paths typed by hand.
 class SwapCommandTest : public FormTest {
 protected:
