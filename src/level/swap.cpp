@@ -13,16 +13,17 @@ namespace karvell {
 
 namespace {
 
-// The checked transforms composed into one map, exact for every input: each
-// step has the same linear part for every code (a turn or a mirror of the
-// square) and only its shift depends on the object extent. So a record moves
-// by x' = +-x or +-y, plus a per-code offset, and likewise y'.
+// What one source code does to a record: its shift and its translated code.
 struct CodeStep {
     std::int32_t ox = 0, oy = 0;
     std::uint8_t target = 0;  // the code translated through the table
     std::uint32_t targetBits = 0;  // the same, in place in a record word
 };
 
+// The checked transforms composed into one map, exact for every input: each
+// step has the same linear part for every code (a turn or a mirror of the
+// square) and only its shift depends on the object extent. So a record moves
+// by x' = +-x or +-y, plus a per-code offset, and likewise y'.
 struct ComposedTransform {
     bool exchange = false, negateX = false, negateY = false;
     std::array<CodeStep, 256> steps{};
