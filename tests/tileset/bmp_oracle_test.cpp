@@ -223,5 +223,31 @@ INSTANTIATE_TEST_SUITE_P(
         OracleRow{"pillow_32bpp", true, Picture::ManyColours, "RGBA", 32, W, 0, {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ImageMagick's own reading of the tilesets at the head of the real levels,
+// the RLE8 one included, must match ours pixel for pixel.
+TEST(BmpOracleLevelTest, RealTilesetsReadAsImageMagickReadsThem) {
+    if (!std::filesystem::exists("/usr/bin/convert"))
+        GTEST_SKIP() << "/usr/bin/convert is missing (scripts/setup installs imagemagick)";
+    test::TempDir dir;
+    for (const char* name : {"flagging48b.lvl", "byakko.lvl", "miniduel.lvl", "duelpub.lvl"}) {
+        const auto level = test::levelsDir() / name;
+        const auto out = dir / (std::string(name) + ".ppm");
+        // It warns that the file holds more than the image, and still converts.
+        run("/usr/bin/convert 'bmp:" + level.string() + "' 'ppm:" + out.string() + "' 2>/dev/null");
+        ASSERT_TRUE(std::filesystem::exists(out)) << name;
+        const Bytes ppm = test::readBytes(out);
+        const std::string head = "P6\n304 160\n255\n";
+        ASSERT_EQ(std::string(ppm.begin(), ppm.begin() + static_cast<std::ptrdiff_t>(head.size())), head);
+
+        const std::vector<std::uint32_t> ours = toArgb32(loadBmp(level));
+        ASSERT_EQ(ppm.size(), head.size() + 3 * ours.size()) << name;
+        for (std::size_t i = 0; i < ours.size(); ++i) {
+            const std::uint8_t* p = ppm.data() + head.size() + 3 * i;
+            const std::uint32_t theirs = 0xFF000000u | (p[0] << 16) | (p[1] << 8) | p[2];
+            ASSERT_EQ(ours[i], theirs) << name << " pixel " << i % 304 << "," << i / 304;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace karvell

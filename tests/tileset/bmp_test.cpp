@@ -47,6 +47,8 @@ struct LevelRow {
     int bpp;  // 0: the file has no tileset
 };
 
+void PrintTo(const LevelRow& row, std::ostream* os) { *os << row.file; }
+
 class RealLevelTest : public ::testing::TestWithParam<LevelRow> {};
 
 TEST_P(RealLevelTest, LoadsItsTilesetOrSaysItHasNone) {
@@ -219,6 +221,8 @@ struct FaultRow {
     std::uint32_t value2 = 0;
 };
 
+void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.name; }
+
 class BmpFaultTest : public ::testing::TestWithParam<FaultRow> {};
 
 TEST_P(BmpFaultTest, FailsWithAClearReason) {
@@ -337,6 +341,8 @@ struct RleRow {
     Bytes rle;
     std::vector<std::vector<std::uint32_t>> rows;  // stored order: bottom row first
 };
+
+void PrintTo(const RleRow& row, std::ostream* os) { *os << row.name; }
 
 Bytes rleFile(int bpp, int width, int height, const Bytes& rle) {
     Image shape(width, height, bpp);
