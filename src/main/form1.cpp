@@ -352,6 +352,13 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+bool TForm1::event(QEvent* event) {
+    // Hovering a menu item sends its (empty) status tip, which would wipe the
+    // last command's report; the program shows no hints.
+    if (event->type() == QEvent::StatusTip) return true;
+    return QMainWindow::event(event);
+}
+
 void TForm1::FileOpen1Accept(const QString& path) {
     Edit1->setText(path);
     guarded(this, [this, &path] {

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -395,6 +396,15 @@ TEST_F(MainWindowTest, AboutBoxNamesTheProgram) {
     EXPECT_EQ(title, "About");
     EXPECT_TRUE(text.contains("Karvell v0.5"));
     EXPECT_TRUE(modal);
+}
+
+TEST_F(MainWindowTest, HoveringMenuItemsKeepsTheLastReport) {
+    TForm1* f = makeForm();
+    f->showStatus("Copied tile 19 to tile 38");
+    // A menu opened from the menu bar sends the hovered item's tip through it.
+    QStatusTipEvent tip({});
+    QApplication::sendEvent(f->MainMenu1, &tip);
+    EXPECT_EQ(f->statusText(), "Copied tile 19 to tile 38");
 }
 
 TEST_F(MainWindowTest, ResetRestoresTheIdentityAndLeavesTheTargetBox) {
