@@ -153,7 +153,9 @@ TEST_F(MainWindowTest, MenuTreeCaptions) {
     EXPECT_EQ(captions(f->Help1), (QStringList{"About"}));
     EXPECT_FALSE(f->Check1->isVisible());
     for (QAction* a : f->findChildren<QAction*>())
-        if (a != f->Check1) EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+        if (a != f->Check1) {  // a hidden action also reads as disabled
+            EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+        }
 }
 
 TEST_F(MainWindowTest, CheckPictureIsAGreenDiscOnTransparentWhite) {
@@ -256,8 +258,12 @@ TEST_F(AcceptTest, LevelWithTilesetLoadsIntoTheHandlersTilesets) {
         handler(row.handler)(q(level));
         EXPECT_EQ(SourceTileset, row.source ? levelTiles : tiles_);
         EXPECT_EQ(TargetTileset, row.target ? levelTiles : mirrored_);
-        if (row.source) EXPECT_EQ(form_->SourceEd->picture(), pictureOf(levelTiles));
-        if (row.target) EXPECT_EQ(form_->DestEd->picture(), pictureOf(levelTiles));
+        if (row.source) {
+            EXPECT_EQ(form_->SourceEd->picture(), pictureOf(levelTiles));
+        }
+        if (row.target) {
+            EXPECT_EQ(form_->DestEd->picture(), pictureOf(levelTiles));
+        }
         EXPECT_EQ(form_->Edit1->text(), row.handler == 1 ? q(level) : "");
         EXPECT_EQ(form_->Edit2->text(), row.handler == 2 ? q(level) : "");
         EXPECT_TRUE(form_->statusText().startsWith("Loaded")) << form_->statusText().toStdString();
