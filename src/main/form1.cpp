@@ -22,6 +22,7 @@
 #include "main/file_open_action.h"
 #include "main/picture_box.h"
 #include "main/spin_box.h"
+#include "main/ui_support.h"
 #include "maped/map_form.h"
 #include "maped/map_grid.h"
 #include "tileset/bmp.h"
@@ -41,31 +42,6 @@ const char* const kToggleProperty = "karvellChecked";
 const QRgb kFrameColour = qRgb(255, 255, 255);
 
 std::string utf8(const QString& text) { return text.toStdString(); }
-
-// A core message reads as a sentence in the status line.
-QString sentence(const char* message) {
-    QString text = QString::fromUtf8(message);
-    if (!text.isEmpty()) text[0] = text[0].toUpper();
-    return text;
-}
-
-// Grouped with commas whatever the locale: the status texts are fixed.
-QString withThousands(std::uint64_t n) {
-    QString digits = QString::number(n);
-    for (int i = digits.size() - 3; i > 0; i -= 3) digits.insert(i, u',');
-    return digits;
-}
-
-QImage toQImage(const karvell::Image& image) {
-    if (image.empty()) return {};
-    const std::vector<std::uint32_t> argb = karvell::toArgb32(image);
-    QImage out(image.width(), image.height(), QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        std::copy_n(argb.data() + static_cast<std::size_t>(y) * image.width(), image.width(),
-                    reinterpret_cast<QRgb*>(out.scanLine(y)));
-    }
-    return out;
-}
 
 // The one-pixel border of the pixels left <= x < right, top <= y < bottom,
 // dropping whatever falls outside the picture.
@@ -124,7 +100,7 @@ void guarded(TForm1* form, Body body) {
     try {
         body();
     } catch (const std::exception& e) {
-        form->showStatus(sentence(e.what()));
+        form->showStatus(statusSentence(e.what()));
     } catch (...) {
         form->showStatus(QStringLiteral("The command failed for an unknown reason"));
     }
@@ -559,7 +535,7 @@ void TForm1::EditSourceMap1Click() {
                             .arg(withThousands(result.read - result.stored));
             showStatus(text);
         } catch (const std::exception& e) {
-            showStatus(sentence(e.what()) + "; the editor shows an empty map");
+            showStatus(statusSentence(e.what()) + "; the editor shows an empty map");
         }
     });
     // The editor opens whether the load worked or not.

@@ -17,6 +17,7 @@
 #include "main/form1.h"
 #include "main/picture_box.h"
 #include "main/spin_box.h"
+#include "main/ui_support.h"
 #include "tileset/tile_grid.h"
 
 karvell::MapGrid MapGrid;
@@ -32,12 +33,6 @@ constexpr int kCell = karvell::kTileSize;
 QRgb cellColour(std::uint8_t code) {
     const std::uint32_t value = (static_cast<std::uint32_t>(code) * 300000u) % 16777215u;
     return qRgb(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
-
-QString groupThousands(std::uint64_t n) {
-    std::string digits = std::to_string(n);
-    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(i, ",");
-    return QString::fromStdString(digits);
 }
 
 }  // namespace
@@ -97,19 +92,7 @@ void TMapForm::showFromEditMap() {
     show();
 }
 
-void TMapForm::tilesetChanged() {
-    const karvell::Image& tileset = TargetTileset;
-    if (tileset.empty()) {
-        tiles_ = QImage();
-        return;
-    }
-    const std::vector<std::uint32_t> argb = karvell::toArgb32(tileset);
-    QImage image(tileset.width(), tileset.height(), QImage::Format_RGB32);
-    for (int y = 0; y < tileset.height(); ++y)
-        std::memcpy(image.scanLine(y), argb.data() + static_cast<std::size_t>(y) * tileset.width(),
-                    static_cast<std::size_t>(tileset.width()) * 4);
-    tiles_ = std::move(image);
-}
+void TMapForm::tilesetChanged() { tiles_ = toQImage(TargetTileset); }
 
 TMapForm::Canvas TMapForm::canvas() {
     QImage& bitmap = MapImg->picture();
@@ -260,15 +243,12 @@ void TMapForm::Save1Click() {
         const QString path =
             result.writtenPath.empty() ? target : QString::fromStdString(result.writtenPath);
         status_->showMessage(QStringLiteral("Saved %1 %2 to %3")
-                                 .arg(groupThousands(result.written),
+                                 .arg(withThousands(result.written),
                                       result.written == 1 ? QStringLiteral("tile")
                                                           : QStringLiteral("tiles"),
                                       path));
     } catch (const std::exception& e) {
-        // The core's message starts in lower case; the status line shows a sentence.
-        QString text = QString::fromUtf8(e.what());
-        if (!text.isEmpty()) text[0] = text[0].toUpper();
-        status_->showMessage(text);
+        status_->showMessage(statusSentence(e.what()));
     } catch (...) {
         status_->showMessage(QStringLiteral("The save failed for an unknown reason"));
     }
