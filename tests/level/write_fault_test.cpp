@@ -95,7 +95,7 @@ std::map<std::string, std::vector<std::uint8_t>> snapshot(const TempDir& dir) {
 }
 
 enum class Op { Swap, SaveMap };
-enum class Where { InImage, InRecords };
+enum class Where { InImage, InRecords, NearTheEnd };
 
 struct FaultCase {
     const char* name;
@@ -111,6 +111,17 @@ constexpr const char* kBigLevel = "flagging48b.lvl";
 constexpr rlim_t kLimitInImage = 20'000;
 // Past the tileset, inside the records.
 constexpr rlim_t kLimitInRecords = 100'000;
+// In the last few records, so the refused bytes are the ones written at close.
+constexpr rlim_t kLimitNearTheEnd = 150'000;
+
+rlim_t limitFor(Where where) {
+    switch (where) {
+        case Where::InImage: return kLimitInImage;
+        case Where::InRecords: return kLimitInRecords;
+        case Where::NearTheEnd: return kLimitNearTheEnd;
+    }
+    return 0;
+}
 
 class LevelFiles : public ::testing::Test {
 protected:
@@ -140,16 +151,16 @@ TEST_P(WriteFaultTest, FailedWriteLeavesEveryFileAsItWas) {
     const FaultCase& c = GetParam();
     const std::string source = (dir / "source.lvl").string();
     const std::string target = c.samePath ? source : (dir / "old.lvl").string();
-    const rlim_t limit = c.where == Where::InImage ? kLimitInImage : kLimitInRecords;
+    const rlim_t limit = limitFor(c.where);
 
     // Unlimited, the same write would be well past the limit: the fault lands halfway.
     {
         TempDir scratch;
         run(c.op, source, (scratch / "full.lvl").string());
         const auto full = fs::file_size(scratch / "full.lvl");
-        ASSERT_GT(full, limit + 50'000);
+        ASSERT_GT(full, limit + 4'096);
         ASSERT_LT(fs::file_size(dir / "old.lvl"), limit);
-        if (c.where == Where::InRecords) {
+        if (c.where != Where::InImage) {
             ASSERT_GT(limit, encodeBmp(tileset).size());
         }
     }
@@ -169,10 +180,13 @@ INSTANTIATE_TEST_SUITE_P(
     FileSizeLimit, WriteFaultTest,
     ::testing::Values(FaultCase{"SwapInImage", Op::Swap, Where::InImage, false},
                       FaultCase{"SwapInRecords", Op::Swap, Where::InRecords, false},
+                      FaultCase{"SwapNearTheEnd", Op::Swap, Where::NearTheEnd, false},
                       FaultCase{"SwapSamePath", Op::Swap, Where::InRecords, true},
                       FaultCase{"SaveMapInImage", Op::SaveMap, Where::InImage, false},
                       FaultCase{"SaveMapInRecords", Op::SaveMap, Where::InRecords, false},
-                      FaultCase{"SaveMapSamePath", Op::SaveMap, Where::InRecords, true}),
+                      FaultCase{"SaveMapNearTheEnd", Op::SaveMap, Where::NearTheEnd, false},
+                      FaultCase{"SaveMapSamePath", Op::SaveMap, Where::InRecords, true},
+                      FaultCase{"SaveMapSamePathNearTheEnd", Op::SaveMap, Where::NearTheEnd, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The same harness with no limit succeeds, so the failures above come from the
