@@ -43,6 +43,8 @@ BufferedReader::BufferedReader(const std::filesystem::path& path, const char* wh
         throwFileError(std::string("cannot open ") + what, path, "it is a folder");
     file_ = openFile(path, false);
     if (!file_) throwFileError(std::string("cannot open ") + what, path, lastError());
+    // Our own buffer is the only one: stdio's would copy every byte once more.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
     const auto size = std::filesystem::file_size(path, ec);
     if (ec) {
         std::fclose(file_);
@@ -66,23 +68,29 @@ void BufferedReader::seek(std::uint64_t offset) {
         throwFileError(std::string("cannot read ") + what_, path_, lastError());
 }
 
-void BufferedReader::refill() {
-    pos_ = 0;
-    end_ = 0;
-    if (eof_) return;
+std::size_t BufferedReader::readFile(std::byte* out, std::size_t n) {
+    if (eof_) return 0;
     errno = 0;
-    end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-    if (end_ < buffer_.size()) {
+    const std::size_t got = std::fread(out, 1, n, file_);
+    if (got < n) {
         if (std::ferror(file_))
             throwFileError(std::string("cannot read ") + what_, path_, lastError());
         eof_ = true;
     }
+    return got;
+}
+
+void BufferedReader::refill() {
+    pos_ = 0;
+    end_ = readFile(buffer_.data(), buffer_.size());
 }
 
 std::size_t BufferedReader::read(std::byte* out, std::size_t n) {
     std::size_t done = 0;
     while (done < n) {
         if (pos_ == end_) {
+            // Large requests go straight from the file into the caller's memory.
+            if (n - done >= buffer_.size()) return done + readFile(out + done, n - done);
             refill();
             if (end_ == 0) break;
         }
@@ -115,6 +123,7 @@ AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& finalPath, const
     errno = 0;
     file_ = openFile(tempPath_, true);
     if (!file_) throwFileError(std::string("cannot write ") + what, finalPath, lastError());
+    std::setvbuf(file_, nullptr, _IONBF, 0);
     buffer_.reserve(kBufferSize);
 }
 
@@ -132,6 +141,12 @@ void AtomicFileWriter::discard() noexcept {
 }
 
 void AtomicFileWriter::write(const std::uint8_t* data, std::size_t n) {
+    if (n >= kBufferSize) {
+        // Large blocks go straight to the file, after what is already buffered.
+        flush();
+        writeFile(data, n);
+        return;
+    }
     while (n > 0) {
         if (buffer_.size() == kBufferSize) flush();
         const std::size_t chunk = std::min(n, kBufferSize - buffer_.size());
@@ -143,6 +158,11 @@ void AtomicFileWriter::write(const std::uint8_t* data, std::size_t n) {
 
 void AtomicFileWriter::flush() {
     if (buffer_.empty()) return;
+    writeFile(buffer_.data(), buffer_.size());
+    buffer_.clear();
+}
+
+void AtomicFileWriter::writeFile(const std::uint8_t* data, std::size_t n) {
     const auto& hook = faultHook();
     if (hook && !hook(written_)) {
         discard();
@@ -150,14 +170,13 @@ void AtomicFileWriter::flush() {
                        "the write stopped short");
     }
     errno = 0;
-    const std::size_t put = std::fwrite(buffer_.data(), 1, buffer_.size(), file_);
-    if (put != buffer_.size()) {
+    const std::size_t put = std::fwrite(data, 1, n, file_);
+    if (put != n) {
         const int error = lastError();
         discard();
         throwFileError(std::string("cannot write ") + what_, finalPath_, error);
     }
     written_ += put;
-    buffer_.clear();
 }
 
 void AtomicFileWriter::commit() {

@@ -32,6 +32,7 @@ public:
 
 private:
     void refill();
+    std::size_t readFile(std::byte* out, std::size_t n);
     std::filesystem::path path_;
     const char* what_;
     std::FILE* file_ = nullptr;
@@ -68,6 +69,7 @@ public:
 
 private:
     void flush();
+    void writeFile(const std::uint8_t* data, std::size_t n);
     void discard() noexcept;
     std::filesystem::path finalPath_;
     std::filesystem::path tempPath_;

@@ -47,8 +47,9 @@ private:
     AtomicFileWriter out_;
 };
 
-// Records per block in the hot loops: a few thousand keeps them in cache.
-inline constexpr std::size_t kRecordBlock = 4096;
+// Records per block in the hot loops: 64 KiB, so blocks bypass the file
+// buffers and still stay in cache.
+inline constexpr std::size_t kRecordBlock = 16384;
 
 // The path a command reads from or writes to; an empty text fails at once with
 // "Choose a source level first" / "Choose a target level first".
