@@ -6,12 +6,11 @@
 #include <QApplication>
 #include <QPainter>
 
-#include <cstdio>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "main/form1.h"
 #include "main/picture_box.h"
 #include "maped/map_form.h"
@@ -26,21 +25,11 @@ constexpr int kScreenHeight = 1080;
 constexpr int kCols = kScreenWidth / 16;   // 120
 constexpr int kRows = kScreenHeight / 16;  // 67
 
-karvell::Image benchTileset() {
-    karvell::Image image(karvell::kGridWidth, karvell::kGridHeight, 8);
-    for (int i = 0; i < 256; ++i)
-        image.palette.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
-                                 static_cast<std::uint8_t>(i * 3)});
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) image.setRaw(x, y, (x * 7 + y * 13) & 0xFF);
-    return image;
-}
-
 // Every cell of the view holds a code with a tile picture.
 std::uint8_t viewCode(int col, int row) { return static_cast<std::uint8_t>(1 + (col * 7 + row) % 190); }
 
 void BM_Redraw(benchmark::State& state) {
-    TargetTileset = benchTileset();
+    TargetTileset = bench::fullTileset();
     MapGrid.clear();
     ViewLeft = ViewTop = 512;
     for (int col = 0; col < kCols; ++col)
@@ -66,7 +55,7 @@ void BM_Redraw(benchmark::State& state) {
 }
 
 void BM_PlainBlits(benchmark::State& state) {
-    const karvell::Image tileset = benchTileset();
+    const karvell::Image tileset = bench::fullTileset();
     const std::vector<std::uint32_t> argb = karvell::toArgb32(tileset);
     const QImage tiles(reinterpret_cast<const uchar*>(argb.data()), tileset.width(),
                        tileset.height(), QImage::Format_RGB32);
@@ -84,38 +73,9 @@ void BM_PlainBlits(benchmark::State& state) {
     state.counters["cells"] = kCols * kRows;
 }
 
-// A level with the bench tileset and a record for every one of the 1,048,576 cells.
-class FullLevel {
-public:
-    FullLevel() {
-        std::random_device rd;
-        dir_ = fs::temp_directory_path() / ("karvell-bench-editor-" + std::to_string(rd()));
-        fs::create_directories(dir_);
-        karvell::MapGrid grid;
-        for (int x = 0; x < karvell::MapGrid::kMapSize; ++x)
-            for (int y = 0; y < karvell::MapGrid::kMapSize; ++y)
-                grid.set(x, y, static_cast<std::uint8_t>(1 + (x * 31 + y) % 255));
-        karvell::saveMap(grid, karvell::SwapTable(), benchTileset(), "", source().string());
-    }
-    ~FullLevel() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    fs::path source() const { return dir_ / "full.lvl"; }
-    fs::path target() const { return dir_ / "out.lvl"; }
-
-private:
-    fs::path dir_;
-};
-
-const FullLevel& fullLevel() {
-    static const FullLevel level;
-    return level;
-}
-
 void BM_LoadSave(benchmark::State& state) {
-    const FullLevel& level = fullLevel();
-    const karvell::Image tileset = benchTileset();
+    const bench::FullLevel& level = bench::fullLevel();
+    const karvell::Image tileset = bench::fullTileset();
     const karvell::SwapTable table;
     karvell::MapGrid grid;
     for (auto _ : state) {
@@ -132,27 +92,7 @@ void BM_LoadSave(benchmark::State& state) {
                             static_cast<std::int64_t>(fs::file_size(level.source())));
 }
 
-void BM_Copy(benchmark::State& state) {
-    const FullLevel& level = fullLevel();
-    std::vector<char> buffer(64 * 1024);
-    for (auto _ : state) {
-        std::FILE* in = std::fopen(level.source().string().c_str(), "rb");
-        std::FILE* out = std::fopen(level.target().string().c_str(), "wb");
-        if (!in || !out) {
-            state.SkipWithError("cannot open the copy's files");
-            if (in) std::fclose(in);
-            if (out) std::fclose(out);
-            break;
-        }
-        std::size_t n;
-        while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
-            std::fwrite(buffer.data(), 1, n, out);
-        std::fclose(in);
-        std::fclose(out);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(fs::file_size(level.source())));
-}
+void BM_Copy(benchmark::State& state) { bench::plainCopy(state); }
 
 BENCHMARK(BM_Redraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainBlits)->Unit(benchmark::kMicrosecond);
