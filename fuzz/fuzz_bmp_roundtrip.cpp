@@ -30,6 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
+    // Four copies of a huge image would hit the fuzzer's memory limit; fuzz_bmp
+    // still covers decoding those.
+    if (first.bytes().size() > (64u << 20)) return 0;
+
     const std::vector<std::uint8_t> encoded = karvell::encodeBmp(first);
     if (first.empty() != encoded.empty()) fail("an empty image must encode to no bytes");
     if (encoded.empty()) return 0;
