@@ -528,6 +528,18 @@ TEST_F(SwapCommandTest, AppliesTheMapToggles) {
     EXPECT_EQ(readRecords(target), expected);
 }
 
+TEST_F(SwapCommandTest, WritesTheTargetTilesetAsTheTilesCommandsLeftIt) {
+    form_->TRightRot->trigger();
+    const Image turned = TargetTileset;
+    ASSERT_NE(turned, tiles_);
+    const std::filesystem::path target = dir_ / "b.lvl";
+    type(form_->Edit1, source_);
+    type(form_->Edit2, target);
+    form_->Swaptiles1->trigger();
+    EXPECT_EQ(loadBmp(target), turned);
+    EXPECT_EQ(readRecords(target).size(), readRecords(source_).size());
+}
+
 TEST_F(SwapCommandTest, SamePathReplacesTheSourceAndKeepsThePathBox) {
     type(form_->Edit1, source_);
     type(form_->Edit2, source_);
