@@ -7,6 +7,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "level/level_file.h"
+
 namespace karvell::test {
 
 TempDir::TempDir() {
@@ -47,6 +49,14 @@ void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::vector<RecordBytes> readLevelRecords(const std::filesystem::path& path) {
+    LevelReader reader(path);
+    std::vector<RecordBytes> records;
+    RecordBytes record;
+    while (reader.next(record)) records.push_back(record);
+    return records;
 }
 
 std::filesystem::path levelsDir() { return KARVELL_LEVELS_DIR; }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "level/tile_record.h"
+
 namespace karvell::test {
 
 // A fresh folder under the system temp folder, removed with its contents.
@@ -25,6 +27,9 @@ private:
 
 std::vector<std::uint8_t> readBytes(const std::filesystem::path& path);
 void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+
+// Every complete record of a level, in file order, as its four bytes.
+std::vector<RecordBytes> readLevelRecords(const std::filesystem::path& path);
 
 // The real level files shared with the project (read-only).
 std::filesystem::path levelsDir();

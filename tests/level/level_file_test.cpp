@@ -16,14 +16,6 @@ namespace {
 using test::Bytes;
 using test::TempDir;
 
-std::vector<RecordBytes> readAll(const std::filesystem::path& path) {
-    LevelReader reader(path);
-    std::vector<RecordBytes> records;
-    RecordBytes record;
-    while (reader.next(record)) records.push_back(record);
-    return records;
-}
-
 Bytes randomRecords(std::size_t count, unsigned seed) {
     std::mt19937 random(seed);
     Bytes bytes(count * 4);
@@ -82,7 +74,7 @@ TEST_P(ReadingRules, TakeTheRecordsTheByteRulesTake) {
     test::writeBytes(path, row.file);
     if (!row.records) {
         try {
-            readAll(path);
+            test::readLevelRecords(path);
             FAIL() << "read did not fail";
         } catch (const KarvellError& e) {
             const std::string message = e.what();
@@ -93,7 +85,7 @@ TEST_P(ReadingRules, TakeTheRecordsTheByteRulesTake) {
         }
         return;
     }
-    const std::vector<RecordBytes> records = readAll(path);
+    const std::vector<RecordBytes> records = test::readLevelRecords(path);
     EXPECT_EQ(records.size(), *row.records);
     EXPECT_EQ(records, test::recordsByBytes(row.file));
     EXPECT_EQ(LevelReader(path).hadTileset(), row.tileset);
@@ -138,7 +130,7 @@ TEST(ReadingRules, AReadOnlySourceCanBeRead) {
     test::writeBytes(path, test::recordBytes({kA, kB}));
     std::filesystem::permissions(path, std::filesystem::perms::owner_read |
                                            std::filesystem::perms::group_read);
-    EXPECT_EQ(readAll(path), (std::vector<RecordBytes>{kA, kB}));
+    EXPECT_EQ(test::readLevelRecords(path), (std::vector<RecordBytes>{kA, kB}));
 }
 
 TEST(LevelWriter, WritesTheTilesetThenTheRecordsAndReadsBack) {
@@ -151,7 +143,7 @@ TEST(LevelWriter, WritesTheTilesetThenTheRecordsAndReadsBack) {
         writer.commit();
         const Bytes bmp = encodeBmp(tileset);
         EXPECT_EQ(test::readBytes(path), test::concat({bmp, test::recordBytes(records)}));
-        EXPECT_EQ(readAll(path), records);
+        EXPECT_EQ(test::readLevelRecords(path), records);
         EXPECT_EQ(LevelReader(path).hadTileset(), !tileset.empty());
         EXPECT_EQ(dir.listing(), std::vector<std::string>{"out.lvl"});
     }
@@ -184,7 +176,7 @@ class RealLevels : public testing::TestWithParam<RealLevel> {};
 TEST_P(RealLevels, ReadWithTheRightRecordsInFileOrder) {
     const RealLevel& level = GetParam();
     const auto path = test::levelsDir() / level.file;
-    const std::vector<RecordBytes> records = readAll(path);
+    const std::vector<RecordBytes> records = test::readLevelRecords(path);
     EXPECT_EQ(records.size(), level.records);
     EXPECT_EQ(records, test::recordsByBytes(test::readBytes(path)));
     EXPECT_EQ(LevelReader(path).hadTileset(), level.tileset);
@@ -204,8 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(RealLevels, TheSameRecordsBehindATilesetAndWithout) {
-    EXPECT_EQ(readAll(test::levelsDir() / "smallmape.lvl"),
-              readAll(test::levelsDir() / "smallmap.lvl"));
+    EXPECT_EQ(test::readLevelRecords(test::levelsDir() / "smallmape.lvl"),
+              test::readLevelRecords(test::levelsDir() / "smallmap.lvl"));
 }
 
 }  // namespace

@@ -29,14 +29,6 @@
 namespace karvell::test {
 namespace {
 
-std::vector<RecordBytes> readRecords(const std::filesystem::path& path) {
-    LevelReader reader(path);
-    std::vector<RecordBytes> records;
-    RecordBytes r;
-    while (reader.next(r)) records.push_back(r);
-    return records;
-}
-
 QImage pictureOf(const Image& image) {
     const std::vector<std::uint32_t> argb = toArgb32(image);
     QImage out(image.width(), image.height(), QImage::Format_RGB32);
@@ -474,7 +466,7 @@ protected:
 };
 
 TEST_F(SwapCommandTest, WritesTheTargetAndReportsTheCounts) {
-    const std::vector<RecordBytes> before = readRecords(source_);
+    const std::vector<RecordBytes> before = readLevelRecords(source_);
     ASSERT_EQ(before.size(), 8876u);
     // Through the pickers: 171 -> 0 drops its 676 records, 114 -> 7.
     form_->SourceSpin->setValue(171);
@@ -496,7 +488,7 @@ TEST_F(SwapCommandTest, WritesTheTargetAndReportsTheCounts) {
         if (r[3] == 114) r[3] = 7;
         expected.push_back(r);
     }
-    EXPECT_EQ(readRecords(target), expected);
+    EXPECT_EQ(readLevelRecords(target), expected);
     EXPECT_EQ(loadBmp(target), tiles_);
     const std::size_t dropped = before.size() - expected.size();
     ASSERT_GT(dropped, 0u);
@@ -519,13 +511,13 @@ TEST_F(SwapCommandTest, AppliesTheMapToggles) {
     type(form_->Edit2, target);
     form_->Swaptiles1->trigger();
     std::vector<RecordBytes> expected;
-    for (const RecordBytes& r : readRecords(source_)) {
+    for (const RecordBytes& r : readLevelRecords(source_)) {
         if (r[3] == 0) continue;
         TileRecord t = decodeRecord(r);
         transformPosition(t.x, t.y, t.code, {true, false, true, false});
         expected.push_back(encodeRecord(t.x, t.y, t.code));
     }
-    EXPECT_EQ(readRecords(target), expected);
+    EXPECT_EQ(readLevelRecords(target), expected);
 }
 
 TEST_F(SwapCommandTest, WritesTheTargetTilesetAsTheTilesCommandsLeftIt) {
@@ -537,7 +529,7 @@ TEST_F(SwapCommandTest, WritesTheTargetTilesetAsTheTilesCommandsLeftIt) {
     type(form_->Edit2, target);
     form_->Swaptiles1->trigger();
     EXPECT_EQ(loadBmp(target), turned);
-    EXPECT_EQ(readRecords(target).size(), readRecords(source_).size());
+    EXPECT_EQ(readLevelRecords(target).size(), readLevelRecords(source_).size());
 }
 
 TEST_F(SwapCommandTest, SamePathReplacesTheSourceAndKeepsThePathBox) {
@@ -592,7 +584,7 @@ TEST_F(SwapCommandTest, EditMapLoadsTheSourceMovedByTheToggles) {
     EXPECT_EQ(ViewLeft, 512);
     EXPECT_EQ(ViewTop, 512);
     MapGrid expected;
-    for (const RecordBytes& r : readRecords(source_)) {
+    for (const RecordBytes& r : readLevelRecords(source_)) {
         TileRecord t = decodeRecord(r);
         transformPosition(t.x, t.y, t.code, {false, false, false, true});
         if (MapGrid::inMap(t.x, t.y)) expected.set(t.x, t.y, t.code);

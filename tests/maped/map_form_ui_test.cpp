@@ -56,10 +56,9 @@ void sendMove(QWidget* widget, QPoint at, Qt::MouseButtons buttons) {
 }
 
 std::vector<karvell::TileRecord> readRecords(const fs::path& path) {
-    karvell::LevelReader reader(path);
     std::vector<karvell::TileRecord> records;
-    karvell::RecordBytes bytes;
-    while (reader.next(bytes)) records.push_back(karvell::decodeRecord(bytes));
+    for (const karvell::RecordBytes& bytes : karvell::test::readLevelRecords(path))
+        records.push_back(karvell::decodeRecord(bytes));
     return records;
 }
 
