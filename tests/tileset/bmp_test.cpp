@@ -85,6 +85,9 @@ INSTANTIATE_TEST_SUITE_P(Levels, RealLevelTest,
                                            LevelRow{"flagging48b.lvl", 8},
                                            LevelRow{"duelpub.lvl", 8}, LevelRow{"tactical2.lvl", 8},
                                            LevelRow{"bbase.lvl", 8}, LevelRow{"smallmape.lvl", 8},
+                                           LevelRow{"hockey.lvl", 8}, LevelRow{"bugbat.lvl", 8},
+                                           LevelRow{"balance.lvl", 8}, LevelRow{"pandora.lvl", 8},
+                                           LevelRow{"turfwars.lvl", 8},
                                            LevelRow{"smallmap.lvl", 0},
                                            LevelRow{"afterburner.lvl", 0}),
                          [](const auto& info) {
@@ -93,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, RealLevelTest,
                          });
 
 TEST(RealLevelFilesTest, EveryLevelFileHasARow) {
-    EXPECT_EQ(test::realLevels().size(), 9u) << "a new level file needs a row above";
+    EXPECT_EQ(test::realLevels().size(), 14u) << "a new level file needs a row above";
 }
 
 // ---- Round trips ---------------------------------------------------------
