@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "main/form1.h"
-#include "main/picture_box.h"
-#include "maped/map_form.h"
+#include "session/session.h"
+#include "widgets/picture_box.h"
+#include "editor/map_form.h"
 #include "tileset/tile_grid.h"
 
 namespace fs = std::filesystem;
@@ -29,19 +29,18 @@ constexpr int kRows = kScreenHeight / 16;  // 67
 std::uint8_t viewCode(int col, int row) { return static_cast<std::uint8_t>(1 + (col * 7 + row) % 190); }
 
 void BM_Redraw(benchmark::State& state) {
-    TargetTileset = bench::fullTileset();
-    MapGrid.clear();
-    ViewLeft = ViewTop = 512;
+    karvell::Session session;
+    session.setTargetTileset(bench::fullTileset());
+    session.setViewLeft(512);
+    session.setViewTop(512);
     for (int col = 0; col < kCols; ++col)
-        for (int row = 0; row < kRows; ++row) MapGrid.set(512 + col, 512 + row, viewCode(col, row));
+        for (int row = 0; row < kRows; ++row) session.paintCell(512 + col, 512 + row, viewCode(col, row));
 
-    TMapForm form;
-    MapForm = &form;
-    form.tilesetChanged();
+    TMapForm form(session);
     const QSize extra = form.size() - form.clientArea()->size();
     form.resize(kScreenWidth + extra.width(), kScreenHeight + extra.height());
     form.show();
-    if (ViewCols != kCols || ViewRows != kRows) {
+    if (form.ViewCols != kCols || form.ViewRows != kRows) {
         state.SkipWithError("the editor's view is not 120 x 67 cells");
         return;
     }
@@ -49,9 +48,8 @@ void BM_Redraw(benchmark::State& state) {
         form.redrawmap();
         benchmark::DoNotOptimize(form.MapImg->picture().constBits());
     }
-    state.counters["cells"] = ViewCols * ViewRows;
+    state.counters["cells"] = form.ViewCols * form.ViewRows;
     form.close();
-    MapForm = nullptr;
 }
 
 void BM_PlainBlits(benchmark::State& state) {

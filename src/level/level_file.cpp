@@ -70,12 +70,4 @@ std::filesystem::path targetLevelPath(const std::string& text) {
     return pathFromUtf8(text);
 }
 
-bool sourceWasReplaced(const std::string& sourceText, const std::string& targetText) {
-    if (sourceText.empty()) return false;
-    if (sourceText == targetText) return true;
-    std::error_code ec;
-    return std::filesystem::equivalent(pathFromUtf8(sourceText), pathFromUtf8(targetText), ec) &&
-           !ec;
-}
-
 }  // namespace karvell

@@ -56,8 +56,4 @@ inline constexpr std::size_t kRecordBlock = 16384;
 std::filesystem::path sourceLevelPath(const std::string& text);
 std::filesystem::path targetLevelPath(const std::string& text);
 
-// After a write: does the source text now name the file just written (equal
-// texts, or two spellings of one file)?
-bool sourceWasReplaced(const std::string& sourceText, const std::string& targetText);
-
 }  // namespace karvell

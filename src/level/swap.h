@@ -22,7 +22,6 @@ struct SwapResult {
     std::uint64_t written = 0;  // records in the new level
     std::uint64_t dropped = 0;  // records whose code translated to 0
     std::string writtenPath;    // the level file that now holds the result
-    bool replacedSource = false;
 };
 
 // "Swap tiles!": the target tileset, then every source record moved by the

@@ -13,27 +13,12 @@
 #include <QStatusBar>
 
 #include <cstdint>
-#include <exception>
-#include <filesystem>
-#include <system_error>
 
-#include "common/error.h"
-#include "level/swap.h"
-#include "main/file_open_action.h"
-#include "main/picture_box.h"
-#include "main/spin_box.h"
-#include "main/ui_support.h"
-#include "maped/map_form.h"
-#include "maped/map_grid.h"
-#include "tileset/bmp.h"
 #include "tileset/tile_grid.h"
-#include "tileset/tile_ops.h"
-#include "tileset/tileset_pair.h"
-
-karvell::SwapTable SwapTable;
-karvell::Image SourceTileset;
-karvell::Image TargetTileset;
-TForm1* Form1 = nullptr;
+#include "widgets/file_open_action.h"
+#include "widgets/picture_box.h"
+#include "widgets/qt_image.h"
+#include "widgets/spin_box.h"
 
 namespace {
 
@@ -95,20 +80,10 @@ void bindItem(QAction* item, QAction* action) {
     QObject::connect(item, &QAction::triggered, action, [action] { action->trigger(); });
 }
 
-template <class Body>
-void guarded(TForm1* form, Body body) {
-    try {
-        body();
-    } catch (const std::exception& e) {
-        form->showStatus(statusSentence(e.what()));
-    } catch (...) {
-        form->showStatus(QStringLiteral("The command failed for an unknown reason"));
-    }
-}
-
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+
+TForm1::TForm1(karvell::Session& session, QWidget* parent) : QMainWindow(parent), session_(session) {
     setObjectName("Form1");
     setWindowTitle(kCaption);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -125,6 +100,28 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     font.setPixelSize(11);
     setFont(font);
 
+    buildActions();
+    buildMenus();
+    buildClientArea();
+
+    status_ = statusBar();
+    status_->setObjectName("StatusBar");
+    status_->setSizeGripEnabled(false);
+
+    // The user cannot resize the window: the client area stays 635 x 239.
+    setFixedSize(sizeHint());
+    move(209, 187);
+
+    session_.addObserver(this);
+    // The path boxes and toggles show the session as it stands.
+    pathsChanged();
+    flagsChanged();
+    FormCreate();
+}
+
+TForm1::~TForm1() { session_.removeObserver(this); }
+
+void TForm1::buildActions() {
     ActionList1 = new QObject(this);
     ActionList1->setObjectName("ActionList1");
     FileOpen1 = new FileOpenAction("Source lvl...", "Subspace map files (*.lvl)", "lvl", ActionList1);
@@ -144,10 +141,12 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     connect(FileOpen3, &FileOpenAction::accepted, this, &TForm1::FileOpen3Accept);
     connect(FileOpen4, &FileOpenAction::accepted, this, &TForm1::FileOpen4Accept);
     connect(FileExit1, &QAction::triggered, this, &QWidget::close);
+}
 
+void TForm1::buildMenus() {
     MainMenu1 = menuBar();
     MainMenu1->setObjectName("MainMenu1");
-    auto item = [this](QMenu* menu, const char* name, const QString& caption) {
+    auto item = [](QMenu* menu, const char* name, const QString& caption) {
         QAction* a = menu->addAction(caption);
         a->setObjectName(name);
         return a;
@@ -183,7 +182,6 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     MLeft = item(Rotate901, "MLeft", "Left");
     MRight = item(Rotate901, "MRight", "Right");
     EditSourceMap1 = item(Map1, "EditSourceMap1", "Edit Map");
-    for (QAction* toggle : {MUpDown, MLeftRight, MLeft, MRight}) toggle->setProperty(kToggleProperty, false);
     connect(MUpDown, &QAction::triggered, this, &TForm1::MUpDownClick);
     connect(MLeftRight, &QAction::triggered, this, &TForm1::MLeftRightClick);
     connect(MLeft, &QAction::triggered, this, &TForm1::MLeftClick);
@@ -216,7 +214,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     Check1->setIcon(makeCheckPicture());
     Check1->setVisible(false);
     connect(About1, &QAction::triggered, this, &TForm1::About1Click);
+}
 
+void TForm1::buildClientArea() {
     auto* client = new QWidget(this);
     client->setObjectName("ClientArea");
     client->setFixedSize(635, 239);
@@ -230,6 +230,11 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     place(Edit1, "Edit1", 80, 8, 233, 21);
     Edit2 = new QLineEdit(client);
     place(Edit2, "Edit2", 392, 8, 233, 21);
+    // What the user types is the session's path text at once.
+    connect(Edit1, &QLineEdit::textChanged, this,
+            [this](const QString& text) { session_.setSourcePath(utf8(text)); });
+    connect(Edit2, &QLineEdit::textChanged, this,
+            [this](const QString& text) { session_.setTargetPath(utf8(text)); });
     SrcLvlBtn = new QPushButton(FileOpen1->text(), client);
     place(SrcLvlBtn, "SrcLvlBtn", 8, 8, 65, 21);
     connect(SrcLvlBtn, &QPushButton::clicked, FileOpen1, [this] { FileOpen1->trigger(); });
@@ -264,67 +269,52 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setTabOrder(DestSpin, CheckVal);
     setTabOrder(CheckVal, SrcLvlBtn);
     setTabOrder(SrcLvlBtn, Button1);
-
-    status_ = statusBar();
-    status_->setObjectName("StatusBar");
-    status_->setSizeGripEnabled(false);
-
-    // The user cannot resize the window: the client area stays 635 x 239.
-    setFixedSize(sizeHint());
-    move(209, 187);
-
-    FormCreate();
-}
-
-TForm1::~TForm1() {
-    if (Form1 == this) Form1 = nullptr;
 }
 
 bool TForm1::toggleChecked(const QAction* item) { return item->property(kToggleProperty).toBool(); }
 
-karvell::OrientationFlags TForm1::orientationFlags() const {
-    karvell::OrientationFlags flags;
-    flags.rotateRight = toggleChecked(MRight);
-    flags.rotateLeft = toggleChecked(MLeft);
-    flags.mirrorUpDown = toggleChecked(MUpDown);
-    flags.mirrorLeftRight = toggleChecked(MLeftRight);
-    return flags;
-}
+karvell::OrientationFlags TForm1::orientationFlags() const { return session_.orientationFlags(); }
 
 void TForm1::showStatus(const QString& text) { status_->showMessage(text); }
 
 QString TForm1::statusText() const { return status_->currentMessage(); }
 
-void TForm1::refreshSourceEd() { SourceEd->setPicture(toQImage(SourceTileset)); }
-
-void TForm1::refreshDestEd() { DestEd->setPicture(toQImage(TargetTileset)); }
-
-void TForm1::targetTilesetChanged() {
-    refreshDestEd();
-    if (MapForm) MapForm->tilesetChanged();
+void TForm1::showReport(const karvell::Report& report) {
+    showStatus(QString::fromStdString(report.text));
 }
 
-void TForm1::FormCreate() {
-    SourceTileset = karvell::Image();
-    TargetTileset = karvell::Image();
-    SwapTable.reset();
-    guarded(this, [this] {
-        karvell::loadTilesetPair(
-            SourceTileset, TargetTileset, "tiles.bmp", [this] { refreshSourceEd(); },
-            [this] { targetTilesetChanged(); });
-        showStatus("Loaded tiles.bmp into both tilesets");
-    });
+void TForm1::refreshSourceEd() { SourceEd->setPicture(toQImage(session_.SourceTileset())); }
+
+void TForm1::refreshDestEd() { DestEd->setPicture(toQImage(session_.TargetTileset())); }
+
+void TForm1::sourceTilesetChanged() { refreshSourceEd(); }
+
+void TForm1::targetTilesetChanged() { refreshDestEd(); }
+
+void TForm1::pathsChanged() {
+    const QString source = QString::fromStdString(session_.sourcePath());
+    const QString target = QString::fromStdString(session_.targetPath());
+    if (Edit1->text() != source) Edit1->setText(source);
+    if (Edit2->text() != target) Edit2->setText(target);
 }
 
-void TForm1::FormClose() {
-    SourceTileset = karvell::Image();
-    TargetTileset = karvell::Image();
+void TForm1::flagsChanged() {
+    const karvell::OrientationFlags flags = session_.orientationFlags();
+    const QIcon picture = Check1->icon();
+    setToggle(MRight, flags.rotateRight, picture);
+    setToggle(MLeft, flags.rotateLeft, picture);
+    setToggle(MUpDown, flags.mirrorUpDown, picture);
+    setToggle(MLeftRight, flags.mirrorLeftRight, picture);
 }
+
+void TForm1::FormCreate() { showReport(session_.start()); }
+
+void TForm1::FormClose() { session_.releaseTilesets(); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
     FormClose();
     // The editor window closes with the main window.
-    if (MapForm) MapForm->hide();
+    emit closing();
     event->accept();
 }
 
@@ -335,66 +325,21 @@ bool TForm1::event(QEvent* event) {
     return QMainWindow::event(event);
 }
 
-void TForm1::FileOpen1Accept(const QString& path) {
-    Edit1->setText(path);
-    guarded(this, [this, &path] {
-        karvell::loadTilesetPair(
-            SourceTileset, TargetTileset, karvell::pathFromUtf8(utf8(path)),
-            [this] { refreshSourceEd(); }, [this] { targetTilesetChanged(); });
-        showStatus(QString("Loaded the tileset of %1 into both tilesets").arg(path));
-    });
-}
+void TForm1::FileOpen1Accept(const QString& path) { showReport(session_.acceptSourceLevel(utf8(path))); }
 
-void TForm1::FileOpen2Accept(const QString& path) {
-    Edit2->setText(path);
-    guarded(this, [this, &path] {
-        const std::filesystem::path file = karvell::pathFromUtf8(utf8(path));
-        std::error_code ec;
-        if (!std::filesystem::exists(file, ec)) {
-            showStatus(QString("New target level %1: Swap tiles! will create it").arg(path));
-            return;
-        }
-        TargetTileset = karvell::loadBmp(file);
-        targetTilesetChanged();
-        showStatus(QString("Loaded the target tileset from %1").arg(path));
-    });
-}
+void TForm1::FileOpen2Accept(const QString& path) { showReport(session_.acceptTargetLevel(utf8(path))); }
 
-void TForm1::FileOpen3Accept(const QString& path) {
-    guarded(this, [this, &path] {
-        SourceTileset = karvell::loadBmp(karvell::pathFromUtf8(utf8(path)));
-        refreshSourceEd();
-        showStatus(QString("Loaded the source tileset from %1").arg(path));
-    });
-}
+void TForm1::FileOpen3Accept(const QString& path) { showReport(session_.loadSourceTileset(utf8(path))); }
 
-void TForm1::FileOpen4Accept(const QString& path) {
-    guarded(this, [this, &path] {
-        TargetTileset = karvell::loadBmp(karvell::pathFromUtf8(utf8(path)));
-        targetTilesetChanged();
-        showStatus(QString("Loaded the target tileset from %1").arg(path));
-    });
-}
+void TForm1::FileOpen4Accept(const QString& path) { showReport(session_.loadTargetTileset(utf8(path))); }
 
-void TForm1::MUpDownClick() {
-    setToggle(MUpDown, !toggleChecked(MUpDown), Check1->icon());
-}
+void TForm1::MUpDownClick() { session_.toggleMirrorUpDown(); }
 
-void TForm1::MLeftRightClick() {
-    setToggle(MLeftRight, !toggleChecked(MLeftRight), Check1->icon());
-}
+void TForm1::MLeftRightClick() { session_.toggleMirrorLeftRight(); }
 
-void TForm1::MRightClick() {
-    const bool right = !toggleChecked(MRight);
-    setToggle(MRight, right, Check1->icon());
-    setToggle(MLeft, right ? false : toggleChecked(MLeft), Check1->icon());
-}
+void TForm1::MRightClick() { session_.toggleRotateRight(); }
 
-void TForm1::MLeftClick() {
-    const bool left = !toggleChecked(MLeft);
-    setToggle(MLeft, left, Check1->icon());
-    setToggle(MRight, left ? false : toggleChecked(MRight), Check1->icon());
-}
+void TForm1::MLeftClick() { session_.toggleRotateLeft(); }
 
 void TForm1::About1Click() {
     QMessageBox box(QMessageBox::NoIcon, "About",
@@ -407,137 +352,58 @@ void TForm1::About1Click() {
     box.exec();
 }
 
-void TForm1::Reset1Click() {
-    SwapTable.reset();
-    showStatus("Every tile code translates to itself again");
-}
+void TForm1::Reset1Click() { showReport(session_.resetTable()); }
 
-void TForm1::Swaptiles1Click() {
-    guarded(this, [this] {
-        const QString source = Edit1->text();
-        const QString target = Edit2->text();
-        if (source.isEmpty()) {
-            showStatus("Choose a source level first");
-            return;
-        }
-        if (target.isEmpty()) {
-            showStatus("Choose a target level first");
-            return;
-        }
-        const karvell::SwapResult result = karvell::swapLevel(
-            {utf8(source), utf8(target), TargetTileset, SwapTable, orientationFlags()});
-        const QString written =
-            result.writtenPath.empty() ? target : QString::fromStdString(result.writtenPath);
-        showStatus(QString("Swapped %1 tiles into %2 (%3 dropped)")
-                       .arg(withThousands(result.written), written,
-                            withThousands(result.dropped)));
-    });
-}
+void TForm1::Swaptiles1Click() { showReport(session_.swap()); }
 
 void TForm1::SourceSpinChange() {
-    guarded(this, [this] {
-        const int s = SourceSpin->value();
-        if (s > 255 || s < 1) return;
-        if (CheckVal->isChecked() && s > karvell::kTileCount) return;
-        // May run DestSpinChange now, nested; it has finished when this returns.
-        DestSpin->setValue(SwapTable[static_cast<std::uint8_t>(s)]);
-        refreshSourceEd();
-        frameCode(SourceEd, s);
-    });
+    const int s = SourceSpin->value();
+    if (!karvell::Session::acceptsSource(s, CheckVal->isChecked())) return;
+    // May run DestSpinChange now, nested; it has finished when this returns.
+    DestSpin->setValue(session_.SwapTable()[static_cast<std::uint8_t>(s)]);
+    refreshSourceEd();
+    frameCode(SourceEd, s);
 }
 
 void TForm1::DestSpinChange() {
-    guarded(this, [this] {
-        const int d = DestSpin->value();
-        if (d > 255 || d < 0) return;
-        if (CheckVal->isChecked() && SourceSpin->value() > karvell::kTileCount) return;
-        if (CheckVal->isChecked() && d > karvell::kTileCount) return;
-        // The source may be out of range while it is being typed; never index with it.
-        const int s = SourceSpin->value();
-        if (s < 0 || s > 255) return;
-        SwapTable.set(s, d);
-        refreshDestEd();
-        frameCode(DestEd, d);
-    });
+    const int d = DestSpin->value();
+    if (session_.setTableEntry(SourceSpin->value(), d, CheckVal->isChecked()) !=
+        karvell::EntryOutcome::Stored)
+        return;
+    refreshDestEd();
+    frameCode(DestEd, d);
 }
 
 void TForm1::SourceEdMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
-    SourceSpin->setValue(x / 16 + 19 * (y / 16) + 1);
+    SourceSpin->setValue(karvell::TileCodeAt(x, y));
 }
 
 void TForm1::DestEdMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
-    DestSpin->setValue(x / 16 + 19 * (y / 16) + 1);
+    DestSpin->setValue(karvell::TileCodeAt(x, y));
 }
 
-void TForm1::transformTargetTiles(karvell::TileTransform transform, const QString& done) {
-    guarded(this, [&] {
-        karvell::transformTiles(TargetTileset, transform);
-        targetTilesetChanged();
-        showStatus(done);
-    });
+void TForm1::transformTargetTiles(karvell::TileTransform transform) {
+    showReport(session_.transformTargetTiles(transform));
 }
 
-void TForm1::HorMirClick() {
-    transformTargetTiles(karvell::TileTransform::MirrorHorizontally,
-                         "Mirrored every tile of the target tileset top to bottom");
-}
+void TForm1::HorMirClick() { transformTargetTiles(karvell::TileTransform::MirrorHorizontally); }
 
-void TForm1::VertMirClick() {
-    transformTargetTiles(karvell::TileTransform::MirrorVertically,
-                         "Mirrored every tile of the target tileset left to right");
-}
+void TForm1::VertMirClick() { transformTargetTiles(karvell::TileTransform::MirrorVertically); }
 
-void TForm1::TLeftRotClick() {
-    transformTargetTiles(karvell::TileTransform::RotateLeft,
-                         "Turned every tile of the target tileset to the left");
-}
+void TForm1::TLeftRotClick() { transformTargetTiles(karvell::TileTransform::RotateLeft); }
 
-void TForm1::TRightRotClick() {
-    transformTargetTiles(karvell::TileTransform::RotateRight,
-                         "Turned every tile of the target tileset to the right");
-}
+void TForm1::TRightRotClick() { transformTargetTiles(karvell::TileTransform::RotateRight); }
 
 void TForm1::CopyfromLefttoRight1Click() {
-    guarded(this, [this] {
-        const int s = SourceSpin->value();
-        const int t = DestSpin->value();
-        switch (karvell::copyTile(SourceTileset, s, TargetTileset, t)) {
-            case karvell::TileCopyOutcome::Refused:
-                showStatus(QString("Cannot copy tile %1 to tile %2: only tiles 1 to 190 have a "
-                                   "picture")
-                               .arg(s)
-                               .arg(t));
-                return;
-            case karvell::TileCopyOutcome::NoTargetCell:
-                refreshDestEd();
-                showStatus(QString("Tile %1 has no picture: nothing copied").arg(t));
-                return;
-            case karvell::TileCopyOutcome::Copied:
-                targetTilesetChanged();
-                showStatus(QString("Copied tile %1 to tile %2").arg(s).arg(t));
-                return;
-        }
-    });
+    const karvell::CopyReport report =
+        session_.copyTile(SourceSpin->value(), DestSpin->value());
+    // A copy to a code without a cell writes nothing but still refreshes DestEd.
+    if (report.outcome == karvell::TileCopyOutcome::NoTargetCell) refreshDestEd();
+    showReport(report);
 }
 
 void TForm1::EditSourceMap1Click() {
-    ViewLeft = 512;
-    ViewTop = 512;
-    guarded(this, [this] {
-        const QString source = Edit1->text();
-        try {
-            const karvell::MapLoadResult result =
-                karvell::loadMap(MapGrid, utf8(source), orientationFlags());
-            QString text = QString("Loaded %1 tiles of %2 into the editor")
-                               .arg(withThousands(result.stored), source);
-            if (result.read > result.stored)
-                text += QString(" (%1 outside the map left out)")
-                            .arg(withThousands(result.read - result.stored));
-            showStatus(text);
-        } catch (const std::exception& e) {
-            showStatus(statusSentence(e.what()) + "; the editor shows an empty map");
-        }
-    });
+    showReport(session_.editMap());
     // The editor opens whether the load worked or not.
-    if (MapForm) MapForm->showFromEditMap();
+    emit editMapRequested();
 }

@@ -3,8 +3,7 @@
 #include <QMainWindow>
 
 #include "level/orientation.h"
-#include "level/swap_table.h"
-#include "tileset/image.h"
+#include "session/session.h"
 #include "tileset/tile_ops.h"
 
 class QAction;
@@ -18,22 +17,15 @@ class QStatusBar;
 class PictureBox;
 class SpinBox;
 class FileOpenAction;
-class TMapForm;
-
-// Process-wide state owned by the main window's unit.
-extern karvell::SwapTable SwapTable;
-extern karvell::Image SourceTileset;
-extern karvell::Image TargetTileset;
-
-class TForm1;
-extern TForm1* Form1;
 
 // The main window: path boxes, tileset pictures, tile code pickers and the
-// menu from which every command is reached.
-class TForm1 : public QMainWindow {
+// menu from which every command is reached. A view of the session: its
+// handlers read the controls and call the session, and it redraws what the
+// session says has changed.
+class TForm1 : public QMainWindow, private karvell::SessionObserver {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget* parent = nullptr);
+    explicit TForm1(karvell::Session& session, QWidget* parent = nullptr);
     ~TForm1() override;
 
     QMenuBar* MainMenu1 = nullptr;
@@ -83,6 +75,7 @@ public:
     QAction* CopyfromLefttoRight1 = nullptr;
     QAction* EditSourceMap1 = nullptr;
 
+    karvell::Session& session() const { return session_; }
     // The orientation toggles as the level readers take them.
     karvell::OrientationFlags orientationFlags() const;
     // The status line below the client area; every file command reports here.
@@ -116,16 +109,31 @@ public slots:
     void CopyfromLefttoRight1Click();
     void EditSourceMap1Click();
 
+signals:
+    // "Edit Map" has loaded the grid: the editor window should show.
+    void editMapRequested();
+    // The main window is closing, and the program with it.
+    void closing();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
+    void buildActions();
+    void buildMenus();
+    void buildClientArea();
     void FormClose();
     void refreshSourceEd();
     void refreshDestEd();
-    // DestEd and the editor's cached tiles follow a changed TargetTileset.
-    void targetTilesetChanged();
-    void transformTargetTiles(karvell::TileTransform transform, const QString& done);
+    void showReport(const karvell::Report& report);
+    void transformTargetTiles(karvell::TileTransform transform);
+
+    void sourceTilesetChanged() override;
+    void targetTilesetChanged() override;
+    void pathsChanged() override;
+    void flagsChanged() override;
+
+    karvell::Session& session_;
     QStatusBar* status_ = nullptr;
 };

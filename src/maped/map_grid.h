@@ -25,7 +25,6 @@ public:
     void set(int x, int y, std::uint8_t code) { cells_[x * kStride + y] = code; }
     void clear();
     std::uint64_t countNonEmpty() const;
-    const std::vector<std::uint8_t>& cells() const { return cells_; }
     friend bool operator==(const MapGrid&, const MapGrid&) = default;
 
 private:
@@ -45,7 +44,6 @@ MapLoadResult loadMap(MapGrid& grid, const std::string& sourcePath, OrientationF
 struct MapSaveResult {
     std::uint64_t written = 0;
     std::string writtenPath;
-    bool replacedSource = false;
 };
 
 // "Save": the target tileset, then one record per non-empty cell in column

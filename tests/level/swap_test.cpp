@@ -105,7 +105,6 @@ TEST_P(SwapRecords, WritesTheKeptRecordsInSourceOrder) {
     EXPECT_EQ(result.written, row.want.size());
     EXPECT_EQ(result.dropped, row.read - row.want.size());
     EXPECT_EQ(result.writtenPath, target);
-    EXPECT_FALSE(result.replacedSource);
     EXPECT_EQ(dir.listing(), (std::vector<std::string>{"source.lvl", "target.lvl"}));
 }
 
@@ -186,7 +185,6 @@ TEST_F(SameFile, EqualTextsReplaceTheSourceAndLeaveNoTemporaryFile) {
     const std::string path = (dir / "a.lvl").string();
     const SwapResult result = runSwap(path, path, table);
     EXPECT_EQ(test::readBytes(path), swapped());
-    EXPECT_TRUE(result.replacedSource);
     EXPECT_EQ(result.writtenPath, path);
     EXPECT_EQ(dir.listing(), std::vector<std::string>{"a.lvl"});
 }
@@ -195,7 +193,6 @@ TEST_F(SameFile, RelativeAndAbsoluteTextsForOneFile) {
     test::WorkingDir cwd(dir.path());
     const SwapResult result = runSwap("a.lvl", (dir / "a.lvl").string(), table);
     EXPECT_EQ(test::readBytes(dir / "a.lvl"), swapped());
-    EXPECT_TRUE(result.replacedSource);
     EXPECT_EQ(dir.listing(), std::vector<std::string>{"a.lvl"});
 }
 
@@ -204,7 +201,6 @@ TEST_F(SameFile, SourceThroughASymlinkToTheTarget) {
     const SwapResult result = runSwap((dir / "link.lvl").string(), (dir / "a.lvl").string(), table);
     EXPECT_EQ(test::readBytes(dir / "a.lvl"), swapped());
     EXPECT_EQ(test::readBytes(dir / "link.lvl"), swapped());
-    EXPECT_TRUE(result.replacedSource);
 }
 
 TEST_F(SameFile, TargetThroughASymlinkToTheSource) {
@@ -213,7 +209,6 @@ TEST_F(SameFile, TargetThroughASymlinkToTheSource) {
     // The link itself becomes the new level; the source it pointed to stays.
     EXPECT_EQ(test::readBytes(dir / "link.lvl"), swapped());
     EXPECT_EQ(test::readBytes(dir / "a.lvl"), original);
-    EXPECT_FALSE(result.replacedSource);
     EXPECT_EQ(dir.listing(), (std::vector<std::string>{"a.lvl", "link.lvl"}));
 }
 

@@ -20,10 +20,11 @@
 #include "form_fixture.h"
 #include "level/level_file.h"
 #include "level/tile_record.h"
-#include "main/file_open_action.h"
-#include "main/picture_box.h"
-#include "main/spin_box.h"
-#include "maped/map_form.h"
+#include "widgets/file_open_action.h"
+#include "widgets/picture_box.h"
+#include "widgets/spin_box.h"
+#include "app/windows.h"
+#include "editor/map_form.h"
 #include "tileset/tile_grid.h"
 
 namespace karvell::test {
@@ -43,11 +44,11 @@ using MainWindowTest = FormTest;
 TEST_F(MainWindowTest, StartsWithTilesBmpInBothTilesetsAndPictures) {
     const Image tiles = makeTileset();
     writeTiles(tiles);
-    ::SwapTable.set(5, 9);  // left over from an earlier window: FormCreate resets it
+    session_.setTableEntry(5, 9, false);  // left over from an earlier window: FormCreate resets it
     TForm1* f = makeForm();
-    EXPECT_EQ(SourceTileset, tiles);
-    EXPECT_EQ(TargetTileset, tiles);
-    EXPECT_EQ(::SwapTable, karvell::SwapTable{});
+    EXPECT_EQ(session_.SourceTileset(), tiles);
+    EXPECT_EQ(session_.TargetTileset(), tiles);
+    EXPECT_EQ(session_.SwapTable(), karvell::SwapTable{});
     // The pictures are copies without any frame: the initial values ran no handler.
     EXPECT_EQ(f->SourceEd->picture(), pictureOf(tiles));
     EXPECT_EQ(f->DestEd->picture(), pictureOf(tiles));
@@ -60,14 +61,14 @@ TEST_F(MainWindowTest, StartsWithTilesBmpInBothTilesetsAndPictures) {
 }
 
 TEST_F(MainWindowTest, StartsWithEmptyTilesetsWithoutTilesBmp) {
-    SourceTileset = makeTileset();  // left over from an earlier window
-    TargetTileset = makeTileset();
+    session_.setSourceTileset(makeTileset());  // left over from an earlier window
+    session_.setTargetTileset(makeTileset());
     TForm1* f = makeForm();
-    EXPECT_TRUE(SourceTileset.empty());
-    EXPECT_TRUE(TargetTileset.empty());
+    EXPECT_TRUE(session_.SourceTileset().empty());
+    EXPECT_TRUE(session_.TargetTileset().empty());
     EXPECT_TRUE(f->SourceEd->picture().isNull());
     EXPECT_TRUE(f->DestEd->picture().isNull());
-    EXPECT_EQ(::SwapTable, karvell::SwapTable{});
+    EXPECT_EQ(session_.SwapTable(), karvell::SwapTable{});
     EXPECT_TRUE(f->statusText().startsWith("Cannot")) << f->statusText().toStdString();
     EXPECT_TRUE(f->statusText().contains("tiles.bmp"));
 }
@@ -221,7 +222,7 @@ protected:
         form_->MUpDownClick();
         // A changed target tileset shows that a failed load leaves it alone.
         form_->HorMirClick();
-        mirrored_ = TargetTileset;
+        mirrored_ = session_.TargetTileset();
     }
     std::function<void(const QString&)> handler(int n) {
         FileOpenAction* actions[] = {form_->FileOpen1, form_->FileOpen2, form_->FileOpen3,
@@ -243,13 +244,13 @@ TEST_F(AcceptTest, LevelWithTilesetLoadsIntoTheHandlersTilesets) {
     for (const Row row : {Row{1, true, true, "Edit1"}, Row{2, false, true, "Edit2"},
                           Row{3, true, false, nullptr}, Row{4, false, true, nullptr}}) {
         SCOPED_TRACE(row.handler);
-        SourceTileset = tiles_;
-        TargetTileset = mirrored_;
+        session_.setSourceTileset(tiles_);
+        session_.setTargetTileset(mirrored_);
         form_->Edit1->clear();
         form_->Edit2->clear();
         handler(row.handler)(q(level));
-        EXPECT_EQ(SourceTileset, row.source ? levelTiles : tiles_);
-        EXPECT_EQ(TargetTileset, row.target ? levelTiles : mirrored_);
+        EXPECT_EQ(session_.SourceTileset(), row.source ? levelTiles : tiles_);
+        EXPECT_EQ(session_.TargetTileset(), row.target ? levelTiles : mirrored_);
         if (row.source) {
             EXPECT_EQ(form_->SourceEd->picture(), pictureOf(levelTiles));
         }
@@ -262,7 +263,7 @@ TEST_F(AcceptTest, LevelWithTilesetLoadsIntoTheHandlersTilesets) {
         EXPECT_TRUE(form_->statusText().contains(q(level)));
     }
     // The loads leave the table and the toggles alone.
-    EXPECT_EQ(::SwapTable, karvell::SwapTable{});
+    EXPECT_EQ(session_.SwapTable(), karvell::SwapTable{});
     EXPECT_TRUE(form_->orientationFlags().mirrorUpDown);
 }
 
@@ -271,8 +272,8 @@ TEST_F(AcceptTest, BmpFileLoadsLikeALevel) {
     other.palette[3] = Rgb{1, 2, 3};
     saveBmp(other, dir_ / "other.bmp");
     form_->FileOpen4->acceptPath(q(dir_ / "other.bmp"));
-    EXPECT_EQ(TargetTileset, other);
-    EXPECT_EQ(SourceTileset, tiles_);
+    EXPECT_EQ(session_.TargetTileset(), other);
+    EXPECT_EQ(session_.SourceTileset(), tiles_);
     // Shown unscaled: the picture is the whole image, the box clips it.
     EXPECT_EQ(form_->DestEd->picture().size(), QSize(320, 170));
 }
@@ -299,8 +300,8 @@ TEST_F(AcceptTest, FailedLoadsKeepTilesetsAndPicturesButSetThePathBox) {
         form_->Edit1->clear();
         form_->Edit2->clear();
         handler(row.handler)(q(row.path));
-        EXPECT_EQ(SourceTileset, tiles_);
-        EXPECT_EQ(TargetTileset, mirrored_);
+        EXPECT_EQ(session_.SourceTileset(), tiles_);
+        EXPECT_EQ(session_.TargetTileset(), mirrored_);
         EXPECT_EQ(form_->SourceEd->picture(), sourcePicture);
         EXPECT_EQ(form_->DestEd->picture(), destPicture);
         EXPECT_EQ(form_->Edit1->text(), row.handler == 1 ? q(row.path) : "");
@@ -317,7 +318,7 @@ TEST_F(AcceptTest, FailedLoadsKeepTilesetsAndPicturesButSetThePathBox) {
 TEST_F(AcceptTest, ZeroLengthFileEmptiesTheTileset) {
     writeBytes(dir_ / "empty.bmp", {});
     form_->FileOpen4->acceptPath(q(dir_ / "empty.bmp"));
-    EXPECT_TRUE(TargetTileset.empty());
+    EXPECT_TRUE(session_.TargetTileset().empty());
     EXPECT_TRUE(form_->DestEd->picture().isNull());
 }
 
@@ -409,9 +410,9 @@ TEST_F(MainWindowTest, ResetRestoresTheIdentityAndLeavesTheTargetBox) {
     TForm1* f = makeForm();
     f->CheckVal->setChecked(false);
     f->DestSpin->setValue(77);
-    ASSERT_EQ(::SwapTable[1], 77);
+    ASSERT_EQ(session_.SwapTable()[1], 77);
     f->Reset1->trigger();
-    EXPECT_EQ(::SwapTable, karvell::SwapTable{});
+    EXPECT_EQ(session_.SwapTable(), karvell::SwapTable{});
     EXPECT_EQ(f->DestSpin->text(), "77");
 }
 
@@ -421,14 +422,14 @@ TEST_F(MainWindowTest, ExitAndCloseBothReleaseTheTilesets) {
         SCOPED_TRACE(viaMenu);
         TForm1* f = makeForm();
         f->show();
-        ASSERT_FALSE(TargetTileset.empty());
+        ASSERT_FALSE(session_.TargetTileset().empty());
         if (viaMenu)
             f->Exit1->trigger();
         else
             f->close();
         EXPECT_FALSE(f->isVisible());
-        EXPECT_TRUE(SourceTileset.empty());
-        EXPECT_TRUE(TargetTileset.empty());
+        EXPECT_TRUE(session_.SourceTileset().empty());
+        EXPECT_TRUE(session_.TargetTileset().empty());
         delete form_;
         form_ = nullptr;
     }
@@ -436,16 +437,16 @@ TEST_F(MainWindowTest, ExitAndCloseBothReleaseTheTilesets) {
 
 TEST_F(MainWindowTest, EditMapShowsTheEditorAndClosingTheMainWindowClosesIt) {
     TForm1* f = makeForm();
-    MapForm = new TMapForm;
+    auto* MapForm = new TMapForm(session_);
+    connectWindows(*f, *MapForm);
     f->show();
     ASSERT_FALSE(MapForm->isVisible());
     f->EditSourceMap1->trigger();  // an empty source path opens an empty map
     EXPECT_TRUE(MapForm->isVisible());
-    EXPECT_EQ(::MapGrid.countNonEmpty(), 0u);
+    EXPECT_EQ(session_.MapGrid().countNonEmpty(), 0u);
     f->FileExit1->trigger();
     EXPECT_FALSE(MapForm->isVisible());
     delete MapForm;
-    MapForm = nullptr;
 }
 
 // "Swap tiles!" through its menu item on a real level, paths typed by hand.
@@ -472,10 +473,10 @@ TEST_F(SwapCommandTest, WritesTheTargetAndReportsTheCounts) {
     form_->SourceSpin->setValue(171);
     form_->DestSpin->lineEdit()->selectAll();
     QTest::keyClick(form_->DestSpin->lineEdit(), Qt::Key_Backspace);
-    ASSERT_EQ(::SwapTable[171], 0);
+    ASSERT_EQ(session_.SwapTable()[171], 0);
     form_->SourceSpin->setValue(114);
     form_->DestSpin->setValue(7);
-    ASSERT_EQ(::SwapTable[114], 7);
+    ASSERT_EQ(session_.SwapTable()[114], 7);
 
     const std::filesystem::path target = dir_ / "b.lvl";
     type(form_->Edit1, source_);
@@ -522,7 +523,7 @@ TEST_F(SwapCommandTest, AppliesTheMapToggles) {
 
 TEST_F(SwapCommandTest, WritesTheTargetTilesetAsTheTilesCommandsLeftIt) {
     form_->TRightRot->trigger();
-    const Image turned = TargetTileset;
+    const Image turned = session_.TargetTileset();
     ASSERT_NE(turned, tiles_);
     const std::filesystem::path target = dir_ / "b.lvl";
     type(form_->Edit1, source_);
@@ -577,24 +578,25 @@ TEST_F(SwapCommandTest, FailuresAreReportedAndWriteNothing) {
 }
 
 TEST_F(SwapCommandTest, EditMapLoadsTheSourceMovedByTheToggles) {
-    ViewLeft = ViewTop = 0;
+    session_.setViewLeft(0);
+    session_.setViewTop(0);
     form_->MLeftRight->trigger();
     type(form_->Edit1, source_);
     form_->EditSourceMap1->trigger();
-    EXPECT_EQ(ViewLeft, 512);
-    EXPECT_EQ(ViewTop, 512);
+    EXPECT_EQ(session_.ViewLeft(), 512);
+    EXPECT_EQ(session_.ViewTop(), 512);
     MapGrid expected;
     for (const RecordBytes& r : readLevelRecords(source_)) {
         TileRecord t = decodeRecord(r);
         transformPosition(t.x, t.y, t.code, {false, false, false, true});
         if (MapGrid::inMap(t.x, t.y)) expected.set(t.x, t.y, t.code);
     }
-    EXPECT_EQ(::MapGrid, expected);
+    EXPECT_EQ(session_.MapGrid(), expected);
     EXPECT_TRUE(form_->statusText().startsWith("Loaded")) << form_->statusText().toStdString();
 
     type(form_->Edit1, dir_ / "missing.lvl");
     form_->EditSourceMap1->trigger();
-    EXPECT_EQ(::MapGrid.countNonEmpty(), 0u);
+    EXPECT_EQ(session_.MapGrid().countNonEmpty(), 0u);
     EXPECT_TRUE(form_->statusText().startsWith("Cannot")) << form_->statusText().toStdString();
 }
 
@@ -608,12 +610,12 @@ protected:
         form_->CheckVal->setChecked(false);
         form_->SourceSpin->setValue(5);
         form_->DestSpin->setValue(9);
-        table_ = ::SwapTable;
+        table_ = session_.SwapTable();
     }
     void expectUntouched() {
-        EXPECT_EQ(SourceTileset, tiles_);
+        EXPECT_EQ(session_.SourceTileset(), tiles_);
         EXPECT_EQ(form_->SourceEd->picture().size(), QSize(304, 160));
-        EXPECT_EQ(::SwapTable, table_);
+        EXPECT_EQ(session_.SwapTable(), table_);
         EXPECT_EQ(form_->SourceSpin->text(), "5");
         EXPECT_EQ(form_->DestSpin->text(), "9");
     }
@@ -648,12 +650,12 @@ TEST_F(TilesCommandTest, TransformsComeBackToTheOriginal) {
             if (i == 0) {
                 // Tile 42 (cell at 48, 32): its top-left pixel moved inside its cell,
                 // and DestEd shows the tileset without frames.
-                EXPECT_EQ(TargetTileset.raw(48 + row.topLeftGoesTo.x(), 32 + row.topLeftGoesTo.y()),
+                EXPECT_EQ(session_.TargetTileset().raw(48 + row.topLeftGoesTo.x(), 32 + row.topLeftGoesTo.y()),
                           tiles_.raw(48, 32));
-                EXPECT_EQ(f->DestEd->picture(), pictureOf(TargetTileset));
+                EXPECT_EQ(f->DestEd->picture(), pictureOf(session_.TargetTileset()));
             }
         }
-        EXPECT_EQ(TargetTileset, tiles_);
+        EXPECT_EQ(session_.TargetTileset(), tiles_);
         EXPECT_EQ(f->statusText(), row.status);
         expectUntouched();
     }
@@ -662,18 +664,18 @@ TEST_F(TilesCommandTest, TransformsComeBackToTheOriginal) {
 TEST_F(TilesCommandTest, CopyTakesTheSourceTileIntoTheTargetCell) {
     form_->SourceSpin->setValue(19);
     form_->DestSpin->setValue(38);
-    table_ = ::SwapTable;
+    table_ = session_.SwapTable();
     form_->CopyfromLefttoRight1->trigger();
     for (int y = 0; y < 160; ++y)
         for (int x = 0; x < 304; ++x) {
             const bool inCell = x >= 288 && y >= 16 && y < 32;
-            ASSERT_EQ(TargetTileset.raw(x, y), inCell ? tiles_.raw(x, y - 16) : tiles_.raw(x, y))
+            ASSERT_EQ(session_.TargetTileset().raw(x, y), inCell ? tiles_.raw(x, y - 16) : tiles_.raw(x, y))
                 << x << "," << y;
         }
     EXPECT_EQ(form_->statusText(), "Copied tile 19 to tile 38");
-    EXPECT_EQ(form_->DestEd->picture(), pictureOf(TargetTileset));
-    EXPECT_EQ(SourceTileset, tiles_);
-    EXPECT_EQ(::SwapTable, table_);
+    EXPECT_EQ(form_->DestEd->picture(), pictureOf(session_.TargetTileset()));
+    EXPECT_EQ(session_.SourceTileset(), tiles_);
+    EXPECT_EQ(session_.SwapTable(), table_);
 }
 
 TEST_F(TilesCommandTest, RefusedCopyKeepsEverythingAndDestEdFrames) {
@@ -682,11 +684,11 @@ TEST_F(TilesCommandTest, RefusedCopyKeepsEverythingAndDestEdFrames) {
         form_->SourceSpin->setValue(s);
         form_->DestSpin->setValue(t);
         const QImage framed = form_->DestEd->picture();
-        table_ = ::SwapTable;
+        table_ = session_.SwapTable();
         form_->CopyfromLefttoRight1->trigger();
-        EXPECT_EQ(TargetTileset, tiles_);
+        EXPECT_EQ(session_.TargetTileset(), tiles_);
         EXPECT_EQ(form_->DestEd->picture(), framed);
-        EXPECT_EQ(::SwapTable, table_);
+        EXPECT_EQ(session_.SwapTable(), table_);
         EXPECT_TRUE(form_->statusText().startsWith("Cannot copy tile")) << form_->statusText().toStdString();
     }
 }
@@ -695,7 +697,7 @@ TEST_F(TilesCommandTest, CopyToZeroChangesNoPixelButRefreshes) {
     form_->DestSpin->setValue(0);
     ASSERT_GT(whitePixels(form_->DestEd->picture()).count, 0);
     form_->CopyfromLefttoRight1->trigger();
-    EXPECT_EQ(TargetTileset, tiles_);
+    EXPECT_EQ(session_.TargetTileset(), tiles_);
     EXPECT_EQ(form_->DestEd->picture(), pictureOf(tiles_));
 }
 

@@ -56,13 +56,11 @@ protected:
     }
     void TearDown() override {
         delete form_;
-        Form1 = nullptr;
         std::filesystem::current_path(oldCwd_);
     }
     void writeTiles(const Image& image) { saveBmp(image, dir_ / "tiles.bmp"); }
     TForm1* makeForm() {
-        form_ = new TForm1;
-        Form1 = form_;
+        form_ = new TForm1(session_);
         return form_;
     }
     std::filesystem::path copyLevel(const std::string& name) {
@@ -75,6 +73,7 @@ protected:
 
     TempDir dir_;
     std::filesystem::path oldCwd_;
+    karvell::Session session_;
     TForm1* form_ = nullptr;
 };
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "form_fixture.h"
-#include "main/picture_box.h"
-#include "main/spin_box.h"
+#include "widgets/picture_box.h"
+#include "widgets/spin_box.h"
 
 namespace karvell::test {
 namespace {
@@ -70,12 +70,12 @@ TEST_F(PickerTest, ArrowingTheSourceShowsItsEntryAndFramesBothPictures) {
     QTest::keyClick(form_->SourceSpin->lineEdit(), Qt::Key_Up);
     EXPECT_EQ(form_->SourceSpin->text(), "2");
     EXPECT_EQ(form_->DestSpin->text(), "2");
-    EXPECT_EQ(::SwapTable, identity());
+    EXPECT_EQ(session_.SwapTable(), identity());
     expectFrame(form_->SourceEd, 2);
     expectFrame(form_->DestEd, 2);
     // The frames live in the pictures only.
-    EXPECT_EQ(SourceTileset, makeTileset());
-    EXPECT_EQ(TargetTileset, makeTileset());
+    EXPECT_EQ(session_.SourceTileset(), makeTileset());
+    EXPECT_EQ(session_.TargetTileset(), makeTileset());
 }
 
 TEST_F(PickerTest, ClickingATargetTileStoresItForTheSource) {
@@ -83,7 +83,7 @@ TEST_F(PickerTest, ClickingATargetTileStoresItForTheSource) {
     EXPECT_EQ(form_->DestSpin->text(), "42");
     karvell::SwapTable expected;
     expected.set(1, 42);
-    EXPECT_EQ(::SwapTable, expected);
+    EXPECT_EQ(session_.SwapTable(), expected);
     expectFrame(form_->DestEd, 42);
     expectNoFrame(form_->SourceEd);
 
@@ -91,16 +91,16 @@ TEST_F(PickerTest, ClickingATargetTileStoresItForTheSource) {
     clickTile(form_->SourceEd, 3, 2);
     EXPECT_EQ(form_->SourceSpin->text(), "42");
     EXPECT_EQ(form_->DestSpin->text(), "42");
-    EXPECT_EQ(::SwapTable, expected);
+    EXPECT_EQ(session_.SwapTable(), expected);
     expectFrame(form_->SourceEd, 42);
 }
 
 TEST_F(PickerTest, ClickingTheChosenTileAgainDoesNothing) {
     clickTile(form_->DestEd, 3, 2);
-    ::SwapTable.set(1, 9);
+    session_.setTableEntry(1, 9, false);
     form_->DestEd->picture().setPixel(100, 100, qRgb(1, 2, 3));
     clickTile(form_->DestEd, 3, 2);
-    EXPECT_EQ(::SwapTable[1], 9);
+    EXPECT_EQ(session_.SwapTable()[1], 9);
     EXPECT_EQ(form_->DestEd->picture().pixel(100, 100), qRgb(1, 2, 3));
 }
 
@@ -122,8 +122,8 @@ TEST_P(TypedTargetTest, EachKeystrokeStoresWhatPassesTheChecks) {
     form_->CheckVal->setChecked(row.verify);
     retype(form_->DestSpin, row.typed);
     EXPECT_EQ(form_->DestSpin->text(), row.typed);
-    EXPECT_EQ(::SwapTable[1], row.stored);
-    for (int c = 2; c < 256; ++c) ASSERT_EQ(::SwapTable[c], c);
+    EXPECT_EQ(session_.SwapTable()[1], row.stored);
+    for (int c = 2; c < 256; ++c) ASSERT_EQ(session_.SwapTable()[c], c);
     expectFrame(form_->DestEd, row.framed);
 }
 
@@ -142,12 +142,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PickerTest, LeavingTheTargetBoxTurns300Into255) {
     for (const bool verify : {true, false}) {
         SCOPED_TRACE(verify);
-        ::SwapTable.reset();
+        session_.resetTable();
         form_->CheckVal->setChecked(verify);
         retype(form_->DestSpin, "300");
         form_->Edit1->setFocus();
         EXPECT_EQ(form_->DestSpin->text(), "255");
-        EXPECT_EQ(::SwapTable[1], verify ? 30 : 255);
+        EXPECT_EQ(session_.SwapTable()[1], verify ? 30 : 255);
         expectFrame(form_->DestEd, verify ? 30 : 255);
     }
 }
@@ -164,7 +164,7 @@ TEST_F(PickerTest, VerifiedSourceAbove190ChangesNothing) {
     // A target chosen meanwhile is not stored.
     clickTile(form_->DestEd, 3, 2);
     EXPECT_EQ(form_->DestSpin->text(), "42");
-    EXPECT_EQ(::SwapTable, identity());
+    EXPECT_EQ(session_.SwapTable(), identity());
     EXPECT_EQ(form_->DestEd->picture(), dest);
 }
 
@@ -194,7 +194,7 @@ TEST_F(PickerTest, TypedSourceOutOfRangeNeverReachesTheTable) {
     for (const bool verify : {true, false}) {
         for (const QString typed : {"-5", "300"}) {
             SCOPED_TRACE(typed.toStdString() + (verify ? " verified" : ""));
-            ::SwapTable.reset();
+            session_.resetTable();
             form_->DestSpin->setValue(1);
             form_->CheckVal->setChecked(verify);
             retype(form_->SourceSpin, typed);
@@ -203,7 +203,7 @@ TEST_F(PickerTest, TypedSourceOutOfRangeNeverReachesTheTable) {
             EXPECT_TRUE(form_->SourceSpin->lineEdit()->hasFocus());
             EXPECT_EQ(form_->SourceSpin->text(), typed);
             EXPECT_EQ(form_->DestSpin->text(), "42");
-            EXPECT_EQ(::SwapTable, identity());
+            EXPECT_EQ(session_.SwapTable(), identity());
             EXPECT_EQ(form_->DestEd->picture(), dest);
         }
     }
@@ -214,12 +214,12 @@ TEST_F(PickerTest, TypedSourceZeroWritesEntryZero) {
     clickTile(form_->DestEd, 3, 2);
     karvell::SwapTable expected;
     expected.set(0, 42);
-    EXPECT_EQ(::SwapTable, expected);
+    EXPECT_EQ(session_.SwapTable(), expected);
 }
 
 TEST_F(PickerTest, ClearedSourceSelectsCodeOne) {
     form_->CheckVal->setChecked(false);
-    ::SwapTable.set(1, 77);
+    session_.setTableEntry(1, 77, false);
     form_->SourceSpin->setValue(5);
     retype(form_->SourceSpin, "");
     EXPECT_EQ(form_->DestSpin->text(), "77");

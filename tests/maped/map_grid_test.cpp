@@ -137,7 +137,6 @@ TEST_F(MapSave, AnEmptyGridWritesTheTilesetAlone) {
     EXPECT_EQ(test::readBytes(path("out.lvl")), encodeBmp(tileset));
     EXPECT_EQ(result.written, 0u);
     EXPECT_EQ(result.writtenPath, path("out.lvl"));
-    EXPECT_FALSE(result.replacedSource);
 }
 
 TEST_F(MapSave, CellsInColumnOrderTranslatedAndNothingDropped) {
@@ -162,7 +161,6 @@ TEST_F(MapSave, EqualPathsReplaceTheSourceAndLeaveNoTemporaryFile) {
     loadMap(grid, path("a.lvl"), {});
     grid.set(1, 1, 33);
     const MapSaveResult result = saveMap(grid, table, Image{}, path("a.lvl"), path("a.lvl"));
-    EXPECT_TRUE(result.replacedSource);
     EXPECT_EQ(dir.listing(), std::vector<std::string>{"a.lvl"});
     MapGrid back;
     loadMap(back, path("a.lvl"), {});

@@ -1,4 +1,4 @@
-#include "maped/map_form.h"
+#include "editor/map_form.h"
 
 #include <QCloseEvent>
 #include <QLayout>
@@ -10,20 +10,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
-#include <string>
 
-#include "common/error.h"
-#include "main/form1.h"
-#include "main/picture_box.h"
-#include "main/spin_box.h"
-#include "main/ui_support.h"
 #include "tileset/tile_grid.h"
-
-karvell::MapGrid MapGrid;
-int ViewLeft = 0, ViewTop = 0, ViewCols = 0, ViewRows = 0;
-bool EditorActive = false;
-TMapForm* MapForm = nullptr;
+#include "widgets/picture_box.h"
+#include "widgets/qt_image.h"
 
 namespace {
 
@@ -37,7 +27,8 @@ QRgb cellColour(std::uint8_t code) {
 
 }  // namespace
 
-TMapForm::TMapForm(QWidget* parent) : QMainWindow(parent) {
+TMapForm::TMapForm(karvell::Session& session, QWidget* parent)
+    : QMainWindow(parent), session_(session) {
     setWindowTitle(QStringLiteral("Map editor"));
     // The editor must not keep the program alive once the main window closes.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -57,7 +48,7 @@ TMapForm::TMapForm(QWidget* parent) : QMainWindow(parent) {
     ScrollBar1 = new QScrollBar(Qt::Horizontal, client_);
     ScrollBar2 = new QScrollBar(Qt::Vertical, client_);
     for (QScrollBar* bar : {ScrollBar1, ScrollBar2}) {
-        bar->setRange(0, 1024);
+        bar->setRange(0, karvell::MapGrid::kMapSize);
         bar->setSingleStep(1);
         bar->setPageStep(1);
         bar->setValue(512);
@@ -78,7 +69,12 @@ TMapForm::TMapForm(QWidget* parent) : QMainWindow(parent) {
     resize(width() + kClientWidth - client_->width(), height() + kClientHeight - client_->height());
     layout()->activate();
     layoutControls();
+
+    tiles_ = toQImage(session_.TargetTileset());
+    session_.addObserver(this);
 }
+
+TMapForm::~TMapForm() { session_.removeObserver(this); }
 
 QString TMapForm::statusText() const { return status_->currentMessage(); }
 
@@ -92,7 +88,10 @@ void TMapForm::showFromEditMap() {
     show();
 }
 
-void TMapForm::tilesetChanged() { tiles_ = toQImage(TargetTileset); }
+// A new tileset shows only in the cells drawn from now on.
+void TMapForm::targetTilesetChanged() { tiles_ = toQImage(session_.TargetTileset()); }
+
+void TMapForm::cellChanged(int x, int y) { redrawtile(x, y); }
 
 TMapForm::Canvas TMapForm::canvas() {
     QImage& bitmap = MapImg->picture();
@@ -104,13 +103,13 @@ TMapForm::Canvas TMapForm::canvas() {
 
 void TMapForm::drawCell(const Canvas& canvas, int x, int y) {
     if (!karvell::MapGrid::inMap(x, y)) return;
-    const int left = kCell * (x - ViewLeft);
-    const int top = kCell * (y - ViewTop);
+    const int left = kCell * (x - session_.ViewLeft());
+    const int top = kCell * (y - session_.ViewTop());
     const int x0 = std::max(left, 0), x1 = std::min(left + kCell, canvas.width);
     const int y0 = std::max(top, 0), y1 = std::min(top + kCell, canvas.height);
     if (x0 >= x1 || y0 >= y1) return;
 
-    const std::uint8_t code = MapGrid.at(x, y);
+    const std::uint8_t code = session_.MapGrid().at(x, y);
     int sx0 = 0, sx1 = 0, sy0 = 0, sy1 = 0;
     if (code >= 1 && code <= karvell::kTileCount && !tiles_.isNull()) {
         const karvell::Rect tile = karvell::TileRect(code);
@@ -140,14 +139,15 @@ void TMapForm::drawCell(const Canvas& canvas, int x, int y) {
 void TMapForm::redrawtile(int x, int y) {
     if (!EditorActive || !karvell::MapGrid::inMap(x, y)) return;
     drawCell(canvas(), x, y);
-    MapImg->update(kCell * (x - ViewLeft), kCell * (y - ViewTop), kCell, kCell);
+    MapImg->update(kCell * (x - session_.ViewLeft()), kCell * (y - session_.ViewTop()), kCell, kCell);
 }
 
 void TMapForm::redrawmap() {
     if (!EditorActive) return;
     const Canvas target = canvas();
-    for (int x = ViewLeft; x < ViewLeft + ViewCols; ++x)
-        for (int y = ViewTop; y < ViewTop + ViewRows; ++y) drawCell(target, x, y);
+    const int left = session_.ViewLeft(), top = session_.ViewTop();
+    for (int x = left; x < left + ViewCols; ++x)
+        for (int y = top; y < top + ViewRows; ++y) drawCell(target, x, y);
     MapImg->update();
 }
 
@@ -176,8 +176,6 @@ void TMapForm::layoutControls() {
 }
 
 void TMapForm::FormShow() {
-    // A cheap safety net: the tileset may have changed while the editor was hidden.
-    tilesetChanged();
     EditorActive = true;
     sizeView();
     redrawmap();
@@ -193,66 +191,48 @@ void TMapForm::FormClose() { EditorActive = false; }
 
 void TMapForm::ScrollBar1Change(int) {
     if (!EditorActive) return;
-    ViewLeft = ScrollBar1->value();
+    session_.setViewLeft(ScrollBar1->value());
     redrawmap();
 }
 
 void TMapForm::ScrollBar2Change(int) {
     if (!EditorActive) return;
-    ViewTop = ScrollBar2->value();
+    session_.setViewTop(ScrollBar2->value());
     redrawmap();
 }
 
-int TMapForm::paintCode() const {
-    if (!Form1 || !Form1->DestSpin) return 0;
+std::uint8_t TMapForm::paintCode() const {
     // A typed value not yet clamped paints its low 8 bits: 300 gives 44, -1 gives 255.
-    return static_cast<int>(static_cast<unsigned long long>(Form1->DestSpin->value()) & 0xFF);
+    return paintCode_ ? static_cast<std::uint8_t>(static_cast<unsigned>(paintCode_()) & 0xFF) : 0;
+}
+
+void TMapForm::paint(int x, int y, std::uint8_t code) {
+    // A changed cell is redrawn through the session's notice; an unchanged one here.
+    if (!session_.paintCell(x, y, code)) redrawtile(x, y);
 }
 
 void TMapForm::MapImgMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
     if (!EditorActive) return;
     // C++ division truncates toward zero: -15..-1 fall in the same cell as 0..15.
-    const int cx = x / kCell + ViewLeft;
-    const int cy = y / kCell + ViewTop;
-    if (karvell::MapGrid::inMap(cx, cy))
-        MapGrid.set(cx, cy, static_cast<std::uint8_t>(button == Qt::RightButton ? 0 : paintCode()));
-    redrawtile(cx, cy);
+    const int cx = x / kCell + session_.ViewLeft();
+    const int cy = y / kCell + session_.ViewTop();
+    paint(cx, cy, button == Qt::RightButton ? 0 : paintCode());
 }
 
 void TMapForm::MapImgMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers, int x, int y) {
     if (!EditorActive) return;
-    const int cx = x / kCell + ViewLeft;
-    const int cy = y / kCell + ViewTop;
-    if (karvell::MapGrid::inMap(cx, cy)) {
-        if (buttons & Qt::LeftButton) MapGrid.set(cx, cy, static_cast<std::uint8_t>(paintCode()));
-        if (buttons & Qt::RightButton) MapGrid.set(cx, cy, 0);
-    }
-    redrawtile(cx, cy);
+    const int cx = x / kCell + session_.ViewLeft();
+    const int cy = y / kCell + session_.ViewTop();
+    // With both buttons held the cell ends empty.
+    if (buttons & Qt::RightButton)
+        paint(cx, cy, 0);
+    else if (buttons & Qt::LeftButton)
+        paint(cx, cy, paintCode());
+    else
+        redrawtile(cx, cy);
 }
 
-void TMapForm::Save1Click() {
-    const QString target = Form1->Edit2->text();
-    if (target.isEmpty()) {
-        status_->showMessage(QStringLiteral("Choose a target level first"));
-        return;
-    }
-    try {
-        const karvell::MapSaveResult result =
-            karvell::saveMap(MapGrid, SwapTable, TargetTileset, Form1->Edit1->text().toStdString(),
-                             target.toStdString());
-        const QString path =
-            result.writtenPath.empty() ? target : QString::fromStdString(result.writtenPath);
-        status_->showMessage(QStringLiteral("Saved %1 %2 to %3")
-                                 .arg(withThousands(result.written),
-                                      result.written == 1 ? QStringLiteral("tile")
-                                                          : QStringLiteral("tiles"),
-                                      path));
-    } catch (const std::exception& e) {
-        status_->showMessage(statusSentence(e.what()));
-    } catch (...) {
-        status_->showMessage(QStringLiteral("The save failed for an unknown reason"));
-    }
-}
+void TMapForm::Save1Click() { status_->showMessage(QString::fromStdString(session_.saveMap().text)); }
 
 bool TMapForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_ && event->type() == QEvent::Resize) {

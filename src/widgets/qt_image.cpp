@@ -1,18 +1,6 @@
-#include "main/ui_support.h"
+#include "widgets/qt_image.h"
 
 #include <algorithm>
-
-QString statusSentence(const char* message) {
-    QString text = QString::fromUtf8(message);
-    if (!text.isEmpty()) text[0] = text[0].toUpper();
-    return text;
-}
-
-QString withThousands(std::uint64_t n) {
-    QString digits = QString::number(n);
-    for (qsizetype i = digits.size() - 3; i > 0; i -= 3) digits.insert(i, u',');
-    return digits;
-}
 
 QImage toQImage(const karvell::Image& image) {
     if (image.empty()) return {};

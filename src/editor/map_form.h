@@ -3,7 +3,9 @@
 #include <QImage>
 #include <QMainWindow>
 
-#include "maped/map_grid.h"
+#include <functional>
+
+#include "session/session.h"
 
 class QAction;
 class QMenuBar;
@@ -11,20 +13,13 @@ class QScrollBar;
 class QStatusBar;
 class PictureBox;
 
-// Process-wide editor state owned by the map editor's unit.
-extern karvell::MapGrid MapGrid;
-extern int ViewLeft, ViewTop, ViewCols, ViewRows;
-extern bool EditorActive;
-
-class TMapForm;
-extern TMapForm* MapForm;
-
-// The map editor window: draws MapGrid with TargetTileset, scrolls, paints
-// cells with the target picker's code, and saves into the target level.
-class TMapForm : public QMainWindow {
+// The map editor window: draws the session's MapGrid with its TargetTileset,
+// scrolls, paints cells with the paint code, and saves into the target level.
+class TMapForm : public QMainWindow, private karvell::SessionObserver {
     Q_OBJECT
 public:
-    explicit TMapForm(QWidget* parent = nullptr);
+    explicit TMapForm(karvell::Session& session, QWidget* parent = nullptr);
+    ~TMapForm() override;
 
     PictureBox* MapImg = nullptr;
     QScrollBar* ScrollBar1 = nullptr;
@@ -32,10 +27,19 @@ public:
     QMenuBar* MainMenu1 = nullptr;
     QAction* Save1 = nullptr;
 
+    // The view: whole 16-pixel columns and rows of the client area, and
+    // whether the window is open (while it is not, drawing, scrolling and
+    // painting do nothing).
+    int ViewCols = 0;
+    int ViewRows = 0;
+    bool EditorActive = false;
+
+    // Where the code to paint with comes from: the main window's target picker.
+    // Called at every press and every move that paints, as typed (unclamped).
+    void setPaintCode(std::function<int()> paintCode) { paintCode_ = std::move(paintCode); }
+
     // Shows a hidden window (FormShow draws it) or only raises a shown one.
     void showFromEditMap();
-    // TargetTileset changed: rebuild the cached screen copy of its tiles.
-    void tilesetChanged();
 
     void redrawmap();
     void redrawtile(int x, int y);
@@ -76,8 +80,14 @@ private:
     Canvas canvas();
     // Draws one cell into the bitmap without asking the picture box to repaint.
     void drawCell(const Canvas& canvas, int x, int y);
-    int paintCode() const;
+    std::uint8_t paintCode() const;
+    void paint(int x, int y, std::uint8_t code);
 
+    void targetTilesetChanged() override;
+    void cellChanged(int x, int y) override;
+
+    karvell::Session& session_;
+    std::function<int()> paintCode_;
     QWidget* client_ = nullptr;
     QStatusBar* status_ = nullptr;
     // TargetTileset as 32-bit screen pixels, rebuilt only when the tileset changes.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "main/spin_box.h"
+#include "widgets/spin_box.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "main/file_open_action.h"
+#include "widgets/file_open_action.h"
 
 #include <QFileDialog>
 

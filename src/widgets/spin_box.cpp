@@ -1,4 +1,4 @@
-#include "main/spin_box.h"
+#include "widgets/spin_box.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include <QApplication>
 
-#include "main/form1.h"
-#include "maped/map_form.h"
+#include "app/windows.h"
+#include "session/session.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -10,14 +10,12 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName("Karvell");
     QGuiApplication::setDesktopFileName("karvell");
 
-    Form1 = new TForm1;
-    MapForm = new TMapForm;
+    karvell::Session session;
+    TForm1 form(session);
+    TMapForm editor(session);
+    connectWindows(form, editor);
     // Only the main window's closing ends the program.
-    MapForm->setAttribute(Qt::WA_QuitOnClose, false);
-    Form1->show();
-    const int code = app.exec();
-    delete MapForm;
-    MapForm = nullptr;
-    delete Form1;
-    return code;
+    editor.setAttribute(Qt::WA_QuitOnClose, false);
+    form.show();
+    return app.exec();
 }

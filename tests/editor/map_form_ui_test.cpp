@@ -15,9 +15,10 @@
 #include "level/level_file.h"
 #include "level/tile_record.h"
 #include "main/form1.h"
-#include "main/picture_box.h"
-#include "main/spin_box.h"
-#include "maped/map_form.h"
+#include "widgets/picture_box.h"
+#include "widgets/spin_box.h"
+#include "app/windows.h"
+#include "editor/map_form.h"
 #include "test_support.h"
 #include "tileset/tile_grid.h"
 
@@ -67,39 +68,31 @@ protected:
     void SetUp() override {
         previousDir_ = fs::current_path();
         fs::current_path(dir_.path());
-        MapGrid.clear();
-        ViewLeft = ViewTop = 0;
-        ViewCols = ViewRows = 0;
-        EditorActive = false;
-        Form1 = new TForm1;
-        MapForm = new TMapForm;
-        TargetTileset = karvell::Image();
-        MapForm->tilesetChanged();
+        Form1 = new TForm1(session_);
+        MapForm = new TMapForm(session_);
+        connectWindows(*Form1, *MapForm);
+        session_.setTargetTileset(karvell::Image());
     }
 
     void TearDown() override {
         delete MapForm;
-        MapForm = nullptr;
         delete Form1;
-        Form1 = nullptr;
         fs::current_path(previousDir_);
     }
 
     // What "Edit Map" does around the load: reset the origin, then show.
     void openEditor() {
-        ViewLeft = ViewTop = 512;
+        session_.setViewLeft(512);
+        session_.setViewTop(512);
         MapForm->showFromEditMap();
-        ASSERT_TRUE(EditorActive);
+        ASSERT_TRUE(MapForm->EditorActive);
     }
 
-    void useTileset() {
-        TargetTileset = patternTileset();
-        MapForm->tilesetChanged();
-    }
+    void useTileset() { session_.setTargetTileset(patternTileset()); }
 
     const QImage& bitmap() const { return MapForm->MapImg->picture(); }
 
-    QPoint cellOrigin(int x, int y) const { return {16 * (x - ViewLeft), 16 * (y - ViewTop)}; }
+    QPoint cellOrigin(int x, int y) const { return {16 * (x - session_.ViewLeft()), 16 * (y - session_.ViewTop())}; }
 
     // Every pixel of the cell's square is the given colour.
     ::testing::AssertionResult showsColour(int x, int y, Colour colour) const {
@@ -121,7 +114,7 @@ protected:
         const karvell::Rect tile = karvell::TileRect(code);
         for (int dy = 0; dy < 16; ++dy)
             for (int dx = 0; dx < 16; ++dx) {
-                const karvell::Rgb want = TargetTileset.pixel(tile.left + dx, tile.top + dy);
+                const karvell::Rgb want = session_.TargetTileset().pixel(tile.left + dx, tile.top + dy);
                 const Colour got = colourOf(bitmap().pixel(o.x() + dx, o.y() + dy));
                 if (!(got == Colour{want.r, want.g, want.b}))
                     return ::testing::AssertionFailure()
@@ -146,12 +139,15 @@ protected:
 
     TempDir dir_;
     fs::path previousDir_;
+    karvell::Session session_;
+    TForm1* Form1 = nullptr;
+    TMapForm* MapForm = nullptr;
 };
 
 TEST_F(MapEditorTest, WindowAtTheDesignSize) {
     EXPECT_EQ(MapForm->windowTitle(), "Map editor");
     EXPECT_FALSE(MapForm->isVisible());
-    EXPECT_FALSE(EditorActive);
+    EXPECT_FALSE(MapForm->EditorActive);
     EXPECT_EQ(MapForm->Save1->text(), "Save");
     for (QScrollBar* bar : {MapForm->ScrollBar1, MapForm->ScrollBar2}) {
         EXPECT_EQ(bar->minimum(), 0);
@@ -164,8 +160,8 @@ TEST_F(MapEditorTest, WindowAtTheDesignSize) {
     openEditor();
     EXPECT_EQ(MapForm->clientArea()->size(), QSize(306, 280));
     EXPECT_EQ(MapForm->pos(), QPoint(349, 158));
-    EXPECT_EQ(ViewCols, 19);
-    EXPECT_EQ(ViewRows, 17);
+    EXPECT_EQ(MapForm->ViewCols, 19);
+    EXPECT_EQ(MapForm->ViewRows, 17);
     EXPECT_EQ(bitmap().size(), QSize(304, 272));
     EXPECT_EQ(MapForm->MapImg->geometry(), QRect(0, 0, 291, 265));
     EXPECT_EQ(MapForm->ScrollBar1->geometry(), QRect(0, 265, 306, 15));
@@ -176,7 +172,7 @@ TEST_F(MapEditorTest, WindowAtTheDesignSize) {
 
 TEST_F(MapEditorTest, ResizingSizesTheViewFromTheWholeClientArea) {
     openEditor();
-    MapGrid.set(512, 512, 191);
+    session_.paintCell(512, 512, 191);
     struct Row {
         int width, height, cols, rows;
     };
@@ -185,8 +181,8 @@ TEST_F(MapEditorTest, ResizingSizesTheViewFromTheWholeClientArea) {
         SCOPED_TRACE(testing::Message() << row.width << " x " << row.height);
         resizeClient(row.width, row.height);
         ASSERT_EQ(MapForm->clientArea()->size(), QSize(row.width, row.height));
-        EXPECT_EQ(ViewCols, row.cols);
-        EXPECT_EQ(ViewRows, row.rows);
+        EXPECT_EQ(MapForm->ViewCols, row.cols);
+        EXPECT_EQ(MapForm->ViewRows, row.rows);
         if (row.cols == 0 || row.rows == 0) {
             EXPECT_TRUE(bitmap().isNull());
             continue;
@@ -203,9 +199,9 @@ TEST_F(MapEditorTest, ResizingWhileClosedDoesNothing) {
     openEditor();
     MapForm->close();
     EXPECT_FALSE(MapForm->isVisible());
-    EXPECT_FALSE(EditorActive);
+    EXPECT_FALSE(MapForm->EditorActive);
     resizeClient(480, 320);
-    EXPECT_EQ(ViewCols, 19);
+    EXPECT_EQ(MapForm->ViewCols, 19);
     EXPECT_EQ(bitmap().size(), QSize(304, 272));
 }
 
@@ -215,7 +211,7 @@ TEST_F(MapEditorTest, CellColoursWithoutATileset) {
         {191, {35, 84, 106}},   {217, {227, 88, 225}},  {219, {163, 128, 234}},
         {220, {131, 20, 239}},  {255, {36, 76, 143}}};
     for (std::size_t i = 0; i < table.size(); ++i)
-        MapGrid.set(512 + static_cast<int>(i), 513, static_cast<std::uint8_t>(table[i].first));
+        session_.paintCell(512 + static_cast<int>(i), 513, static_cast<std::uint8_t>(table[i].first));
     openEditor();
     for (std::size_t i = 0; i < table.size(); ++i) {
         SCOPED_TRACE(table[i].first);
@@ -227,9 +223,9 @@ TEST_F(MapEditorTest, TilePicturesCoverTheirColourAndOtherCodesStayPlain) {
     useTileset();
     const std::vector<int> codes = {1, 2, 19, 20, 95, 189, 190};
     for (std::size_t i = 0; i < codes.size(); ++i)
-        MapGrid.set(512 + static_cast<int>(i), 512, static_cast<std::uint8_t>(codes[i]));
-    MapGrid.set(512, 513, 191);
-    MapGrid.set(513, 513, 255);
+        session_.paintCell(512 + static_cast<int>(i), 512, static_cast<std::uint8_t>(codes[i]));
+    session_.paintCell(512, 513, 191);
+    session_.paintCell(513, 513, 255);
     openEditor();
     for (std::size_t i = 0; i < codes.size(); ++i) {
         SCOPED_TRACE(codes[i]);
@@ -242,28 +238,27 @@ TEST_F(MapEditorTest, TilePicturesCoverTheirColourAndOtherCodesStayPlain) {
 
 TEST_F(MapEditorTest, ANewTargetTilesetShowsAtTheNextRedraw) {
     useTileset();
-    MapGrid.set(512, 512, 5);
+    session_.paintCell(512, 512, 5);
     openEditor();
     ASSERT_TRUE(showsTile(512, 512, 5));
 
     karvell::Image flipped = patternTileset();
     for (int y = 0; y < flipped.height(); ++y)
         for (int x = 0; x < flipped.width(); ++x) flipped.setPixel(x, y, {9, 99, static_cast<std::uint8_t>(x)});
-    TargetTileset = flipped;
-    MapForm->tilesetChanged();
+    session_.setTargetTileset(flipped);
     MapForm->redrawmap();
     EXPECT_TRUE(showsTile(512, 512, 5));
 }
 
 TEST_F(MapEditorTest, ATilesetSmallerThanTheGridCoversWhatItHas) {
     // 20 x 20 pixels: tile 1 complete, tile 2 only its 4 x 16 left strip, tile 20 a 16 x 4 top strip.
-    TargetTileset = karvell::Image(20, 20, 24);
+    karvell::Image small(20, 20, 24);
     for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 20; ++x) TargetTileset.setPixel(x, y, {1, 2, 3});
-    MapForm->tilesetChanged();
-    MapGrid.set(512, 512, 1);
-    MapGrid.set(513, 512, 2);
-    MapGrid.set(514, 512, 20);
+        for (int x = 0; x < 20; ++x) small.setPixel(x, y, {1, 2, 3});
+    session_.setTargetTileset(small);
+    session_.paintCell(512, 512, 1);
+    session_.paintCell(513, 512, 2);
+    session_.paintCell(514, 512, 20);
     openEditor();
     EXPECT_TRUE(showsColour(512, 512, {1, 2, 3}));
     const QPoint two = cellOrigin(513, 512);
@@ -290,12 +285,12 @@ class PressTest : public MapEditorTest, public ::testing::WithParamInterface<Pre
 
 TEST_P(PressTest, PaintsOrErasesTheCellUnderThePointer) {
     const PressCase& c = GetParam();
-    MapGrid.set(c.cellX, c.cellY, 77);
+    session_.paintCell(c.cellX, c.cellY, 77);
     openEditor();
     if (!c.typed.isEmpty()) setTargetCode(c.typed);
     QTest::mouseClick(MapForm->MapImg, c.button, Qt::NoModifier, c.at);
-    EXPECT_EQ(MapGrid.at(c.cellX, c.cellY), c.code);
-    EXPECT_EQ(MapGrid.countNonEmpty(), c.code == 0 ? 0u : 1u);
+    EXPECT_EQ(session_.MapGrid().at(c.cellX, c.cellY), c.code);
+    EXPECT_EQ(session_.MapGrid().countNonEmpty(), c.code == 0 ? 0u : 1u);
     EXPECT_TRUE(showsColour(c.cellX, c.cellY, c.shown));
 }
 
@@ -320,26 +315,29 @@ TEST_F(MapEditorTest, DraggingPaintsErasesAndRedrawsCells) {
     QTest::mousePress(box, Qt::LeftButton, Qt::NoModifier, {8, 8});
     sendMove(box, {40, 8}, Qt::LeftButton);
     sendMove(box, {56, 8}, Qt::LeftButton | Qt::MiddleButton);
-    EXPECT_EQ(MapGrid.at(512, 512), 191);
-    EXPECT_EQ(MapGrid.at(514, 512), 191);
-    EXPECT_EQ(MapGrid.at(515, 512), 191);
+    EXPECT_EQ(session_.MapGrid().at(512, 512), 191);
+    EXPECT_EQ(session_.MapGrid().at(514, 512), 191);
+    EXPECT_EQ(session_.MapGrid().at(515, 512), 191);
     EXPECT_TRUE(showsColour(514, 512, {35, 84, 106}));
 
     sendMove(box, {40, 8}, Qt::RightButton);
-    EXPECT_EQ(MapGrid.at(514, 512), 0);
+    EXPECT_EQ(session_.MapGrid().at(514, 512), 0);
     EXPECT_TRUE(showsColour(514, 512, {0, 0, 0}));
     sendMove(box, {56, 8}, Qt::LeftButton | Qt::RightButton);
-    EXPECT_EQ(MapGrid.at(515, 512), 0);
+    EXPECT_EQ(session_.MapGrid().at(515, 512), 0);
     sendMove(box, {72, 8}, Qt::MiddleButton);
-    EXPECT_EQ(MapGrid.at(516, 512), 0);
+    EXPECT_EQ(session_.MapGrid().at(516, 512), 0);
     QTest::mouseRelease(box, Qt::LeftButton, Qt::NoModifier, {72, 8});
 
-    // A move with no button changes nothing but redraws the cell under the pointer.
-    MapGrid.set(517, 513, 255);
+    // A move with no button changes nothing but redraws the cell under the pointer
+    // (the cell changes first while the editor draws nothing).
+    MapForm->EditorActive = false;
+    session_.paintCell(517, 513, 255);
+    MapForm->EditorActive = true;
     sendMove(box, {80, 16}, Qt::NoButton);
-    EXPECT_EQ(MapGrid.at(517, 513), 255);
+    EXPECT_EQ(session_.MapGrid().at(517, 513), 255);
     EXPECT_TRUE(showsColour(517, 513, {36, 76, 143}));
-    EXPECT_EQ(MapGrid.countNonEmpty(), 2u);
+    EXPECT_EQ(session_.MapGrid().countNonEmpty(), 2u);
 }
 
 TEST_F(MapEditorTest, DraggingOutOfThePicture) {
@@ -349,29 +347,29 @@ TEST_F(MapEditorTest, DraggingOutOfThePicture) {
     QTest::mousePress(box, Qt::LeftButton, Qt::NoModifier, {8, 8});
     // Up to 15 pixels left of the box the first visible column is painted.
     sendMove(box, {-15, 40}, Qt::LeftButton);
-    EXPECT_EQ(MapGrid.at(512, 514), 220);
+    EXPECT_EQ(session_.MapGrid().at(512, 514), 220);
     EXPECT_TRUE(showsColour(512, 514, {131, 20, 239}));
     // Farther out, cells left of the view: painted, not visible.
     const QImage before = bitmap();
     sendMove(box, {-16, 40}, Qt::LeftButton);
     sendMove(box, {-40, 60}, Qt::LeftButton);
-    EXPECT_EQ(MapGrid.at(511, 514), 220);
-    EXPECT_EQ(MapGrid.at(510, 515), 220);
+    EXPECT_EQ(session_.MapGrid().at(511, 514), 220);
+    EXPECT_EQ(session_.MapGrid().at(510, 515), 220);
     EXPECT_EQ(bitmap(), before);
     // Below and right of the view, up to the map's last row and column.
     sendMove(box, {400, 300}, Qt::LeftButton);
-    EXPECT_EQ(MapGrid.at(537, 530), 220);
+    EXPECT_EQ(session_.MapGrid().at(537, 530), 220);
     sendMove(box, {16 * 511 + 5, 16 * 511 + 5}, Qt::LeftButton);
-    EXPECT_EQ(MapGrid.at(1023, 1023), 220);
+    EXPECT_EQ(session_.MapGrid().at(1023, 1023), 220);
     sendMove(box, {16 * 512, 0}, Qt::LeftButton);
     sendMove(box, {0, 16 * 512}, Qt::LeftButton);
-    EXPECT_EQ(MapGrid.countNonEmpty(), 6u);
+    EXPECT_EQ(session_.MapGrid().countNonEmpty(), 6u);
     EXPECT_EQ(bitmap(), before);
 
     // Cells at negative columns are left alone.
-    ViewLeft = 0;
+    session_.setViewLeft(0);
     sendMove(box, {-16, 8}, Qt::LeftButton);
-    EXPECT_EQ(MapGrid.countNonEmpty(), 6u);
+    EXPECT_EQ(session_.MapGrid().countNonEmpty(), 6u);
     QTest::mouseRelease(box, Qt::LeftButton, Qt::NoModifier, {-16, 8});
 }
 
@@ -386,27 +384,27 @@ TEST_F(MapEditorTest, TheImplicitGrabKeepsADragGoingOutsideTheBox) {
     QTest::mouseMove(window, MapForm->ScrollBar2->mapTo(MapForm, QPoint(5, 20)));
     QTest::mouseMove(window, inBox - QPoint(40, 0));
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, inBox - QPoint(40, 0));
-    EXPECT_EQ(MapGrid.at(513, 513), 191);
-    EXPECT_EQ(MapGrid.at(530, 513), 191);
-    EXPECT_EQ(MapGrid.at(511, 513), 191);
+    EXPECT_EQ(session_.MapGrid().at(513, 513), 191);
+    EXPECT_EQ(session_.MapGrid().at(530, 513), 191);
+    EXPECT_EQ(session_.MapGrid().at(511, 513), 191);
 }
 
 TEST_F(MapEditorTest, ScrollBarsAtTheirEndDrawAndPaintNothing) {
     for (QScrollBar* bar : {MapForm->ScrollBar1, MapForm->ScrollBar2}) {
         SCOPED_TRACE(bar == MapForm->ScrollBar1 ? "ScrollBar1" : "ScrollBar2");
-        MapGrid.clear();
+        session_.editMap();  // no source level: an empty grid
         for (int x = 1000; x < 1024; ++x)
-            for (int y = 1000; y < 1024; ++y) MapGrid.set(x, y, 255);
+            for (int y = 1000; y < 1024; ++y) session_.paintCell(x, y, 255);
         bar->setValue(512);
         openEditor();
         const QImage before = bitmap();
         bar->setValue(1024);
-        EXPECT_EQ(bar == MapForm->ScrollBar1 ? ViewLeft : ViewTop, 1024);
+        EXPECT_EQ(bar == MapForm->ScrollBar1 ? session_.ViewLeft() : session_.ViewTop(), 1024);
         EXPECT_EQ(bitmap(), before);
         QTest::mouseClick(MapForm->MapImg, Qt::LeftButton, Qt::NoModifier, {8, 8});
         QTest::mouseClick(MapForm->MapImg, Qt::RightButton, Qt::NoModifier, {100, 100});
         sendMove(MapForm->MapImg, {200, 200}, Qt::LeftButton);
-        EXPECT_EQ(MapGrid.countNonEmpty(), 24u * 24u);
+        EXPECT_EQ(session_.MapGrid().countNonEmpty(), 24u * 24u);
         EXPECT_EQ(bitmap(), before);
         MapForm->close();
     }
@@ -414,16 +412,16 @@ TEST_F(MapEditorTest, ScrollBarsAtTheirEndDrawAndPaintNothing) {
 
 TEST_F(MapEditorTest, ColumnsPastTheMapKeepWhatTheyShowed) {
     for (int y = 0; y < 1024; ++y) {
-        MapGrid.set(1010, y, 191);
-        for (int x = 1014; x <= 1018; ++x) MapGrid.set(x, y, 255);
+        session_.paintCell(1010, y, 191);
+        for (int x = 1014; x <= 1018; ++x) session_.paintCell(x, y, 255);
     }
     openEditor();
     MapForm->ScrollBar2->setValue(0);
     MapForm->ScrollBar1->setValue(1000);  // columns 1000-1018; 1014-1018 at x 224-303
     const QImage before = bitmap();
-    MapGrid.set(1023, 0, 220);
+    session_.paintCell(1023, 0, 220);
     MapForm->ScrollBar1->setValue(1010);  // columns 1010-1028: only 1010-1023 drawn
-    EXPECT_EQ(ViewLeft, 1010);
+    EXPECT_EQ(session_.ViewLeft(), 1010);
     EXPECT_TRUE(showsColour(1010, 3, {35, 84, 106}));
     EXPECT_TRUE(showsColour(1023, 0, {131, 20, 239}));
     EXPECT_TRUE(showsColour(1022, 0, {0, 0, 0}));
@@ -435,26 +433,26 @@ TEST_F(MapEditorTest, EachScrollBarSetsOnlyItsOwnCoordinate) {
     openEditor();
     MapForm->ScrollBar1->setValue(300);
     MapForm->ScrollBar2->setValue(700);
-    EXPECT_EQ(ViewLeft, 300);
-    EXPECT_EQ(ViewTop, 700);
+    EXPECT_EQ(session_.ViewLeft(), 300);
+    EXPECT_EQ(session_.ViewTop(), 700);
     MapForm->close();
 
     // "Edit Map" resets the origin but leaves the bars where they stood.
     Form1->EditSourceMap1->trigger();
     ASSERT_TRUE(MapForm->isVisible());
-    EXPECT_EQ(ViewLeft, 512);
-    EXPECT_EQ(ViewTop, 512);
+    EXPECT_EQ(session_.ViewLeft(), 512);
+    EXPECT_EQ(session_.ViewTop(), 512);
     EXPECT_EQ(MapForm->ScrollBar1->value(), 300);
     EXPECT_EQ(MapForm->ScrollBar2->value(), 700);
 
-    MapGrid.set(301, 512, 191);
-    MapGrid.set(301, 700, 255);
+    session_.paintCell(301, 512, 191);
+    session_.paintCell(301, 700, 255);
     MapForm->ScrollBar1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    EXPECT_EQ(ViewLeft, 301);
-    EXPECT_EQ(ViewTop, 512);
+    EXPECT_EQ(session_.ViewLeft(), 301);
+    EXPECT_EQ(session_.ViewTop(), 512);
     EXPECT_EQ(colourOf(bitmap().pixel(0, 0)), (Colour{35, 84, 106}));
     MapForm->ScrollBar2->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    EXPECT_EQ(ViewTop, 699);
+    EXPECT_EQ(session_.ViewTop(), 699);
     EXPECT_EQ(colourOf(bitmap().pixel(0, 16)), (Colour{36, 76, 143}));
 }
 
@@ -463,22 +461,22 @@ TEST_F(MapEditorTest, EditMapOnAShownEditorOnlyRaisesIt) {
     Form1->Edit1->setText(QString::fromStdString(level.string()));
     Form1->EditSourceMap1->trigger();
     ASSERT_TRUE(MapForm->isVisible());
-    const std::uint64_t loaded = MapGrid.countNonEmpty();
+    const std::uint64_t loaded = session_.MapGrid().countNonEmpty();
     EXPECT_GT(loaded, 0u);
     const QImage shown = bitmap();
 
     Form1->Edit1->clear();
     Form1->EditSourceMap1->trigger();
-    EXPECT_EQ(MapGrid.countNonEmpty(), 0u);
+    EXPECT_EQ(session_.MapGrid().countNonEmpty(), 0u);
     EXPECT_EQ(bitmap(), shown);
 
     // Closing keeps the grid; showing again draws it.
-    MapGrid.set(512, 512, 255);
+    session_.paintCell(512, 512, 255);
     MapForm->close();
-    EXPECT_FALSE(EditorActive);
-    EXPECT_EQ(MapGrid.at(512, 512), 255);
+    EXPECT_FALSE(MapForm->EditorActive);
+    EXPECT_EQ(session_.MapGrid().at(512, 512), 255);
     MapForm->showFromEditMap();
-    EXPECT_TRUE(EditorActive);
+    EXPECT_TRUE(MapForm->EditorActive);
     EXPECT_TRUE(showsColour(512, 512, {36, 76, 143}));
 }
 
@@ -486,14 +484,14 @@ TEST_F(MapEditorTest, HandlersDoNothingWhileTheEditorIsClosed) {
     openEditor();
     MapForm->close();
     const QImage before = bitmap();
-    MapGrid.set(512, 512, 255);
+    session_.paintCell(512, 512, 255);
     MapForm->MapImgMouseDown(Qt::LeftButton, Qt::NoModifier, 20, 20);
     MapForm->MapImgMouseMove(Qt::LeftButton, Qt::NoModifier, 40, 20);
     MapForm->ScrollBar1->setValue(100);
     MapForm->redrawmap();
     MapForm->redrawtile(512, 512);
-    EXPECT_EQ(MapGrid.countNonEmpty(), 1u);
-    EXPECT_EQ(ViewLeft, 512);
+    EXPECT_EQ(session_.MapGrid().countNonEmpty(), 1u);
+    EXPECT_EQ(session_.ViewLeft(), 512);
     EXPECT_EQ(bitmap(), before);
 }
 
@@ -509,11 +507,11 @@ protected:
 
 TEST_F(MapSaveTest, SavesThePaintedGridTranslatedInColumnOrder) {
     useTileset();
-    MapGrid.set(3, 2, 9);
-    MapGrid.set(0, 700, 5);
-    MapGrid.set(0, 5, 191);
-    SwapTable.set(9, 44);
-    SwapTable.set(5, 0);
+    session_.paintCell(3, 2, 9);
+    session_.paintCell(0, 700, 5);
+    session_.paintCell(0, 5, 191);
+    session_.setTableEntry(9, 44, false);
+    session_.setTableEntry(5, 0, false);
     openEditor();
     setTargetCode("7");
     QTest::mouseClick(MapForm->MapImg, Qt::LeftButton, Qt::NoModifier, {16 * 6 + 1, 16 * 5 + 1});
@@ -533,7 +531,7 @@ TEST_F(MapSaveTest, SavesThePaintedGridTranslatedInColumnOrder) {
 }
 
 TEST_F(MapSaveTest, ReportsTheCountWithThousandsSeparators) {
-    for (int i = 0; i < 1236; ++i) MapGrid.set(i % 1024, i / 1024, 1);
+    for (int i = 0; i < 1236; ++i) session_.paintCell(i % 1024, i / 1024, 1);
     openEditor();
     save("a.lvl", "maps.lvl");
     EXPECT_EQ(statusText(), "Saved 1,236 tiles to maps.lvl");
@@ -546,9 +544,9 @@ TEST_F(MapSaveTest, SameSourceAndTargetReplacesTheSource) {
     const QString path = QString::fromStdString(level.string());
     Form1->Edit1->setText(path);
     Form1->EditSourceMap1->trigger();
-    const std::uint64_t cells = MapGrid.countNonEmpty();
-    ASSERT_EQ(MapGrid.at(0, 0), 0);
-    MapGrid.set(0, 0, 3);
+    const std::uint64_t cells = session_.MapGrid().countNonEmpty();
+    ASSERT_EQ(session_.MapGrid().at(0, 0), 0);
+    session_.paintCell(0, 0, 3);
     save(path, path);
     EXPECT_EQ(readRecords(level).size(), cells + 1);
     EXPECT_EQ(Form1->Edit2->text(), path);
@@ -556,7 +554,7 @@ TEST_F(MapSaveTest, SameSourceAndTargetReplacesTheSource) {
 }
 
 TEST_F(MapSaveTest, FailuresReportAndLeaveNoFile) {
-    MapGrid.set(1, 1, 1);
+    session_.paintCell(1, 1, 1);
     openEditor();
 
     save("a.lvl", "");

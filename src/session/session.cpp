@@ -1,0 +1,262 @@
+#include "session/session.h"
+
+#include <algorithm>
+#include <exception>
+#include <system_error>
+
+#include "common/error.h"
+#include "level/swap.h"
+#include "tileset/bmp.h"
+#include "tileset/tile_grid.h"
+#include "tileset/tileset_pair.h"
+
+namespace karvell {
+
+namespace {
+
+// Runs a command; a failure becomes its report, as the catch-all of every
+// command handler would show it.
+template <class Body>
+Report guarded(Body body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        return {false, statusSentence(e.what())};
+    } catch (...) {
+        return {false, "The command failed for an unknown reason"};
+    }
+}
+
+}  // namespace
+
+void Session::addObserver(SessionObserver* observer) {
+    if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
+        observers_.push_back(observer);
+}
+
+void Session::removeObserver(SessionObserver* observer) {
+    std::erase(observers_, observer);
+}
+
+template <class Notify>
+void Session::notify(Notify notify) {
+    // A copy: an observer may come or go while it is being told.
+    const std::vector<SessionObserver*> observers = observers_;
+    for (SessionObserver* observer : observers) notify(*observer);
+}
+
+Report Session::start(const std::filesystem::path& tiles) {
+    setSourceTileset(Image());
+    setTargetTileset(Image());
+    resetTable();
+    return guarded([&] {
+        loadTilesetPair(
+            sourceTileset_, targetTileset_, tiles,
+            [this] { notify([](SessionObserver& o) { o.sourceTilesetChanged(); }); },
+            [this] { notify([](SessionObserver& o) { o.targetTilesetChanged(); }); });
+        return Report{true, "Loaded " + pathToUtf8(tiles) + " into both tilesets"};
+    });
+}
+
+Report Session::acceptSourceLevel(const std::string& path) {
+    setSourcePath(path);
+    return guarded([&] {
+        loadTilesetPair(
+            sourceTileset_, targetTileset_, pathFromUtf8(path),
+            [this] { notify([](SessionObserver& o) { o.sourceTilesetChanged(); }); },
+            [this] { notify([](SessionObserver& o) { o.targetTilesetChanged(); }); });
+        return Report{true, "Loaded the tileset of " + path + " into both tilesets"};
+    });
+}
+
+Report Session::acceptTargetLevel(const std::string& path) {
+    setTargetPath(path);
+    return guarded([&] {
+        const std::filesystem::path file = pathFromUtf8(path);
+        std::error_code ec;
+        if (!std::filesystem::exists(file, ec))
+            return Report{true, "New target level " + path + ": Swap tiles! will create it"};
+        setTargetTileset(loadBmp(file));
+        return Report{true, "Loaded the target tileset from " + path};
+    });
+}
+
+Report Session::loadSourceTileset(const std::string& path) {
+    return guarded([&] {
+        setSourceTileset(loadBmp(pathFromUtf8(path)));
+        return Report{true, "Loaded the source tileset from " + path};
+    });
+}
+
+Report Session::loadTargetTileset(const std::string& path) {
+    return guarded([&] {
+        setTargetTileset(loadBmp(pathFromUtf8(path)));
+        return Report{true, "Loaded the target tileset from " + path};
+    });
+}
+
+void Session::setSourceTileset(Image image) {
+    sourceTileset_ = std::move(image);
+    notify([](SessionObserver& o) { o.sourceTilesetChanged(); });
+}
+
+void Session::setTargetTileset(Image image) {
+    targetTileset_ = std::move(image);
+    notify([](SessionObserver& o) { o.targetTilesetChanged(); });
+}
+
+void Session::releaseTilesets() {
+    setSourceTileset(Image());
+    setTargetTileset(Image());
+}
+
+void Session::setSourcePath(const std::string& text) {
+    if (text == sourcePath_) return;
+    sourcePath_ = text;
+    notify([](SessionObserver& o) { o.pathsChanged(); });
+}
+
+void Session::setTargetPath(const std::string& text) {
+    if (text == targetPath_) return;
+    targetPath_ = text;
+    notify([](SessionObserver& o) { o.pathsChanged(); });
+}
+
+void Session::setOrientationFlags(OrientationFlags flags) {
+    if (flags == flags_) return;
+    flags_ = flags;
+    notify([](SessionObserver& o) { o.flagsChanged(); });
+}
+
+void Session::toggleMirrorUpDown() {
+    OrientationFlags flags = flags_;
+    flags.mirrorUpDown = !flags.mirrorUpDown;
+    setOrientationFlags(flags);
+}
+
+void Session::toggleMirrorLeftRight() {
+    OrientationFlags flags = flags_;
+    flags.mirrorLeftRight = !flags.mirrorLeftRight;
+    setOrientationFlags(flags);
+}
+
+void Session::toggleRotateRight() {
+    OrientationFlags flags = flags_;
+    flags.rotateRight = !flags.rotateRight;
+    if (flags.rotateRight) flags.rotateLeft = false;
+    setOrientationFlags(flags);
+}
+
+void Session::toggleRotateLeft() {
+    OrientationFlags flags = flags_;
+    flags.rotateLeft = !flags.rotateLeft;
+    if (flags.rotateLeft) flags.rotateRight = false;
+    setOrientationFlags(flags);
+}
+
+bool Session::acceptsSource(long long source, bool verify) {
+    if (source < 1 || source > 255) return false;
+    return !(verify && source > kTileCount);
+}
+
+EntryOutcome Session::setTableEntry(long long source, long long target, bool verify) {
+    if (target < 0 || target > 255) return EntryOutcome::TargetOutOfRange;
+    if (verify && source > kTileCount) return EntryOutcome::SourceHasNoPicture;
+    if (verify && target > kTileCount) return EntryOutcome::TargetHasNoPicture;
+    // The source may be out of range while it is being typed; never index with it.
+    if (source < 0 || source > 255) return EntryOutcome::SourceOutOfRange;
+    const bool changed = table_[static_cast<std::uint8_t>(source)] != target;
+    table_.set(source, target);
+    if (changed) notify([source](SessionObserver& o) { o.tableChanged(static_cast<int>(source)); });
+    return EntryOutcome::Stored;
+}
+
+Report Session::resetTable() {
+    table_.reset();
+    notify([](SessionObserver& o) { o.tableChanged(SessionObserver::kWholeTable); });
+    return {true, "Every tile code translates to itself again"};
+}
+
+Report Session::transformTargetTiles(TileTransform transform) {
+    return guarded([&] {
+        transformTiles(targetTileset_, transform);
+        notify([](SessionObserver& o) { o.targetTilesetChanged(); });
+        switch (transform) {
+            case TileTransform::MirrorHorizontally:
+                return Report{true, "Mirrored every tile of the target tileset top to bottom"};
+            case TileTransform::MirrorVertically:
+                return Report{true, "Mirrored every tile of the target tileset left to right"};
+            case TileTransform::RotateLeft:
+                return Report{true, "Turned every tile of the target tileset to the left"};
+            case TileTransform::RotateRight:
+                break;
+        }
+        return Report{true, "Turned every tile of the target tileset to the right"};
+    });
+}
+
+CopyReport Session::copyTile(int s, int t) {
+    CopyReport report;
+    report.outcome = karvell::copyTile(sourceTileset_, s, targetTileset_, t);
+    const std::string from = std::to_string(s), to = std::to_string(t);
+    switch (report.outcome) {
+        case TileCopyOutcome::Refused:
+            report.ok = false;
+            report.text = "Cannot copy tile " + from + " to tile " + to +
+                          ": only tiles 1 to 190 have a picture";
+            break;
+        case TileCopyOutcome::NoTargetCell:
+            report.ok = false;
+            report.text = "Tile " + to + " has no picture: nothing copied";
+            break;
+        case TileCopyOutcome::Copied:
+            notify([](SessionObserver& o) { o.targetTilesetChanged(); });
+            report.text = "Copied tile " + from + " to tile " + to;
+            break;
+    }
+    return report;
+}
+
+Report Session::swap() {
+    return guarded([&] {
+        const SwapResult result =
+            swapLevel({sourcePath_, targetPath_, targetTileset_, table_, flags_});
+        return Report{true, "Swapped " + withThousands(result.written) + " tiles into " +
+                                result.writtenPath + " (" + withThousands(result.dropped) +
+                                " dropped)"};
+    });
+}
+
+Report Session::editMap() {
+    viewLeft_ = 512;
+    viewTop_ = 512;
+    // loadMap leaves the grid empty on a failure: the editor opens on an empty map.
+    Report report = guarded([&] {
+        const MapLoadResult result = loadMap(grid_, sourcePath_, flags_);
+        std::string text = "Loaded " + withThousands(result.stored) + " tiles of " + sourcePath_ +
+                           " into the editor";
+        if (result.read > result.stored)
+            text += " (" + withThousands(result.read - result.stored) + " outside the map left out)";
+        return Report{true, text};
+    });
+    if (!report.ok) report.text += "; the editor shows an empty map";
+    notify([](SessionObserver& o) { o.gridReloaded(); });
+    return report;
+}
+
+bool Session::paintCell(int x, int y, std::uint8_t code) {
+    if (!karvell::MapGrid::inMap(x, y) || grid_.at(x, y) == code) return false;
+    grid_.set(x, y, code);
+    notify([x, y](SessionObserver& o) { o.cellChanged(x, y); });
+    return true;
+}
+
+Report Session::saveMap() {
+    return guarded([&] {
+        const MapSaveResult result = karvell::saveMap(grid_, table_, targetTileset_, sourcePath_, targetPath_);
+        return Report{true, "Saved " + countOf(result.written, "tile", "tiles") + " to " +
+                                result.writtenPath};
+    });
+}
+
+}  // namespace karvell

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "level/orientation.h"
+#include "level/swap_table.h"
+#include "maped/map_grid.h"
+#include "session/report.h"
+#include "tileset/image.h"
+#include "tileset/tile_ops.h"
+
+namespace karvell {
+
+// What a window needs to hear to stay in step with the session. Every
+// operation that changes the state tells each observer, in the order the
+// changes happen; an observer redraws only what it shows.
+class SessionObserver {
+public:
+    static constexpr int kWholeTable = -1;
+
+    virtual void sourceTilesetChanged() {}
+    virtual void targetTilesetChanged() {}
+    // One entry (its source code), or kWholeTable.
+    virtual void tableChanged(int source) { (void)source; }
+    // One cell of the map grid changed.
+    virtual void cellChanged(int x, int y) { (void)x, (void)y; }
+    // "Edit Map" replaced the whole grid and reset the view origin.
+    virtual void gridReloaded() {}
+    virtual void pathsChanged() {}
+    virtual void flagsChanged() {}
+
+protected:
+    ~SessionObserver() = default;
+};
+
+// Why a target code was or was not stored in the table (the "Verify Values" rule).
+enum class EntryOutcome {
+    Stored,
+    TargetOutOfRange,    // not a code 0-255
+    SourceOutOfRange,    // the source, still being typed, is not a code 0-255
+    SourceHasNoPicture,  // "Verify Values" and a source above 190
+    TargetHasNoPicture,  // "Verify Values" and a target above 190
+};
+
+struct CopyReport : Report {
+    TileCopyOutcome outcome = TileCopyOutcome::Copied;
+};
+
+// The whole state of one run and the commands that change it, with no
+// window in sight: the two tilesets, the translation table, the Map toggles,
+// the two level path texts, and the editor's grid with its view origin.
+// Operations take what a window reads from its controls, return what
+// happened, and tell the observers what changed.
+class Session {
+public:
+    Session() = default;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    void addObserver(SessionObserver* observer);
+    void removeObserver(SessionObserver* observer);
+
+    const Image& SourceTileset() const { return sourceTileset_; }
+    const Image& TargetTileset() const { return targetTileset_; }
+    const karvell::SwapTable& SwapTable() const { return table_; }
+    OrientationFlags orientationFlags() const { return flags_; }
+    // The two path texts, exactly as typed or chosen.
+    const std::string& sourcePath() const { return sourcePath_; }
+    const std::string& targetPath() const { return targetPath_; }
+    const karvell::MapGrid& MapGrid() const { return grid_; }
+    int ViewLeft() const { return viewLeft_; }
+    int ViewTop() const { return viewTop_; }
+
+    // Start-up: empty tilesets and the identity table, then both tilesets
+    // from the default tileset file.
+    Report start(const std::filesystem::path& tiles = "tiles.bmp");
+    // "Source lvl...": the path text, then both tilesets from that file.
+    Report acceptSourceLevel(const std::string& path);
+    // "Target lvl..": the path text, then the target tileset from that file
+    // when it exists.
+    Report acceptTargetLevel(const std::string& path);
+    // "Source tiles..." and "Target tiles...".
+    Report loadSourceTileset(const std::string& path);
+    Report loadTargetTileset(const std::string& path);
+    void setSourceTileset(Image image);
+    void setTargetTileset(Image image);
+    // Closing the program: both tilesets become empty.
+    void releaseTilesets();
+
+    void setSourcePath(const std::string& text);
+    void setTargetPath(const std::string& text);
+
+    // The Map toggles; the two rotations exclude each other.
+    void toggleMirrorUpDown();
+    void toggleMirrorLeftRight();
+    void toggleRotateRight();
+    void toggleRotateLeft();
+    void setOrientationFlags(OrientationFlags flags);
+
+    // Whether a source code may become the pickers' current one.
+    static bool acceptsSource(long long source, bool verify);
+    // Stores target under source when the rule allows it.
+    EntryOutcome setTableEntry(long long source, long long target, bool verify);
+    Report resetTable();
+
+    Report transformTargetTiles(TileTransform transform);
+    // "Copy from Left to Right": tile s of the source tileset into cell t.
+    CopyReport copyTile(int s, int t);
+
+    // "Swap tiles!".
+    Report swap();
+    // "Edit Map": the view origin to (512, 512), the grid from the source
+    // level moved by the toggles; an empty grid when that fails.
+    Report editMap();
+    // Sets a cell inside the map; true when its code changed.
+    bool paintCell(int x, int y, std::uint8_t code);
+    void setViewLeft(int x) { viewLeft_ = x; }
+    void setViewTop(int y) { viewTop_ = y; }
+    // The editor's "Save".
+    Report saveMap();
+
+private:
+    template <class Notify>
+    void notify(Notify notify);
+
+    Image sourceTileset_;
+    Image targetTileset_;
+    karvell::SwapTable table_;
+    OrientationFlags flags_;
+    std::string sourcePath_;
+    std::string targetPath_;
+    karvell::MapGrid grid_;
+    int viewLeft_ = 0;
+    int viewTop_ = 0;
+    std::vector<SessionObserver*> observers_;
+};
+
+}  // namespace karvell

@@ -1,0 +1,244 @@
+#include "session/session.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "tileset/bmp.h"
+#include "tileset/tileset_test_util.h"
+
+namespace karvell {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Writes down every notice, in order.
+class Recorder : public SessionObserver {
+public:
+    explicit Recorder(Session& session) : session_(session) { session_.addObserver(this); }
+    ~Recorder() { session_.removeObserver(this); }
+
+    std::vector<std::string> notices;
+
+    void sourceTilesetChanged() override { notices.push_back("source tileset"); }
+    void targetTilesetChanged() override { notices.push_back("target tileset"); }
+    void tableChanged(int source) override {
+        notices.push_back(source == kWholeTable ? "table" : "entry " + std::to_string(source));
+    }
+    void cellChanged(int x, int y) override {
+        notices.push_back("cell " + std::to_string(x) + "," + std::to_string(y));
+    }
+    void gridReloaded() override { notices.push_back("grid"); }
+    void pathsChanged() override { notices.push_back("paths"); }
+    void flagsChanged() override { notices.push_back("flags"); }
+
+private:
+    Session& session_;
+};
+
+using Notices = std::vector<std::string>;
+
+struct EntryRow {
+    const char* name;
+    long long source, target;
+    bool verify;
+    EntryOutcome outcome;
+};
+
+void PrintTo(const EntryRow& row, std::ostream* out) { *out << row.name; }
+
+class TableEntryRule : public ::testing::TestWithParam<EntryRow> {};
+
+TEST_P(TableEntryRule, StoresOnlyWhatTheRuleAllows) {
+    const EntryRow& row = GetParam();
+    Session session;
+    Recorder recorder(session);
+    EXPECT_EQ(session.setTableEntry(row.source, row.target, row.verify), row.outcome);
+    SwapTable want;
+    if (row.outcome == EntryOutcome::Stored) want.set(row.source, row.target);
+    EXPECT_EQ(session.SwapTable(), want);
+    EXPECT_EQ(recorder.notices, row.outcome == EntryOutcome::Stored
+                                    ? Notices{"entry " + std::to_string(row.source)}
+                                    : Notices{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, TableEntryRule,
+    ::testing::Values(
+        EntryRow{"plain", 5, 9, true, EntryOutcome::Stored},
+        EntryRow{"targetZero", 5, 0, true, EntryOutcome::Stored},
+        EntryRow{"highCodesUnverified", 250, 255, false, EntryOutcome::Stored},
+        EntryRow{"sourceZeroWhileTyping", 0, 7, true, EntryOutcome::Stored},
+        EntryRow{"targetAbove190Verified", 5, 191, true, EntryOutcome::TargetHasNoPicture},
+        EntryRow{"sourceAbove190Verified", 191, 5, true, EntryOutcome::SourceHasNoPicture},
+        EntryRow{"targetTyped300", 5, 300, false, EntryOutcome::TargetOutOfRange},
+        EntryRow{"targetNegative", 5, -1, false, EntryOutcome::TargetOutOfRange},
+        EntryRow{"sourceTypedNegative", -5, 9, false, EntryOutcome::SourceOutOfRange},
+        // Typed 300 in the source and the rule checked: refused for its size first.
+        EntryRow{"sourceTyped300Verified", 300, 9, true, EntryOutcome::SourceHasNoPicture},
+        EntryRow{"sourceTyped300", 300, 9, false, EntryOutcome::SourceOutOfRange}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SessionTable, StoringTheSameValueAgainAnnouncesNothingAndResetAnnouncesTheWholeTable) {
+    Session session;
+    Recorder recorder(session);
+    EXPECT_EQ(session.setTableEntry(4, 4, true), EntryOutcome::Stored);
+    EXPECT_TRUE(recorder.notices.empty());
+    session.setTableEntry(4, 8, true);
+    const Report report = session.resetTable();
+    EXPECT_EQ(report.text, "Every tile code translates to itself again");
+    EXPECT_EQ(session.SwapTable(), SwapTable{});
+    EXPECT_EQ(recorder.notices, (Notices{"entry 4", "table"}));
+}
+
+TEST(SessionTable, SourceCodesThePickersAccept) {
+    EXPECT_TRUE(Session::acceptsSource(1, true));
+    EXPECT_TRUE(Session::acceptsSource(190, true));
+    EXPECT_FALSE(Session::acceptsSource(191, true));
+    EXPECT_TRUE(Session::acceptsSource(255, false));
+    EXPECT_FALSE(Session::acceptsSource(0, false));
+    EXPECT_FALSE(Session::acceptsSource(256, false));
+}
+
+class SessionFiles : public ::testing::Test {
+protected:
+    SessionFiles() { saveBmp(tiles_, dir_ / "tiles.bmp"); }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    Image tiles_ = test::patternedImage({"bpp8", 8, false, {}, BmpHeader::Windows, 256}, 304, 160);
+    test::TempDir dir_;
+};
+
+TEST_F(SessionFiles, SourceLevelSetsThePathThenLoadsSourceBeforeTarget) {
+    Session session;
+    Recorder recorder(session);
+    const std::string level = (test::levelsDir() / "duelpub.lvl").string();
+    const Report report = session.acceptSourceLevel(level);
+    EXPECT_TRUE(report.ok);
+    EXPECT_EQ(report.text, "Loaded the tileset of " + level + " into both tilesets");
+    EXPECT_EQ(recorder.notices, (Notices{"paths", "source tileset", "target tileset"}));
+    EXPECT_EQ(session.sourcePath(), level);
+    EXPECT_EQ(session.SourceTileset(), loadBmp(level));
+    EXPECT_EQ(session.TargetTileset(), session.SourceTileset());
+}
+
+TEST_F(SessionFiles, AFailedLoadChangesNothingButThePathText) {
+    Session session;
+    session.start(dir_ / "tiles.bmp");
+    session.transformTargetTiles(TileTransform::RotateRight);
+    const Image target = session.TargetTileset();
+    Recorder recorder(session);
+
+    const std::string level = (test::levelsDir() / "smallmap.lvl").string();  // no tileset
+    const Report report = session.acceptSourceLevel(level);
+    EXPECT_FALSE(report.ok);
+    EXPECT_EQ(report.text, "Cannot read a tileset from \"" + level + "\": it has no tileset image");
+    EXPECT_EQ(recorder.notices, Notices{"paths"});
+    EXPECT_EQ(session.sourcePath(), level);
+    EXPECT_EQ(session.SourceTileset(), tiles_);
+    EXPECT_EQ(session.TargetTileset(), target);
+
+    recorder.notices.clear();
+    EXPECT_FALSE(session.loadTargetTileset(path("missing.bmp")).ok);
+    EXPECT_FALSE(session.loadSourceTileset(level).ok);
+    EXPECT_TRUE(recorder.notices.empty());
+    EXPECT_EQ(session.TargetTileset(), target);
+}
+
+TEST_F(SessionFiles, ANewTargetLevelIsOnlyAPath) {
+    Session session;
+    session.start(dir_ / "tiles.bmp");
+    Recorder recorder(session);
+    const Report report = session.acceptTargetLevel(path("new.lvl"));
+    EXPECT_EQ(report.text, "New target level " + path("new.lvl") + ": Swap tiles! will create it");
+    EXPECT_EQ(recorder.notices, Notices{"paths"});
+    EXPECT_EQ(session.TargetTileset(), tiles_);
+}
+
+TEST_F(SessionFiles, SwapAndSaveReportWhatTheyWrote) {
+    Session session;
+    session.start(dir_ / "tiles.bmp");
+    const fs::path source = dir_ / "duelpub.lvl";
+    fs::copy_file(test::levelsDir() / "duelpub.lvl", source);
+    session.setSourcePath(source.string());
+
+    EXPECT_EQ(session.swap().text, "Choose a target level first");
+    session.setTargetPath(path("b.lvl"));
+    session.setTableEntry(171, 0, true);
+    const Report swapped = session.swap();
+    EXPECT_TRUE(swapped.ok);
+    EXPECT_EQ(swapped.text, "Swapped 8,200 tiles into " + path("b.lvl") + " (676 dropped)");
+
+    const Report loaded = session.editMap();
+    EXPECT_EQ(loaded.text, "Loaded 8,876 tiles of " + source.string() + " into the editor");
+    session.setTargetPath(path("c.lvl"));
+    EXPECT_EQ(session.saveMap().text, "Saved 8,876 tiles to " + path("c.lvl"));
+}
+
+TEST_F(SessionFiles, EditMapOnAMissingLevelGivesAnEmptyGridAndSaysSo) {
+    Session session;
+    session.paintCell(3, 3, 9);
+    session.setViewLeft(40);
+    Recorder recorder(session);
+    session.setSourcePath(path("missing.lvl"));
+    const Report report = session.editMap();
+    EXPECT_FALSE(report.ok);
+    EXPECT_TRUE(report.text.starts_with("Cannot open source level")) << report.text;
+    EXPECT_TRUE(report.text.ends_with("; the editor shows an empty map")) << report.text;
+    EXPECT_EQ(session.MapGrid().countNonEmpty(), 0u);
+    EXPECT_EQ(session.ViewLeft(), 512);
+    EXPECT_EQ(session.ViewTop(), 512);
+    EXPECT_EQ(recorder.notices, (Notices{"paths", "grid"}));
+}
+
+TEST(SessionGrid, PaintingAnnouncesOnlyChangedCellsInsideTheMap) {
+    Session session;
+    Recorder recorder(session);
+    EXPECT_TRUE(session.paintCell(1023, 0, 7));
+    EXPECT_FALSE(session.paintCell(1023, 0, 7));
+    EXPECT_FALSE(session.paintCell(1024, 0, 7));
+    EXPECT_FALSE(session.paintCell(0, -1, 7));
+    EXPECT_EQ(session.MapGrid().countNonEmpty(), 1u);
+    EXPECT_EQ(recorder.notices, Notices{"cell 1023,0"});
+}
+
+TEST(SessionFlags, TogglesKeepTheRotationsApartAndAnnounceEachChange) {
+    Session session;
+    Recorder recorder(session);
+    session.toggleRotateRight();
+    session.toggleRotateLeft();
+    session.toggleMirrorUpDown();
+    EXPECT_EQ(session.orientationFlags(), (OrientationFlags{false, true, true, false}));
+    EXPECT_EQ(recorder.notices, (Notices{"flags", "flags", "flags"}));
+}
+
+TEST(SessionIsolation, TwoSessionsDoNotShareState) {
+    Session a, b;
+    Recorder heardByB(b);
+    a.setTableEntry(5, 9, false);
+    a.paintCell(1, 1, 3);
+    a.setSourcePath("a.lvl");
+    a.toggleMirrorLeftRight();
+    a.setTargetTileset(Image(16, 16, 24));
+    EXPECT_EQ(b.SwapTable(), SwapTable{});
+    EXPECT_EQ(b.MapGrid().countNonEmpty(), 0u);
+    EXPECT_TRUE(b.sourcePath().empty());
+    EXPECT_EQ(b.orientationFlags(), OrientationFlags{});
+    EXPECT_TRUE(b.TargetTileset().empty());
+    EXPECT_TRUE(heardByB.notices.empty());
+}
+
+TEST(Reports, ThousandsAndCounts) {
+    const std::vector<std::pair<std::uint64_t, std::string>> rows = {
+        {0, "0"}, {999, "999"}, {1000, "1,000"}, {8876, "8,876"}, {1048576, "1,048,576"}};
+    for (const auto& [n, text] : rows) EXPECT_EQ(withThousands(n), text);
+    EXPECT_EQ(countOf(1, "tile", "tiles"), "1 tile");
+    EXPECT_EQ(countOf(1236, "tile", "tiles"), "1,236 tiles");
+    EXPECT_EQ(statusSentence("cannot open x"), "Cannot open x");
+    EXPECT_EQ(statusSentence(""), "");
+}
+
+}  // namespace
+}  // namespace karvell
