@@ -3,10 +3,15 @@
 // (EFBIG), and against folders and sources that are not there. Whatever
 // fails, the files that existed stay byte for byte and no temporary remains.
 #include <gtest/gtest.h>
+
+// Windows has neither fork() nor a file size limit: only the missing-file
+// cases below run there.
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -29,6 +34,7 @@ namespace fs = std::filesystem;
 using test::readBytes;
 using test::TempDir;
 
+#ifndef _WIN32
 struct ChildOutcome {
     bool threwKarvellError = false;
     std::string message;  // what() of the error, or what else happened
@@ -87,6 +93,7 @@ ChildOutcome runWithFileSizeLimit(rlim_t fileSizeLimit, const std::function<void
         outcome.message += " (child ended by signal " + std::to_string(WTERMSIG(status)) + ")";
     return outcome;
 }
+#endif
 
 std::map<std::string, std::vector<std::uint8_t>> snapshot(const TempDir& dir) {
     std::map<std::string, std::vector<std::uint8_t>> files;
@@ -95,6 +102,12 @@ std::map<std::string, std::vector<std::uint8_t>> snapshot(const TempDir& dir) {
 }
 
 enum class Op { Swap, SaveMap };
+
+// The source is a real level with a large RLE8 tileset and ~30,000 records,
+// so the new level (tileset rewritten uncompressed, then records) is ~170 KB.
+constexpr const char* kBigLevel = "flagging48b.lvl";
+
+#ifndef _WIN32
 enum class Where { InImage, InRecords, NearTheEnd };
 
 struct FaultCase {
@@ -104,9 +117,6 @@ struct FaultCase {
     bool samePath;  // target text equals source text: the source is what must survive
 };
 
-// The source is a real level with a large RLE8 tileset and ~30,000 records,
-// so the new level (tileset rewritten uncompressed, then records) is ~170 KB.
-constexpr const char* kBigLevel = "flagging48b.lvl";
 // Below the rewritten tileset (~50 KB) but above the old target (4,944 bytes).
 constexpr rlim_t kLimitInImage = 20'000;
 // Past the tileset, inside the records.
@@ -122,12 +132,15 @@ rlim_t limitFor(Where where) {
     }
     return 0;
 }
+#endif
 
 class LevelFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::copy_file(test::levelsDir() / kBigLevel, dir / "source.lvl");
-        fs::copy_file(test::levelsDir() / "smallmap.lvl", dir / "old.lvl");
+        // Byte copies: copy_file would keep the shared files' read-only mode,
+        // and Windows refuses to delete or replace a read-only file.
+        test::writeBytes(dir / "source.lvl", readBytes(test::levelsDir() / kBigLevel));
+        test::writeBytes(dir / "old.lvl", readBytes(test::levelsDir() / "smallmap.lvl"));
         tileset = loadBmp(dir / "source.lvl");
         loadMap(grid, (dir / "source.lvl").string(), {});
     }
@@ -145,6 +158,7 @@ protected:
     MapGrid grid;
 };
 
+#ifndef _WIN32
 class WriteFaultTest : public LevelFiles, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(WriteFaultTest, FailedWriteLeavesEveryFileAsItWas) {
@@ -200,6 +214,7 @@ TEST_F(LevelFiles, WithoutLimitTheSameWriteSucceeds) {
     EXPECT_EQ(dir.listing(), (std::vector<std::string>{"old.lvl", "source.lvl"}));
     EXPECT_GT(fs::file_size(dir / "old.lvl"), kLimitInRecords);
 }
+#endif
 
 struct MissingCase {
     const char* name;
