@@ -210,10 +210,11 @@ TEST_F(SameFile, SourceThroughASymlinkToTheTarget) {
 TEST_F(SameFile, TargetThroughASymlinkToTheSource) {
     std::filesystem::create_symlink("a.lvl", dir / "link.lvl");
     const SwapResult result = runSwap((dir / "a.lvl").string(), (dir / "link.lvl").string(), table);
-    // The link itself becomes the new level; the source it pointed to stays.
-    EXPECT_EQ(test::readBytes(dir / "link.lvl"), swapped());
-    EXPECT_EQ(test::readBytes(dir / "a.lvl"), original);
-    EXPECT_FALSE(result.replacedSource);
+    // Written through the link: the source it names is replaced, the link stays a link.
+    EXPECT_EQ(test::readBytes(dir / "a.lvl"), swapped());
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.lvl"));
+    EXPECT_EQ(std::filesystem::read_symlink(dir / "link.lvl"), "a.lvl");
+    EXPECT_TRUE(result.replacedSource);
     EXPECT_EQ(dir.listing(), (std::vector<std::string>{"a.lvl", "link.lvl"}));
 }
 
