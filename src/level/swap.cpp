@@ -148,7 +148,7 @@ SwapResult swapLevel(const SwapRequest& request) {
     reader.reset();
     writer.commit();
 
-    result.writtenPath = request.targetPath;
+    result.writtenPath = pathToUtf8(target);
     result.replacedSource = sourceWasReplaced(request.sourcePath, request.targetPath);
     return result;
 }

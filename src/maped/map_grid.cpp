@@ -75,7 +75,7 @@ MapSaveResult saveMap(const MapGrid& grid, const SwapTable& table, const Image& 
     result.written += block.size();
     writer.commit();
 
-    result.writtenPath = targetPath;
+    result.writtenPath = pathToUtf8(target);
     result.replacedSource = sourceWasReplaced(sourcePath, targetPath);
     return result;
 }

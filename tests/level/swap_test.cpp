@@ -191,6 +191,15 @@ TEST_F(SameFile, EqualTextsReplaceTheSourceAndLeaveNoTemporaryFile) {
     EXPECT_EQ(dir.listing(), std::vector<std::string>{"a.lvl"});
 }
 
+TEST_F(SameFile, TextsThatDifferInWhiteSpaceReplaceTheSource) {
+    test::WorkingDir cwd(dir.path());
+    const SwapResult result = runSwap("a.lvl", " a.lvl\t", table);
+    EXPECT_EQ(test::readBytes(dir / "a.lvl"), swapped());
+    EXPECT_TRUE(result.replacedSource);
+    EXPECT_EQ(result.writtenPath, "a.lvl");
+    EXPECT_EQ(dir.listing(), std::vector<std::string>{"a.lvl"});
+}
+
 TEST_F(SameFile, RelativeAndAbsoluteTextsForOneFile) {
     test::WorkingDir cwd(dir.path());
     const SwapResult result = runSwap("a.lvl", (dir / "a.lvl").string(), table);
@@ -278,6 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRow{"EmptySource", "", "old.lvl", "Choose a source level first"},
         FailureRow{"EmptyTarget", "good.lvl", "", "Choose a target level first"},
         FailureRow{"BothEmpty", "", "", "Choose a source level first"},
+        FailureRow{"TargetOfSpaces", "good.lvl", "   ", "Choose a target level first"},
         FailureRow{"MissingSource", "missing.lvl", "old.lvl",
                    "cannot open source level \"missing.lvl\": No such file or directory"},
         FailureRow{"SourceIsAFolder", "folder", "old.lvl", "cannot open source level \"folder\"",
