@@ -242,8 +242,7 @@ void AtomicFileWriter::commit() {
     });
 }
 
-// A rename would leave the target's other hard links on the old bytes, so the
-// complete, flushed temporary file is copied over the target in place instead.
+// Hard links stay in step: the flushed temporary file is copied over the target in place.
 void AtomicFileWriter::copyIntoTarget() {
     const std::string failed = std::string("cannot write ") + what_;
     errno = 0;

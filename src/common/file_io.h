@@ -47,8 +47,10 @@ private:
 // and puts it in place only in commit(). Destroying an uncommitted writer
 // removes the temporary file, so a failure leaves every existing file as it was.
 // A target that is a symbolic link is written through: the temporary file goes
-// beside the file the link chain names and replaces that file. An existing
-// target the system would not let us open for writing is refused at once.
+// beside the file the link chain names and replaces that file. A target with
+// several hard links gets the new bytes in place, after the temporary file is
+// complete. An existing target the system would not let us open for writing is
+// refused at once.
 class AtomicFileWriter {
 public:
     AtomicFileWriter(const std::filesystem::path& finalPath, const char* what);
