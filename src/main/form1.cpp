@@ -428,9 +428,10 @@ void TForm1::Swaptiles1Click() {
             {utf8(source), utf8(target), TargetTileset, SwapTable, orientationFlags()});
         const QString written =
             result.writtenPath.empty() ? target : QString::fromStdString(result.writtenPath);
-        showStatus(QString("Swapped %1 tiles into %2 (%3 dropped)")
-                       .arg(withThousands(result.written), written,
-                            withThousands(result.dropped)));
+        const std::string metadata = karvell::describeMetadata(result.metadata);
+        showStatus(QString("Swapped %1 tiles into %2 (%3 dropped%4)")
+                       .arg(withThousands(result.written), written, withThousands(result.dropped),
+                            metadata.empty() ? QString() : "; " + QString::fromStdString(metadata)));
     });
 }
 
@@ -525,9 +526,11 @@ void TForm1::EditSourceMap1Click() {
     ViewTop = 512;
     guarded(this, [this] {
         const QString source = Edit1->text();
+        MapMetadata = {};
         try {
             const karvell::MapLoadResult result =
                 karvell::loadMap(MapGrid, utf8(source), orientationFlags());
+            MapMetadata = result.metadata;
             QString text = QString("Loaded %1 tiles of %2 into the editor")
                                .arg(withThousands(result.stored), source);
             if (result.read > result.stored)

@@ -21,6 +21,7 @@
 #include "tileset/tile_grid.h"
 
 karvell::MapGrid MapGrid;
+karvell::LevelMetadata MapMetadata;
 int ViewLeft = 0, ViewTop = 0, ViewCols = 0, ViewRows = 0;
 bool EditorActive = false;
 TMapForm* MapForm = nullptr;
@@ -239,14 +240,16 @@ void TMapForm::Save1Click() {
     try {
         const karvell::MapSaveResult result =
             karvell::saveMap(MapGrid, SwapTable, TargetTileset, Form1->Edit1->text().toStdString(),
-                             target.toStdString());
+                             target.toStdString(), MapMetadata);
         const QString path =
             result.writtenPath.empty() ? target : QString::fromStdString(result.writtenPath);
-        status_->showMessage(QStringLiteral("Saved %1 %2 to %3")
-                                 .arg(withThousands(result.written),
-                                      result.written == 1 ? QStringLiteral("tile")
-                                                          : QStringLiteral("tiles"),
-                                      path));
+        QString text = QStringLiteral("Saved %1 %2 to %3")
+                           .arg(withThousands(result.written),
+                                result.written == 1 ? QStringLiteral("tile") : QStringLiteral("tiles"),
+                                path);
+        const std::string metadata = karvell::describeMetadata(result.metadata);
+        if (!metadata.empty()) text += QStringLiteral(" (%1)").arg(QString::fromStdString(metadata));
+        status_->showMessage(text);
     } catch (const std::exception& e) {
         status_->showMessage(statusSentence(e.what()));
     } catch (...) {

@@ -13,6 +13,8 @@ class PictureBox;
 
 // Process-wide editor state owned by the map editor's unit.
 extern karvell::MapGrid MapGrid;
+// The source's metadata that "Edit Map" read with the grid; "Save" writes it.
+extern karvell::LevelMetadata MapMetadata;
 extern int ViewLeft, ViewTop, ViewCols, ViewRows;
 extern bool EditorActive;
 
