@@ -109,15 +109,15 @@ bool moveWarp(Bytes& data, OrientationFlags flags) {
     const std::int32_t y = le16s(data.data() + 2);
     const auto inRange = [](std::int32_t v) { return v >= -1 && v < RegionTiles::kSize; };
     if (!inRange(x) || !inRange(y)) return false;
-    const auto special = [](std::int32_t v) { return v == -1 || v == 0; };
+    const auto marker = [](std::int32_t v) { return v == -1 || v == 0; };
     std::int32_t tx = x, ty = y;
     transformPosition(tx, ty, 0, flags);
     // Each new coordinate comes from one old one; a turn exchanges the axes.
     const bool exchange = flags.rotateRight != flags.rotateLeft;
     const std::int32_t fromX = exchange ? y : x;
     const std::int32_t fromY = exchange ? x : y;
-    const std::int32_t nx = special(fromX) ? fromX : tx;
-    const std::int32_t ny = special(fromY) ? fromY : ty;
+    const std::int32_t nx = marker(fromX) ? fromX : tx;
+    const std::int32_t ny = marker(fromY) ? fromY : ty;
     data[0] = static_cast<std::uint8_t>(nx);
     data[1] = static_cast<std::uint8_t>(nx >> 8);
     data[2] = static_cast<std::uint8_t>(ny);

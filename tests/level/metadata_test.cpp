@@ -314,7 +314,7 @@ Bytes warpAt(std::int16_t x, std::int16_t y, const std::string& arena = "", bool
 
 class AutoWarp : public testing::TestWithParam<WarpRow> {};
 
-TEST_P(AutoWarp, MovesInThisArenaOnlyAndKeepsTheSpecialValues) {
+TEST_P(AutoWarp, MovesInThisArenaOnlyAndKeepsTheMarkerValues) {
     const WarpRow& row = GetParam();
     const LevelMetadata source = withChunks(
         {{"REGN", region({{"rNAM", text("Warp")}, {"rAWP", row.warp}, {"rTIL", kEmptyTiles}})}});
@@ -338,9 +338,9 @@ INSTANTIATE_TEST_SUITE_P(
         WarpRow{"KeepTheCoordinateStaysUnderAMirror", warpAt(-1, 100), {false, false, true, true},
                 warpAt(-1, 923)},
         WarpRow{"DefaultStaysUnderAMirror", warpAt(0, 100), kLeftRight, warpAt(0, 100)},
-        // A turn exchanges the axes: the special values go with theirs.
-        WarpRow{"SpecialValuesChangeAxesOnATurn", warpAt(-1, 0), kRight, warpAt(0, -1)},
-        WarpRow{"OneSpecialOneMovedOnATurn", warpAt(100, -1), kRight, warpAt(-1, 100)},
+        // A turn exchanges the axes: -1 and 0 go with theirs.
+        WarpRow{"MarkerValuesChangeAxesOnATurn", warpAt(-1, 0), kRight, warpAt(0, -1)},
+        WarpRow{"OneMarkerOneMovedOnATurn", warpAt(100, -1), kRight, warpAt(-1, 100)},
         WarpRow{"TurnAndMirrorOnlyExchange", warpAt(10, 20), {true, false, false, true}, warpAt(20, 10)},
         WarpRow{"EmptyArenaNameIsThisArena", warpAt(453, 523, "", true), kRight,
                 warpAt(500, 453, "", true)},
