@@ -28,6 +28,12 @@ Report guarded(Body body) {
     }
 }
 
+// What became of the metadata, after `separator`; nothing for a level without any.
+std::string withMetadata(const char* separator, const MetadataOutcome& outcome) {
+    const std::string fragment = describeMetadata(outcome);
+    return fragment.empty() ? fragment : separator + fragment;
+}
+
 }  // namespace
 
 void Session::addObserver(SessionObserver* observer) {
@@ -224,7 +230,7 @@ Report Session::swap() {
             swapLevel({sourcePath_, targetPath_, targetTileset_, table_, flags_});
         return Report{true, "Swapped " + withThousands(result.written) + " tiles into " +
                                 result.writtenPath + " (" + withThousands(result.dropped) +
-                                " dropped)"};
+                                " dropped" + withMetadata("; ", result.metadata) + ")"};
     });
 }
 
@@ -232,8 +238,10 @@ Report Session::editMap() {
     viewLeft_ = 512;
     viewTop_ = 512;
     // loadMap leaves the grid empty on a failure: the editor opens on an empty map.
+    mapMetadata_ = {};
     Report report = guarded([&] {
-        const MapLoadResult result = loadMap(grid_, sourcePath_, flags_);
+        MapLoadResult result = loadMap(grid_, sourcePath_, flags_);
+        mapMetadata_ = std::move(result.metadata);
         std::string text = "Loaded " + withThousands(result.stored) + " tiles of " + sourcePath_ +
                            " into the editor";
         if (result.read > result.stored)
@@ -254,9 +262,11 @@ bool Session::paintCell(int x, int y, std::uint8_t code) {
 
 Report Session::saveMap() {
     return guarded([&] {
-        const MapSaveResult result = karvell::saveMap(grid_, table_, targetTileset_, sourcePath_, targetPath_);
+        const MapSaveResult result =
+            karvell::saveMap(grid_, table_, targetTileset_, sourcePath_, targetPath_, mapMetadata_);
+        const std::string kept = withMetadata("", result.metadata);
         return Report{true, "Saved " + countOf(result.written, "tile", "tiles") + " to " +
-                                result.writtenPath};
+                                result.writtenPath + (kept.empty() ? "" : " (" + kept + ")")};
     });
 }
 
