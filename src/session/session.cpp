@@ -321,7 +321,7 @@ std::string Session::redoCaption() const {
 Report Session::saveMap() {
     return guarded([&] {
         const MapSaveResult result =
-            karvell::saveMap(grid_, table_, targetTileset_, sourcePath_, targetPath_, mapMetadata_);
+            karvell::saveMap(grid_, table_, targetTileset_, targetPath_, mapMetadata_);
         const std::string kept = withMetadata("", result.metadata);
         return Report{true, "Saved " + countOf(result.written, "tile", "tiles") + " to " +
                                 result.writtenPath + (kept.empty() ? "" : " (" + kept + ")")};
