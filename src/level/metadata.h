@@ -58,6 +58,7 @@ struct MetadataOutcome {
 struct LevelMetadata {
     std::optional<Metadata> section;  // nothing to write when empty
     MetadataOutcome outcome;
+    friend bool operator==(const LevelMetadata&, const LevelMetadata&) = default;
 };
 
 // Reads exactly n bytes at an offset inside the file; false when it could not.

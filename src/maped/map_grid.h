@@ -26,6 +26,10 @@ public:
     void set(int x, int y, std::uint8_t code) { cells_[x * kStride + y] = code; }
     void clear();
     std::uint64_t countNonEmpty() const;
+    // All kStride * kStride codes in storage order, for drawing and packing in bulk.
+    const std::uint8_t* data() const { return cells_.data(); }
+    std::uint8_t* data() { return cells_.data(); }
+    static constexpr std::size_t kBytes = std::size_t{kStride} * kStride;
     friend bool operator==(const MapGrid&, const MapGrid&) = default;
 
 private:
@@ -57,7 +61,7 @@ struct MapSaveResult {
 // Without metadata the level is the tileset and the records. Same replace
 // rules as the swap: a failure changes no file.
 MapSaveResult saveMap(const MapGrid& grid, const SwapTable& table, const Image& targetTileset,
-                      const std::string& sourcePath, const std::string& targetPath,
+                      const std::string& targetPath,
                       const LevelMetadata& metadata = {});
 
 }  // namespace karvell

@@ -1,5 +1,8 @@
 #include "session/report.h"
 
+#include "maped/map_grid.h"
+#include "maped/map_render.h"
+
 namespace karvell {
 
 std::string withThousands(std::uint64_t n) {
@@ -17,6 +20,13 @@ std::string statusSentence(const std::string& message) {
 
 std::string countOf(std::uint64_t n, const char* singular, const char* plural) {
     return withThousands(n) + " " + (n == 1 ? singular : plural);
+}
+
+std::string cellUnderPointer(int x, int y, const MapGrid& grid, int cellPixels) {
+    const std::string where = "x " + std::to_string(x) + ", y " + std::to_string(y);
+    const std::string what =
+        MapGrid::inMap(x, y) ? "code " + std::to_string(grid.at(x, y)) : "outside the map";
+    return where + " \u00B7 " + what + " \u00B7 " + scaleName(cellPixels);
 }
 
 }  // namespace karvell

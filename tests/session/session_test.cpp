@@ -180,6 +180,26 @@ TEST_F(SessionFiles, SwapAndSaveReportWhatTheyWrote) {
               "Saved 8,876 tiles to " + path("c.lvl") + " (4 regions, 6 attributes, 1 other chunk kept)");
 }
 
+TEST_F(SessionFiles, UndoingAnEditMapBringsBackTheMetadataReadWithTheGrid) {
+    Session session;
+    session.start(dir_ / "tiles.bmp");
+    session.setSourcePath((test::levelsDir() / "smallmape.lvl").string());
+    session.editMap();
+    ASSERT_TRUE(session.mapMetadata().section);
+    const LevelMetadata first = session.mapMetadata();
+
+    session.setSourcePath((test::levelsDir() / "smallmap.lvl").string());  // same tiles, no metadata
+    session.editMap();
+    EXPECT_FALSE(session.mapMetadata().section);
+    EXPECT_EQ(session.undo().text, "Undid Edit Map");
+    EXPECT_EQ(session.mapMetadata(), first);
+
+    session.setTargetPath(path("out.lvl"));
+    EXPECT_EQ(session.saveMap().text, "Saved 1,236 tiles to " + path("out.lvl") + " (1 region kept)");
+    session.redo();
+    EXPECT_FALSE(session.mapMetadata().section);
+}
+
 TEST_F(SessionFiles, EditMapOnAMissingLevelGivesAnEmptyGridAndSaysSo) {
     Session session;
     session.paintCell(3, 3, 9);
