@@ -89,7 +89,7 @@ TEST(SessionTable, StoringTheSameValueAgainAnnouncesNothingAndResetAnnouncesTheW
     EXPECT_TRUE(recorder.notices.empty());
     session.setTableEntry(4, 8, true);
     const Report report = session.resetTable();
-    EXPECT_EQ(report.text, "Every tile code translates to itself again");
+    EXPECT_EQ(report.text, "Every code translates to itself again");
     EXPECT_EQ(session.SwapTable(), SwapTable{});
     EXPECT_EQ(recorder.notices, (Notices{"entry 4", "table"}));
 }
