@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "main/table_window.h"
 #include "tileset/tile_grid.h"
 #include "widgets/file_open_action.h"
 #include "widgets/picture_box.h"
@@ -117,6 +118,19 @@ TForm1::TForm1(karvell::Session& session, QWidget* parent) : QMainWindow(parent)
     pathsChanged();
     flagsChanged();
     FormCreate();
+
+    TableWindow1 = new TableWindow(session_, this);
+    // Choosing a row picks its code as the source; code 0 is no picker value.
+    connect(TableWindow1, &TableWindow::sourceChosen, this, [this](int code) {
+        if (code >= 1) SourceSpin->setValue(code);
+    });
+    connect(SourceSpin, &SpinBox::changed, TableWindow1,
+            [this] { TableWindow1->showSource(SourceSpin->value()); });
+    // An entry typed in the table shows in the target box when it is the
+    // current source's, as if that source were chosen again.
+    connect(TableWindow1, &TableWindow::entryEdited, this, [this](int code) {
+        if (code == SourceSpin->value()) showEntryOfSource();
+    });
 }
 
 TForm1::~TForm1() { session_.removeObserver(this); }
@@ -205,8 +219,11 @@ void TForm1::buildMenus() {
     Swap1 = topMenu("Swap1", "Swap");
     Reset1 = item(Swap1, "Reset1", "Reset");
     Swaptiles1 = item(Swap1, "Swaptiles1", "Swap tiles!");
+    Swap1->addSeparator();
+    Translationtable1 = item(Swap1, "Translationtable1", "Translation table...");
     connect(Reset1, &QAction::triggered, this, &TForm1::Reset1Click);
     connect(Swaptiles1, &QAction::triggered, this, &TForm1::Swaptiles1Click);
+    connect(Translationtable1, &QAction::triggered, this, &TForm1::Translationtable1Click);
 
     Help1 = topMenu("Help1", "Help");
     About1 = item(Help1, "About1", "About");
@@ -307,11 +324,19 @@ void TForm1::flagsChanged() {
     setToggle(MLeftRight, flags.mirrorLeftRight, picture);
 }
 
+void TForm1::showEntryOfSource() {
+    const int s = SourceSpin->value();
+    if (!karvell::Session::acceptsSource(s, CheckVal->isChecked())) return;
+    const int entry = session_.SwapTable()[static_cast<std::uint8_t>(s)];
+    if (DestSpin->value() != entry) DestSpin->setValue(entry);
+}
+
 void TForm1::FormCreate() { showReport(session_.start()); }
 
 void TForm1::FormClose() { session_.releaseTilesets(); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    TableWindow1->close();
     FormClose();
     // The editor window closes with the main window.
     emit closing();
@@ -400,6 +425,13 @@ void TForm1::CopyfromLefttoRight1Click() {
     // A copy to a code without a cell writes nothing but still refreshes DestEd.
     if (report.outcome == karvell::TileCopyOutcome::NoTargetCell) refreshDestEd();
     showReport(report);
+}
+
+void TForm1::Translationtable1Click() {
+    TableWindow1->showSource(SourceSpin->value());
+    TableWindow1->show();
+    TableWindow1->raise();
+    TableWindow1->activateWindow();
 }
 
 void TForm1::EditSourceMap1Click() {

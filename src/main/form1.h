@@ -17,6 +17,7 @@ class QStatusBar;
 class PictureBox;
 class SpinBox;
 class FileOpenAction;
+class TableWindow;
 
 // The main window: path boxes, tileset pictures, tile code pickers and the
 // menu from which every command is reached. A view of the session: its
@@ -74,6 +75,10 @@ public:
     QLabel* Label2 = nullptr;
     QAction* CopyfromLefttoRight1 = nullptr;
     QAction* EditSourceMap1 = nullptr;
+    QAction* Translationtable1 = nullptr;
+    // The translation table window, made with the main window and shown by
+    // Swap > "Translation table...".
+    TableWindow* TableWindow1 = nullptr;
 
     karvell::Session& session() const { return session_; }
     // The orientation toggles as the level readers take them.
@@ -108,6 +113,7 @@ public slots:
     void TRightRotClick();
     void CopyfromLefttoRight1Click();
     void EditSourceMap1Click();
+    void Translationtable1Click();
 
 signals:
     // "Edit Map" has loaded the grid: the editor window should show.
@@ -126,6 +132,8 @@ private:
     void FormClose();
     void refreshSourceEd();
     void refreshDestEd();
+    // The target box shows the table's entry for the current source code.
+    void showEntryOfSource();
     void showReport(const karvell::Report& report);
     void transformTargetTiles(karvell::TileTransform transform);
 

@@ -142,7 +142,7 @@ TEST_F(MainWindowTest, MenuTreeCaptions) {
     EXPECT_EQ(captions(f->iles2), (QStringList{"Mirror", "Rotate   ", "Copy from Left to Right"}));
     EXPECT_EQ(captions(f->Mirror2), (QStringList{"Horizontally", "Vertically"}));
     EXPECT_EQ(captions(f->Rotate902), (QStringList{"Left", "Right"}));
-    EXPECT_EQ(captions(f->Swap1), (QStringList{"Reset", "Swap tiles!"}));
+    EXPECT_EQ(captions(f->Swap1), (QStringList{"Reset", "Swap tiles!", "", "Translation table..."}));
     EXPECT_EQ(captions(f->Help1), (QStringList{"About"}));
     EXPECT_FALSE(f->Check1->isVisible());
     for (QAction* a : f->findChildren<QAction*>())
