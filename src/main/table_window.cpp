@@ -133,8 +133,10 @@ public:
         }
         session_.setTableEntry(code, target, false);
         edited_(code);
-        status_(target == 0 ? QString("Code %1 now translates to 0: its tiles are dropped").arg(code)
-                            : QString("Code %1 now translates to %2").arg(code).arg(target));
+        if (target == 0)
+            status_(QString("Code %1 now translates to 0: its tiles are dropped").arg(code));
+        else
+            status_(QString("Code %1 now translates to %2").arg(code).arg(target));
         return true;
     }
 

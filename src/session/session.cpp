@@ -190,6 +190,41 @@ EntryOutcome Session::setTableEntry(long long source, long long target, bool ver
     return EntryOutcome::Stored;
 }
 
+namespace {
+
+const char* const kAllowHighCodes =
+    " has no tile picture; clear Verify Values to use codes above 190";
+
+// A value typed out of range, and what the box turns it into when it loses the focus.
+std::string outside(const char* which, long long value, long long low, long long high) {
+    return std::string(which) + " " + std::to_string(value) + " is outside " +
+           std::to_string(low) + "-" + std::to_string(high) + "; leaving the box makes it " +
+           std::to_string(std::clamp(value, low, high));
+}
+
+}  // namespace
+
+std::string entryRefusal(EntryOutcome outcome, long long source, long long target) {
+    switch (outcome) {
+        case EntryOutcome::Stored: return {};
+        case EntryOutcome::TargetOutOfRange: return outside("Target", target, 0, 255);
+        case EntryOutcome::SourceOutOfRange:
+            return "Target " + std::to_string(target) + " is not stored: source " +
+                   std::to_string(source) + " is outside 0-255";
+        case EntryOutcome::SourceHasNoPicture:
+            return "Source " + std::to_string(source) + kAllowHighCodes;
+        case EntryOutcome::TargetHasNoPicture:
+            return "Target " + std::to_string(target) + kAllowHighCodes;
+    }
+    return {};
+}
+
+std::string sourceRefusal(long long source, bool verify) {
+    if (source < 1 || source > 255) return outside("Source", source, 1, 255);
+    if (verify && source > kTileCount) return "Source " + std::to_string(source) + kAllowHighCodes;
+    return {};
+}
+
 Report Session::resetTable() {
     table_.reset();
     notify([](SessionObserver& o) { o.tableChanged(SessionObserver::kWholeTable); });

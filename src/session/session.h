@@ -49,6 +49,12 @@ enum class EntryOutcome {
     TargetHasNoPicture,  // "Verify Values" and a target above 190
 };
 
+// What the status line says when the pickers refuse a target or a source,
+// and how to allow it ("Target 200 has no tile picture; clear Verify Values to
+// use codes above 190"); empty when the entry was stored or the source accepted.
+std::string entryRefusal(EntryOutcome outcome, long long source, long long target);
+std::string sourceRefusal(long long source, bool verify);
+
 struct CopyReport : Report {
     TileCopyOutcome outcome = TileCopyOutcome::Copied;
 };
