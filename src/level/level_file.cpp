@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/platform_file.h"
 #include "tileset/bmp.h"
 
 namespace karvell {
@@ -16,6 +17,15 @@ namespace {
 constexpr const char* kSourceWhat = "source level";
 // An offset of 2^31 or more cannot be a real tileset: fail rather than guess.
 constexpr std::uint32_t kLargestSizeField = 0x7FFFFFFF;
+
+std::uint32_t le32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+void set32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint64_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
 
 }  // namespace
 
@@ -30,15 +40,21 @@ LevelReader::LevelReader(const std::filesystem::path& path) : reader_(path, kSou
     std::uint8_t field[4];
     if (reader_.read(field, 4) != 4)
         throwFileError("cannot read source level", path, "the file ends inside its header");
-    const std::uint32_t size = static_cast<std::uint32_t>(field[0]) |
-                               static_cast<std::uint32_t>(field[1]) << 8 |
-                               static_cast<std::uint32_t>(field[2]) << 16 |
-                               static_cast<std::uint32_t>(field[3]) << 24;
+    const std::uint32_t size = le32(field);
     if (size > kLargestSizeField)
         throwFileError("cannot read source level", path,
                        "its tileset size field (" + std::to_string(size) +
                            " bytes) is 2 GiB or more");
     hadTileset_ = true;
+    // A file of "BM" and a size field alone has no bytes 6-9 and so no metadata.
+    std::uint8_t offsetField[4];
+    if (reader_.read(offsetField, 4) == 4) {
+        metadata_ = readMetadata(reader_.size(), size, le32(offsetField),
+                                 [this](std::uint64_t offset, std::uint8_t* out, std::size_t n) {
+                                     reader_.seek(offset);
+                                     return reader_.read(out, n) == n;
+                                 });
+    }
     // A size field past the end leaves nothing to read: a level without records.
     reader_.seek(size);
 }
@@ -54,20 +70,60 @@ std::size_t LevelReader::nextBlock(RecordBytes* out, std::size_t max) {
     return got / sizeof(RecordBytes);
 }
 
-LevelWriter::LevelWriter(const std::filesystem::path& target, const Image& tileset)
-    : out_(target, "target level") {
-    const std::vector<std::uint8_t> bmp = encodeBmp(tileset);
-    out_.write(bmp.data(), bmp.size());
+std::vector<std::uint8_t> encodeLevelHead(const Image& tileset, const Metadata* metadata) {
+    std::vector<std::uint8_t> head = encodeBmp(tileset);
+    if (head.empty() || !metadata) return head;
+    head.resize((head.size() + 3) & ~std::size_t{3}, 0);
+    const std::uint64_t offset = head.size();
+    const std::vector<std::uint8_t> section = encodeMetadataSection(*metadata);
+    head.insert(head.end(), section.begin(), section.end());
+    // Our own reader takes no larger size field; neither would the game.
+    if (head.size() > kLargestSizeField)
+        throw KarvellError("cannot write a level whose tileset and metadata take 2 GiB or more");
+    set32(head, 2, head.size());
+    set32(head, 6, offset);
+    return head;
+}
+
+LevelWriter::LevelWriter(const std::filesystem::path& target, const Image& tileset,
+                         const LevelMetadata& metadata)
+    : out_(target, "target level"), metadataOutcome_(metadata.outcome) {
+    const Metadata* section = metadata.section ? &*metadata.section : nullptr;
+    if (section && tileset.empty()) {
+        metadataOutcome_ = MetadataOutcome{};
+        metadataOutcome_.noTargetTileset = true;
+        section = nullptr;
+    }
+    const std::vector<std::uint8_t> head = encodeLevelHead(tileset, section);
+    out_.write(head.data(), head.size());
+}
+
+std::filesystem::path levelPathFromText(const std::string& text) {
+    constexpr const char* kSpace = " \t\r\n\v\f";
+    const std::size_t first = text.find_first_not_of(kSpace);
+    if (first == std::string::npos) return {};
+    std::string trimmed = text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+    constexpr auto kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
+    const bool fromHome =
+        trimmed.size() >= 2 && trimmed[0] == '~' && (trimmed[1] == '/' || trimmed[1] == kSeparator);
+    if (fromHome) {
+        const std::filesystem::path home = platform::homeFolder();
+        // Without a home folder the text is taken as it was typed.
+        if (!home.empty()) return home / pathFromUtf8(trimmed.substr(2));
+    }
+    return pathFromUtf8(trimmed);
 }
 
 std::filesystem::path sourceLevelPath(const std::string& text) {
-    if (text.empty()) throw KarvellError("Choose a source level first");
-    return pathFromUtf8(text);
+    std::filesystem::path path = levelPathFromText(text);
+    if (path.empty()) throw KarvellError("Choose a source level first");
+    return path;
 }
 
 std::filesystem::path targetLevelPath(const std::string& text) {
-    if (text.empty()) throw KarvellError("Choose a target level first");
-    return pathFromUtf8(text);
+    std::filesystem::path path = levelPathFromText(text);
+    if (path.empty()) throw KarvellError("Choose a target level first");
+    return path;
 }
 
 }  // namespace karvell

@@ -393,7 +393,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::acceptTypedPath(FileOpenAction* action, const QLineEdit* box) {
-    if (box->text().isEmpty()) {
+    if (box->text().trimmed().isEmpty()) {
         showStatus("Type the path of a level first, or choose one with " + action->text());
         return;
     }

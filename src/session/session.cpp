@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "common/error.h"
+#include "level/level_file.h"
 #include "level/swap.h"
 #include "level/table_file.h"
 #include "level/tile_match.h"
@@ -27,6 +28,12 @@ Report guarded(Body body) {
     } catch (...) {
         return {false, "The command failed for an unknown reason"};
     }
+}
+
+// What became of the metadata, after `separator`; nothing for a level without any.
+std::string withMetadata(const char* separator, const MetadataOutcome& outcome) {
+    const std::string fragment = describeMetadata(outcome);
+    return fragment.empty() ? fragment : separator + fragment;
 }
 
 }  // namespace
@@ -64,7 +71,7 @@ Report Session::acceptSourceLevel(const std::string& path) {
     setSourcePath(path);
     return guarded([&] {
         loadTilesetPair(
-            sourceTileset_, targetTileset_, pathFromUtf8(path),
+            sourceTileset_, targetTileset_, levelPathFromText(path),
             [this] { notify([](SessionObserver& o) { o.sourceTilesetChanged(); }); },
             [this] { notify([](SessionObserver& o) { o.targetTilesetChanged(); }); });
         return Report{true, "Loaded the tileset of " + path + " into both tilesets"};
@@ -74,7 +81,7 @@ Report Session::acceptSourceLevel(const std::string& path) {
 Report Session::acceptTargetLevel(const std::string& path) {
     setTargetPath(path);
     return guarded([&] {
-        const std::filesystem::path file = pathFromUtf8(path);
+        const std::filesystem::path file = levelPathFromText(path);
         std::error_code ec;
         if (!std::filesystem::exists(file, ec))
             return Report{true, "New target level " + path + ": Swap tiles! will create it"};
@@ -85,14 +92,14 @@ Report Session::acceptTargetLevel(const std::string& path) {
 
 Report Session::loadSourceTileset(const std::string& path) {
     return guarded([&] {
-        setSourceTileset(loadBmp(pathFromUtf8(path)));
+        setSourceTileset(loadBmp(levelPathFromText(path)));
         return Report{true, "Loaded the source tileset from " + path};
     });
 }
 
 Report Session::loadTargetTileset(const std::string& path) {
     return guarded([&] {
-        setTargetTileset(loadBmp(pathFromUtf8(path)));
+        setTargetTileset(loadBmp(levelPathFromText(path)));
         return Report{true, "Loaded the target tileset from " + path};
     });
 }
@@ -121,11 +128,12 @@ void Session::setSourcePath(const std::string& text) {
 
 void Session::refreshUsage() {
     std::optional<CodeCounts> usage;
+    const std::filesystem::path path = levelPathFromText(sourcePath_);
     std::error_code ec;
     // Only a plain file: a typed path may name a device or a pipe that never ends.
-    if (!sourcePath_.empty() && std::filesystem::is_regular_file(pathFromUtf8(sourcePath_), ec)) {
+    if (!path.empty() && std::filesystem::is_regular_file(path, ec)) {
         try {
-            usage = countCodes(pathFromUtf8(sourcePath_));
+            usage = countCodes(path);
         } catch (const std::exception&) {
             usage.reset();
         }
@@ -328,7 +336,7 @@ Report Session::swap() {
             swapLevel({sourcePath_, targetPath_, targetTileset_, table_, flags_});
         return Report{true, "Swapped " + withThousands(result.written) + " tiles into " +
                                 result.writtenPath + " (" + withThousands(result.dropped) +
-                                " dropped)"};
+                                " dropped" + withMetadata("; ", result.metadata) + ")"};
     });
     // The swap may have replaced the source level.
     refreshUsage();
@@ -339,8 +347,10 @@ Report Session::editMap() {
     viewLeft_ = 512;
     viewTop_ = 512;
     // loadMap leaves the grid empty on a failure: the editor opens on an empty map.
+    mapMetadata_ = {};
     Report report = guarded([&] {
-        const MapLoadResult result = loadMap(grid_, sourcePath_, flags_);
+        MapLoadResult result = loadMap(grid_, sourcePath_, flags_);
+        mapMetadata_ = std::move(result.metadata);
         std::string text = "Loaded " + withThousands(result.stored) + " tiles of " + sourcePath_ +
                            " into the editor";
         if (result.read > result.stored)
@@ -361,9 +371,11 @@ bool Session::paintCell(int x, int y, std::uint8_t code) {
 
 Report Session::saveMap() {
     Report report = guarded([&] {
-        const MapSaveResult result = karvell::saveMap(grid_, table_, targetTileset_, sourcePath_, targetPath_);
+        const MapSaveResult result =
+            karvell::saveMap(grid_, table_, targetTileset_, sourcePath_, targetPath_, mapMetadata_);
+        const std::string kept = withMetadata("", result.metadata);
         return Report{true, "Saved " + countOf(result.written, "tile", "tiles") + " to " +
-                                result.writtenPath};
+                                result.writtenPath + (kept.empty() ? "" : " (" + kept + ")")};
     });
     refreshUsage();
     return report;

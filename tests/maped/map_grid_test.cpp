@@ -9,6 +9,7 @@
 #include "common/file_io.h"
 #include "level/level_file.h"
 #include "level/level_test_util.h"
+#include "level/swap.h"
 #include "tileset/bmp.h"
 
 namespace karvell {
@@ -193,6 +194,52 @@ INSTANTIATE_TEST_SUITE_P(Shared, RealMapRoundTrip, testing::ValuesIn(test::realL
                          [](const testing::TestParamInfo<std::filesystem::path>& info) {
                              return info.param.stem().string();
                          });
+
+// The editor carries a map's metadata as the swap does: moved by the flags at
+// load time, its codes translated at save time.
+TEST(MapMetadata, LoadThenSaveWritesTheSectionTheSwapWrites) {
+    TempDir dir;
+    SwapTable translating;
+    translating.set(0x3A, 0x90);
+    translating.set(21, 40);
+    for (const char* file : {"hockey.lvl", "bugbat.lvl", "balance.lvl", "smallmape.lvl", "pandora.lvl"}) {
+        const auto level = test::levelsDir() / file;
+        const Image tileset = loadBmp(level);
+        for (const SwapTable& table : {SwapTable{}, translating}) {
+            for (const OrientationFlags flags : {OrientationFlags{}, kRight}) {
+                MapGrid grid;
+                const MapLoadResult loaded = loadMap(grid, level.string(), flags);
+                const std::string saved = (dir / "saved.lvl").string();
+                const std::string swapped = (dir / "swapped.lvl").string();
+                const MapSaveResult save = saveMap(grid, table, tileset, "", saved, loaded.metadata);
+                const SwapResult swap = swapLevel({level.string(), swapped, tileset, table, flags});
+                const Bytes section = test::sectionBytes(test::readBytes(saved));
+                EXPECT_EQ(section, test::sectionBytes(test::readBytes(swapped))) << file;
+                EXPECT_EQ(save.metadata, swap.metadata) << file;
+                if (!flags.any() && table == SwapTable{}) {
+                    EXPECT_EQ(section, test::sectionBytes(test::readBytes(level))) << file;
+                    // The records still start where bytes 2-5 say.
+                    MapGrid back;
+                    loadMap(back, saved, {});
+                    EXPECT_TRUE(back == grid) << file;
+                }
+            }
+        }
+    }
+}
+
+TEST(MapMetadata, WithoutMetadataTheSaveWritesTheTilesetAndTheRecords) {
+    TempDir dir;
+    MapGrid grid;
+    const MapLoadResult loaded = loadMap(grid, (test::levelsDir() / "hockey.lvl").string(), kRight);
+    EXPECT_EQ(describeMetadata(loaded.metadata.outcome),
+              "12 regions, 8 attributes, 1 other chunk kept; attributes carried unchanged");
+    const std::string out = (dir / "out.lvl").string();
+    const MapSaveResult saved = saveMap(grid, SwapTable{}, test::smallTileset(), "", out);
+    EXPECT_EQ(test::sectionBytes(test::readBytes(out)), Bytes{});
+    EXPECT_EQ(test::readBytes(out).size(), encodeBmp(test::smallTileset()).size() + 4 * saved.written);
+    EXPECT_EQ(describeMetadata(saved.metadata), "");
+}
 
 TEST(MapSaveFailures, ChangeNoFileAndLeaveNoTemporaryFile) {
     TempDir dir;
