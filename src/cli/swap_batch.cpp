@@ -8,6 +8,10 @@
 #include <system_error>
 #include <thread>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "cli/progress.h"
 #include "common/error.h"
 #include "common/file_io.h"
@@ -20,13 +24,17 @@ namespace karvell::cli {
 
 Image ownTileset(const std::string& levelPath) {
     const std::filesystem::path path = sourceLevelPath(levelPath);
-    {
+    try {
+        return loadBmp(path);
+    } catch (const KarvellError&) {
+        // Only now look at the head: most levels carry a tileset, and a
+        // second open of every level would cost a batch more than the swap.
         BufferedReader probe(path, "source level");
         std::uint8_t head[2] = {0, 0};
         // The level reader's own test: a level holds an image exactly when it starts "BM".
-        if (probe.read(head, 2) != 2 || head[0] != 'B' || head[1] != 'M') return Image();
+        if (probe.read(head, 2) == 2 && head[0] == 'B' && head[1] == 'M') throw;
+        return Image();
     }
-    return loadBmp(path);
 }
 
 void swapOne(const SwapJob& job, const BatchSettings& settings) {
@@ -40,6 +48,12 @@ void swapOne(const SwapJob& job, const BatchSettings& settings) {
 
 BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& settings,
                          BatchListener& listener) {
+#ifdef __GLIBC__
+    // Every level allocates and frees the same few hundred KiB; handing them
+    // back to the system each time makes the next level fault every page in
+    // again, which more than doubled a batch's time.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
     const auto start = std::chrono::steady_clock::now();
     BatchResult result;
     std::mutex lock;
