@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "level/code_usage.h"
+#include "level/tile_match.h"
+
 namespace karvell {
 
 // What a command did, as the sentence every front end shows for it.
@@ -17,5 +20,10 @@ std::string withThousands(std::uint64_t n);
 std::string statusSentence(const std::string& message);
 // "1 tile", "1,236 tiles".
 std::string countOf(std::uint64_t n, const char* singular, const char* plural);
+
+// "Matched 172 tiles exactly and 11 nearly; 7 left as they were, 2 of them
+// used by the source level". Without the source level's counts the sentence
+// ends after "as they were".
+std::string matchSentence(const TileMatchResult& result, const CodeCounts* sourceUsage);
 
 }  // namespace karvell

@@ -6,6 +6,8 @@
 
 #include "common/error.h"
 #include "level/swap.h"
+#include "level/table_file.h"
+#include "level/tile_match.h"
 #include "tileset/bmp.h"
 #include "tileset/tile_grid.h"
 #include "tileset/tileset_pair.h"
@@ -114,6 +116,23 @@ void Session::setSourcePath(const std::string& text) {
     if (text == sourcePath_) return;
     sourcePath_ = text;
     notify([](SessionObserver& o) { o.pathsChanged(); });
+    refreshUsage();
+}
+
+void Session::refreshUsage() {
+    std::optional<CodeCounts> usage;
+    std::error_code ec;
+    // Only a plain file: a typed path may name a device or a pipe that never ends.
+    if (!sourcePath_.empty() && std::filesystem::is_regular_file(pathFromUtf8(sourcePath_), ec)) {
+        try {
+            usage = countCodes(pathFromUtf8(sourcePath_));
+        } catch (const std::exception&) {
+            usage.reset();
+        }
+    }
+    if (usage == usage_) return;
+    usage_ = usage;
+    notify([](SessionObserver& o) { o.usageChanged(); });
 }
 
 void Session::setTargetPath(const std::string& text) {
@@ -174,7 +193,58 @@ EntryOutcome Session::setTableEntry(long long source, long long target, bool ver
 Report Session::resetTable() {
     table_.reset();
     notify([](SessionObserver& o) { o.tableChanged(SessionObserver::kWholeTable); });
-    return {true, "Every tile code translates to itself again"};
+    return {true, "Every code translates to itself again"};
+}
+
+void Session::replaceTable(const karvell::SwapTable& table) {
+    if (table == table_) return;
+    table_ = table;
+    notify([](SessionObserver& o) { o.tableChanged(SessionObserver::kWholeTable); });
+}
+
+namespace {
+
+std::string changedCodes(const SwapTable& table) {
+    std::uint64_t changed = 0;
+    for (int code = 0; code < 256; ++code)
+        if (table[static_cast<std::uint8_t>(code)] != code) ++changed;
+    return countOf(changed, "changed code", "changed codes");
+}
+
+// A tileset smaller than one cell has no tile picture at all.
+bool hasTilePictures(const Image& tileset) {
+    return tileset.width() >= kTileSize && tileset.height() >= kTileSize;
+}
+
+}  // namespace
+
+Report Session::loadTable(const std::string& path) {
+    try {
+        replaceTable(karvell::loadTable(pathFromUtf8(path)));
+    } catch (const std::exception& e) {
+        return {false, std::string("The table stays as it was: ") + e.what()};
+    }
+    return {true, "Loaded the translation table from " + path + " (" + changedCodes(table_) + ")"};
+}
+
+Report Session::saveTable(const std::string& path) const {
+    return guarded([&] {
+        karvell::saveTable(table_, pathFromUtf8(path));
+        return Report{true,
+                      "Saved the translation table to " + path + " (" + changedCodes(table_) + ")"};
+    });
+}
+
+Report Session::matchTiles() {
+    const char* const unchanged = "; the table stays as it was";
+    if (!hasTilePictures(sourceTileset_))
+        return {false, std::string("The source tileset has no tile pictures to match") + unchanged};
+    if (!hasTilePictures(targetTileset_))
+        return {false, std::string("The target tileset has no tile pictures to match against") +
+                           unchanged};
+    const TileMatchResult result = karvell::matchTiles(sourceTileset_, targetTileset_, table_);
+    replaceTable(result.table);
+    return {true, matchSentence(result, usage_ ? &*usage_ : nullptr)};
 }
 
 Report Session::transformTargetTiles(TileTransform transform) {
@@ -218,13 +288,16 @@ CopyReport Session::copyTile(int s, int t) {
 }
 
 Report Session::swap() {
-    return guarded([&] {
+    Report report = guarded([&] {
         const SwapResult result =
             swapLevel({sourcePath_, targetPath_, targetTileset_, table_, flags_});
         return Report{true, "Swapped " + withThousands(result.written) + " tiles into " +
                                 result.writtenPath + " (" + withThousands(result.dropped) +
                                 " dropped)"};
     });
+    // The swap may have replaced the source level.
+    refreshUsage();
+    return report;
 }
 
 Report Session::editMap() {
@@ -252,11 +325,13 @@ bool Session::paintCell(int x, int y, std::uint8_t code) {
 }
 
 Report Session::saveMap() {
-    return guarded([&] {
+    Report report = guarded([&] {
         const MapSaveResult result = karvell::saveMap(grid_, table_, targetTileset_, sourcePath_, targetPath_);
         return Report{true, "Saved " + countOf(result.written, "tile", "tiles") + " to " +
                                 result.writtenPath};
     });
+    refreshUsage();
+    return report;
 }
 
 }  // namespace karvell

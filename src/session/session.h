@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "level/code_usage.h"
 #include "level/orientation.h"
 #include "level/swap_table.h"
 #include "maped/map_grid.h"
@@ -31,6 +33,8 @@ public:
     virtual void gridReloaded() {}
     virtual void pathsChanged() {}
     virtual void flagsChanged() {}
+    // The counts of the source level's codes changed (or came or went).
+    virtual void usageChanged() {}
 
 protected:
     ~SessionObserver() = default;
@@ -73,6 +77,9 @@ public:
     const karvell::MapGrid& MapGrid() const { return grid_; }
     int ViewLeft() const { return viewLeft_; }
     int ViewTop() const { return viewTop_; }
+    // How many records of each code the file at the source path holds;
+    // nothing when no level can be read there.
+    const std::optional<CodeCounts>& sourceUsage() const { return usage_; }
 
     // Start-up: empty tilesets and the identity table, then both tilesets
     // from the default tileset file.
@@ -105,6 +112,14 @@ public:
     // Stores target under source when the rule allows it.
     EntryOutcome setTableEntry(long long source, long long target, bool verify);
     Report resetTable();
+    // Swap > "Load table...": the identity, then the file's pairs. A file
+    // that cannot be read, or has a bad line, leaves the table as it was.
+    Report loadTable(const std::string& path);
+    // Swap > "Save table...".
+    Report saveTable(const std::string& path) const;
+    // Swap > "Match tiles by picture": fills the table from the two tilesets
+    // in one change of the whole table.
+    Report matchTiles();
 
     Report transformTargetTiles(TileTransform transform);
     // "Copy from Left to Right": tile s of the source tileset into cell t.
@@ -125,6 +140,9 @@ public:
 private:
     template <class Notify>
     void notify(Notify notify);
+    // Counts the codes of the file at the source path again.
+    void refreshUsage();
+    void replaceTable(const karvell::SwapTable& table);
 
     Image sourceTileset_;
     Image targetTileset_;
@@ -135,6 +153,7 @@ private:
     karvell::MapGrid grid_;
     int viewLeft_ = 0;
     int viewTop_ = 0;
+    std::optional<CodeCounts> usage_;
     std::vector<SessionObserver*> observers_;
 };
 
