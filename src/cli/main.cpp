@@ -89,7 +89,9 @@ void addInfo(CLI::App& app, InfoOptions& options, Command& command) {
 void addMatch(CLI::App& app, MatchOptions& options, Command& command) {
     CLI::App* match = app.add_subcommand(
         "match", "Write the table Swap > \"Match tiles by picture\" makes for two tilesets.");
-    match->add_option("source_tileset", options.sourceTileset, "BMP file or level: the tiles the table maps from")
+    match->add_option("source_tileset", options.sourceTileset,
+                      "BMP file or level: the tiles the table maps from; a level (.lvl) also counts "
+                      "its records of the codes left unmatched")
         ->required();
     match->add_option("target_tileset", options.targetTileset, "BMP file or level: the tiles it maps to")
         ->required();

@@ -17,8 +17,10 @@
 #include "common/file_io.h"
 #include "level/level_file.h"
 #include "level/swap.h"
+#include "level/tile_match.h"
 #include "session/report.h"
 #include "tileset/bmp.h"
+#include "tileset/tile_grid.h"
 
 namespace karvell::cli {
 
@@ -37,13 +39,24 @@ Image ownTileset(const std::string& levelPath) {
     }
 }
 
+bool hasTilePictures(const Image& tileset) {
+    return tileset.width() >= kTileSize && tileset.height() >= kTileSize;
+}
+
 void swapOne(const SwapJob& job, const BatchSettings& settings) {
-    if (settings.tileset) {
-        swapLevel({job.source, job.target, *settings.tileset, settings.table, settings.flags});
+    Image own;
+    if (!settings.tileset || settings.match) own = ownTileset(job.source);
+    const Image& tileset = settings.tileset ? *settings.tileset : own;
+    if (!settings.match) {
+        swapLevel({job.source, job.target, tileset, settings.table, settings.flags});
         return;
     }
-    const Image tileset = ownTileset(job.source);
-    swapLevel({job.source, job.target, tileset, settings.table, settings.flags});
+    // Swapping with a table that matching could not fill would re-tile the level wrongly.
+    if (!hasTilePictures(own))
+        throwFileError("cannot match the tiles of", sourceLevelPath(job.source),
+                       "its tileset has no tile pictures");
+    const SwapTable table = matchTiles(own, tileset, settings.table).table;
+    swapLevel({job.source, job.target, tileset, table, settings.flags});
 }
 
 BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& settings,

@@ -21,6 +21,8 @@ struct BatchSettings {
     // The target tileset for every level; absent: each level keeps its own.
     std::optional<Image> tileset;
     SwapTable table;
+    // Fill the table for each level by matching its own tile pictures to `tileset`.
+    bool match = false;
     OrientationFlags flags;
     unsigned threads = 1;
 };
@@ -46,7 +48,11 @@ struct BatchResult {
 // none; what "Source lvl..." would put into the target tileset.
 Image ownTileset(const std::string& levelPath);
 
-// What "Swap tiles!" does for one level, with these settings.
+// Whether an image holds at least one whole 16 x 16 cell to match.
+bool hasTilePictures(const Image& tileset);
+
+// What "Swap tiles!" does for one level, with these settings (after
+// "Match tiles by picture" when they ask for it).
 void swapOne(const SwapJob& job, const BatchSettings& settings);
 
 // Every job, on up to settings.threads threads; a failing level is reported

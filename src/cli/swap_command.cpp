@@ -10,6 +10,7 @@
 #include "cli/terminal.h"
 #include "cli/usage_error.h"
 #include "common/error.h"
+#include "level/table_file.h"
 #include "session/report.h"
 #include "tileset/bmp.h"
 
@@ -128,14 +129,18 @@ std::vector<SwapJob> planSwapJobs(const SwapOptions& options) {
 
 int runSwapCommand(const SwapOptions& options) {
     const std::vector<SwapJob> jobs = planSwapJobs(options);
-    if (!options.table.empty() || options.match)
-        throw UsageError(std::string(options.match ? "--match" : "--table") +
-                         " is not available yet: table files and matching come in a later version");
+    if (options.match && options.tileset.empty())
+        throw UsageError("--match needs --tileset: the tiles of each source are matched to that tileset");
 
     BatchSettings settings;
     settings.flags = orientationFrom(options.rotate, options.mirrors);
     settings.threads = options.jobs > 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+    if (!options.table.empty()) settings.table = loadTable(pathFromUtf8(options.table));
     if (!options.tileset.empty()) settings.tileset = loadBmp(pathFromUtf8(options.tileset));
+    settings.match = options.match;
+    if (settings.match && !hasTilePictures(*settings.tileset))
+        throwFileError("cannot match tiles against", pathFromUtf8(options.tileset),
+                       "the tileset has no tile pictures");
     if (!options.outDir.empty()) {
         std::error_code ec;
         fs::create_directories(pathFromUtf8(options.outDir), ec);
