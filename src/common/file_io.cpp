@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/error.h"
+#include "common/platform_file.h"
 
 namespace karvell {
 
@@ -31,6 +32,18 @@ int seekFile(std::FILE* file, std::uint64_t offset) {
 
 // errno can be 0 after a stdio failure on some systems; never print "Success".
 int lastError() { return errno != 0 ? errno : EIO; }
+
+using CommitStep = AtomicFileWriter::CommitStep;
+
+// Runs one step of a commit, unless the test seam fails it first.
+template <typename Step>
+int commitStep(CommitStep step, Step&& run) {
+    const auto& hook = AtomicFileWriter::commitHook();
+    if (hook) {
+        if (const int error = hook(step); error != 0) return error;
+    }
+    return run();
+}
 
 }  // namespace
 
@@ -113,17 +126,35 @@ std::function<bool(std::uint64_t)>& AtomicFileWriter::faultHook() {
     return hook;
 }
 
+std::function<int(AtomicFileWriter::CommitStep)>& AtomicFileWriter::commitHook() {
+    static std::function<int(CommitStep)> hook;
+    return hook;
+}
+
 AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& finalPath, const char* what)
-    : finalPath_(finalPath), tempPath_(temporaryPathFor(finalPath)), what_(what) {
-    if (finalPath.empty())
-        throwFileError(std::string("cannot write ") + what, finalPath, "the path is empty");
+    : finalPath_(finalPath), what_(what) {
+    const std::string failed = std::string("cannot write ") + what;
+    if (finalPath.empty()) throwFileError(failed, finalPath, "the path is empty");
     std::error_code ec;
     if (std::filesystem::is_directory(finalPath, ec))
-        throwFileError(std::string("cannot write ") + what, finalPath, "it is a folder");
+        throwFileError(failed, finalPath, "it is a folder");
+    if (const int error = platform::resolveLinks(finalPath, realPath_); error != 0)
+        throwFileError(failed, finalPath, error);
+    platform::FileFacts facts;
+    if (const int error = platform::inspectFile(realPath_, facts); error != 0)
+        throwFileError(failed, finalPath, error);
+    // Refused before anything is created: the rename would not ask.
+    if (facts.exists) {
+        if (const int error = platform::probeWritable(realPath_); error != 0)
+            throwFileError(failed, finalPath, error);
+    }
+    tempPath_ = temporaryPathFor(realPath_);
     errno = 0;
     file_ = openFile(tempPath_, true);
-    if (!file_) throwFileError(std::string("cannot write ") + what, finalPath, lastError());
+    if (!file_) throwFileError(failed, finalPath, lastError());
     std::setvbuf(file_, nullptr, _IONBF, 0);
+    if (facts.exists) platform::takeOverPermissions(file_, facts);
+    inPlace_ = facts.exists && facts.links > 1;
     buffer_.reserve(kBufferSize);
 }
 
@@ -183,23 +214,77 @@ void AtomicFileWriter::commit() {
     if (committed_ || !file_) throw KarvellError("internal: level file committed twice");
     flush();
     errno = 0;
-    const bool flushed = std::fflush(file_) == 0;
-    const int flushError = lastError();
+    int error = std::fflush(file_) == 0 ? 0 : lastError();
+    if (error == 0)
+        error = commitStep(CommitStep::FlushData, [this] { return platform::syncFile(file_); });
+    errno = 0;
     const bool closed = std::fclose(file_) == 0;
-    const int closeError = lastError();
+    if (error == 0 && !closed) error = lastError();
     file_ = nullptr;
-    if (!flushed || !closed) {
+    if (error != 0) {
         discard();
-        throwFileError(std::string("cannot write ") + what_, finalPath_,
-                       std::strerror(!flushed ? flushError : closeError));
+        throwFileError(std::string("cannot write ") + what_, finalPath_, error);
     }
-    std::error_code ec;
-    std::filesystem::rename(tempPath_, finalPath_, ec);
-    if (ec) {
+    if (inPlace_) {
+        copyIntoTarget();
+        return;
+    }
+    error = commitStep(CommitStep::Replace,
+                       [this] { return platform::replaceFile(tempPath_, realPath_); });
+    if (error != 0) {
         discard();
-        throwFileError(std::string("cannot replace ") + what_, finalPath_, ec.message());
+        throwFileError(std::string("cannot replace ") + what_, finalPath_, error);
     }
     committed_ = true;
+    commitStep(CommitStep::FlushFolder, [this] {
+        platform::syncFolder(realPath_.parent_path());
+        return 0;
+    });
+}
+
+// Hard links stay in step: the flushed temporary file is copied over the target in place.
+void AtomicFileWriter::copyIntoTarget() {
+    const std::string failed = std::string("cannot write ") + what_;
+    errno = 0;
+    std::FILE* in = openFile(tempPath_, false);
+    if (!in) {
+        const int error = lastError();
+        discard();
+        throwFileError(failed, finalPath_, error);
+    }
+    std::FILE* out = openFile(realPath_, true);
+    if (!out) {
+        const int error = lastError();
+        std::fclose(in);
+        discard();
+        throwFileError(failed, finalPath_, error);
+    }
+    // The target is truncated now: from here a failure keeps the temporary file.
+    committed_ = true;
+    std::setvbuf(in, nullptr, _IONBF, 0);
+    std::setvbuf(out, nullptr, _IONBF, 0);
+    int error = commitStep(CommitStep::CopyInPlace, [] { return 0; });
+    std::vector<std::uint8_t> block(kBufferSize);
+    while (error == 0) {
+        errno = 0;
+        const std::size_t got = std::fread(block.data(), 1, block.size(), in);
+        if (got < block.size() && std::ferror(in)) error = lastError();
+        if (error == 0 && got > 0 && std::fwrite(block.data(), 1, got, out) != got)
+            error = lastError();
+        if (got < block.size()) break;
+    }
+    errno = 0;
+    if (error == 0 && std::fflush(out) != 0) error = lastError();
+    if (error == 0) error = platform::syncFile(out);
+    errno = 0;
+    if (std::fclose(out) != 0 && error == 0) error = lastError();
+    std::fclose(in);
+    if (error != 0)
+        throwFileError(failed, finalPath_,
+                       std::string(std::strerror(error)) + "; the complete new " + what_ +
+                           " is in \"" + pathToUtf8(tempPath_) + "\"");
+    std::error_code ec;
+    std::filesystem::remove(tempPath_, ec);
 }
 
 }  // namespace karvell

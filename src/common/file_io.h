@@ -44,9 +44,13 @@ private:
 };
 
 // Writes a new file under a temporary name (the final path followed by "v2kx")
-// and renames it over the final path only in commit(). Destroying an
-// uncommitted writer removes the temporary file, so a failure leaves every
-// existing file as it was.
+// and puts it in place only in commit(). Destroying an uncommitted writer
+// removes the temporary file, so a failure leaves every existing file as it was.
+// A target that is a symbolic link is written through: the temporary file goes
+// beside the file the link chain names and replaces that file. A target with
+// several hard links gets the new bytes in place, after the temporary file is
+// complete. An existing target the system would not let us open for writing is
+// refused at once.
 class AtomicFileWriter {
 public:
     AtomicFileWriter(const std::filesystem::path& finalPath, const char* what);
@@ -56,7 +60,8 @@ public:
 
     void write(const std::uint8_t* data, std::size_t n);
     void write(std::span<const std::uint8_t> data) { write(data.data(), data.size()); }
-    // Flushes, closes and renames; throws (and removes the temporary) on any failure.
+    // Flushes to the disk, closes and replaces the target; throws (and removes
+    // the temporary) on any failure.
     void commit();
 
     const std::filesystem::path& finalPath() const { return finalPath_; }
@@ -67,16 +72,29 @@ public:
     // byte count so far; returning false makes that write fail as a short write.
     static std::function<bool(std::uint64_t)>& faultHook();
 
+    enum class CommitStep {
+        FlushData,    // the temporary file's data to the disk
+        Replace,      // the rename over the target
+        CopyInPlace,  // a target with several hard links: its bytes, after truncating it
+        FlushFolder,  // the target's folder to the disk, after the rename
+    };
+    // Test seam: when set, called as each step of commit() begins; a nonzero
+    // errno value makes that step fail with it (the folder flush cannot fail).
+    static std::function<int(CommitStep)>& commitHook();
+
 private:
     void flush();
     void writeFile(const std::uint8_t* data, std::size_t n);
+    void copyIntoTarget();
     void discard() noexcept;
     std::filesystem::path finalPath_;
+    std::filesystem::path realPath_;  // finalPath_ with its symbolic links followed
     std::filesystem::path tempPath_;
     const char* what_;
     std::FILE* file_ = nullptr;
     std::vector<std::uint8_t> buffer_;
     std::uint64_t written_ = 0;
+    bool inPlace_ = false;
     bool committed_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/platform_file.h"
 #include "tileset/bmp.h"
 
 namespace karvell {
@@ -60,14 +61,32 @@ LevelWriter::LevelWriter(const std::filesystem::path& target, const Image& tiles
     out_.write(bmp.data(), bmp.size());
 }
 
+std::filesystem::path levelPathFromText(const std::string& text) {
+    constexpr const char* kSpace = " \t\r\n\v\f";
+    const std::size_t first = text.find_first_not_of(kSpace);
+    if (first == std::string::npos) return {};
+    std::string trimmed = text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+    constexpr auto kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
+    const bool fromHome =
+        trimmed.size() >= 2 && trimmed[0] == '~' && (trimmed[1] == '/' || trimmed[1] == kSeparator);
+    if (fromHome) {
+        const std::filesystem::path home = platform::homeFolder();
+        // Without a home folder the text is taken as it was typed.
+        if (!home.empty()) return home / pathFromUtf8(trimmed.substr(2));
+    }
+    return pathFromUtf8(trimmed);
+}
+
 std::filesystem::path sourceLevelPath(const std::string& text) {
-    if (text.empty()) throw KarvellError("Choose a source level first");
-    return pathFromUtf8(text);
+    std::filesystem::path path = levelPathFromText(text);
+    if (path.empty()) throw KarvellError("Choose a source level first");
+    return path;
 }
 
 std::filesystem::path targetLevelPath(const std::string& text) {
-    if (text.empty()) throw KarvellError("Choose a target level first");
-    return pathFromUtf8(text);
+    std::filesystem::path path = levelPathFromText(text);
+    if (path.empty()) throw KarvellError("Choose a target level first");
+    return path;
 }
 
 }  // namespace karvell

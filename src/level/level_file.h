@@ -51,8 +51,13 @@ private:
 // buffers and still stay in cache.
 inline constexpr std::size_t kRecordBlock = 16384;
 
-// The path a command reads from or writes to; an empty text fails at once with
-// "Choose a source level first" / "Choose a target level first".
+// A path box's text as a path: white space around it is dropped and a leading
+// "~/" names the home folder. Empty when nothing but white space was typed.
+std::filesystem::path levelPathFromText(const std::string& text);
+
+// The path a command reads from or writes to, read by levelPathFromText; an
+// empty one fails at once with "Choose a source level first" / "Choose a
+// target level first".
 std::filesystem::path sourceLevelPath(const std::string& text);
 std::filesystem::path targetLevelPath(const std::string& text);
 

@@ -147,7 +147,7 @@ SwapResult swapLevel(const SwapRequest& request) {
     // Closed before the rename: a file still open cannot be replaced everywhere.
     reader.reset();
     writer.commit();
-    result.writtenPath = request.targetPath;
+    result.writtenPath = pathToUtf8(target);
     return result;
 }
 

@@ -74,7 +74,7 @@ MapSaveResult saveMap(const MapGrid& grid, const SwapTable& table, const Image& 
     writer.appendBlock(block.data(), block.size());
     result.written += block.size();
     writer.commit();
-    result.writtenPath = targetPath;
+    result.writtenPath = pathToUtf8(target);
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "common/error.h"
+#include "level/level_file.h"
 #include "level/swap.h"
 #include "level/table_file.h"
 #include "level/tile_match.h"
@@ -64,7 +65,7 @@ Report Session::acceptSourceLevel(const std::string& path) {
     setSourcePath(path);
     return guarded([&] {
         loadTilesetPair(
-            sourceTileset_, targetTileset_, pathFromUtf8(path),
+            sourceTileset_, targetTileset_, levelPathFromText(path),
             [this] { notify([](SessionObserver& o) { o.sourceTilesetChanged(); }); },
             [this] { notify([](SessionObserver& o) { o.targetTilesetChanged(); }); });
         return Report{true, "Loaded the tileset of " + path + " into both tilesets"};
@@ -74,7 +75,7 @@ Report Session::acceptSourceLevel(const std::string& path) {
 Report Session::acceptTargetLevel(const std::string& path) {
     setTargetPath(path);
     return guarded([&] {
-        const std::filesystem::path file = pathFromUtf8(path);
+        const std::filesystem::path file = levelPathFromText(path);
         std::error_code ec;
         if (!std::filesystem::exists(file, ec))
             return Report{true, "New target level " + path + ": Swap tiles! will create it"};
@@ -85,14 +86,14 @@ Report Session::acceptTargetLevel(const std::string& path) {
 
 Report Session::loadSourceTileset(const std::string& path) {
     return guarded([&] {
-        setSourceTileset(loadBmp(pathFromUtf8(path)));
+        setSourceTileset(loadBmp(levelPathFromText(path)));
         return Report{true, "Loaded the source tileset from " + path};
     });
 }
 
 Report Session::loadTargetTileset(const std::string& path) {
     return guarded([&] {
-        setTargetTileset(loadBmp(pathFromUtf8(path)));
+        setTargetTileset(loadBmp(levelPathFromText(path)));
         return Report{true, "Loaded the target tileset from " + path};
     });
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -199,6 +200,79 @@ TEST(RealLevels, TheSameRecordsBehindATilesetAndWithout) {
     EXPECT_EQ(test::readLevelRecords(test::levelsDir() / "smallmape.lvl"),
               test::readLevelRecords(test::levelsDir() / "smallmap.lvl"));
 }
+
+// Sets the home folder a leading "~/" names for one test, and puts it back.
+class HomeFolder {
+public:
+    explicit HomeFolder(const std::string& value) {
+        if (const char* old = std::getenv(kVariable)) old_ = old;
+        set(value.c_str());
+    }
+    ~HomeFolder() { old_ ? set(old_->c_str()) : unset(); }
+    HomeFolder(const HomeFolder&) = delete;
+    HomeFolder& operator=(const HomeFolder&) = delete;
+
+private:
+#ifdef _WIN32
+    static constexpr const char* kVariable = "USERPROFILE";
+    static void set(const char* value) { _putenv_s(kVariable, value); }
+    static void unset() { _putenv_s(kVariable, ""); }
+#else
+    static constexpr const char* kVariable = "HOME";
+    static void set(const char* value) { setenv(kVariable, value, 1); }
+    static void unset() { unsetenv(kVariable); }
+#endif
+    std::optional<std::string> old_;
+};
+
+struct PathTextRow {
+    std::string name;
+    std::string text;
+    std::optional<std::filesystem::path> want;  // empty: "Choose a ... level first"
+};
+
+void PrintTo(const PathTextRow& row, std::ostream* os) { *os << row.name; }
+
+const std::filesystem::path kHome = std::filesystem::path("home") / "mapper";
+
+class PathText : public testing::TestWithParam<PathTextRow> {};
+
+template <typename Call>
+std::string failureOf(Call&& call) {
+    try {
+        call();
+    } catch (const KarvellError& e) {
+        return e.what();
+    }
+    return "no failure";
+}
+
+TEST_P(PathText, BothBoxesReadTheTextTheSameWay) {
+    const PathTextRow& row = GetParam();
+    HomeFolder home(kHome.string());
+    if (row.want) {
+        EXPECT_EQ(sourceLevelPath(row.text), *row.want);
+        EXPECT_EQ(targetLevelPath(row.text), *row.want);
+    } else {
+        EXPECT_EQ(failureOf([&] { sourceLevelPath(row.text); }), "Choose a source level first");
+        EXPECT_EQ(failureOf([&] { targetLevelPath(row.text); }), "Choose a target level first");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PathText,
+    testing::Values(PathTextRow{"Empty", "", std::nullopt},
+                    PathTextRow{"ThreeSpaces", "   ", std::nullopt},
+                    PathTextRow{"TabAndNewline", "\t\r\n", std::nullopt},
+                    PathTextRow{"TrailingSpace", "t6.lvl ", "t6.lvl"},
+                    PathTextRow{"WhiteSpaceAround", " \tmaps/t6.lvl\n", "maps/t6.lvl"},
+                    PathTextRow{"InnerSpacesKept", " my maps/t 6.lvl ", "my maps/t 6.lvl"},
+                    PathTextRow{"HomeFolder", "~/maps/a.lvl", kHome / "maps/a.lvl"},
+                    PathTextRow{"HomeFolderAfterSpaces", "  ~/a.lvl ", kHome / "a.lvl"},
+                    PathTextRow{"TildeAlone", "~", "~"},
+                    PathTextRow{"TildeAndAName", "~mapper/a.lvl", "~mapper/a.lvl"},
+                    PathTextRow{"TildeInsideThePath", "maps/~/a.lvl", "maps/~/a.lvl"}),
+    [](const testing::TestParamInfo<PathTextRow>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace karvell

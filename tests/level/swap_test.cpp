@@ -189,6 +189,14 @@ TEST_F(SameFile, EqualTextsReplaceTheSourceAndLeaveNoTemporaryFile) {
     EXPECT_EQ(dir.listing(), std::vector<std::string>{"a.lvl"});
 }
 
+TEST_F(SameFile, TextsThatDifferInWhiteSpaceReplaceTheSource) {
+    test::WorkingDir cwd(dir.path());
+    const SwapResult result = runSwap("a.lvl", " a.lvl\t", table);
+    EXPECT_EQ(test::readBytes(dir / "a.lvl"), swapped());
+    EXPECT_EQ(result.writtenPath, "a.lvl");
+    EXPECT_EQ(dir.listing(), std::vector<std::string>{"a.lvl"});
+}
+
 TEST_F(SameFile, RelativeAndAbsoluteTextsForOneFile) {
     test::WorkingDir cwd(dir.path());
     const SwapResult result = runSwap("a.lvl", (dir / "a.lvl").string(), table);
@@ -206,9 +214,10 @@ TEST_F(SameFile, SourceThroughASymlinkToTheTarget) {
 TEST_F(SameFile, TargetThroughASymlinkToTheSource) {
     std::filesystem::create_symlink("a.lvl", dir / "link.lvl");
     const SwapResult result = runSwap((dir / "a.lvl").string(), (dir / "link.lvl").string(), table);
-    // The link itself becomes the new level; the source it pointed to stays.
-    EXPECT_EQ(test::readBytes(dir / "link.lvl"), swapped());
-    EXPECT_EQ(test::readBytes(dir / "a.lvl"), original);
+    // Written through the link: the source it names is replaced, the link stays a link.
+    EXPECT_EQ(test::readBytes(dir / "a.lvl"), swapped());
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.lvl"));
+    EXPECT_EQ(std::filesystem::read_symlink(dir / "link.lvl"), "a.lvl");
     EXPECT_EQ(dir.listing(), (std::vector<std::string>{"a.lvl", "link.lvl"}));
 }
 
@@ -272,6 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRow{"EmptySource", "", "old.lvl", "Choose a source level first"},
         FailureRow{"EmptyTarget", "good.lvl", "", "Choose a target level first"},
         FailureRow{"BothEmpty", "", "", "Choose a source level first"},
+        FailureRow{"TargetOfSpaces", "good.lvl", "   ", "Choose a target level first"},
         FailureRow{"MissingSource", "missing.lvl", "old.lvl",
                    "cannot open source level \"missing.lvl\": No such file or directory"},
         FailureRow{"SourceIsAFolder", "folder", "old.lvl", "cannot open source level \"folder\"",

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "forked_child.h"
 #include "level/swap.h"
 #include "maped/map_grid.h"
 #include "test_support.h"
@@ -26,66 +25,22 @@ namespace karvell {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ChildOutcome;
 using test::readBytes;
 using test::TempDir;
 
-struct ChildOutcome {
-    bool threwKarvellError = false;
-    std::string message;  // what() of the error, or what else happened
-};
-
 // Runs `operation` in a forked child whose files may not grow past
 // `fileSizeLimit` bytes. SIGXFSZ is ignored so the write fails with EFBIG
-// instead of killing the child. The error text comes back through a pipe.
+// instead of killing the child.
 ChildOutcome runWithFileSizeLimit(rlim_t fileSizeLimit, const std::function<void()>& operation) {
-    int fds[2];
-    if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    const pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        ::close(fds[0]);
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{fileSizeLimit, fileSizeLimit};
-        int status = 3;
-        std::string text = "could not set the file size limit";
-        if (::setrlimit(RLIMIT_FSIZE, &limit) == 0) {
-            try {
-                operation();
-                status = 1;
-                text = "the operation succeeded";
-            } catch (const KarvellError& e) {
-                status = 0;
-                text = e.what();
-            } catch (const std::exception& e) {
-                status = 2;
-                text = std::string("not a KarvellError: ") + e.what();
-            }
-        }
-        const char* p = text.data();
-        std::size_t left = text.size();
-        while (left > 0) {
-            const ssize_t n = ::write(fds[1], p, left);
-            if (n <= 0) break;
-            p += n;
-            left -= static_cast<std::size_t>(n);
-        }
-        ::_exit(status);
-    }
-    ::close(fds[1]);
-    ChildOutcome outcome;
-    char buffer[512];
-    for (;;) {
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        outcome.message.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    outcome.threwKarvellError = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!WIFEXITED(status))
-        outcome.message += " (child ended by signal " + std::to_string(WTERMSIG(status)) + ")";
-    return outcome;
+    return test::runInChild(
+        [fileSizeLimit]() -> std::string {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{fileSizeLimit, fileSizeLimit};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return "could not set the file size limit";
+            return "";
+        },
+        operation);
 }
 
 std::map<std::string, std::vector<std::uint8_t>> snapshot(const TempDir& dir) {

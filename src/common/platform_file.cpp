@@ -1,0 +1,236 @@
+#include "common/platform_file.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <io.h>
+#include <windows.h>
+
+#include <string>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace karvell::platform {
+
+namespace {
+
+// errno can be 0 after a failed call on some systems; never report "Success".
+int lastErrno() { return errno != 0 ? errno : EIO; }
+
+}  // namespace
+
+#ifdef _WIN32
+
+namespace {
+
+// The messages of the core are built from errno values on every system.
+int errnoFromWin32(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME: return ENOENT;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_PRIVILEGE_NOT_HELD: return EACCES;
+        case ERROR_WRITE_PROTECT: return EROFS;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS: return EEXIST;
+        case ERROR_DIRECTORY: return ENOTDIR;
+        case ERROR_CANT_RESOLVE_FILENAME: return ELOOP;
+        case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+        case ERROR_NOT_SAME_DEVICE: return EXDEV;
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY: return ENOMEM;
+        default: return EIO;
+    }
+}
+
+int lastWin32Errno() { return errnoFromWin32(GetLastError()); }
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+}  // namespace
+
+int resolveLinks(const std::filesystem::path& path, std::filesystem::path& resolved) {
+    resolved = path;
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return 0;
+    HANDLE handle = CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    // A dangling link on Windows is replaced as the file it is.
+    if (handle == INVALID_HANDLE_VALUE) return 0;
+    std::wstring buffer(MAX_PATH, L'\0');
+    DWORD length = 0;
+    for (;;) {
+        length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0 || length < buffer.size()) break;
+        buffer.resize(length + 1);
+    }
+    const int error = length == 0 ? lastWin32Errno() : 0;
+    CloseHandle(handle);
+    if (error != 0) return error;
+    buffer.resize(length);
+    resolved = std::filesystem::path(buffer);
+    return 0;
+}
+
+int inspectFile(const std::filesystem::path& path, FileFacts& facts) {
+    facts = {};
+    HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const int error = lastWin32Errno();
+        return error == ENOENT ? 0 : error;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool ok = GetFileInformationByHandle(handle, &info) != 0;
+    const int error = ok ? 0 : lastWin32Errno();
+    CloseHandle(handle);
+    if (!ok) return error;
+    facts.exists = true;
+    facts.links = info.nNumberOfLinks;
+    return 0;
+}
+
+int probeWritable(const std::filesystem::path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        return EACCES;
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return lastWin32Errno();
+    CloseHandle(handle);
+    return 0;
+}
+
+// Windows keeps no permission bits beyond read-only, which is refused before
+// this; the new file takes the folder's inherited ACL.
+void takeOverPermissions(std::FILE*, const FileFacts&) {}
+
+int syncFile(std::FILE* file) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (handle == INVALID_HANDLE_VALUE) return EBADF;
+    return FlushFileBuffers(handle) ? 0 : lastWin32Errno();
+}
+
+int replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+    return MoveFileExW(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? 0
+               : lastWin32Errno();
+}
+
+// MOVEFILE_WRITE_THROUGH already waited for the rename to reach the disk.
+void syncFolder(const std::filesystem::path&) {}
+
+std::filesystem::path homeFolder() {
+    const wchar_t* home = _wgetenv(L"USERPROFILE");
+    return home ? std::filesystem::path(home) : std::filesystem::path();
+}
+
+#else
+
+namespace {
+
+// Linux's own limit on links followed for one path.
+constexpr int kMaxLinkHops = 40;
+
+}  // namespace
+
+int resolveLinks(const std::filesystem::path& path, std::filesystem::path& resolved) {
+    resolved = path;
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        struct stat st;
+        if (::lstat(resolved.c_str(), &st) != 0) {
+            const int error = lastErrno();
+            return error == ENOENT ? 0 : error;
+        }
+        if (!S_ISLNK(st.st_mode)) return 0;
+        std::error_code ec;
+        const std::filesystem::path link = std::filesystem::read_symlink(resolved, ec);
+        if (ec) return ec.value();
+        // A relative link names a path from the link's own folder.
+        resolved = link.is_absolute() ? link : resolved.parent_path() / link;
+    }
+    return ELOOP;
+}
+
+int inspectFile(const std::filesystem::path& path, FileFacts& facts) {
+    facts = {};
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        const int error = lastErrno();
+        return error == ENOENT ? 0 : error;
+    }
+    facts.exists = true;
+    facts.links = static_cast<std::uint64_t>(st.st_nlink);
+    facts.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
+    facts.owner = static_cast<std::int64_t>(st.st_uid);
+    facts.group = static_cast<std::int64_t>(st.st_gid);
+    return 0;
+}
+
+int probeWritable(const std::filesystem::path& path) {
+    // Opening without O_TRUNC changes nothing; O_NONBLOCK keeps a FIFO from hanging us.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return lastErrno();
+    ::close(fd);
+    return 0;
+}
+
+void takeOverPermissions(std::FILE* file, const FileFacts& facts) {
+    const int fd = ::fileno(file);
+    const auto owner = static_cast<uid_t>(facts.owner);
+    const auto group = static_cast<gid_t>(facts.group);
+    // Only a privileged process may give the file away; the group is kept when
+    // this user belongs to it, and otherwise the file stays ours.
+    if (::fchown(fd, owner, group) != 0)
+        static_cast<void>(!::fchown(fd, static_cast<uid_t>(-1), group));
+    // After fchown, which clears the set-id bits.
+    ::fchmod(fd, static_cast<mode_t>(facts.mode));
+}
+
+int syncFile(std::FILE* file) {
+    errno = 0;
+    return ::fsync(::fileno(file)) == 0 ? 0 : lastErrno();
+}
+
+int replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+    errno = 0;
+    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : lastErrno();
+}
+
+void syncFolder(const std::filesystem::path& folder) {
+    const char* name = folder.empty() ? "." : folder.c_str();
+    const int fd = ::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+std::filesystem::path homeFolder() {
+    const char* home = std::getenv("HOME");
+    return home ? std::filesystem::path(home) : std::filesystem::path();
+}
+
+#endif
+
+}  // namespace karvell::platform

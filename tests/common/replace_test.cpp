@@ -1,0 +1,411 @@
+// Replacing a file that is already there: the new level reaches the disk
+// before the target changes, a file the system would not let us write is
+// refused, and modes, groups and links of the old file are respected. The
+// permission cases run in a forked child as an unprivileged user, since root
+// writes through any permission bits.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/error.h"
+#include "common/file_io.h"
+#include "level/level_test_util.h"
+#include "level/swap.h"
+#include "maped/map_grid.h"
+#include "tileset/bmp.h"
+
+#ifndef _WIN32
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "forked_child.h"
+#endif
+
+namespace karvell {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::readBytes;
+using test::TempDir;
+using Step = AtomicFileWriter::CommitStep;
+
+enum class Op { Swap, SaveMap };
+
+std::string opName(Op op) { return op == Op::Swap ? "Swap" : "SaveMap"; }
+void PrintTo(Op op, std::ostream* os) { *os << opName(op); }
+
+// A real level with a tileset as the source, beside the file a write replaces.
+class Replace : public testing::Test {
+protected:
+    void SetUp() override {
+        test::writeBytes(dir / "source.lvl", readBytes(test::levelsDir() / "smallmape.lvl"));
+        tileset = loadBmp(dir / "source.lvl");
+        loadMap(grid, source(), {});
+    }
+
+    std::string source() const { return (dir / "source.lvl").string(); }
+
+    void run(Op op, const std::string& target) const {
+        if (op == Op::Swap)
+            swapLevel({source(), target, tileset, table, {}});
+        else
+            saveMap(grid, table, tileset, source(), target);
+    }
+
+    // What `op` writes for the source when nothing is in the way.
+    Bytes newLevel(Op op) const {
+        TempDir scratch;
+        run(op, (scratch / "new.lvl").string());
+        return readBytes(scratch / "new.lvl");
+    }
+
+    // A level that is not the source, already at `path`.
+    static void writeOldLevel(const fs::path& path) {
+        test::writeBytes(path, readBytes(test::levelsDir() / "smallmap.lvl"));
+    }
+
+    TempDir dir;
+    Image tileset;
+    SwapTable table;
+    MapGrid grid;
+};
+
+// Sets the commit seam for one test.
+class CommitHook {
+public:
+    explicit CommitHook(std::function<int(Step)> hook) {
+        AtomicFileWriter::commitHook() = std::move(hook);
+    }
+    ~CommitHook() { AtomicFileWriter::commitHook() = nullptr; }
+    CommitHook(const CommitHook&) = delete;
+    CommitHook& operator=(const CommitHook&) = delete;
+};
+
+struct StepsRow {
+    std::string name;
+    Op op;
+    bool hardLinked;  // the target has a second name, other.lvl
+    std::vector<Step> want;
+};
+
+void PrintTo(const StepsRow& row, std::ostream* os) { *os << row.name; }
+
+class CommitSteps : public Replace, public testing::WithParamInterface<StepsRow> {};
+
+TEST_P(CommitSteps, TheNewLevelIsOnTheDiskBeforeTheTargetChanges) {
+    const StepsRow& row = GetParam();
+    const fs::path target = dir / "old.lvl";
+    writeOldLevel(target);
+    if (row.hardLinked) fs::create_hard_link(target, dir / "other.lvl");
+    const Bytes old = readBytes(target);
+    const Bytes fresh = newLevel(row.op);
+
+    std::vector<Step> seen;
+    CommitHook hook([&](Step step) {
+        seen.push_back(step);
+        if (step == Step::FlushData) {
+            EXPECT_EQ(readBytes(dir / "old.lvlv2kx"), fresh);
+            EXPECT_EQ(readBytes(target), old);
+        }
+        return 0;
+    });
+    run(row.op, target.string());
+
+    EXPECT_EQ(seen, row.want);
+    EXPECT_EQ(readBytes(target), fresh);
+    if (row.hardLinked) {
+        EXPECT_EQ(readBytes(dir / "other.lvl"), fresh);
+        EXPECT_EQ(dir.listing(), (std::vector<std::string>{"old.lvl", "other.lvl", "source.lvl"}));
+    } else {
+        EXPECT_EQ(dir.listing(), (std::vector<std::string>{"old.lvl", "source.lvl"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CommitSteps,
+    testing::Values(
+        StepsRow{"Swap", Op::Swap, false, {Step::FlushData, Step::Replace, Step::FlushFolder}},
+        StepsRow{"SaveMap", Op::SaveMap, false,
+                 {Step::FlushData, Step::Replace, Step::FlushFolder}},
+        StepsRow{"SwapOverHardLinks", Op::Swap, true, {Step::FlushData, Step::CopyInPlace}}),
+    [](const testing::TestParamInfo<StepsRow>& info) { return info.param.name; });
+
+struct FailedStepRow {
+    std::string name;
+    Op op;
+    Step step;
+    int error;
+    std::string verb;  // how the message starts
+    bool hardLinked = false;
+};
+
+void PrintTo(const FailedStepRow& row, std::ostream* os) { *os << row.name; }
+
+class FailedStep : public Replace, public testing::WithParamInterface<FailedStepRow> {};
+
+TEST_P(FailedStep, FailsWithTheReasonAndChangesNoFile) {
+    const FailedStepRow& row = GetParam();
+    const fs::path target = dir / "old.lvl";
+    writeOldLevel(target);
+    if (row.hardLinked) fs::create_hard_link(target, dir / "other.lvl");
+    const auto before = test::snapshot(dir);
+
+    CommitHook hook([&](Step step) { return step == row.step ? row.error : 0; });
+    try {
+        run(row.op, target.string());
+        FAIL() << "the write did not fail";
+    } catch (const KarvellError& e) {
+        EXPECT_EQ(std::string(e.what()), row.verb + " target level \"" + target.string() +
+                                             "\": " + std::strerror(row.error));
+    }
+    EXPECT_EQ(test::snapshot(dir), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FailedStep,
+    testing::Values(
+        FailedStepRow{"SwapFlush", Op::Swap, Step::FlushData, EIO, "cannot write"},
+        FailedStepRow{"SaveMapFlush", Op::SaveMap, Step::FlushData, ENOSPC, "cannot write"},
+        FailedStepRow{"SwapFlushOverHardLinks", Op::Swap, Step::FlushData, EIO, "cannot write",
+                      true},
+        FailedStepRow{"SaveMapRename", Op::SaveMap, Step::Replace, EXDEV, "cannot replace"}),
+    [](const testing::TestParamInfo<FailedStepRow>& info) { return info.param.name; });
+
+TEST_F(Replace, AFailedCopyOverHardLinksSaysWhereTheNewLevelIs) {
+    const fs::path target = dir / "old.lvl";
+    writeOldLevel(target);
+    fs::create_hard_link(target, dir / "other.lvl");
+    const Bytes fresh = newLevel(Op::Swap);
+
+    CommitHook hook([](Step step) { return step == Step::CopyInPlace ? ENOSPC : 0; });
+    try {
+        run(Op::Swap, target.string());
+        FAIL() << "the write did not fail";
+    } catch (const KarvellError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "cannot write target level \"" + target.string() +
+                      "\": No space left on device; the complete new target level is in \"" +
+                      target.string() + "v2kx\"");
+    }
+    EXPECT_EQ(readBytes(dir / "old.lvlv2kx"), fresh);
+}
+
+#ifndef _WIN32
+
+// Root writes through permission bits, so a run as root drops to this user.
+constexpr uid_t kUnprivileged = 65534;
+constexpr gid_t kUnprivilegedGroup = 65534;
+// A second group of that user: the old files' group, which a replacement keeps.
+constexpr gid_t kOtherGroup = 65533;
+// Someone else, who may own a file the unprivileged user can write through its group.
+constexpr uid_t kOtherUser = 65532;
+
+bool runningAsRoot() { return ::geteuid() == 0; }
+
+// The group a new file gets in the child.
+gid_t childGroup() { return runningAsRoot() ? kUnprivilegedGroup : ::getegid(); }
+
+std::string becomeUnprivileged() {
+    ::umask(022);
+    if (!runningAsRoot()) return "";
+    const gid_t groups[] = {kOtherGroup};
+    if (::setgroups(1, groups) != 0 || ::setgid(kUnprivilegedGroup) != 0 ||
+        ::setuid(kUnprivileged) != 0)
+        return std::string("could not become user 65534: ") + std::strerror(errno);
+    return "";
+}
+
+// Hands the test folder and everything in it to the unprivileged user, so it
+// may write where the bits say it may.
+void handOver(const fs::path& root) {
+    if (!runningAsRoot()) return;
+    ASSERT_EQ(::lchown(root.c_str(), kUnprivileged, kOtherGroup), 0);
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        ASSERT_EQ(::lchown(entry.path().c_str(), kUnprivileged, kOtherGroup), 0) << entry.path();
+}
+
+// One name in the test folder as the checks see it.
+struct Entry {
+    char kind = '?';  // 'f' file, 'd' folder, 'l' symbolic link
+    std::uintmax_t size = 0;
+    std::size_t hash = 0;
+    unsigned mode = 0;
+    gid_t group = 0;
+    std::string link;  // what a link names
+    bool operator==(const Entry&) const = default;
+};
+
+void PrintTo(const Entry& e, std::ostream* os) {
+    *os << e.kind << " size " << e.size << " hash " << e.hash << " mode " << std::oct << e.mode
+        << std::dec << " group " << e.group;
+    if (e.kind == 'l') *os << " -> " << e.link;
+}
+
+Entry fileEntry(const Bytes& bytes, unsigned mode, gid_t group) {
+    const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return {'f', bytes.size(), std::hash<std::string_view>{}(view), mode, group, {}};
+}
+
+using Tree = std::map<std::string, Entry>;
+
+Tree snapshotTree(const fs::path& root) {
+    Tree tree;
+    for (const auto& item : fs::recursive_directory_iterator(root)) {
+        struct stat st;
+        if (::lstat(item.path().c_str(), &st) != 0) throw std::runtime_error("lstat failed");
+        const std::string name = item.path().lexically_relative(root).generic_string();
+        const auto mode = static_cast<unsigned>(st.st_mode & 07777);
+        if (S_ISLNK(st.st_mode))
+            tree[name] = {'l', 0, 0, 0, st.st_gid, fs::read_symlink(item.path()).string()};
+        else if (S_ISDIR(st.st_mode))
+            tree[name] = {'d', 0, 0, mode, st.st_gid, {}};
+        else
+            tree[name] = fileEntry(readBytes(item.path()), mode, st.st_gid);
+    }
+    return tree;
+}
+
+void setMode(const fs::path& path, unsigned mode) {
+    fs::permissions(path, static_cast<fs::perms>(mode));
+}
+
+struct TargetRow {
+    std::string name;
+    // Puts the target and its surroundings into the test folder beside source.lvl.
+    std::function<void(const fs::path& dir)> setup;
+    std::string target;                // relative to the test folder
+    std::vector<std::string> changed;  // names that hold the new level afterwards
+    bool refused = false;              // fails with "Permission denied", changing nothing
+    bool ofAnotherUser = false;        // the target belongs to someone else (made only as root)
+};
+
+void PrintTo(const TargetRow& row, std::ostream* os) { *os << row.name; }
+
+std::vector<TargetRow> targetRows() {
+    auto oldLevel = [](const fs::path& path, unsigned mode) {
+        fs::create_directories(path.parent_path());
+        test::writeBytes(path, readBytes(test::levelsDir() / "smallmap.lvl"));
+        setMode(path, mode);
+    };
+    return {
+        {"FileWithItsOwnMode", [=](const fs::path& d) { oldLevel(d / "old.lvl", 0640); },
+         "old.lvl", {"old.lvl"}},
+        {"NewFile", [](const fs::path&) {}, "new.lvl", {"new.lvl"}},
+        {"GroupWritableFileOfAnotherUser",
+         [=](const fs::path& d) { oldLevel(d / "old.lvl", 0664); }, "old.lvl", {"old.lvl"},
+         false, true},
+        {"ReadOnlyFile", [=](const fs::path& d) { oldLevel(d / "old.lvl", 0444); }, "old.lvl",
+         {}, true},
+        {"FileInAReadOnlyFolder",
+         [=](const fs::path& d) {
+             oldLevel(d / "ro" / "old.lvl", 0644);
+             setMode(d / "ro", 0555);
+         },
+         "ro/old.lvl", {}, true},
+        {"LinkToAReadOnlyFile",
+         [=](const fs::path& d) {
+             oldLevel(d / "b" / "real.lvl", 0444);
+             fs::create_symlink("b/real.lvl", d / "link.lvl");
+         },
+         "link.lvl", {}, true},
+        {"LinkChainToAnotherFolder",
+         [=](const fs::path& d) {
+             oldLevel(d / "b" / "real.lvl", 0600);
+             fs::create_directory(d / "a");
+             fs::create_symlink("../chain.lvl", d / "a" / "link.lvl");
+             fs::create_symlink("b/real.lvl", d / "chain.lvl");
+         },
+         "a/link.lvl", {"b/real.lvl"}},
+        {"DanglingLink",
+         [](const fs::path& d) {
+             fs::create_directories(d / "a");
+             fs::create_directories(d / "b");
+             fs::create_symlink("../b/new.lvl", d / "a" / "link.lvl");
+         },
+         "a/link.lvl", {"b/new.lvl"}},
+        {"LinkToTheSource",
+         [](const fs::path& d) {
+             setMode(d / "source.lvl", 0604);
+             fs::create_symlink("source.lvl", d / "link.lvl");
+         },
+         "link.lvl", {"source.lvl"}},
+        {"HardLinks",
+         [=](const fs::path& d) {
+             oldLevel(d / "old.lvl", 0640);
+             fs::create_directory(d / "b");
+             fs::create_hard_link(d / "old.lvl", d / "b" / "other.lvl");
+         },
+         "old.lvl", {"b/other.lvl", "old.lvl"}},
+        {"HardLinkToTheSource",
+         [](const fs::path& d) {
+             fs::create_directory(d / "b");
+             fs::create_hard_link(d / "source.lvl", d / "b" / "same.lvl");
+         },
+         "b/same.lvl", {"b/same.lvl", "source.lvl"}},
+    };
+}
+
+class ReplaceTarget : public Replace,
+                      public testing::WithParamInterface<std::tuple<TargetRow, Op>> {
+protected:
+    void TearDown() override {
+        // A run as an ordinary user could not clear a read-only folder otherwise.
+        for (const auto& item : fs::recursive_directory_iterator(dir.path()))
+            if (item.is_directory() && !item.is_symlink()) setMode(item.path(), 0755);
+    }
+};
+
+TEST_P(ReplaceTarget, ChangesOnlyTheFileTheTargetNames) {
+    const auto& [row, op] = GetParam();
+    if (row.ofAnotherUser && !runningAsRoot()) GTEST_SKIP() << "only root can make this file";
+    const Bytes fresh = newLevel(op);
+    row.setup(dir.path());
+    handOver(dir.path());
+    if (row.ofAnotherUser) {
+        ASSERT_EQ(::chown((dir / row.target).c_str(), kOtherUser, -1), 0);
+    }
+    const Tree before = snapshotTree(dir.path());
+    const std::string target = (dir / row.target).string();
+
+    const test::ChildOutcome outcome =
+        test::runInChild(becomeUnprivileged, [&] { run(op, target); });
+
+    if (!outcome.ready) GTEST_SKIP() << outcome.message;
+    Tree want = before;
+    if (row.refused) {
+        ASSERT_TRUE(outcome.threwKarvellError) << outcome.message;
+        EXPECT_EQ(outcome.message, "cannot write target level \"" + target +
+                                       "\": " + std::strerror(EACCES));
+    } else {
+        EXPECT_EQ(outcome.message, "the operation succeeded");
+        for (const std::string& name : row.changed) {
+            const auto old = before.find(name);
+            want[name] = old != before.end() ? fileEntry(fresh, old->second.mode, old->second.group)
+                                             : fileEntry(fresh, 0644, childGroup());
+        }
+    }
+    // Links stay links, nothing else changes and no "...v2kx" is left.
+    EXPECT_EQ(snapshotTree(dir.path()), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, ReplaceTarget,
+    testing::Combine(testing::ValuesIn(targetRows()), testing::Values(Op::Swap, Op::SaveMap)),
+    [](const testing::TestParamInfo<std::tuple<TargetRow, Op>>& info) {
+        return std::get<0>(info.param).name + opName(std::get<1>(info.param));
+    });
+
+#endif
+
+}  // namespace
+}  // namespace karvell
