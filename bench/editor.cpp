@@ -1,20 +1,26 @@
-// The map editor's two heavy paths against plain baselines in the same run:
-// a whole-view redraw against the same number of plain 16 x 16 image copies,
-// and loading plus saving a full map against a plain buffered file copy.
+// The map editor's heavy paths against plain baselines in the same run:
+// a whole-view redraw against the same number of plain 16 x 16 image copies;
+// the whole map at 1/16 against a plain fill of an image of its size; views
+// zoomed out to 1/4 and 1/2; undoing a reload of a full map against a copy of
+// the grid's bytes; and loading plus saving a full map against a plain
+// buffered file copy.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QPainter>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
-#include "session/session.h"
-#include "widgets/picture_box.h"
 #include "editor/map_form.h"
+#include "maped/map_render.h"
+#include "session/session.h"
 #include "tileset/tile_grid.h"
+#include "widgets/picture_box.h"
 
 namespace fs = std::filesystem;
 
@@ -71,6 +77,102 @@ void BM_PlainBlits(benchmark::State& state) {
     state.counters["cells"] = kCols * kRows;
 }
 
+// Every cell of the map holds a code, a third of them without a picture.
+const karvell::MapGrid& fullGrid() {
+    static const karvell::MapGrid grid = [] {
+        karvell::MapGrid g;
+        for (int x = 0; x < karvell::MapGrid::kMapSize; ++x)
+            for (int y = 0; y < karvell::MapGrid::kMapSize; ++y)
+                g.set(x, y, static_cast<std::uint8_t>(1 + (x * 31 + y) % 255));
+        return g;
+    }();
+    return grid;
+}
+
+constexpr int kWholeMapPixels = karvell::MapGrid::kMapSize * karvell::MapGrid::kMapSize;
+
+void BM_WholeMap(benchmark::State& state) {
+    const karvell::MapTiles tiles(bench::fullTileset());
+    std::vector<std::uint32_t> image(kWholeMapPixels);
+    const karvell::PixelCanvas canvas{image.data(), karvell::MapGrid::kMapSize,
+                                      karvell::MapGrid::kMapSize, karvell::MapGrid::kMapSize};
+    for (auto _ : state) {
+        karvell::drawMap(canvas, fullGrid(), tiles, {0, 0, 1});
+        benchmark::DoNotOptimize(image.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["cells"] = kWholeMapPixels;
+}
+
+void BM_Fill(benchmark::State& state) {
+    std::vector<std::uint32_t> image(kWholeMapPixels);
+    std::uint32_t colour = 0xFF000000u;
+    for (auto _ : state) {
+        std::fill(image.begin(), image.end(), ++colour);
+        benchmark::DoNotOptimize(image.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// A full-screen editor on a full map, zoomed out to state.range(0) pixels a cell.
+void BM_RedrawZoomed(benchmark::State& state) {
+    karvell::Session session;
+    session.setTargetTileset(bench::fullTileset());
+    session.setSourcePath(bench::fullLevel().source().string());
+    session.editMap();
+    TMapForm form(session);
+    const QSize extra = form.size() - form.clientArea()->size();
+    form.resize(kScreenWidth + extra.width(), kScreenHeight + extra.height());
+    form.show();
+    form.zoomTo(static_cast<int>(state.range(0)), {0, 0});
+    form.scrollTo(100, 100);
+    if (form.CellPixels != state.range(0) || form.ViewCols != kScreenWidth / state.range(0)) {
+        state.SkipWithError("the editor did not zoom");
+        return;
+    }
+    for (auto _ : state) {
+        form.redrawmap();
+        benchmark::DoNotOptimize(form.MapImg->picture().constBits());
+    }
+    state.counters["cells"] = form.ViewCols * form.ViewRows;
+    form.close();
+}
+
+// Undoing an Edit Map that replaced one full map with another (the same one
+// turned right); the redo that makes the next undo possible is not timed.
+void BM_UndoReload(benchmark::State& state) {
+    karvell::Session session;
+    session.setSourcePath(bench::fullLevel().source().string());
+    session.editMap();
+    session.toggleRotateRight();
+    session.editMap();
+    if (session.history().undoName() != "Edit Map" || session.MapGrid().countNonEmpty() < 1000000) {
+        state.SkipWithError("the second reload left no full map to undo");
+        return;
+    }
+    for (auto _ : state) {
+        session.undo();
+        benchmark::DoNotOptimize(session.MapGrid().data());
+        state.PauseTiming();
+        session.redo();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(karvell::MapGrid::kBytes));
+}
+
+void BM_GridCopy(benchmark::State& state) {
+    const karvell::MapGrid& from = fullGrid();
+    karvell::MapGrid to;
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), karvell::MapGrid::kBytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(karvell::MapGrid::kBytes));
+}
+
 void BM_LoadSave(benchmark::State& state) {
     const bench::FullLevel& level = bench::fullLevel();
     const karvell::Image tileset = bench::fullTileset();
@@ -94,6 +196,11 @@ void BM_Copy(benchmark::State& state) { bench::plainCopy(state); }
 
 BENCHMARK(BM_Redraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainBlits)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeMap)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Fill)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RedrawZoomed)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UndoReload)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GridCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Copy)->Unit(benchmark::kMillisecond);
 

@@ -1,29 +1,29 @@
 #include "editor/map_form.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLayout>
-#include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QStatusBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstring>
 
-#include "tileset/tile_grid.h"
+#include "widgets/elided_label.h"
 #include "widgets/picture_box.h"
-#include "widgets/qt_image.h"
 
 namespace {
 
-constexpr int kCell = karvell::kTileSize;
-
-// (c * 300000) mod (2^24 - 1), read as 0x00BBGGRR.
-QRgb cellColour(std::uint8_t code) {
-    const std::uint32_t value = (static_cast<std::uint32_t>(code) * 300000u) % 16777215u;
-    return qRgb(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
+constexpr int kMapSize = karvell::MapGrid::kMapSize;
+constexpr int kNotch = 120;  // one wheel notch in QWheelEvent's eighths of a degree
 
 }  // namespace
 
@@ -36,6 +36,7 @@ TMapForm::TMapForm(karvell::Session& session, QWidget* parent)
     MainMenu1 = menuBar();
     Save1 = MainMenu1->addAction(QStringLiteral("Save"));
     connect(Save1, &QAction::triggered, this, &TMapForm::Save1Click);
+    buildMenus();
 
     client_ = new QWidget(this);
     QPalette black = client_->palette();
@@ -45,21 +46,29 @@ TMapForm::TMapForm(karvell::Session& session, QWidget* parent)
     setCentralWidget(client_);
 
     MapImg = new PictureBox(client_);
+    // Keys go to the map: arrows and pages scroll, Space held pans.
+    MapImg->setFocusPolicy(Qt::StrongFocus);
     ScrollBar1 = new QScrollBar(Qt::Horizontal, client_);
     ScrollBar2 = new QScrollBar(Qt::Vertical, client_);
     for (QScrollBar* bar : {ScrollBar1, ScrollBar2}) {
-        bar->setRange(0, karvell::MapGrid::kMapSize);
+        bar->setRange(0, kMapSize);
         bar->setSingleStep(1);
         bar->setPageStep(1);
         bar->setValue(512);
+        bar->setFocusPolicy(Qt::NoFocus);
     }
     connect(ScrollBar1, &QScrollBar::valueChanged, this, &TMapForm::ScrollBar1Change);
     connect(ScrollBar2, &QScrollBar::valueChanged, this, &TMapForm::ScrollBar2Change);
     connect(MapImg, &PictureBox::mousePressed, this, &TMapForm::MapImgMouseDown);
     connect(MapImg, &PictureBox::mouseMoved, this, &TMapForm::MapImgMouseMove);
+    connect(MapImg, &PictureBox::mouseReleased, this, &TMapForm::MapImgMouseUp);
 
-    status_ = statusBar();
+    message_ = new ElidedLabel;
+    pointer_ = new QLabel;
+    statusBar()->addWidget(message_, 1);
+    statusBar()->addPermanentWidget(pointer_);
     client_->installEventFilter(this);
+    MapImg->installEventFilter(this);
 
     // The menu bar and the status line sit outside the client area, so the
     // window grows by their heights; measure them once the layout has run.
@@ -70,13 +79,45 @@ TMapForm::TMapForm(karvell::Session& session, QWidget* parent)
     layout()->activate();
     layoutControls();
 
-    tiles_ = toQImage(session_.TargetTileset());
+    tiles_ = karvell::MapTiles(session_.TargetTileset());
     session_.addObserver(this);
+    updateHistoryActions();
+    updateZoomActions();
 }
 
 TMapForm::~TMapForm() { session_.removeObserver(this); }
 
-QString TMapForm::statusText() const { return status_->currentMessage(); }
+void TMapForm::buildMenus() {
+    EditMenu = MainMenu1->addMenu(QStringLiteral("Edit"));
+    Undo1 = EditMenu->addAction(QStringLiteral("Undo"));
+    Undo1->setShortcut(QKeySequence::Undo);
+    Redo1 = EditMenu->addAction(QStringLiteral("Redo"));
+    Redo1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    connect(Undo1, &QAction::triggered, this, &TMapForm::Undo1Click);
+    connect(Redo1, &QAction::triggered, this, &TMapForm::Redo1Click);
+
+    ViewMenu = MainMenu1->addMenu(QStringLiteral("View"));
+    ZoomIn1 = ViewMenu->addAction(QStringLiteral("Zoom In"));
+    // Ctrl+= as well: on most keyboards "+" needs Shift.
+    ZoomIn1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    ZoomOut1 = ViewMenu->addAction(QStringLiteral("Zoom Out"));
+    ZoomOut1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    ActualSize1 = ViewMenu->addAction(QStringLiteral("Actual Size"));
+    ActualSize1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    WholeMap1 = ViewMenu->addAction(QStringLiteral("Whole Map"));
+    connect(ZoomIn1, &QAction::triggered, this, &TMapForm::ZoomIn1Click);
+    connect(ZoomOut1, &QAction::triggered, this, &TMapForm::ZoomOut1Click);
+    connect(ActualSize1, &QAction::triggered, this, &TMapForm::ActualSize1Click);
+    connect(WholeMap1, &QAction::triggered, this, &TMapForm::WholeMap1Click);
+}
+
+QString TMapForm::statusText() const { return message_->fullText(); }
+
+QString TMapForm::pointerText() const { return pointer_->text(); }
+
+void TMapForm::showReport(const karvell::Report& report) {
+    message_->setFullText(QString::fromStdString(report.text));
+}
 
 void TMapForm::showFromEditMap() {
     if (isVisible()) {
@@ -89,79 +130,93 @@ void TMapForm::showFromEditMap() {
 }
 
 // A new tileset shows only in the cells drawn from now on.
-void TMapForm::targetTilesetChanged() { tiles_ = toQImage(session_.TargetTileset()); }
+void TMapForm::targetTilesetChanged() { tiles_ = karvell::MapTiles(session_.TargetTileset()); }
 
 void TMapForm::cellChanged(int x, int y) { redrawtile(x, y); }
 
-TMapForm::Canvas TMapForm::canvas() {
+// "Edit Map" set the view origin: the bars go there too, and a bar that moves
+// redraws the view as any move of it does.
+void TMapForm::gridReloaded() {
+    ScrollBar1->setValue(session_.ViewLeft());
+    ScrollBar2->setValue(session_.ViewTop());
+}
+
+void TMapForm::cellsChanged(const karvell::Rect& cells) {
+    if (!EditorActive) return;
+    karvell::drawMap(canvas(), session_.MapGrid(), tiles_, view(), cells);
+    const int p = CellPixels;
+    MapImg->update(p * (cells.left - session_.ViewLeft()), p * (cells.top - session_.ViewTop()),
+                   p * cells.width(), p * cells.height());
+    showPointer();
+}
+
+void TMapForm::gridReplaced() {
+    redrawmap();
+    showPointer();
+}
+
+void TMapForm::historyChanged() { updateHistoryActions(); }
+
+void TMapForm::updateHistoryActions() {
+    Undo1->setText(QString::fromStdString(session_.undoCaption()));
+    Undo1->setEnabled(session_.history().canUndo());
+    Redo1->setText(QString::fromStdString(session_.redoCaption()));
+    Redo1->setEnabled(session_.history().canRedo());
+}
+
+void TMapForm::updateZoomActions() {
+    ZoomIn1->setEnabled(CellPixels != karvell::kCellPixelSteps.front());
+    ZoomOut1->setEnabled(CellPixels != karvell::kCellPixelSteps.back());
+}
+
+karvell::PixelCanvas TMapForm::canvas() {
     QImage& bitmap = MapImg->picture();
     if (bitmap.isNull()) return {};
     // bits() detaches once here, not once per row of every cell.
-    return {reinterpret_cast<QRgb*>(bitmap.bits()), bitmap.bytesPerLine() / qsizetype(sizeof(QRgb)),
-            bitmap.width(), bitmap.height()};
+    return {reinterpret_cast<std::uint32_t*>(bitmap.bits()),
+            bitmap.bytesPerLine() / qsizetype(sizeof(QRgb)), bitmap.width(), bitmap.height()};
 }
 
-void TMapForm::drawCell(const Canvas& canvas, int x, int y) {
-    if (!karvell::MapGrid::inMap(x, y)) return;
-    const int left = kCell * (x - session_.ViewLeft());
-    const int top = kCell * (y - session_.ViewTop());
-    const int x0 = std::max(left, 0), x1 = std::min(left + kCell, canvas.width);
-    const int y0 = std::max(top, 0), y1 = std::min(top + kCell, canvas.height);
-    if (x0 >= x1 || y0 >= y1) return;
+karvell::MapView TMapForm::view() const {
+    return {session_.ViewLeft(), session_.ViewTop(), CellPixels};
+}
 
-    const std::uint8_t code = session_.MapGrid().at(x, y);
-    int sx0 = 0, sx1 = 0, sy0 = 0, sy1 = 0;
-    if (code >= 1 && code <= karvell::kTileCount && !tiles_.isNull()) {
-        const karvell::Rect tile = karvell::TileRect(code);
-        sx0 = tile.left + (x0 - left);
-        sx1 = std::min(tile.left + (x1 - left), tiles_.width());
-        sy0 = tile.top + (y0 - top);
-        sy1 = std::min(tile.top + (y1 - top), tiles_.height());
-    }
-    // The fill shows only where the tile picture does not cover the square.
-    const bool covered = sx1 - sx0 == x1 - x0 && sy1 - sy0 == y1 - y0;
-    if (!covered) {
-        const QRgb colour = cellColour(code);
-        for (int row = y0; row < y1; ++row) {
-            QRgb* line = canvas.bits + row * canvas.stride;
-            std::fill(line + x0, line + x1, colour);
-        }
-    }
-    if (sx0 >= sx1 || sy0 >= sy1) return;
-    const auto* source = reinterpret_cast<const QRgb*>(tiles_.constBits());
-    const qsizetype sourceStride = tiles_.bytesPerLine() / qsizetype(sizeof(QRgb));
-    const std::size_t bytes = static_cast<std::size_t>(sx1 - sx0) * sizeof(QRgb);
-    for (int sy = sy0; sy < sy1; ++sy)
-        std::memcpy(canvas.bits + (y0 + (sy - sy0)) * canvas.stride + x0,
-                    source + sy * sourceStride + sx0, bytes);
+bool TMapForm::viewPastTheMap() const {
+    const int left = session_.ViewLeft(), top = session_.ViewTop();
+    return left < 0 || top < 0 || left + ViewCols > kMapSize || top + ViewRows > kMapSize;
 }
 
 void TMapForm::redrawtile(int x, int y) {
     if (!EditorActive || !karvell::MapGrid::inMap(x, y)) return;
-    drawCell(canvas(), x, y);
-    MapImg->update(kCell * (x - session_.ViewLeft()), kCell * (y - session_.ViewTop()), kCell, kCell);
+    karvell::drawMap(canvas(), session_.MapGrid(), tiles_, view(), {x, y, x + 1, y + 1});
+    const int p = CellPixels;
+    MapImg->update(p * (x - session_.ViewLeft()), p * (y - session_.ViewTop()), p, p);
 }
 
 void TMapForm::redrawmap() {
     if (!EditorActive) return;
-    const Canvas target = canvas();
+    const karvell::PixelCanvas target = canvas();
+    // At 1x the places past the map keep what they showed; at the other
+    // scales what they showed belongs to another scale or origin.
+    if (CellPixels != karvell::kActualCellPixels && viewPastTheMap()) MapImg->picture().fill(Qt::black);
     const int left = session_.ViewLeft(), top = session_.ViewTop();
-    for (int x = left; x < left + ViewCols; ++x)
-        for (int y = top; y < top + ViewRows; ++y) drawCell(target, x, y);
+    karvell::drawMap(target, session_.MapGrid(), tiles_, view(),
+                     {left, top, left + ViewCols, top + ViewRows});
     MapImg->update();
 }
 
-void TMapForm::sizeView() {
-    ViewCols = client_->width() / kCell;
-    ViewRows = client_->height() / kCell;
-    const QSize size(kCell * ViewCols, kCell * ViewRows);
+void TMapForm::sizeView(bool fresh) {
+    const int p = CellPixels;
+    ViewCols = client_->width() / p;
+    ViewRows = client_->height() / p;
+    const QSize size(p * ViewCols, p * ViewRows);
     const QImage& old = MapImg->picture();
-    if (old.size() == size) return;
+    if (!fresh && old.size() == size) return;
     // Places no cell is drawn on (past column or row 1023) keep what they showed.
     QImage bitmap(size, QImage::Format_RGB32);
     bitmap.fill(Qt::black);
-    const int copyWidth = std::min(old.width(), size.width());
-    for (int row = 0; row < std::min(old.height(), size.height()); ++row)
+    const int copyWidth = fresh ? 0 : std::min(old.width(), size.width());
+    for (int row = 0; copyWidth > 0 && row < std::min(old.height(), size.height()); ++row)
         std::memcpy(bitmap.scanLine(row), old.constScanLine(row),
                     static_cast<std::size_t>(copyWidth) * sizeof(QRgb));
     MapImg->setPicture(std::move(bitmap));
@@ -179,6 +234,7 @@ void TMapForm::FormShow() {
     EditorActive = true;
     sizeView();
     redrawmap();
+    MapImg->setFocus();
 }
 
 void TMapForm::FormResize() {
@@ -187,18 +243,110 @@ void TMapForm::FormResize() {
     redrawmap();
 }
 
-void TMapForm::FormClose() { EditorActive = false; }
+void TMapForm::FormClose() {
+    EditorActive = false;
+    session_.endStroke();
+    panning_ = false;
+    spaceHeld_ = false;
+    MapImg->unsetCursor();
+}
 
 void TMapForm::ScrollBar1Change(int) {
     if (!EditorActive) return;
     session_.setViewLeft(ScrollBar1->value());
     redrawmap();
+    showPointer();
 }
 
 void TMapForm::ScrollBar2Change(int) {
     if (!EditorActive) return;
     session_.setViewTop(ScrollBar2->value());
     redrawmap();
+    showPointer();
+}
+
+void TMapForm::scrollTo(int left, int top) {
+    if (!EditorActive) return;
+    left = std::clamp(left, ScrollBar1->minimum(), ScrollBar1->maximum());
+    top = std::clamp(top, ScrollBar2->minimum(), ScrollBar2->maximum());
+    if (left == session_.ViewLeft() && top == session_.ViewTop() && left == ScrollBar1->value() &&
+        top == ScrollBar2->value())
+        return;
+    {
+        const QSignalBlocker block1(ScrollBar1), block2(ScrollBar2);
+        ScrollBar1->setValue(left);
+        ScrollBar2->setValue(top);
+    }
+    session_.setViewLeft(left);
+    session_.setViewTop(top);
+    redrawmap();
+    showPointer();
+}
+
+void TMapForm::zoomTo(int cellPixels, QPoint anchor) {
+    if (!EditorActive || !karvell::isCellPixels(cellPixels) || cellPixels == CellPixels) return;
+    const QPoint cell = cellAt(anchor.x(), anchor.y());
+    const int left = std::clamp(cell.x() - anchor.x() / cellPixels, 0, kMapSize);
+    const int top = std::clamp(cell.y() - anchor.y() / cellPixels, 0, kMapSize);
+    CellPixels = cellPixels;
+    {
+        const QSignalBlocker block1(ScrollBar1), block2(ScrollBar2);
+        ScrollBar1->setValue(left);
+        ScrollBar2->setValue(top);
+    }
+    session_.setViewLeft(left);
+    session_.setViewTop(top);
+    sizeView(true);
+    redrawmap();
+    updateZoomActions();
+    showPointer();
+}
+
+void TMapForm::zoomStep(int direction, QPoint anchor) {
+    const auto& steps = karvell::kCellPixelSteps;
+    const auto at = std::find(steps.begin(), steps.end(), CellPixels) - steps.begin();
+    const auto next = at - direction;
+    if (next < 0 || next >= static_cast<std::ptrdiff_t>(steps.size())) return;
+    zoomTo(steps[static_cast<std::size_t>(next)], anchor);
+}
+
+QPoint TMapForm::pictureCentre() const { return {MapImg->width() / 2, MapImg->height() / 2}; }
+
+void TMapForm::ZoomIn1Click() { zoomStep(+1, pictureCentre()); }
+
+void TMapForm::ZoomOut1Click() { zoomStep(-1, pictureCentre()); }
+
+void TMapForm::ActualSize1Click() { zoomTo(karvell::kActualCellPixels, pictureCentre()); }
+
+void TMapForm::WholeMap1Click() {
+    if (!EditorActive) return;
+    zoomTo(1, {0, 0});
+    scrollTo(0, 0);
+    // The picture box must hold 1024 x 1024 pixels: grow the window as far as the screen allows.
+    const int bar = kScrollBarThickness;
+    const QSize client = client_->size();
+    const QSize need = client.expandedTo({kMapSize + bar, kMapSize + bar});
+    if (need == client) return;
+    QSize outer = size() + (need - client);
+    const QRect screenArea = screen() ? screen()->availableGeometry() : QRect();
+    if (screenArea.isValid()) {
+        const QSize frame = frameGeometry().size() - size();
+        outer = outer.boundedTo(screenArea.size() - frame);
+    }
+    resize(outer);
+    if (screenArea.isValid()) {
+        QRect frame = frameGeometry();
+        frame.moveRight(std::min(frame.right(), screenArea.right()));
+        frame.moveBottom(std::min(frame.bottom(), screenArea.bottom()));
+        frame.moveLeft(std::max(frame.left(), screenArea.left()));
+        frame.moveTop(std::max(frame.top(), screenArea.top()));
+        move(frame.topLeft());
+    }
+}
+
+QPoint TMapForm::cellAt(int x, int y) const {
+    // C++ division truncates toward zero: at 1x, -15..-1 fall in the same cell as 0..15.
+    return {x / CellPixels + session_.ViewLeft(), y / CellPixels + session_.ViewTop()};
 }
 
 std::uint8_t TMapForm::paintCode() const {
@@ -213,31 +361,142 @@ void TMapForm::paint(int x, int y, std::uint8_t code) {
 
 void TMapForm::MapImgMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
     if (!EditorActive) return;
-    // C++ division truncates toward zero: -15..-1 fall in the same cell as 0..15.
-    const int cx = x / kCell + session_.ViewLeft();
-    const int cy = y / kCell + session_.ViewTop();
-    paint(cx, cy, button == Qt::RightButton ? 0 : paintCode());
+    lastPointer_ = QPoint(x, y);
+    if (spaceHeld_ && button == Qt::LeftButton) {
+        panning_ = true;
+        panFrom_ = {x, y};
+        panLeft_ = session_.ViewLeft();
+        panTop_ = session_.ViewTop();
+        MapImg->setCursor(Qt::ClosedHandCursor);
+        return;
+    }
+    session_.beginStroke();
+    const QPoint cell = cellAt(x, y);
+    paint(cell.x(), cell.y(), button == Qt::RightButton ? 0 : paintCode());
+    showPointer();
 }
 
 void TMapForm::MapImgMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers, int x, int y) {
     if (!EditorActive) return;
-    const int cx = x / kCell + session_.ViewLeft();
-    const int cy = y / kCell + session_.ViewTop();
+    lastPointer_ = QPoint(x, y);
+    if (panning_) {
+        scrollTo(panLeft_ - (x - panFrom_.x()) / CellPixels, panTop_ - (y - panFrom_.y()) / CellPixels);
+        return;
+    }
+    const QPoint cell = cellAt(x, y);
     // With both buttons held the cell ends empty.
     if (buttons & Qt::RightButton)
-        paint(cx, cy, 0);
+        paint(cell.x(), cell.y(), 0);
     else if (buttons & Qt::LeftButton)
-        paint(cx, cy, paintCode());
+        paint(cell.x(), cell.y(), paintCode());
     else
-        redrawtile(cx, cy);
+        redrawtile(cell.x(), cell.y());
+    showPointer();
 }
 
-void TMapForm::Save1Click() { status_->showMessage(QString::fromStdString(session_.saveMap().text)); }
+void TMapForm::MapImgMouseUp(Qt::MouseButton, Qt::MouseButtons held, int, int) {
+    if (held != Qt::NoButton) return;
+    // The release of the last button ends the stroke: one undo step.
+    session_.endStroke();
+    if (panning_) {
+        panning_ = false;
+        if (spaceHeld_)
+            MapImg->setCursor(Qt::OpenHandCursor);
+        else
+            MapImg->unsetCursor();
+    }
+}
+
+void TMapForm::showPointer() {
+    if (!EditorActive || !lastPointer_) return;
+    const QPoint cell = cellAt(lastPointer_->x(), lastPointer_->y());
+    pointer_->setText(QString::fromStdString(
+        karvell::cellUnderPointer(cell.x(), cell.y(), session_.MapGrid(), CellPixels)));
+}
+
+void TMapForm::Save1Click() { showReport(session_.saveMap()); }
+
+void TMapForm::Undo1Click() { showReport(session_.undo()); }
+
+void TMapForm::Redo1Click() { showReport(session_.redo()); }
+
+void TMapForm::wheel(QWheelEvent* event) {
+    const QPoint angle = event->angleDelta();
+    if (event->modifiers() & Qt::ControlModifier) {
+        zoomRest_ += angle.y();
+        const QPoint at = event->position().toPoint();
+        for (; zoomRest_ >= kNotch; zoomRest_ -= kNotch) zoomStep(+1, at);
+        for (; zoomRest_ <= -kNotch; zoomRest_ += kNotch) zoomStep(-1, at);
+        return;
+    }
+    int dx = angle.x(), dy = angle.y();
+    if ((event->modifiers() & Qt::ShiftModifier) && dx == 0) std::swap(dx, dy);
+    wheelRestX_ += dx;
+    wheelRestY_ += dy;
+    const int notchesX = wheelRestX_ / kNotch, notchesY = wheelRestY_ / kNotch;
+    wheelRestX_ %= kNotch;
+    wheelRestY_ %= kNotch;
+    // A notch moves as many screen pixels at every scale: a few cells at 1x, many at 1/16.
+    const int step = std::max(1, QApplication::wheelScrollLines() * karvell::kActualCellPixels / CellPixels);
+    scrollTo(session_.ViewLeft() - notchesX * step, session_.ViewTop() - notchesY * step);
+}
+
+void TMapForm::keyPressEvent(QKeyEvent* event) {
+    if (!EditorActive) {
+        QMainWindow::keyPressEvent(event);
+        return;
+    }
+    // A view: the cells the picture box shows whole.
+    const int pageX = std::max(1, MapImg->width() / CellPixels);
+    const int pageY = std::max(1, MapImg->height() / CellPixels);
+    const int left = session_.ViewLeft(), top = session_.ViewTop();
+    switch (event->key()) {
+        case Qt::Key_Left: scrollTo(left - 1, top); break;
+        case Qt::Key_Right: scrollTo(left + 1, top); break;
+        case Qt::Key_Up: scrollTo(left, top - 1); break;
+        case Qt::Key_Down: scrollTo(left, top + 1); break;
+        case Qt::Key_PageUp: scrollTo(left, top - pageY); break;
+        case Qt::Key_PageDown: scrollTo(left, top + pageY); break;
+        case Qt::Key_Home: scrollTo(left - pageX, top); break;
+        case Qt::Key_End: scrollTo(left + pageX, top); break;
+        case Qt::Key_Space:
+            if (!event->isAutoRepeat()) {
+                spaceHeld_ = true;
+                if (!panning_) MapImg->setCursor(Qt::OpenHandCursor);
+            }
+            break;
+        default: QMainWindow::keyPressEvent(event); return;
+    }
+    event->accept();
+}
+
+void TMapForm::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Space || event->isAutoRepeat()) {
+        QMainWindow::keyReleaseEvent(event);
+        return;
+    }
+    spaceHeld_ = false;
+    if (!panning_) MapImg->unsetCursor();
+    event->accept();
+}
+
+bool TMapForm::event(QEvent* event) {
+    // Hovering a menu item sends its (empty) status tip, which would hide the
+    // last report; the editor shows no hints.
+    if (event->type() == QEvent::StatusTip) return true;
+    return QMainWindow::event(event);
+}
 
 bool TMapForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_ && event->type() == QEvent::Resize) {
         layoutControls();
         FormResize();
+    } else if (watched == MapImg && event->type() == QEvent::Wheel && EditorActive) {
+        wheel(static_cast<QWheelEvent*>(event));
+        return true;
+    } else if (watched == MapImg && event->type() == QEvent::Leave) {
+        lastPointer_.reset();
+        pointer_->clear();
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -4,17 +4,23 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <optional>
 
+#include "maped/map_render.h"
 #include "session/session.h"
 
 class QAction;
+class QLabel;
+class QMenu;
 class QMenuBar;
 class QScrollBar;
-class QStatusBar;
+class QWheelEvent;
+class ElidedLabel;
 class PictureBox;
 
-// The map editor window: draws the session's MapGrid with its TargetTileset,
-// scrolls, paints cells with the paint code, and saves into the target level.
+// The map editor window: draws the session's MapGrid with its TargetTileset
+// at one of six scales, scrolls, paints cells with the paint code, undoes and
+// redoes, and saves into the target level.
 class TMapForm : public QMainWindow, private karvell::SessionObserver {
     Q_OBJECT
 public:
@@ -26,13 +32,23 @@ public:
     QScrollBar* ScrollBar2 = nullptr;
     QMenuBar* MainMenu1 = nullptr;
     QAction* Save1 = nullptr;
+    QMenu* EditMenu = nullptr;
+    QAction* Undo1 = nullptr;
+    QAction* Redo1 = nullptr;
+    QMenu* ViewMenu = nullptr;
+    QAction* ZoomIn1 = nullptr;
+    QAction* ZoomOut1 = nullptr;
+    QAction* ActualSize1 = nullptr;
+    QAction* WholeMap1 = nullptr;
 
-    // The view: whole 16-pixel columns and rows of the client area, and
+    // The view: whole cells of the client area at the current scale, and
     // whether the window is open (while it is not, drawing, scrolling and
     // painting do nothing).
     int ViewCols = 0;
     int ViewRows = 0;
     bool EditorActive = false;
+    // The scale: pixels a cell takes on screen, one of karvell::kCellPixelSteps.
+    int CellPixels = karvell::kActualCellPixels;
 
     // Where the code to paint with comes from: the main window's target picker.
     // Called at every press and every move that paints, as typed (unclamped).
@@ -44,10 +60,19 @@ public:
     void redrawmap();
     void redrawtile(int x, int y);
 
+    // Changes the scale, keeping the cell under `anchor` (a point of the
+    // picture box) where it is as far as the scroll bars' range allows.
+    void zoomTo(int cellPixels, QPoint anchor);
+    // Moves the view origin, clamped to the scroll bars' range, with one redraw.
+    void scrollTo(int left, int top);
+
     // The area the view is sized from: the picture box plus the scroll bar strips.
     QWidget* clientArea() const { return client_; }
-    // The status line below the client area; "Save" reports here.
+    // The status line below the client area: the last report, in full ("Save",
+    // undo and redo report here), and the cell under the pointer.
     QString statusText() const;
+    ElidedLabel* statusLine() const { return message_; }
+    QString pointerText() const;
 
     // The client area at the design size; the menu bar and status line lie outside it.
     static constexpr int kClientWidth = 306;
@@ -62,34 +87,63 @@ public slots:
     void ScrollBar2Change(int position);
     void MapImgMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void MapImgMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y);
+    void MapImgMouseUp(Qt::MouseButton button, Qt::MouseButtons held, int x, int y);
     void Save1Click();
+    void Undo1Click();
+    void Redo1Click();
+    void ZoomIn1Click();
+    void ZoomOut1Click();
+    void ActualSize1Click();
+    void WholeMap1Click();
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    void buildMenus();
     void layoutControls();
-    void sizeView();
-    struct Canvas {
-        QRgb* bits = nullptr;
-        qsizetype stride = 0;  // in pixels
-        int width = 0, height = 0;
-    };
-    Canvas canvas();
-    // Draws one cell into the bitmap without asking the picture box to repaint.
-    void drawCell(const Canvas& canvas, int x, int y);
+    // Sizes the view from the client area; `fresh` starts a black bitmap
+    // instead of keeping what the old one showed.
+    void sizeView(bool fresh = false);
+    karvell::PixelCanvas canvas();
+    karvell::MapView view() const;
+    bool viewPastTheMap() const;
+    QPoint cellAt(int x, int y) const;
+    QPoint pictureCentre() const;
+    // One step along the scales: +1 larger cells, -1 smaller.
+    void zoomStep(int direction, QPoint anchor);
+    void wheel(QWheelEvent* event);
     std::uint8_t paintCode() const;
     void paint(int x, int y, std::uint8_t code);
+    void showReport(const karvell::Report& report);
+    void showPointer();
+    void updateHistoryActions();
+    void updateZoomActions();
 
     void targetTilesetChanged() override;
     void cellChanged(int x, int y) override;
+    void gridReloaded() override;
+    void cellsChanged(const karvell::Rect& cells) override;
+    void gridReplaced() override;
+    void historyChanged() override;
 
     karvell::Session& session_;
     std::function<int()> paintCode_;
     QWidget* client_ = nullptr;
-    QStatusBar* status_ = nullptr;
-    // TargetTileset as 32-bit screen pixels, rebuilt only when the tileset changes.
-    QImage tiles_;
+    ElidedLabel* message_ = nullptr;
+    QLabel* pointer_ = nullptr;
+    // Every code's picture at every scale, rebuilt only when the tileset changes.
+    karvell::MapTiles tiles_;
+    std::optional<QPoint> lastPointer_;  // in the picture box
+    bool spaceHeld_ = false;
+    bool panning_ = false;
+    QPoint panFrom_;
+    int panLeft_ = 0, panTop_ = 0;
+    // Wheel turns not yet a whole notch (touchpads send small ones).
+    int wheelRestX_ = 0, wheelRestY_ = 0, zoomRest_ = 0;
 };

@@ -25,6 +25,10 @@ public:
     void set(int x, int y, std::uint8_t code) { cells_[x * kStride + y] = code; }
     void clear();
     std::uint64_t countNonEmpty() const;
+    // All kStride * kStride codes in storage order, for drawing and packing in bulk.
+    const std::uint8_t* data() const { return cells_.data(); }
+    std::uint8_t* data() { return cells_.data(); }
+    static constexpr std::size_t kBytes = std::size_t{kStride} * kStride;
     friend bool operator==(const MapGrid&, const MapGrid&) = default;
 
 private:

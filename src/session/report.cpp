@@ -1,5 +1,8 @@
 #include "session/report.h"
 
+#include "maped/map_grid.h"
+#include "maped/map_render.h"
+
 namespace karvell {
 
 std::string withThousands(std::uint64_t n) {
@@ -37,6 +40,13 @@ std::string matchSentence(const TileMatchResult& result, const CodeCounts* sourc
         return text + (used ? ", used by the source level" : ", not used by the source level");
     if (used == 0) return text + ", none of them used by the source level";
     return text + ", " + withThousands(used) + " of them used by the source level";
+}
+
+std::string cellUnderPointer(int x, int y, const MapGrid& grid, int cellPixels) {
+    const std::string where = "x " + std::to_string(x) + ", y " + std::to_string(y);
+    const std::string what =
+        MapGrid::inMap(x, y) ? "code " + std::to_string(grid.at(x, y)) : "outside the map";
+    return where + " \u00B7 " + what + " \u00B7 " + scaleName(cellPixels);
 }
 
 }  // namespace karvell

@@ -302,8 +302,10 @@ Report Session::swap() {
 }
 
 Report Session::editMap() {
+    endStroke();
     viewLeft_ = 512;
     viewTop_ = 512;
+    PackedGrid before = PackedGrid::pack(grid_);
     // loadMap leaves the grid empty on a failure: the editor opens on an empty map.
     Report report = guarded([&] {
         const MapLoadResult result = loadMap(grid_, sourcePath_, flags_);
@@ -314,15 +316,68 @@ Report Session::editMap() {
         return Report{true, text};
     });
     if (!report.ok) report.text += "; the editor shows an empty map";
+    // Reloading never loses edits: the grid it replaced is one undo away.
+    PackedGrid after = PackedGrid::pack(grid_);
+    const bool changed = !(after == before);
+    if (changed) history_.recordReload(std::move(before), std::move(after));
     notify([](SessionObserver& o) { o.gridReloaded(); });
+    if (changed) tellHistoryChanged();
     return report;
 }
 
 bool Session::paintCell(int x, int y, std::uint8_t code) {
     if (!karvell::MapGrid::inMap(x, y) || grid_.at(x, y) == code) return false;
+    const bool ownStep = !history_.inStroke();
+    history_.recordCell(x, y, grid_.at(x, y), code);
     grid_.set(x, y, code);
     notify([x, y](SessionObserver& o) { o.cellChanged(x, y); });
+    if (ownStep) tellHistoryChanged();
     return true;
+}
+
+void Session::beginStroke() { history_.beginStroke(); }
+
+void Session::endStroke() {
+    if (history_.endStroke()) tellHistoryChanged();
+}
+
+void Session::tellHistoryChanged() {
+    notify([](SessionObserver& o) { o.historyChanged(); });
+}
+
+void Session::tellGridChanged(const HistoryChange& change) {
+    if (change.wholeGrid)
+        notify([](SessionObserver& o) { o.gridReplaced(); });
+    else
+        notify([&change](SessionObserver& o) { o.cellsChanged(change.cells); });
+}
+
+Report Session::undo() {
+    endStroke();
+    const std::optional<HistoryChange> change = history_.undo(grid_);
+    if (!change) return {true, "Nothing to undo"};
+    tellGridChanged(*change);
+    tellHistoryChanged();
+    return {true, "Undid " + change->name +
+                      (change->wholeGrid ? "" : " of " + countOf(change->cellCount, "cell", "cells"))};
+}
+
+Report Session::redo() {
+    endStroke();
+    const std::optional<HistoryChange> change = history_.redo(grid_);
+    if (!change) return {true, "Nothing to redo"};
+    tellGridChanged(*change);
+    tellHistoryChanged();
+    return {true, "Redid " + change->name +
+                      (change->wholeGrid ? "" : " of " + countOf(change->cellCount, "cell", "cells"))};
+}
+
+std::string Session::undoCaption() const {
+    return history_.canUndo() ? "Undo " + history_.undoName() : "Undo";
+}
+
+std::string Session::redoCaption() const {
+    return history_.canRedo() ? "Redo " + history_.redoName() : "Redo";
 }
 
 Report Session::saveMap() {

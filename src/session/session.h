@@ -11,6 +11,7 @@
 #include "level/swap_table.h"
 #include "maped/map_grid.h"
 #include "session/report.h"
+#include "session/undo_history.h"
 #include "tileset/image.h"
 #include "tileset/tile_ops.h"
 
@@ -35,6 +36,12 @@ public:
     virtual void flagsChanged() {}
     // The counts of the source level's codes changed (or came or went).
     virtual void usageChanged() {}
+    // Undo or redo changed cells inside this rectangle (right and bottom exclusive).
+    virtual void cellsChanged(const Rect& cells) { (void)cells; }
+    // Undo or redo replaced the whole grid; the view origin stays where it is.
+    virtual void gridReplaced() {}
+    // The undo and redo steps changed: their captions and whether they can be chosen.
+    virtual void historyChanged() {}
 
 protected:
     ~SessionObserver() = default;
@@ -61,6 +68,7 @@ struct CopyReport : Report {
 class Session {
 public:
     Session() = default;
+    explicit Session(UndoHistory::Limits limits) : history_(limits) {}
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -80,6 +88,7 @@ public:
     // How many records of each code the file at the source path holds;
     // nothing when no level can be read there.
     const std::optional<CodeCounts>& sourceUsage() const { return usage_; }
+    const UndoHistory& history() const { return history_; }
 
     // Start-up: empty tilesets and the identity table, then both tilesets
     // from the default tileset file.
@@ -128,10 +137,21 @@ public:
     // "Swap tiles!".
     Report swap();
     // "Edit Map": the view origin to (512, 512), the grid from the source
-    // level moved by the toggles; an empty grid when that fails.
+    // level moved by the toggles; an empty grid when that fails. One undo
+    // step, unless the grid came out as it was.
     Report editMap();
-    // Sets a cell inside the map; true when its code changed.
+    // Sets a cell inside the map; true when its code changed. Inside a stroke
+    // the change joins the stroke's step, outside it is a step of its own.
     bool paintCell(int x, int y, std::uint8_t code);
+    // A press starts a stroke, the release of the last button ends it.
+    void beginStroke();
+    void endStroke();
+    // Undo and redo end an open stroke first.
+    Report undo();
+    Report redo();
+    // "Undo Paint", "Redo Edit Map"; plain "Undo" and "Redo" when there is nothing.
+    std::string undoCaption() const;
+    std::string redoCaption() const;
     void setViewLeft(int x) { viewLeft_ = x; }
     void setViewTop(int y) { viewTop_ = y; }
     // The editor's "Save".
@@ -143,6 +163,8 @@ private:
     // Counts the codes of the file at the source path again.
     void refreshUsage();
     void replaceTable(const karvell::SwapTable& table);
+    void tellHistoryChanged();
+    void tellGridChanged(const HistoryChange& change);
 
     Image sourceTileset_;
     Image targetTileset_;
@@ -151,6 +173,7 @@ private:
     std::string sourcePath_;
     std::string targetPath_;
     karvell::MapGrid grid_;
+    UndoHistory history_;
     int viewLeft_ = 0;
     int viewTop_ = 0;
     std::optional<CodeCounts> usage_;

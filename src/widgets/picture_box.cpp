@@ -28,3 +28,8 @@ void PictureBox::mouseMoveEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
     emit mouseMoved(event->buttons(), event->modifiers(), p.x(), p.y());
 }
+
+void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    emit mouseReleased(event->button(), event->buttons(), p.x(), p.y());
+}

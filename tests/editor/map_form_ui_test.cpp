@@ -19,6 +19,7 @@
 #include "widgets/spin_box.h"
 #include "app/windows.h"
 #include "editor/map_form.h"
+#include "editor/map_form_fixture.h"
 #include "test_support.h"
 #include "tileset/tile_grid.h"
 
@@ -27,34 +28,7 @@ using karvell::test::TempDir;
 
 namespace {
 
-struct Colour {
-    int r, g, b;
-    friend bool operator==(const Colour&, const Colour&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Colour& c) {
-    return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
-
-Colour colourOf(QRgb pixel) { return {qRed(pixel), qGreen(pixel), qBlue(pixel)}; }
-
-// A 304 x 160 tileset whose every pixel differs from its neighbours and from
-// every cell colour's pattern, so a misplaced or missing copy shows.
-karvell::Image patternTileset() {
-    karvell::Image image(karvell::kGridWidth, karvell::kGridHeight, 24);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y,
-                           {static_cast<std::uint8_t>(x * 7 + 1), static_cast<std::uint8_t>(y * 13),
-                            static_cast<std::uint8_t>(201 + (x + y) % 3)});
-    return image;
-}
-
-void sendMove(QWidget* widget, QPoint at, Qt::MouseButtons buttons) {
-    QMouseEvent event(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, buttons,
-                      Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-}
+using namespace karvell::test;
 
 std::vector<karvell::TileRecord> readRecords(const fs::path& path) {
     std::vector<karvell::TileRecord> records;
@@ -62,87 +36,6 @@ std::vector<karvell::TileRecord> readRecords(const fs::path& path) {
         records.push_back(karvell::decodeRecord(bytes));
     return records;
 }
-
-class MapEditorTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        previousDir_ = fs::current_path();
-        fs::current_path(dir_.path());
-        Form1 = new TForm1(session_);
-        MapForm = new TMapForm(session_);
-        connectWindows(*Form1, *MapForm);
-        session_.setTargetTileset(karvell::Image());
-    }
-
-    void TearDown() override {
-        delete MapForm;
-        delete Form1;
-        fs::current_path(previousDir_);
-    }
-
-    // What "Edit Map" does around the load: reset the origin, then show.
-    void openEditor() {
-        session_.setViewLeft(512);
-        session_.setViewTop(512);
-        MapForm->showFromEditMap();
-        ASSERT_TRUE(MapForm->EditorActive);
-    }
-
-    void useTileset() { session_.setTargetTileset(patternTileset()); }
-
-    const QImage& bitmap() const { return MapForm->MapImg->picture(); }
-
-    QPoint cellOrigin(int x, int y) const { return {16 * (x - session_.ViewLeft()), 16 * (y - session_.ViewTop())}; }
-
-    // Every pixel of the cell's square is the given colour.
-    ::testing::AssertionResult showsColour(int x, int y, Colour colour) const {
-        const QPoint o = cellOrigin(x, y);
-        for (int dy = 0; dy < 16; ++dy)
-            for (int dx = 0; dx < 16; ++dx) {
-                const Colour got = colourOf(bitmap().pixel(o.x() + dx, o.y() + dy));
-                if (!(got == colour))
-                    return ::testing::AssertionFailure()
-                           << "cell (" << x << ", " << y << ") pixel (" << dx << ", " << dy
-                           << ") is " << got << ", expected " << colour;
-            }
-        return ::testing::AssertionSuccess();
-    }
-
-    // The cell's square is the tile picture of code, pixel for pixel.
-    ::testing::AssertionResult showsTile(int x, int y, int code) const {
-        const QPoint o = cellOrigin(x, y);
-        const karvell::Rect tile = karvell::TileRect(code);
-        for (int dy = 0; dy < 16; ++dy)
-            for (int dx = 0; dx < 16; ++dx) {
-                const karvell::Rgb want = session_.TargetTileset().pixel(tile.left + dx, tile.top + dy);
-                const Colour got = colourOf(bitmap().pixel(o.x() + dx, o.y() + dy));
-                if (!(got == Colour{want.r, want.g, want.b}))
-                    return ::testing::AssertionFailure()
-                           << "cell (" << x << ", " << y << ") pixel (" << dx << ", " << dy
-                           << ") is " << got << ", not tile " << code;
-            }
-        return ::testing::AssertionSuccess();
-    }
-
-    void setTargetCode(const QString& typed) {
-        QLineEdit* edit = Form1->DestSpin->lineEdit();
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, typed);
-    }
-
-    // Resizes the window so that its client area gets the given size.
-    void resizeClient(int width, int height) {
-        const QSize extra = MapForm->size() - MapForm->clientArea()->size();
-        MapForm->resize(width + extra.width(), height + extra.height());
-    }
-
-    TempDir dir_;
-    fs::path previousDir_;
-    karvell::Session session_;
-    TForm1* Form1 = nullptr;
-    TMapForm* MapForm = nullptr;
-};
 
 TEST_F(MapEditorTest, WindowAtTheDesignSize) {
     EXPECT_EQ(MapForm->windowTitle(), "Map editor");
@@ -437,23 +330,24 @@ TEST_F(MapEditorTest, EachScrollBarSetsOnlyItsOwnCoordinate) {
     EXPECT_EQ(session_.ViewTop(), 700);
     MapForm->close();
 
-    // "Edit Map" resets the origin but leaves the bars where they stood.
+    // "Edit Map" resets the origin and puts the bars there with it.
     Form1->EditSourceMap1->trigger();
     ASSERT_TRUE(MapForm->isVisible());
     EXPECT_EQ(session_.ViewLeft(), 512);
     EXPECT_EQ(session_.ViewTop(), 512);
-    EXPECT_EQ(MapForm->ScrollBar1->value(), 300);
-    EXPECT_EQ(MapForm->ScrollBar2->value(), 700);
+    EXPECT_EQ(MapForm->ScrollBar1->value(), 512);
+    EXPECT_EQ(MapForm->ScrollBar2->value(), 512);
 
-    session_.paintCell(301, 512, 191);
-    session_.paintCell(301, 700, 255);
+    session_.paintCell(513, 512, 191);
+    session_.paintCell(513, 511, 255);
     MapForm->ScrollBar1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    EXPECT_EQ(session_.ViewLeft(), 301);
+    EXPECT_EQ(session_.ViewLeft(), 513);
     EXPECT_EQ(session_.ViewTop(), 512);
     EXPECT_EQ(colourOf(bitmap().pixel(0, 0)), (Colour{35, 84, 106}));
     MapForm->ScrollBar2->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    EXPECT_EQ(session_.ViewTop(), 699);
-    EXPECT_EQ(colourOf(bitmap().pixel(0, 16)), (Colour{36, 76, 143}));
+    EXPECT_EQ(session_.ViewTop(), 511);
+    EXPECT_EQ(colourOf(bitmap().pixel(0, 0)), (Colour{36, 76, 143}));
+    EXPECT_EQ(colourOf(bitmap().pixel(0, 16)), (Colour{35, 84, 106}));
 }
 
 TEST_F(MapEditorTest, EditMapOnAShownEditorOnlyRaisesIt) {

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "maped/map_grid.h"
+#include "tileset/image.h"
+
+namespace karvell {
+
+// The editor's scales as pixels per cell, largest first: 2x, 1x (a tile's own
+// 16 pixels), 1/2, 1/4, 1/8 and 1/16 (one pixel a cell, the whole map in 1024 x 1024).
+inline constexpr std::array<int, 6> kCellPixelSteps = {32, 16, 8, 4, 2, 1};
+inline constexpr int kActualCellPixels = 16;
+
+bool isCellPixels(int cellPixels);
+// "2x", "1x", "1/2", "1/4", "1/8", "1/16".
+std::string scaleName(int cellPixels);
+
+// The colour of an empty cell or of a code without a picture:
+// (c * 300000) mod (2^24 - 1) read as 0x00BBGGRR, returned as 0xFFRRGGBB.
+std::uint32_t cellColour(std::uint8_t code);
+
+// What every code looks like at every scale, worked out once per tileset.
+// At 1x a cell is its colour with the tile picture of codes 1-190 over it,
+// as far as the tileset covers the tile. 2x doubles those pixels; below 1x
+// each pixel is the mean of the 1x block it stands for (each channel rounded
+// half up), so at 1/16 a cell is its 1x picture's mean colour. Codes without
+// a picture therefore keep their colour at every scale.
+class MapTiles {
+public:
+    // No tileset: every code is its colour.
+    MapTiles();
+    explicit MapTiles(const Image& tileset);
+
+    // cellPixels x cellPixels pixels (0xFFRRGGBB), top row first.
+    const std::uint32_t* picture(int cellPixels, std::uint8_t code) const;
+
+private:
+    static std::size_t stepIndex(int cellPixels);
+    std::array<std::vector<std::uint32_t>, kCellPixelSteps.size()> pictures_;
+};
+
+// A caller's 0xFFRRGGBB pixels; stride counts pixels, not bytes.
+struct PixelCanvas {
+    std::uint32_t* pixels = nullptr;
+    std::ptrdiff_t stride = 0;
+    int width = 0, height = 0;
+};
+
+// Which map cell lands on the canvas' top-left pixel, and how large cells are.
+struct MapView {
+    int left = 0, top = 0;
+    int cellPixels = kActualCellPixels;
+};
+
+// Draws the cells of `cells` (right and bottom exclusive) that lie in the map
+// onto the canvas, cell (x, y) with its top-left pixel at
+// ((x - view.left) * p, (y - view.top) * p); what falls outside the canvas is
+// clipped. Pixels no such cell covers keep what they held.
+void drawMap(const PixelCanvas& canvas, const MapGrid& grid, const MapTiles& tiles,
+             const MapView& view, const Rect& cells);
+// Every map cell that falls on the canvas.
+void drawMap(const PixelCanvas& canvas, const MapGrid& grid, const MapTiles& tiles,
+             const MapView& view);
+
+}  // namespace karvell

@@ -1,0 +1,118 @@
+#include "session/undo_history.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace karvell {
+
+std::string UndoHistory::Step::name() const {
+    if (before) return "Edit Map";
+    const bool erased = std::all_of(cells.begin(), cells.end(),
+                                    [](const CellChange& c) { return c.after == 0; });
+    return erased ? "Erase" : "Paint";
+}
+
+void UndoHistory::beginStroke() {
+    if (!stroke_) stroke_.emplace();
+}
+
+void UndoHistory::recordCell(int x, int y, std::uint8_t before, std::uint8_t after) {
+    const CellChange change{static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), before,
+                            after};
+    if (stroke_) {
+        stroke_->push_back(change);
+        return;
+    }
+    stroke_.emplace(1, change);
+    endStroke();
+}
+
+bool UndoHistory::endStroke() {
+    if (!stroke_) return false;
+    std::vector<CellChange> changes = std::move(*stroke_);
+    stroke_.reset();
+
+    // Stable: a cell's changes stay in the order they happened.
+    std::stable_sort(changes.begin(), changes.end(), [](const CellChange& a, const CellChange& b) {
+        return a.x != b.x ? a.x < b.x : a.y < b.y;
+    });
+    Step step;
+    for (std::size_t i = 0; i < changes.size();) {
+        std::size_t j = i + 1;
+        while (j < changes.size() && changes[j].x == changes[i].x && changes[j].y == changes[i].y) ++j;
+        CellChange cell = changes[i];
+        cell.after = changes[j - 1].after;
+        if (cell.before != cell.after) step.cells.push_back(cell);
+        i = j;
+    }
+    if (step.cells.empty()) return false;
+    step.cells.shrink_to_fit();
+
+    Rect& b = step.bounds;
+    b = {MapGrid::kMapSize, MapGrid::kMapSize, 0, 0};
+    for (const CellChange& c : step.cells) {
+        b.left = std::min<int>(b.left, c.x);
+        b.top = std::min<int>(b.top, c.y);
+        b.right = std::max<int>(b.right, c.x + 1);
+        b.bottom = std::max<int>(b.bottom, c.y + 1);
+    }
+    step.bytes = sizeof(Step) + step.cells.size() * sizeof(CellChange);
+    push(std::move(step));
+    return true;
+}
+
+void UndoHistory::recordReload(PackedGrid before, PackedGrid after) {
+    Step step;
+    step.bounds = {0, 0, MapGrid::kMapSize, MapGrid::kMapSize};
+    step.bytes = sizeof(Step) + before.bytes() + after.bytes();
+    step.before = std::move(before);
+    step.after = std::move(after);
+    push(std::move(step));
+}
+
+void UndoHistory::push(Step step) {
+    while (steps_.size() > next_) {
+        bytes_ -= steps_.back().bytes;
+        steps_.pop_back();
+    }
+    bytes_ += step.bytes;
+    steps_.push_back(std::move(step));
+    // The newest step always stays, whatever it weighs.
+    while (steps_.size() > 1 && (steps_.size() > limits_.maxSteps || bytes_ > limits_.maxBytes)) {
+        bytes_ -= steps_.front().bytes;
+        steps_.pop_front();
+    }
+    next_ = steps_.size();
+}
+
+std::string UndoHistory::undoName() const { return canUndo() ? steps_[next_ - 1].name() : ""; }
+
+std::string UndoHistory::redoName() const { return canRedo() ? steps_[next_].name() : ""; }
+
+HistoryChange UndoHistory::changeOf(const Step& step) {
+    return {step.name(), step.before.has_value(), step.bounds, step.cells.size()};
+}
+
+std::optional<HistoryChange> UndoHistory::undo(MapGrid& grid) {
+    if (!canUndo()) return std::nullopt;
+    const Step& step = steps_[--next_];
+    if (step.before) {
+        step.before->unpackInto(grid);
+    } else {
+        for (const CellChange& c : step.cells) grid.set(c.x, c.y, c.before);
+    }
+    return changeOf(step);
+}
+
+std::optional<HistoryChange> UndoHistory::redo(MapGrid& grid) {
+    if (!canRedo()) return std::nullopt;
+    const Step& step = steps_[next_++];
+    if (step.after) {
+        step.after->unpackInto(grid);
+    } else {
+        for (const CellChange& c : step.cells) grid.set(c.x, c.y, c.after);
+    }
+    return changeOf(step);
+}
+
+}  // namespace karvell

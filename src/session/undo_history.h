@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "maped/map_grid.h"
+#include "session/packed_grid.h"
+#include "tileset/image.h"
+
+namespace karvell {
+
+// One cell a stroke changed.
+struct CellChange {
+    std::uint16_t x = 0, y = 0;
+    std::uint8_t before = 0, after = 0;
+    friend bool operator==(const CellChange&, const CellChange&) = default;
+};
+
+// What an undo or a redo did to the grid, for the views to redraw.
+struct HistoryChange {
+    std::string name;          // the step: "Paint", "Erase" or "Edit Map"
+    bool wholeGrid = false;    // a reload: every cell may have changed
+    Rect cells;                // otherwise the changed cells' bounds
+    std::size_t cellCount = 0;  // cells a stroke changed
+};
+
+// The editor's undo and redo steps. A stroke (press to release) is one step
+// holding the cells it changed; an "Edit Map" reload is one step holding the
+// grid before and after, packed. Adding a step drops the steps that could
+// have been redone; past the limits the oldest steps go first.
+class UndoHistory {
+public:
+    struct Limits {
+        std::size_t maxBytes = std::size_t{64} << 20;
+        std::size_t maxSteps = 1000;
+    };
+
+    UndoHistory() : UndoHistory(Limits{}) {}
+    explicit UndoHistory(Limits limits) : limits_(limits) {}
+
+    void beginStroke();
+    bool inStroke() const { return stroke_.has_value(); }
+    // A cell changed; outside a stroke the change is a step of its own.
+    void recordCell(int x, int y, std::uint8_t before, std::uint8_t after);
+    // Closes the stroke: each cell keeps its first "before" and last "after",
+    // cells that ended as they began are left out, and a stroke that changed
+    // nothing adds no step. True when it added one.
+    bool endStroke();
+    void recordReload(PackedGrid before, PackedGrid after);
+
+    bool canUndo() const { return next_ > 0; }
+    bool canRedo() const { return next_ < steps_.size(); }
+    // The name of the step the next undo or redo would take back or bring back.
+    std::string undoName() const;
+    std::string redoName() const;
+
+    // Takes the last done step back, or brings the last undone one back; no
+    // value when there is none. An open stroke must be ended first.
+    std::optional<HistoryChange> undo(MapGrid& grid);
+    std::optional<HistoryChange> redo(MapGrid& grid);
+
+    std::size_t undoSteps() const { return next_; }
+    std::size_t redoSteps() const { return steps_.size() - next_; }
+    // What the steps hold, counted as the limit counts it.
+    std::size_t bytes() const { return bytes_; }
+    const Limits& limits() const { return limits_; }
+
+private:
+    struct Step {
+        std::vector<CellChange> cells;  // a stroke, in cell order
+        Rect bounds;
+        std::optional<PackedGrid> before, after;  // a reload
+        std::size_t bytes = 0;
+        std::string name() const;
+    };
+
+    void push(Step step);
+    static HistoryChange changeOf(const Step& step);
+
+    Limits limits_;
+    std::deque<Step> steps_;
+    std::size_t next_ = 0;  // steps before it can be undone, from it on redone
+    std::size_t bytes_ = 0;
+    std::optional<std::vector<CellChange>> stroke_;
+};
+
+}  // namespace karvell
