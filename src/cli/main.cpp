@@ -19,95 +19,124 @@ using namespace karvell::cli;
 
 constexpr int kUsageStatus = 2;
 
+// The command the line chose, run once parsing has succeeded.
+using Command = std::function<int()>;
+
 const char* const kOverview =
-    "karvell-cli re-tiles Subspace levels (*.lvl) as Karvell's \"Swap tiles!\" does, byte for "
-    "byte, one level or a whole collection at a time, and looks inside levels without an editor.";
+    "karvell-cli re-tiles Subspace levels (*.lvl) byte for byte as Karvell's \"Swap tiles!\"\n"
+    "does, one level or a whole collection at a time, and looks inside levels without\n"
+    "an editor. Run a command with --help for its options.";
 
 const char* const kExamples = R"(Examples:
-  karvell-cli swap maps/a.lvl -o out/a.lvl --tileset new.bmp --rotate right
-  karvell-cli swap maps/*.lvl --out-dir out --mirror top-bottom --jobs 4
+  karvell-cli swap maps/a.lvl -o new/a.lvl --tileset new.bmp --table old-to-new.txt
+  karvell-cli swap maps/*.lvl --out-dir new --rotate right --mirror top-bottom
   karvell-cli info --json maps/a.lvl
   karvell-cli match old.bmp new.bmp -o old-to-new.txt
   karvell-cli render maps/a.lvl -o a.png --scale 1/4 --area 400,400,200,100
 
-Exit status: 0 when everything worked, 1 when a level or file failed (each
-failure is named on standard error), 2 for a command line it will not run.)";
+Exit status: 0 when everything worked; 1 when a level or file failed (each
+failure is named on standard error, with its path and reason); 2 for a command
+line it will not run, before it has touched any file.)";
 
-// The command the line chose, run once parsing has succeeded.
-using Command = std::function<int()>;
+const char* const kSwapDetails = R"(The new level is the target tileset as a BMP image, then every record of the
+source moved by the rotation and mirrors and translated through the table; a
+record whose code translates to 0 is left out. Whatever their order on the
+command line, the transforms run in the Map menu's order: rotate right, rotate
+left, mirror top-bottom (the menu's "Horizontally"), mirror left-right
+("Vertically").
+
+A table file holds one "source target" pair of codes a line, as Swap > "Save
+table..." writes it; codes it does not list translate to themselves. --match
+then fills the codes 1-190 whose pictures it finds in --tileset, for each
+level from its own tileset, as Swap > "Match tiles by picture" does.
+
+Each new level is written under a temporary name and renamed over its target
+only once complete, so a failure leaves every file as it was. A batch goes on
+past a failing level, names it on standard error, and ends with a summary
+("Swapped 1,323 levels, 3 failed, in 4.2 s"); on a terminal a progress line
+shows how far it is. Two sources with the same file name in one --out-dir, and
+an output that is a source without --in-place, are refused before anything is
+written.)";
 
 void addSwap(CLI::App& app, SwapOptions& options, Command& command) {
-    CLI::App* swap = app.add_subcommand(
-        "swap",
-        "Re-tile levels: the target tileset, then every record of the source moved by the "
-        "rotation and mirrors and translated through the table, as \"Swap tiles!\" writes it.");
-    swap->add_option("sources", options.sources, "Source levels")->required();
-    swap->add_option("-o,--output", options.output, "The new level (one source only)");
+    CLI::App* swap = app.add_subcommand("swap", "Re-tile levels as \"Swap tiles!\" does");
+    swap->add_option("sources", options.sources, "Source levels")->required()->type_name("SOURCE...");
+    swap->add_option("-o,--output", options.output, "The new level (one source only)")
+        ->type_name("TARGET");
     swap->add_option("--out-dir", options.outDir,
-                     "Folder for the new levels, each under its source's file name; made when missing");
+                     "Folder for the new levels, each under its source's name (made if missing)")
+        ->type_name("DIR");
     swap->add_option("--tileset", options.tileset,
-                     "Target tileset: a BMP file, or a level whose tileset is taken "
-                     "(default: each source keeps its own; a source without one gets none)");
-    swap->add_option("--table", options.table, "Translation table file (default: every code to itself)");
-    swap->add_flag("--match", options.match,
-                   "Fill the table by matching the tile pictures of each source's tileset to --tileset");
-    swap->add_option("--rotate", options.rotate, "Turn the map a quarter turn: right or left")
-        ->check(CLI::IsMember({"right", "left"}));
-    swap->add_option("--mirror", options.mirrors,
-                     "Mirror the map: top-bottom (rows reversed, the Map menu's \"Horizontally\") or "
-                     "left-right (columns reversed, \"Vertically\"); may be given twice. Whatever the "
-                     "order on the line, the transforms run as in the Map menu: rotate right, rotate "
-                     "left, mirror top-bottom, mirror left-right")
+                     "Target tileset: a BMP file or a level's (default: each source's own)")
+        ->type_name("FILE");
+    swap->add_option("--table", options.table, "Translation table file (default: every code to itself)")
+        ->type_name("FILE");
+    swap->add_flag("--match", options.match, "Fill the table by matching tile pictures to --tileset");
+    swap->add_option("--rotate", options.rotate, "Turn the map a quarter turn")
+        ->check(CLI::IsMember({"right", "left"}))
+        ->type_name("right|left");
+    swap->add_option("--mirror", options.mirrors, "Mirror the map; may be given for both")
         ->check(CLI::IsMember({"top-bottom", "left-right"}))
+        ->type_name("top-bottom|left-right")
         ->expected(1)
         ->allow_extra_args(false)
         ->take_all();
     swap->add_option("--jobs", options.jobs, "Levels swapped at once (default: one a processor core)")
-        ->check(CLI::Range(1u, 1024u));
+        ->check(CLI::Range(1u, 1024u))
+        ->type_name("N");
     swap->add_flag("--in-place", options.inPlace,
-                   "Allow writing over a source; without -o or --out-dir, each source is replaced "
-                   "by its new level (only once that is complete)");
+                   "Allow writing over a source; alone, replaces each source with its new level");
     swap->add_flag("-q,--quiet", options.quiet, "No progress line and no summary, only errors");
-    swap->footer(
-        "Each new level is written beside its target under a temporary name and renamed over it "
-        "only when complete, so a failure leaves every file as it was. A batch goes on past a "
-        "failing level and ends with a summary on standard error; on a terminal a progress line "
-        "shows how far it is.");
+    swap->footer(kSwapDetails);
     swap->callback([&] { command = [&options] { return runSwapCommand(options); }; });
 }
 
 void addInfo(CLI::App& app, InfoOptions& options, Command& command) {
-    CLI::App* info = app.add_subcommand(
-        "info",
-        "Describe levels: the tileset (size, bits per pixel, compression, or none), the record "
-        "count, the codes used with their counts, the large objects (codes 217, 219, 220).");
-    info->add_option("levels", options.levels, "Levels to describe")->required();
+    CLI::App* info = app.add_subcommand("info", "Describe levels: tileset, records, codes, objects");
+    info->add_option("levels", options.levels, "Levels to describe")->required()->type_name("LEVEL...");
     info->add_flag("--json", options.json, "Print a JSON array, one object a level, for scripts");
+    info->footer(R"(For each level: its tileset (size, bits per pixel, compression) or none; the
+record count and how many lie outside the map; every code used with its count;
+the large objects (codes 217, 219 and 220, anchors of 2 x 2, 6 x 6 and 5 x 5
+cells). A level that cannot be read is named on standard error and the others
+are still described.)");
     info->callback([&] { command = [&options] { return runInfoCommand(options); }; });
 }
 
 void addMatch(CLI::App& app, MatchOptions& options, Command& command) {
-    CLI::App* match = app.add_subcommand(
-        "match", "Write the table Swap > \"Match tiles by picture\" makes for two tilesets.");
-    match->add_option("source_tileset", options.sourceTileset,
-                      "BMP file or level: the tiles the table maps from; a level (.lvl) also counts "
-                      "its records of the codes left unmatched")
-        ->required();
-    match->add_option("target_tileset", options.targetTileset, "BMP file or level: the tiles it maps to")
-        ->required();
-    match->add_option("-o,--output", options.output, "The table file to write")->required();
+    CLI::App* match = app.add_subcommand("match", "Write the table \"Match tiles by picture\" makes");
+    match->add_option("source_tileset", options.sourceTileset, "BMP file or level: the tiles to map from")
+        ->required()
+        ->type_name("SOURCE_TILESET");
+    match->add_option("target_tileset", options.targetTileset, "BMP file or level: the tiles to map to")
+        ->required()
+        ->type_name("TARGET_TILESET");
+    match->add_option("-o,--output", options.output, "The table file to write")->required()->type_name("TABLE");
+    match->footer(R"(Each code 1-190 maps to the target tile with the same picture (the same code
+first, then the lowest), or else to the nearest one close enough; the rest
+translate to themselves. The report of the window goes to standard error; with a
+level (.lvl) as the source it also tells how many codes left as they were the
+level uses.)");
     match->callback([&] { command = [&options] { return runMatchCommand(options); }; });
 }
 
 void addRender(CLI::App& app, RenderOptions& options, Command& command) {
-    CLI::App* render = app.add_subcommand("render", "Draw a level into a PNG picture, as the map editor shows it.");
-    render->add_option("level", options.level, "The level to draw")->required();
-    render->add_option("-o,--output", options.output, "The PNG file to write")->required();
-    render->add_option("--scale", options.scale, "Pixels a cell: 1/16 (one pixel a cell, the default) up to 1 (16 pixels)")
-        ->check(CLI::IsMember({"1/16", "1/8", "1/4", "1/2", "1"}));
-    render->add_option("--area", options.area, "The part to draw, in cells: X,Y,WIDTH,HEIGHT (default: the whole map)");
+    CLI::App* render = app.add_subcommand("render", "Draw a level into a PNG picture as the map editor shows it");
+    render->add_option("level", options.level, "The level to draw")->required()->type_name("LEVEL");
+    render->add_option("-o,--output", options.output, "The PNG file to write")->required()->type_name("PICTURE.png");
+    render->add_option("--scale", options.scale, "1/16 (one pixel a cell, the default), 1/8, 1/4, 1/2 or 1")
+        ->check(CLI::IsMember({"1/16", "1/8", "1/4", "1/2", "1"}))
+        ->type_name("SCALE");
+    render->add_option("--area", options.area, "Only these cells (default: the whole map)")
+        ->type_name("X,Y,WIDTH,HEIGHT");
     render->add_flag("--regions", options.regions, "Outline the level's regions");
-    render->add_option("--tileset", options.tileset, "Draw with this tileset (a BMP file or a level) instead of the level's own");
+    render->add_option("--tileset", options.tileset, "Draw with this tileset (BMP file or level)")
+        ->type_name("FILE");
+    render->footer(R"(Every pixel is what the map editor shows at that scale: at 1 a cell's tile
+picture (16 x 16 pixels), at smaller scales the mean colour of each block of it;
+empty cells and codes without a picture are plain squares of their colour. The
+default tileset is the level's own. Pictures larger than 8,192 x 8,192 pixels
+are refused: draw the whole map at 1/2 or less, or a part of it at 1.)");
     render->callback([&] { command = [&options] { return runRenderCommand(options); }; });
 }
 
@@ -118,6 +147,7 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", "karvell-cli " KARVELL_VERSION);
     app.require_subcommand(1);
     app.footer(kExamples);
+    app.get_formatter()->column_width(34);
 
     SwapOptions swapOptions;
     InfoOptions infoOptions;
