@@ -1,7 +1,8 @@
 // A batch of real levels re-tiled by karvell-cli's batch code on one thread,
-// against a plain buffered copy of the same files: the swap's work beyond
-// moving the bytes (decoding and re-encoding each tileset, the records'
-// transform, the write-then-rename) should stay small.
+// against a plain buffered copy of the same files, and against the same copy
+// written the way every level is (flushed to the disk and renamed over the
+// target): the swap's work beyond moving the bytes (decoding and re-encoding
+// each tileset, the records' transform) should stay small.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "cli/swap_batch.h"
+#include "common/file_io.h"
 
 namespace fs = std::filesystem;
 
@@ -113,7 +115,28 @@ void BM_BatchCopy(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * levels.bytes());
 }
 
+// The same copy through the file layer every level write takes: a temporary
+// file flushed to the disk, renamed over the target, the folder flushed.
+void BM_BatchCopyReplacing(benchmark::State& state) {
+    const LevelCopies& levels = copies();
+    std::vector<std::uint8_t> buffer(64 * 1024);
+    for (auto _ : state) {
+        state.PauseTiming();
+        levels.clearOutput();
+        state.ResumeTiming();
+        for (const karvell::cli::SwapJob& job : levels.jobs()) {
+            karvell::BufferedReader in(job.source, "level");
+            karvell::AtomicFileWriter out(job.target, "copy");
+            std::size_t n;
+            while ((n = in.read(buffer.data(), buffer.size())) > 0) out.write(buffer.data(), n);
+            out.commit();
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * levels.bytes());
+}
+
 BENCHMARK(BM_BatchCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchCopyReplacing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BatchSwap)->ArgName("own_tilesets")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
