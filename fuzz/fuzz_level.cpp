@@ -1,6 +1,6 @@
 // Any bytes as a level file, through every reader of levels: the record
-// walker, the map loader, the swap and the tileset loader. Each either
-// succeeds or throws KarvellError.
+// walker with its metadata reader, the map loader, the swap and the tileset
+// loader. Each either succeeds or throws KarvellError.
 #include <unistd.h>
 
 #include <cstddef>
@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
 
     static karvell::MapGrid grid;
-    expectOnlyKarvellErrors([&] { karvell::loadMap(grid, level.string(), flags); });
+    karvell::LevelMetadata metadata;
+    expectOnlyKarvellErrors([&] { metadata = karvell::loadMap(grid, level.string(), flags).metadata; });
 
     karvell::Image tileset;
     expectOnlyKarvellErrors([&] { tileset = karvell::loadBmp(level); });
@@ -80,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expectOnlyKarvellErrors([&] {
         karvell::swapLevel({level.string(), target.string(), tileset, table, flags});
     });
+    expectOnlyKarvellErrors(
+        [&] { karvell::saveMap(grid, table, tileset, target.string(), metadata); });
 
     std::error_code ec;
     fs::remove(target, ec);

@@ -18,6 +18,15 @@ constexpr const char* kSourceWhat = "source level";
 // An offset of 2^31 or more cannot be a real tileset: fail rather than guess.
 constexpr std::uint32_t kLargestSizeField = 0x7FFFFFFF;
 
+std::uint32_t le32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+void set32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint64_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
 }  // namespace
 
 LevelReader::LevelReader(const std::filesystem::path& path) : reader_(path, kSourceWhat) {
@@ -31,15 +40,21 @@ LevelReader::LevelReader(const std::filesystem::path& path) : reader_(path, kSou
     std::uint8_t field[4];
     if (reader_.read(field, 4) != 4)
         throwFileError("cannot read source level", path, "the file ends inside its header");
-    const std::uint32_t size = static_cast<std::uint32_t>(field[0]) |
-                               static_cast<std::uint32_t>(field[1]) << 8 |
-                               static_cast<std::uint32_t>(field[2]) << 16 |
-                               static_cast<std::uint32_t>(field[3]) << 24;
+    const std::uint32_t size = le32(field);
     if (size > kLargestSizeField)
         throwFileError("cannot read source level", path,
                        "its tileset size field (" + std::to_string(size) +
                            " bytes) is 2 GiB or more");
     hadTileset_ = true;
+    // A file of "BM" and a size field alone has no bytes 6-9 and so no metadata.
+    std::uint8_t offsetField[4];
+    if (reader_.read(offsetField, 4) == 4) {
+        metadata_ = readMetadata(reader_.size(), size, le32(offsetField),
+                                 [this](std::uint64_t offset, std::uint8_t* out, std::size_t n) {
+                                     reader_.seek(offset);
+                                     return reader_.read(out, n) == n;
+                                 });
+    }
     // A size field past the end leaves nothing to read: a level without records.
     reader_.seek(size);
 }
@@ -55,10 +70,32 @@ std::size_t LevelReader::nextBlock(RecordBytes* out, std::size_t max) {
     return got / sizeof(RecordBytes);
 }
 
-LevelWriter::LevelWriter(const std::filesystem::path& target, const Image& tileset)
-    : out_(target, "target level") {
-    const std::vector<std::uint8_t> bmp = encodeBmp(tileset);
-    out_.write(bmp.data(), bmp.size());
+std::vector<std::uint8_t> encodeLevelHead(const Image& tileset, const Metadata* metadata) {
+    std::vector<std::uint8_t> head = encodeBmp(tileset);
+    if (head.empty() || !metadata) return head;
+    head.resize((head.size() + 3) & ~std::size_t{3}, 0);
+    const std::uint64_t offset = head.size();
+    const std::vector<std::uint8_t> section = encodeMetadataSection(*metadata);
+    head.insert(head.end(), section.begin(), section.end());
+    // Our own reader takes no larger size field; neither would the game.
+    if (head.size() > kLargestSizeField)
+        throw KarvellError("cannot write a level whose tileset and metadata take 2 GiB or more");
+    set32(head, 2, head.size());
+    set32(head, 6, offset);
+    return head;
+}
+
+LevelWriter::LevelWriter(const std::filesystem::path& target, const Image& tileset,
+                         const LevelMetadata& metadata)
+    : out_(target, "target level"), metadataOutcome_(metadata.outcome) {
+    const Metadata* section = metadata.section ? &*metadata.section : nullptr;
+    if (section && tileset.empty()) {
+        metadataOutcome_ = MetadataOutcome{};
+        metadataOutcome_.noTargetTileset = true;
+        section = nullptr;
+    }
+    const std::vector<std::uint8_t> head = encodeLevelHead(tileset, section);
+    out_.write(head.data(), head.size());
 }
 
 std::filesystem::path levelPathFromText(const std::string& text) {

@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/file_io.h"
+#include "level/metadata.h"
 #include "level/tile_record.h"
 #include "tileset/image.h"
 
@@ -14,7 +16,8 @@ namespace karvell {
 
 // Walks a level's records: probe two bytes, skip the tileset image on "BM"
 // (to the offset in bytes 2-5), then complete 4-byte records until the first
-// incomplete one. Opens the file for reading only.
+// incomplete one. On "BM" it first reads the metadata section that bytes 6-9
+// point at. Opens the file for reading only.
 class LevelReader {
 public:
     explicit LevelReader(const std::filesystem::path& path);
@@ -24,28 +27,42 @@ public:
     // Takes exactly the records that repeated next() calls would.
     std::size_t nextBlock(RecordBytes* out, std::size_t max);
     bool hadTileset() const { return hadTileset_; }
+    // Absent, read, or damaged; a damaged section never stops the reading.
+    const LevelMetadata& metadata() const { return metadata_; }
 
 private:
     BufferedReader reader_;
     bool hadTileset_ = false;
     bool ended_ = false;
+    LevelMetadata metadata_;
 };
 
 // Writes a level: the tileset image as a BMP file, then records. Everything
 // goes to the temporary file; commit() renames it over the target.
+// With metadata, the image is followed by zero padding to a multiple of 4 and
+// the section, bytes 6-9 point at it and bytes 2-5 at its end, where the
+// records start. Metadata needs an image: with an empty tileset none is written.
 class LevelWriter {
 public:
-    LevelWriter(const std::filesystem::path& target, const Image& tileset);
+    LevelWriter(const std::filesystem::path& target, const Image& tileset,
+                const LevelMetadata& metadata = {});
     void append(const RecordBytes& record) { out_.write(record.data(), record.size()); }
     void appendBlock(const RecordBytes* records, std::size_t count) {
         out_.write(reinterpret_cast<const std::uint8_t*>(records), count * sizeof(RecordBytes));
     }
     void commit() { out_.commit(); }
     const std::filesystem::path& tempPath() const { return out_.tempPath(); }
+    // What became of the metadata given to the constructor.
+    const MetadataOutcome& metadataOutcome() const { return metadataOutcome_; }
 
 private:
     AtomicFileWriter out_;
+    MetadataOutcome metadataOutcome_;
 };
+
+// The bytes a level starts with: the image, then (when both are there) the
+// padding and the metadata section, with bytes 2-5 and 6-9 set to match.
+std::vector<std::uint8_t> encodeLevelHead(const Image& tileset, const Metadata* metadata);
 
 // Records per block in the hot loops: 64 KiB, so blocks bypass the file
 // buffers and still stay in cache.

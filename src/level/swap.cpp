@@ -128,7 +128,9 @@ SwapResult swapLevel(const SwapRequest& request) {
     // The source is opened and probed first, so a bad source creates no file.
     std::optional<LevelReader> reader;
     reader.emplace(source);
-    LevelWriter writer(target, request.targetTileset);
+    // The source's metadata describes the map; the target tileset's level had its own.
+    LevelWriter writer(target, request.targetTileset,
+                       transformMetadata(reader->metadata(), request.flags, request.table));
 
     std::vector<RecordBytes> in(kRecordBlock);
     std::vector<RecordBytes> out(kRecordBlock);
@@ -147,6 +149,7 @@ SwapResult swapLevel(const SwapRequest& request) {
     // Closed before the rename: a file still open cannot be replaced everywhere.
     reader.reset();
     writer.commit();
+    result.metadata = writer.metadataOutcome();
     result.writtenPath = pathToUtf8(target);
     return result;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "level/metadata.h"
 #include "level/orientation.h"
 #include "level/swap_table.h"
 #include "tileset/image.h"
@@ -22,11 +23,13 @@ struct SwapResult {
     std::uint64_t written = 0;  // records in the new level
     std::uint64_t dropped = 0;  // records whose code translated to 0
     std::string writtenPath;    // the level file that now holds the result
+    MetadataOutcome metadata;   // what of the source's metadata the new level carries
 };
 
-// "Swap tiles!": the target tileset, then every source record moved by the
-// flags and translated through the table. The target is replaced only when
-// complete; on failure (KarvellError) no file has changed.
+// "Swap tiles!": the target tileset, the source's metadata moved and
+// translated like the tiles, then every source record moved by the flags and
+// translated through the table. The target is replaced only when complete; on
+// failure (KarvellError) no file has changed. Damaged metadata never fails it.
 SwapResult swapLevel(const SwapRequest& request);
 
 }  // namespace karvell

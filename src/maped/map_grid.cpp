@@ -26,6 +26,7 @@ MapLoadResult loadMap(MapGrid& grid, const std::string& sourcePath, OrientationF
     MapLoadResult result;
     try {
         LevelReader reader(source);
+        result.metadata = transformMetadata(reader.metadata(), flags, SwapTable{});
         std::vector<RecordBytes> block(kRecordBlock);
         for (;;) {
             const std::size_t count = reader.nextBlock(block.data(), block.size());
@@ -49,9 +50,11 @@ MapLoadResult loadMap(MapGrid& grid, const std::string& sourcePath, OrientationF
 }
 
 MapSaveResult saveMap(const MapGrid& grid, const SwapTable& table, const Image& targetTileset,
-                      const std::string& sourcePath, const std::string& targetPath) {
+                      const std::string& targetPath,
+                      const LevelMetadata& metadata) {
     const std::filesystem::path target = targetLevelPath(targetPath);
-    LevelWriter writer(target, targetTileset);
+    // Moved at load time like the cells; only the codes are left to translate.
+    LevelWriter writer(target, targetTileset, transformMetadata(metadata, {}, table));
 
     MapSaveResult result;
     std::vector<RecordBytes> block;
@@ -74,6 +77,7 @@ MapSaveResult saveMap(const MapGrid& grid, const SwapTable& table, const Image& 
     writer.appendBlock(block.data(), block.size());
     result.written += block.size();
     writer.commit();
+    result.metadata = writer.metadataOutcome();
     result.writtenPath = pathToUtf8(target);
     return result;
 }

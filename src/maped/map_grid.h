@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "level/metadata.h"
 #include "level/orientation.h"
 #include "level/swap_table.h"
 #include "tileset/image.h"
@@ -38,6 +39,9 @@ private:
 struct MapLoadResult {
     std::uint64_t read = 0;    // complete records in the file
     std::uint64_t stored = 0;  // records that landed inside the map
+    // The source's metadata moved by the same flags, codes untranslated like
+    // the cells; saveMap takes it back.
+    LevelMetadata metadata;
 };
 
 // "Edit Map": clears the grid, then stores every record moved by the flags
@@ -48,12 +52,16 @@ MapLoadResult loadMap(MapGrid& grid, const std::string& sourcePath, OrientationF
 struct MapSaveResult {
     std::uint64_t written = 0;
     std::string writtenPath;
+    MetadataOutcome metadata;
 };
 
-// "Save": the target tileset, then one record per non-empty cell in column
-// order, its code translated through the table (0 included). Same replace
+// "Save": the target tileset, the metadata that loadMap gave with the grid
+// (its codes translated through the table), then one record per non-empty
+// cell in column order, its code translated through the table (0 included).
+// Without metadata the level is the tileset and the records. Same replace
 // rules as the swap: a failure changes no file.
 MapSaveResult saveMap(const MapGrid& grid, const SwapTable& table, const Image& targetTileset,
-                      const std::string& sourcePath, const std::string& targetPath);
+                      const std::string& targetPath,
+                      const LevelMetadata& metadata = {});
 
 }  // namespace karvell

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <system_error>
+#include <utility>
 
 #include "common/error.h"
 #include "level/level_file.h"
@@ -28,6 +29,12 @@ Report guarded(Body body) {
     } catch (...) {
         return {false, "The command failed for an unknown reason"};
     }
+}
+
+// What became of the metadata, after `separator`; nothing for a level without any.
+std::string withMetadata(const char* separator, const MetadataOutcome& outcome) {
+    const std::string fragment = describeMetadata(outcome);
+    return fragment.empty() ? fragment : separator + fragment;
 }
 
 }  // namespace
@@ -294,7 +301,7 @@ Report Session::swap() {
             swapLevel({sourcePath_, targetPath_, targetTileset_, table_, flags_});
         return Report{true, "Swapped " + withThousands(result.written) + " tiles into " +
                                 result.writtenPath + " (" + withThousands(result.dropped) +
-                                " dropped)"};
+                                " dropped" + withMetadata("; ", result.metadata) + ")"};
     });
     // The swap may have replaced the source level.
     refreshUsage();
@@ -306,9 +313,11 @@ Report Session::editMap() {
     viewLeft_ = 512;
     viewTop_ = 512;
     PackedGrid before = PackedGrid::pack(grid_);
+    LevelMetadata metadataBefore = std::exchange(mapMetadata_, {});
     // loadMap leaves the grid empty on a failure: the editor opens on an empty map.
     Report report = guarded([&] {
-        const MapLoadResult result = loadMap(grid_, sourcePath_, flags_);
+        MapLoadResult result = loadMap(grid_, sourcePath_, flags_);
+        mapMetadata_ = std::move(result.metadata);
         std::string text = "Loaded " + withThousands(result.stored) + " tiles of " + sourcePath_ +
                            " into the editor";
         if (result.read > result.stored)
@@ -318,8 +327,10 @@ Report Session::editMap() {
     if (!report.ok) report.text += "; the editor shows an empty map";
     // Reloading never loses edits: the grid it replaced is one undo away.
     PackedGrid after = PackedGrid::pack(grid_);
-    const bool changed = !(after == before);
-    if (changed) history_.recordReload(std::move(before), std::move(after));
+    const bool changed = !(after == before) || !(mapMetadata_ == metadataBefore);
+    if (changed)
+        history_.recordReload(std::move(before), std::move(after), std::move(metadataBefore),
+                              mapMetadata_);
     notify([](SessionObserver& o) { o.gridReloaded(); });
     if (changed) tellHistoryChanged();
     return report;
@@ -354,7 +365,7 @@ void Session::tellGridChanged(const HistoryChange& change) {
 
 Report Session::undo() {
     endStroke();
-    const std::optional<HistoryChange> change = history_.undo(grid_);
+    const std::optional<HistoryChange> change = history_.undo(grid_, mapMetadata_);
     if (!change) return {true, "Nothing to undo"};
     tellGridChanged(*change);
     tellHistoryChanged();
@@ -364,7 +375,7 @@ Report Session::undo() {
 
 Report Session::redo() {
     endStroke();
-    const std::optional<HistoryChange> change = history_.redo(grid_);
+    const std::optional<HistoryChange> change = history_.redo(grid_, mapMetadata_);
     if (!change) return {true, "Nothing to redo"};
     tellGridChanged(*change);
     tellHistoryChanged();
@@ -382,9 +393,11 @@ std::string Session::redoCaption() const {
 
 Report Session::saveMap() {
     Report report = guarded([&] {
-        const MapSaveResult result = karvell::saveMap(grid_, table_, targetTileset_, sourcePath_, targetPath_);
+        const MapSaveResult result =
+            karvell::saveMap(grid_, table_, targetTileset_, targetPath_, mapMetadata_);
+        const std::string kept = withMetadata("", result.metadata);
         return Report{true, "Saved " + countOf(result.written, "tile", "tiles") + " to " +
-                                result.writtenPath};
+                                result.writtenPath + (kept.empty() ? "" : " (" + kept + ")")};
     });
     refreshUsage();
     return report;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "level/code_usage.h"
+#include "level/metadata.h"
 #include "level/orientation.h"
 #include "level/swap_table.h"
 #include "maped/map_grid.h"
@@ -83,6 +84,9 @@ public:
     const std::string& sourcePath() const { return sourcePath_; }
     const std::string& targetPath() const { return targetPath_; }
     const karvell::MapGrid& MapGrid() const { return grid_; }
+    // The source level's metadata that "Edit Map" read with the grid, moved
+    // like it; the editor's "Save" writes it.
+    const LevelMetadata& mapMetadata() const { return mapMetadata_; }
     int ViewLeft() const { return viewLeft_; }
     int ViewTop() const { return viewTop_; }
     // How many records of each code the file at the source path holds;
@@ -173,6 +177,7 @@ private:
     std::string sourcePath_;
     std::string targetPath_;
     karvell::MapGrid grid_;
+    LevelMetadata mapMetadata_;
     UndoHistory history_;
     int viewLeft_ = 0;
     int viewTop_ = 0;

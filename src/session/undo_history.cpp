@@ -61,12 +61,28 @@ bool UndoHistory::endStroke() {
     return true;
 }
 
-void UndoHistory::recordReload(PackedGrid before, PackedGrid after) {
+namespace {
+
+// What a level's metadata weighs in the history: its chunks' bytes.
+std::size_t metadataBytes(const LevelMetadata& metadata) {
+    if (!metadata.section) return 0;
+    std::size_t bytes = metadata.section->tail.size();
+    for (const MetadataChunk& chunk : metadata.section->chunks) bytes += chunk.type.size() + chunk.data.size();
+    return bytes;
+}
+
+}  // namespace
+
+void UndoHistory::recordReload(PackedGrid before, PackedGrid after, LevelMetadata metadataBefore,
+                               LevelMetadata metadataAfter) {
     Step step;
     step.bounds = {0, 0, MapGrid::kMapSize, MapGrid::kMapSize};
-    step.bytes = sizeof(Step) + before.bytes() + after.bytes();
+    step.bytes = sizeof(Step) + before.bytes() + after.bytes() + metadataBytes(metadataBefore) +
+                 metadataBytes(metadataAfter);
     step.before = std::move(before);
     step.after = std::move(after);
+    step.metadataBefore = std::move(metadataBefore);
+    step.metadataAfter = std::move(metadataAfter);
     push(std::move(step));
 }
 
@@ -93,22 +109,24 @@ HistoryChange UndoHistory::changeOf(const Step& step) {
     return {step.name(), step.before.has_value(), step.bounds, step.cells.size()};
 }
 
-std::optional<HistoryChange> UndoHistory::undo(MapGrid& grid) {
+std::optional<HistoryChange> UndoHistory::undo(MapGrid& grid, LevelMetadata& metadata) {
     if (!canUndo()) return std::nullopt;
     const Step& step = steps_[--next_];
     if (step.before) {
         step.before->unpackInto(grid);
+        metadata = step.metadataBefore;
     } else {
         for (const CellChange& c : step.cells) grid.set(c.x, c.y, c.before);
     }
     return changeOf(step);
 }
 
-std::optional<HistoryChange> UndoHistory::redo(MapGrid& grid) {
+std::optional<HistoryChange> UndoHistory::redo(MapGrid& grid, LevelMetadata& metadata) {
     if (!canRedo()) return std::nullopt;
     const Step& step = steps_[next_++];
     if (step.after) {
         step.after->unpackInto(grid);
+        metadata = step.metadataAfter;
     } else {
         for (const CellChange& c : step.cells) grid.set(c.x, c.y, c.after);
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "level/metadata.h"
 #include "maped/map_grid.h"
 #include "session/packed_grid.h"
 #include "tileset/image.h"
@@ -50,7 +51,9 @@ public:
     // cells that ended as they began are left out, and a stroke that changed
     // nothing adds no step. True when it added one.
     bool endStroke();
-    void recordReload(PackedGrid before, PackedGrid after);
+    // A reload also replaces the metadata read with the grid; undo brings it back too.
+    void recordReload(PackedGrid before, PackedGrid after, LevelMetadata metadataBefore,
+                      LevelMetadata metadataAfter);
 
     bool canUndo() const { return next_ > 0; }
     bool canRedo() const { return next_ < steps_.size(); }
@@ -60,8 +63,8 @@ public:
 
     // Takes the last done step back, or brings the last undone one back; no
     // value when there is none. An open stroke must be ended first.
-    std::optional<HistoryChange> undo(MapGrid& grid);
-    std::optional<HistoryChange> redo(MapGrid& grid);
+    std::optional<HistoryChange> undo(MapGrid& grid, LevelMetadata& metadata);
+    std::optional<HistoryChange> redo(MapGrid& grid, LevelMetadata& metadata);
 
     std::size_t undoSteps() const { return next_; }
     std::size_t redoSteps() const { return steps_.size() - next_; }
@@ -74,6 +77,7 @@ private:
         std::vector<CellChange> cells;  // a stroke, in cell order
         Rect bounds;
         std::optional<PackedGrid> before, after;  // a reload
+        LevelMetadata metadataBefore, metadataAfter;
         std::size_t bytes = 0;
         std::string name() const;
     };

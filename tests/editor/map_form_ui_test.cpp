@@ -447,6 +447,29 @@ TEST_F(MapSaveTest, SameSourceAndTargetReplacesTheSource) {
     EXPECT_EQ(dir_.listing(), std::vector<std::string>{"a.lvl"});
 }
 
+TEST_F(MapSaveTest, KeepsTheMetadataThatEditMapReadWithTheGrid) {
+    useTileset();
+    fs::copy_file(karvell::test::levelsDir() / "smallmape.lvl", dir_ / "a.lvl");
+    Form1->MRight->trigger();
+    Form1->Edit1->setText("a.lvl");
+    Form1->EditSourceMap1->trigger();
+    save("a.lvl", "b.lvl");
+    EXPECT_TRUE(statusText().endsWith(" to b.lvl (1 region kept)")) << statusText().toStdString();
+    const std::vector<std::uint8_t> saved = karvell::test::readBytes(dir_ / "b.lvl");
+    const karvell::LevelMetadata metadata = karvell::readMetadata(saved.data(), saved.size());
+    ASSERT_TRUE(metadata.section);
+    EXPECT_EQ(metadata.outcome.regions, 1u);
+
+    // A level without metadata loaded next leaves none behind for the save.
+    fs::copy_file(karvell::test::levelsDir() / "smallmap.lvl", dir_ / "c.lvl");
+    Form1->Edit1->setText("c.lvl");
+    Form1->EditSourceMap1->trigger();
+    save("c.lvl", "d.lvl");
+    EXPECT_TRUE(statusText().endsWith(" to d.lvl")) << statusText().toStdString();
+    const std::vector<std::uint8_t> plain = karvell::test::readBytes(dir_ / "d.lvl");
+    EXPECT_FALSE(karvell::readMetadata(plain.data(), plain.size()).section);
+}
+
 TEST_F(MapSaveTest, FailuresReportAndLeaveNoFile) {
     session_.paintCell(1, 1, 1);
     openEditor();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -45,6 +46,22 @@ inline std::vector<RecordBytes> recordsByBytes(const Bytes& file) {
     for (; pos + 4 <= file.size(); pos += 4)
         records.push_back({file[pos], file[pos + 1], file[pos + 2], file[pos + 3]});
     return records;
+}
+
+inline std::uint32_t le32At(const Bytes& bytes, std::size_t at) {
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+           static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+// The extended-level section that bytes 6-9 point at, as it stands in the
+// file, found the plain way; empty when there is none.
+inline Bytes sectionBytes(const Bytes& file) {
+    if (file.size() < 10 || file[0] != 'B' || file[1] != 'M') return {};
+    const std::size_t offset = le32At(file, 6);
+    if (offset == 0 || offset + 12 > file.size()) return {};
+    if (Bytes(file.begin() + offset, file.begin() + offset + 4) != Bytes{'e', 'l', 'v', 'l'}) return {};
+    const std::size_t end = std::min<std::size_t>(offset + le32At(file, offset + 4), file.size());
+    return Bytes(file.begin() + offset, file.begin() + end);
 }
 
 // A small 8-bit tileset with a grey palette and a few distinct pixels.

@@ -498,8 +498,9 @@ TEST_F(SwapCommandTest, WritesTheTargetAndReportsTheCounts) {
         for (int i = s.size() - 3; i > 0; i -= 3) s.insert(i, ',');
         return s;
     };
-    EXPECT_EQ(form_->statusText(), QString("Swapped %1 tiles into %2 (%3 dropped)")
-                                       .arg(grouped(expected.size()), q(target), grouped(dropped)));
+    EXPECT_EQ(form_->statusText(),
+              QString("Swapped %1 tiles into %2 (%3 dropped; 4 regions, 6 attributes, 1 other chunk kept)")
+                  .arg(grouped(expected.size()), q(target), grouped(dropped)));
     EXPECT_TRUE(form_->statusText().contains(","));
     EXPECT_EQ(form_->Edit2->text(), q(target));
 }

@@ -169,12 +169,35 @@ TEST_F(SessionFiles, SwapAndSaveReportWhatTheyWrote) {
     session.setTableEntry(171, 0, true);
     const Report swapped = session.swap();
     EXPECT_TRUE(swapped.ok);
-    EXPECT_EQ(swapped.text, "Swapped 8,200 tiles into " + path("b.lvl") + " (676 dropped)");
+    EXPECT_EQ(swapped.text, "Swapped 8,200 tiles into " + path("b.lvl") +
+                                " (676 dropped; 4 regions, 6 attributes, 1 other chunk kept)");
 
     const Report loaded = session.editMap();
     EXPECT_EQ(loaded.text, "Loaded 8,876 tiles of " + source.string() + " into the editor");
     session.setTargetPath(path("c.lvl"));
-    EXPECT_EQ(session.saveMap().text, "Saved 8,876 tiles to " + path("c.lvl"));
+    // The metadata "Edit Map" read goes into the saved level too.
+    EXPECT_EQ(session.saveMap().text,
+              "Saved 8,876 tiles to " + path("c.lvl") + " (4 regions, 6 attributes, 1 other chunk kept)");
+}
+
+TEST_F(SessionFiles, UndoingAnEditMapBringsBackTheMetadataReadWithTheGrid) {
+    Session session;
+    session.start(dir_ / "tiles.bmp");
+    session.setSourcePath((test::levelsDir() / "smallmape.lvl").string());
+    session.editMap();
+    ASSERT_TRUE(session.mapMetadata().section);
+    const LevelMetadata first = session.mapMetadata();
+
+    session.setSourcePath((test::levelsDir() / "smallmap.lvl").string());  // same tiles, no metadata
+    session.editMap();
+    EXPECT_FALSE(session.mapMetadata().section);
+    EXPECT_EQ(session.undo().text, "Undid Edit Map");
+    EXPECT_EQ(session.mapMetadata(), first);
+
+    session.setTargetPath(path("out.lvl"));
+    EXPECT_EQ(session.saveMap().text, "Saved 1,236 tiles to " + path("out.lvl") + " (1 region kept)");
+    session.redo();
+    EXPECT_FALSE(session.mapMetadata().section);
 }
 
 TEST_F(SessionFiles, EditMapOnAMissingLevelGivesAnEmptyGridAndSaysSo) {

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "level/orientation.h"
+#include "level/swap_table.h"
+
+namespace karvell {
+
+// The game's readers refuse a chunk larger than this.
+inline constexpr std::uint32_t kLargestChunk = 128 * 1024;
+// Far beyond any real section (a few KiB); a larger one is taken as damaged.
+inline constexpr std::uint32_t kLargestSection = 64 * 1024 * 1024;
+
+// One chunk of the extended-level section: a four-character type and its
+// data, without the zero padding that follows it in a file.
+struct MetadataChunk {
+    std::string type;
+    std::vector<std::uint8_t> data;
+    friend bool operator==(const MetadataChunk&, const MetadataChunk&) = default;
+};
+
+// The extended-level section of a level, chunks in file order. `tail` is a
+// last chunk whose size runs past the section's end (one editor writes its
+// DCLV chunk so), kept from its header to that end exactly as it stood.
+struct Metadata {
+    std::vector<MetadataChunk> chunks;
+    std::vector<std::uint8_t> tail;
+    friend bool operator==(const Metadata&, const Metadata&) = default;
+};
+
+// A part of the metadata that could not be read: `region "Goal"`, `region 3`,
+// `DCWT chunk`. Left out, or carried as it stood when nothing moved it.
+struct DamagedPart {
+    std::string name;
+    bool leftOut = false;
+    friend bool operator==(const DamagedPart&, const DamagedPart&) = default;
+};
+
+// What became of a level's metadata on its way into a written level.
+struct MetadataOutcome {
+    std::uint64_t regions = 0;  // kept
+    std::uint64_t attributes = 0;
+    std::uint64_t otherChunks = 0;
+    std::string sectionDamage;        // why the section could not be read; nothing was carried
+    bool noTargetTileset = false;     // nothing was written: metadata needs a tileset image
+    bool attributesUnchanged = false;  // attributes carried although the map was turned or mirrored
+    std::vector<DamagedPart> damaged;
+    friend bool operator==(const MetadataOutcome&, const MetadataOutcome&) = default;
+};
+
+// A level's metadata as read, and as it goes on through the transforms.
+struct LevelMetadata {
+    std::optional<Metadata> section;  // nothing to write when empty
+    MetadataOutcome outcome;
+    friend bool operator==(const LevelMetadata&, const LevelMetadata&) = default;
+};
+
+// Reads exactly n bytes at an offset inside the file; false when it could not.
+using ReadAt = std::function<bool(std::uint64_t offset, std::uint8_t* out, std::size_t n)>;
+
+// The section that bytes 6-9 (`offsetField`) of a level point at. Absent
+// when they hold 0 or no "elvl" stands there; damaged when its header or
+// total size does not fit the file or runs into the records. Never reads
+// outside the file.
+LevelMetadata readMetadata(std::uint64_t fileSize, std::uint32_t recordsStart,
+                           std::uint32_t offsetField, const ReadAt& readAt);
+// The same for a whole level file in memory (a file not starting "BM" has none).
+LevelMetadata readMetadata(const std::uint8_t* file, std::size_t size);
+// One section from its "elvl" header on; `size` is its total size. A chunk
+// larger than the game reads is left out and named in the outcome.
+LevelMetadata parseMetadataSection(const std::uint8_t* section, std::size_t size);
+
+// Chunks back to back, as in a region: nullopt unless they fill `size` exactly.
+std::optional<std::vector<MetadataChunk>> splitChunks(const std::uint8_t* data, std::size_t size);
+// Chunks with their sizes and padding, back to back.
+std::vector<std::uint8_t> encodeChunks(const std::vector<MetadataChunk>& chunks);
+
+// The section as written: header, chunks with sizes and padding recomputed, tail.
+std::vector<std::uint8_t> encodeMetadataSection(const Metadata& metadata);
+
+// Moves positions by the flags and translates tile codes through the table.
+// With no flags and the identity table every byte stays as it was. A damaged
+// part that the transform would change is left out.
+LevelMetadata transformMetadata(const LevelMetadata& metadata, OrientationFlags flags,
+                                const SwapTable& table);
+
+// A fragment for the status line: "4 regions, 8 attributes kept; attributes
+// carried unchanged". Empty when the level had no metadata.
+std::string describeMetadata(const MetadataOutcome& outcome);
+
+}  // namespace karvell

@@ -1,0 +1,158 @@
+#include "level/region_tiles.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace karvell {
+
+namespace {
+
+enum RunKind : std::uint8_t { kEmptyTiles = 0, kRegionTiles = 1, kEmptyRows = 2, kRepeatRow = 3 };
+
+void putRun(std::vector<std::uint8_t>& out, RunKind kind, int count) {
+    const int n = count - 1;
+    if (count <= 32) {
+        out.push_back(static_cast<std::uint8_t>(kind << 6 | n));
+    } else {
+        out.push_back(static_cast<std::uint8_t>(kind << 6 | 0x20 | n >> 8));
+        out.push_back(static_cast<std::uint8_t>(n & 0xFF));
+    }
+}
+
+bool rowEmpty(const std::uint64_t* row) {
+    return std::all_of(row, row + RegionTiles::kWordsPerRow, [](std::uint64_t w) { return w == 0; });
+}
+
+bool rowsEqual(const std::uint64_t* a, const std::uint64_t* b) {
+    return std::equal(a, a + RegionTiles::kWordsPerRow, b);
+}
+
+// Where the run of cells equal to `on` that starts at x ends.
+int runEnd(const std::uint64_t* row, int x, bool on) {
+    while (x < RegionTiles::kSize) {
+        const std::uint64_t word = on ? row[x >> 6] : ~row[x >> 6];
+        const int offset = x & 63;
+        // The shift fills with zeros, so the count stops at the word's end at the latest.
+        const int same = std::countr_one(word >> offset);
+        x += same;
+        if (same < 64 - offset) break;
+    }
+    return x;
+}
+
+}  // namespace
+
+void RegionTiles::setRun(int x, int y, int count) {
+    std::uint64_t* r = row(y);
+    const int end = x + count;
+    while (x < end) {
+        const int offset = x & 63;
+        const int n = std::min(64 - offset, end - x);
+        const std::uint64_t mask = n == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << n) - 1) << offset;
+        r[x >> 6] |= mask;
+        x += n;
+    }
+}
+
+std::uint64_t RegionTiles::count() const {
+    std::uint64_t n = 0;
+    for (std::uint64_t w : bits_) n += static_cast<std::uint64_t>(std::popcount(w));
+    return n;
+}
+
+bool RegionTiles::empty() const {
+    return std::all_of(bits_.begin(), bits_.end(), [](std::uint64_t w) { return w == 0; });
+}
+
+std::optional<RegionTiles> decodeRegionTiles(const std::uint8_t* data, std::size_t size) {
+    RegionTiles tiles;
+    int x = 0, y = 0;
+    // A repeat copies the last row made of tile runs, as the game's servers read it.
+    int lastTileRow = -1;
+    std::size_t i = 0;
+    while (i < size) {
+        if (y == RegionTiles::kSize) return std::nullopt;  // bytes after the last row
+        const std::uint8_t head = data[i++];
+        const auto kind = static_cast<RunKind>(head >> 6);
+        int count;
+        if (head & 0x20) {
+            if ((head & 0x1C) != 0 || i == size) return std::nullopt;
+            count = ((head & 3) << 8 | data[i++]) + 1;
+        } else {
+            count = (head & 0x1F) + 1;
+        }
+        switch (kind) {
+            case kEmptyTiles:
+            case kRegionTiles:
+                if (x + count > RegionTiles::kSize) return std::nullopt;
+                if (kind == kRegionTiles) tiles.setRun(x, y, count);
+                x += count;
+                if (x == RegionTiles::kSize) {
+                    lastTileRow = y++;
+                    x = 0;
+                }
+                break;
+            case kEmptyRows:
+                if (x != 0 || y + count > RegionTiles::kSize) return std::nullopt;
+                y += count;
+                break;
+            case kRepeatRow:
+                if (x != 0 || y == 0 || y + count > RegionTiles::kSize) return std::nullopt;
+                if (lastTileRow >= 0) {
+                    const std::uint64_t* from = tiles.row(lastTileRow);
+                    for (int k = 0; k < count; ++k)
+                        std::copy(from, from + RegionTiles::kWordsPerRow, tiles.row(y + k));
+                }
+                y += count;
+                break;
+        }
+    }
+    if (y != RegionTiles::kSize) return std::nullopt;
+    return tiles;
+}
+
+std::vector<std::uint8_t> encodeRegionTiles(const RegionTiles& tiles) {
+    std::vector<std::uint8_t> out;
+    int y = 0;
+    while (y < RegionTiles::kSize) {
+        const std::uint64_t* row = tiles.row(y);
+        if (rowEmpty(row)) {
+            int n = 1;
+            while (y + n < RegionTiles::kSize && rowEmpty(tiles.row(y + n))) ++n;
+            putRun(out, kEmptyRows, n);
+            y += n;
+            continue;
+        }
+        for (int x = 0; x < RegionTiles::kSize;) {
+            const bool on = tiles.test(x, y);
+            const int end = runEnd(row, x, on);
+            putRun(out, on ? kRegionTiles : kEmptyTiles, end - x);
+            x = end;
+        }
+        int repeats = 0;
+        while (y + 1 + repeats < RegionTiles::kSize && rowsEqual(row, tiles.row(y + 1 + repeats)))
+            ++repeats;
+        if (repeats > 0) putRun(out, kRepeatRow, repeats);
+        y += 1 + repeats;
+    }
+    return out;
+}
+
+RegionTiles moveRegionTiles(const RegionTiles& tiles, OrientationFlags flags) {
+    if (!flags.any()) return tiles;
+    RegionTiles moved;
+    for (int y = 0; y < RegionTiles::kSize; ++y) {
+        const std::uint64_t* row = tiles.row(y);
+        for (int w = 0; w < RegionTiles::kWordsPerRow; ++w) {
+            for (std::uint64_t bits = row[w]; bits != 0; bits &= bits - 1) {
+                std::int32_t nx = w * 64 + std::countr_zero(bits);
+                std::int32_t ny = y;
+                transformPosition(nx, ny, 0, flags);
+                moved.set(nx, ny);
+            }
+        }
+    }
+    return moved;
+}
+
+}  // namespace karvell
