@@ -1,5 +1,6 @@
 #include "cli/level_info.h"
 
+#include <cstdio>
 #include <exception>
 
 #include "common/error.h"
@@ -54,6 +55,69 @@ TilesetInfo describeTileset(const std::filesystem::path& path) {
     return info;
 }
 
+std::string hexColour(std::uint32_t rgb) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06x", rgb & 0xFFFFFFu);
+    return text;
+}
+
+// The region's chunks other than its name, tiles and colour: what else it does.
+std::vector<std::string> extraParts(const RegionSummary& region) {
+    std::vector<std::string> extra;
+    for (const std::string& part : region.parts)
+        if (part != "rNAM" && part != "rTIL" && part != "rCOL") extra.push_back(part);
+    return extra;
+}
+
+constexpr const char* kIndent = "\n                 ";
+
+std::string metadataText(const std::optional<MetadataSummary>& metadata) {
+    if (!metadata) return "  metadata:      none\n";
+    if (!metadata->damage.empty()) return "  metadata:      unreadable: " + metadata->damage + "\n";
+    std::string text = "  regions:       " + withThousands(metadata->regions.size());
+    for (std::size_t i = 0; i < metadata->regions.size(); ++i) {
+        const RegionSummary& region = metadata->regions[i];
+        text += kIndent + (region.name.empty() ? "region " + std::to_string(i + 1) : "\"" + region.name + "\"");
+        if (region.damaged) {
+            text += ": damaged";
+            continue;
+        }
+        text += ": " + (region.tiles ? countOf(region.tiles->count(), "tile", "tiles") : std::string("no tiles"));
+        for (const std::string& part : extraParts(region)) text += ", " + part;
+    }
+    text += "\n  attributes:    " + withThousands(metadata->attributes.size());
+    for (const std::string& attribute : metadata->attributes) text += kIndent + attribute;
+    text += "\n  other chunks:  ";
+    if (metadata->otherChunks.empty()) text += "none";
+    bool first = true;
+    for (const auto& [type, count] : metadata->otherChunks) {
+        text += std::string(first ? "" : ", ") + type + (count > 1 ? " x " + withThousands(count) : "");
+        first = false;
+    }
+    if (metadata->tailBytes > 0)
+        text += kIndent + std::string("the last chunk runs past the section's end (") +
+                countOf(metadata->tailBytes, "byte", "bytes") + " kept as they stand)";
+    return text + "\n";
+}
+
+nlohmann::json metadataJson(const std::optional<MetadataSummary>& metadata) {
+    if (!metadata) return nullptr;
+    if (!metadata->damage.empty()) return {{"damage", metadata->damage}};
+    nlohmann::json regions = nlohmann::json::array();
+    for (const RegionSummary& region : metadata->regions) {
+        nlohmann::json r = {{"name", region.name}, {"damaged", region.damaged}, {"chunks", region.parts}};
+        r["tiles"] = region.tiles ? nlohmann::json(region.tiles->count()) : nlohmann::json(nullptr);
+        r["colour"] = region.colour ? nlohmann::json(hexColour(*region.colour)) : nlohmann::json(nullptr);
+        regions.push_back(r);
+    }
+    nlohmann::json others = nlohmann::json::array();
+    for (const auto& [type, count] : metadata->otherChunks) others.push_back({{"type", type}, {"count", count}});
+    return {{"regions", regions},
+            {"attributes", metadata->attributes},
+            {"otherChunks", others},
+            {"tailBytes", metadata->tailBytes}};
+}
+
 std::string sideOf(std::uint8_t code) {
     const std::string side = std::to_string(ObjectExtent(code) + 1);
     return side + " x " + side;
@@ -78,6 +142,7 @@ LevelInfo inspectLevel(const std::string& path) {
     std::error_code ec;
     info.bytes = std::filesystem::file_size(file, ec);
     if (reader.hadTileset()) info.tileset = describeTileset(file);
+    info.metadata = summarizeMetadata(reader.metadata());
     return info;
 }
 
@@ -101,13 +166,13 @@ std::string infoText(const LevelInfo& info) {
     std::uint64_t used = 0;
     for (std::uint64_t count : info.codes) used += count > 0;
     text += "  codes used:    " + withThousands(used);
-    // Eight "code: count" columns a line keep a full list readable in 80 columns.
+    // Five "code: count" columns a line keep a full list readable in 80 columns.
     int column = 0;
     for (int code = 0; code < 256; ++code) {
         if (info.codes[code] == 0) continue;
-        text += column % 8 == 0 ? "\n                 " : "  ";
+        text += column % 5 == 0 ? "\n                 " : " ";
         std::string cell = std::to_string(code) + ": " + withThousands(info.codes[code]);
-        if (column % 8 != 7) cell.resize(std::max<std::size_t>(cell.size(), 7), ' ');
+        if (column % 5 != 4) cell.resize(std::max<std::size_t>(cell.size(), 12), ' ');
         text += cell;
         ++column;
     }
@@ -120,7 +185,7 @@ std::string infoText(const LevelInfo& info) {
         any = true;
     }
     text += any ? "\n" : "none\n";
-    return text;
+    return text + metadataText(info.metadata);
 }
 
 nlohmann::json infoJson(const LevelInfo& info) {
@@ -150,6 +215,7 @@ nlohmann::json infoJson(const LevelInfo& info) {
                            {"cells", ObjectExtent(code) + 1},
                            {"count", info.codes[code]}});
     level["largeObjects"] = objects;
+    level["metadata"] = metadataJson(info.metadata);
     return level;
 }
 

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/level_metadata.h"
+
 namespace karvell::cli {
 
 struct TilesetInfo {
@@ -25,6 +27,7 @@ struct LevelInfo {
     std::uint64_t records = 0;
     std::uint64_t outsideMap = 0;  // records whose cell lies past 1023
     std::array<std::uint64_t, 256> codes{};
+    std::optional<MetadataSummary> metadata;  // absent: the level has no extended-level section
 };
 
 // Reads a level as both readers walk it. Throws KarvellError when the

@@ -92,14 +92,15 @@ void addSwap(CLI::App& app, SwapOptions& options, Command& command) {
 }
 
 void addInfo(CLI::App& app, InfoOptions& options, Command& command) {
-    CLI::App* info = app.add_subcommand("info", "Describe levels: tileset, records, codes, objects");
+    CLI::App* info = app.add_subcommand("info", "Describe levels: tileset, records, codes, objects, metadata");
     info->add_option("levels", options.levels, "Levels to describe")->required()->type_name("LEVEL...");
     info->add_flag("--json", options.json, "Print a JSON array, one object a level, for scripts");
     info->footer(R"(For each level: its tileset (size, bits per pixel, compression) or none; the
 record count and how many lie outside the map; every code used with its count;
 the large objects (codes 217, 219 and 220, anchors of 2 x 2, 6 x 6 and 5 x 5
-cells). A level that cannot be read is named on standard error and the others
-are still described.)");
+cells); the extended-level metadata: regions with their names and tile counts,
+attributes, and the types of the other chunks. A level that cannot be read is
+named on standard error and the others are still described.)");
     info->callback([&] { command = [&options] { return runInfoCommand(options); }; });
 }
 
@@ -129,13 +130,15 @@ void addRender(CLI::App& app, RenderOptions& options, Command& command) {
         ->type_name("SCALE");
     render->add_option("--area", options.area, "Only these cells (default: the whole map)")
         ->type_name("X,Y,WIDTH,HEIGHT");
-    render->add_flag("--regions", options.regions, "Outline the level's regions");
+    render->add_flag("--regions", options.regions, "Outline the level's regions in their colours");
     render->add_option("--tileset", options.tileset, "Draw with this tileset (BMP file or level)")
         ->type_name("FILE");
     render->footer(R"(Every pixel is what the map editor shows at that scale: at 1 a cell's tile
 picture (16 x 16 pixels), at smaller scales the mean colour of each block of it;
 empty cells and codes without a picture are plain squares of their colour. The
-default tileset is the level's own. Pictures larger than 8,192 x 8,192 pixels
+default tileset is the level's own. --regions draws a one-pixel line along each
+edge of a region's cells that faces no cell of the same region, in the colour
+the level gives the region, and names each region and colour on standard error. Pictures larger than 8,192 x 8,192 pixels
 are refused: draw the whole map at 1/2 or less, or a part of it at 1.)");
     render->callback([&] { command = [&options] { return runRenderCommand(options); }; });
 }

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
+#include <optional>
 #include <sstream>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "cli/level_metadata.h"
 #include "cli/png_file.h"
 #include "cli/swap_batch.h"
 #include "cli/usage_error.h"
@@ -49,6 +52,48 @@ Rect areaOf(const std::string& text) {
     return {static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + w), static_cast<int>(y + h)};
 }
 
+// A region to outline: its cells and the colour to draw their edges in.
+struct Outline {
+    std::string name;
+    const RegionTiles* tiles;
+    std::uint32_t colour;  // 0xFFRRGGBB
+};
+
+// Outlines point into the summary, which must outlive them.
+std::vector<Outline> outlinesOf(const std::optional<MetadataSummary>& summary) {
+    // For regions that name no colour of their own: bright, and far from each other.
+    static constexpr std::uint32_t kColours[] = {0xFFFF00, 0x00FFFF, 0xFF00FF, 0xFF4040,
+                                                 0x40FF40, 0x4080FF, 0xFF9900, 0xFFFFFF};
+    std::vector<Outline> outlines;
+    if (!summary) return outlines;
+    for (std::size_t i = 0; i < summary->regions.size(); ++i) {
+        const RegionSummary& region = summary->regions[i];
+        if (!region.tiles) continue;
+        const std::string name = region.name.empty() ? "region " + std::to_string(i + 1) : "region \"" + region.name + "\"";
+        const std::uint32_t rgb = region.colour ? *region.colour : kColours[i % std::size(kColours)];
+        outlines.push_back({name, &*region.tiles, 0xFF000000u | rgb});
+    }
+    return outlines;
+}
+
+// The pixels along each side of a region's cell that no cell of the region
+// lies beyond: the region's outline, one pixel wide at every scale.
+void drawOutline(const PixelCanvas& canvas, const Outline& outline, const MapView& view, const Rect& cells) {
+    const int p = view.cellPixels;
+    const auto in = [&](int x, int y) { return MapGrid::inMap(x, y) && outline.tiles->test(x, y); };
+    for (int y = cells.top; y < cells.bottom; ++y)
+        for (int x = cells.left; x < cells.right; ++x) {
+            if (!in(x, y)) continue;
+            std::uint32_t* block = canvas.pixels + std::ptrdiff_t{y - view.top} * p * canvas.stride +
+                                   std::ptrdiff_t{x - view.left} * p;
+            const bool left = !in(x - 1, y), right = !in(x + 1, y), top = !in(x, y - 1), bottom = !in(x, y + 1);
+            for (int sy = 0; sy < p; ++sy)
+                for (int sx = 0; sx < p; ++sx)
+                    if ((left && sx == 0) || (right && sx == p - 1) || (top && sy == 0) || (bottom && sy == p - 1))
+                        block[sy * canvas.stride + sx] = outline.colour;
+        }
+}
+
 bool sameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
     return std::filesystem::equivalent(pathFromUtf8(a), pathFromUtf8(b), ec);
@@ -68,12 +113,12 @@ int runRenderCommand(const RenderOptions& options) {
     for (const std::string* input : {&options.level, &options.tileset})
         if (!input->empty() && sameFile(options.output, *input))
             throw UsageError("the picture " + options.output + " would be written over " + *input);
-    if (options.regions)
-        throw UsageError("--regions is not available yet: region metadata comes in a later version");
-
     // "Edit Map" with no toggle checked, drawn with the tileset the level brings.
     MapGrid grid;
-    loadMap(grid, options.level, {});
+    const MapLoadResult loaded = loadMap(grid, options.level, {});
+    const std::optional<MetadataSummary> metadata =
+        options.regions ? summarizeMetadata(loaded.metadata) : std::nullopt;
+    const std::vector<Outline> outlines = outlinesOf(metadata);
     const MapTiles tiles(options.tileset.empty() ? ownTileset(options.level)
                                                  : loadBmp(pathFromUtf8(options.tileset)));
 
@@ -86,6 +131,8 @@ int runRenderCommand(const RenderOptions& options) {
         const int bottom = std::min(top + stripCells, area.bottom);
         const PixelCanvas canvas{strip.data(), w, w, (bottom - top) * p};
         drawMap(canvas, grid, tiles, {area.left, top, p}, {area.left, top, area.right, bottom});
+        for (const Outline& outline : outlines)
+            drawOutline(canvas, outline, {area.left, top, p}, {area.left, top, area.right, bottom});
         std::uint8_t* out = rgb.data() + static_cast<std::size_t>(top - area.top) * p * w * 3;
         for (std::size_t i = 0; i < static_cast<std::size_t>(canvas.height) * w; ++i) {
             const std::uint32_t pixel = strip[i];
@@ -98,6 +145,9 @@ int runRenderCommand(const RenderOptions& options) {
     std::fprintf(stderr, "Drew %s at %s, %s x %s pixels, into %s\n", options.level.c_str(),
                  options.scale.c_str(), withThousands(width).c_str(), withThousands(height).c_str(),
                  options.output.c_str());
+    if (options.regions && outlines.empty()) std::fprintf(stderr, "It has no regions to outline\n");
+    for (const Outline& outline : outlines)
+        std::fprintf(stderr, "  %s outlined in #%06x\n", outline.name.c_str(), outline.colour & 0xFFFFFFu);
     return 0;
 }
 

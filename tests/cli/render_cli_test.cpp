@@ -12,6 +12,8 @@
 #include <stb_image.h>
 
 #include "cli_process.h"
+#include "level/level_file.h"
+#include "level/region_tiles.h"
 #include "level/tile_record.h"
 #include "test_support.h"
 #include "tileset/bmp.h"
@@ -154,6 +156,98 @@ INSTANTIATE_TEST_SUITE_P(
                   {512, 520, 1024, 560}},
         RenderRow{"RleTilesetAtOneEighth", "flagging48b.lvl", {"--scale", "1/8", "--area", "384,384,256,256"}, 2,
                   {384, 384, 640, 640}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A region as the test reads it from the level: its cells and its colour.
+struct RegionCells {
+    RegionTiles tiles;
+    Rgb8 colour;
+};
+
+std::vector<RegionCells> regionsOf(const fs::path& level) {
+    LevelReader reader(level);
+    std::vector<RegionCells> regions;
+    for (const MetadataChunk& chunk : reader.metadata().section->chunks) {
+        if (chunk.type != "REGN") continue;
+        RegionCells region;
+        const auto parts = splitChunks(chunk.data.data(), chunk.data.size());
+        for (const MetadataChunk& part : *parts) {
+            if (part.type == "rTIL") region.tiles = *decodeRegionTiles(part.data.data(), part.data.size());
+            if (part.type == "rCOL") region.colour = {part.data[0], part.data[1], part.data[2]};
+        }
+        regions.push_back(region);
+    }
+    return regions;
+}
+
+struct RegionRow {
+    const char* name;
+    const char* level;
+    const char* scale;
+    int cellPixels;
+    Rect area;
+};
+
+void PrintTo(const RegionRow& row, std::ostream* os) { *os << row.name; }
+
+class RenderRegions : public ::testing::TestWithParam<RegionRow> {};
+
+// Each region's cells have their edges that face no cell of the region drawn
+// one pixel wide in its colour, later regions over earlier ones; every other
+// pixel is the map as drawn without --regions.
+TEST_P(RenderRegions, OutlinesEachRegionInItsColour) {
+    const RegionRow& row = GetParam();
+    TempDir dir;
+    const fs::path level = levelsDir() / row.level;
+    const Rect& a = row.area;
+    const std::string area = std::to_string(a.left) + "," + std::to_string(a.top) + "," +
+                             std::to_string(a.width()) + "," + std::to_string(a.height());
+    const std::vector<std::string> common = {"render", level.string(), "--scale", row.scale, "--area", area};
+    std::vector<std::string> plainArgs = common, outlinedArgs = common;
+    plainArgs.insert(plainArgs.end(), {"-o", (dir / "plain.png").string()});
+    outlinedArgs.insert(outlinedArgs.end(), {"-o", (dir / "regions.png").string(), "--regions"});
+
+    const CliRun plainRun = runCli(plainArgs);
+    const CliRun outlinedRun = runCli(outlinedArgs);
+
+    ASSERT_EQ(plainRun.status, 0) << plainRun.err;
+    ASSERT_EQ(outlinedRun.status, 0) << outlinedRun.err;
+    EXPECT_THAT(outlinedRun.err, HasSubstr(" outlined in #"));
+    const std::vector<RegionCells> regions = regionsOf(level);
+    const Picture plain = readPng(dir / "plain.png");
+    const Picture outlined = readPng(dir / "regions.png");
+    ASSERT_EQ(outlined.width, plain.width);
+    ASSERT_EQ(outlined.height, plain.height);
+    const int p = row.cellPixels;
+    int wrong = 0, edges = 0;
+    for (int py = 0; py < plain.height && wrong < 5; ++py)
+        for (int px = 0; px < plain.width && wrong < 5; ++px) {
+            const int x = a.left + px / p, y = a.top + py / p, sx = px % p, sy = py % p;
+            Rgb8 want = plain.pixels[static_cast<std::size_t>(py) * plain.width + px];
+            for (const RegionCells& r : regions) {
+                const auto in = [&](int cx, int cy) {
+                    return cx >= 0 && cy >= 0 && cx < 1024 && cy < 1024 && r.tiles.test(cx, cy);
+                };
+                if (!in(x, y)) continue;
+                if ((sx == 0 && !in(x - 1, y)) || (sx == p - 1 && !in(x + 1, y)) ||
+                    (sy == 0 && !in(x, y - 1)) || (sy == p - 1 && !in(x, y + 1))) {
+                    want = r.colour;
+                    ++edges;
+                }
+            }
+            const Rgb8 got = outlined.pixels[static_cast<std::size_t>(py) * outlined.width + px];
+            if (got == want) continue;
+            ++wrong;
+            ADD_FAILURE() << "pixel " << px << ", " << py << " (cell " << x << ", " << y << ")";
+        }
+    EXPECT_GT(edges, 0) << "the area shows no region's edge";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RenderRegions,
+    ::testing::Values(RegionRow{"WholeMapAtOneSixteenth", "hockey.lvl", "1/16", 1, {0, 0, 1024, 1024}},
+                      RegionRow{"OverlappingRegionsAtOneHalf", "hockey.lvl", "1/2", 8, {490, 436, 530, 530}},
+                      RegionRow{"AutoWarpAtActualSize", "smallmape.lvl", "1", 16, {440, 540, 466, 556}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RenderRefusal {
