@@ -50,42 +50,42 @@ table..." writes it; codes it does not list translate to themselves. --match
 then fills the codes 1-190 whose pictures it finds in --tileset, for each
 level from its own tileset, as Swap > "Match tiles by picture" does.
 
-Each new level is written under a temporary name and renamed over its target
-only once complete, so a failure leaves every file as it was. A batch goes on
-past a failing level, names it on standard error, and ends with a summary
-("Swapped 1,323 levels, 3 failed, in 4.2 s"); on a terminal a progress line
-shows how far it is. Two sources with the same file name in one --out-dir, and
-an output that is a source without --in-place, are refused before anything is
-written.)";
+--out-dir is made when missing. Each new level is written under a temporary
+name and renamed over its target only once complete, so a failure leaves every
+file as it was. A batch goes on past a failing level, names it on standard
+error, and ends with a summary ("Swapped 1,323 levels, 3 failed, in 4.2 s"); on
+a terminal a progress line shows how far it is. Two sources with the same file
+name in one --out-dir, and an output that is a source without --in-place, are
+refused before anything is written.)";
 
 void addSwap(CLI::App& app, SwapOptions& options, Command& command) {
     CLI::App* swap = app.add_subcommand("swap", "Re-tile levels as \"Swap tiles!\" does");
-    swap->add_option("sources", options.sources, "Source levels")->required()->type_name("SOURCE...");
+    swap->add_option("sources", options.sources, "Source levels")->required()->type_name("SOURCE");
     swap->add_option("-o,--output", options.output, "The new level (one source only)")
         ->type_name("TARGET");
     swap->add_option("--out-dir", options.outDir,
-                     "Folder for the new levels, each under its source's name (made if missing)")
+                     "Folder for the new levels, under their sources' names")
         ->type_name("DIR");
     swap->add_option("--tileset", options.tileset,
-                     "Target tileset: a BMP file or a level's (default: each source's own)")
+                     "Target tileset: a BMP file or a level's (default: its own)")
         ->type_name("FILE");
     swap->add_option("--table", options.table, "Translation table file (default: every code to itself)")
         ->type_name("FILE");
     swap->add_flag("--match", options.match, "Fill the table by matching tile pictures to --tileset");
     swap->add_option("--rotate", options.rotate, "Turn the map a quarter turn")
-        ->check(CLI::IsMember({"right", "left"}))
+        ->check(CLI::IsMember({"right", "left"}).description(""))
         ->type_name("right|left");
     swap->add_option("--mirror", options.mirrors, "Mirror the map; may be given for both")
-        ->check(CLI::IsMember({"top-bottom", "left-right"}))
+        ->check(CLI::IsMember({"top-bottom", "left-right"}).description(""))
         ->type_name("top-bottom|left-right")
         ->expected(1)
         ->allow_extra_args(false)
         ->take_all();
     swap->add_option("--jobs", options.jobs, "Levels swapped at once (default: one a processor core)")
-        ->check(CLI::Range(1u, 1024u))
+        ->check(CLI::Range(1u, 1024u).description(""))
         ->type_name("N");
     swap->add_flag("--in-place", options.inPlace,
-                   "Allow writing over a source; alone, replaces each source with its new level");
+                   "Allow writing over sources; alone, replaces each one");
     swap->add_flag("-q,--quiet", options.quiet, "No progress line and no summary, only errors");
     swap->footer(kSwapDetails);
     swap->callback([&] { command = [&options] { return runSwapCommand(options); }; });
@@ -93,7 +93,7 @@ void addSwap(CLI::App& app, SwapOptions& options, Command& command) {
 
 void addInfo(CLI::App& app, InfoOptions& options, Command& command) {
     CLI::App* info = app.add_subcommand("info", "Describe levels: tileset, records, codes, objects, metadata");
-    info->add_option("levels", options.levels, "Levels to describe")->required()->type_name("LEVEL...");
+    info->add_option("levels", options.levels, "Levels to describe")->required()->type_name("LEVEL");
     info->add_flag("--json", options.json, "Print a JSON array, one object a level, for scripts");
     info->footer(R"(For each level: its tileset (size, bits per pixel, compression) or none; the
 record count and how many lie outside the map; every code used with its count;
@@ -126,7 +126,7 @@ void addRender(CLI::App& app, RenderOptions& options, Command& command) {
     render->add_option("level", options.level, "The level to draw")->required()->type_name("LEVEL");
     render->add_option("-o,--output", options.output, "The PNG file to write")->required()->type_name("PICTURE.png");
     render->add_option("--scale", options.scale, "1/16 (one pixel a cell, the default), 1/8, 1/4, 1/2 or 1")
-        ->check(CLI::IsMember({"1/16", "1/8", "1/4", "1/2", "1"}))
+        ->check(CLI::IsMember({"1/16", "1/8", "1/4", "1/2", "1"}).description(""))
         ->type_name("SCALE");
     render->add_option("--area", options.area, "Only these cells (default: the whole map)")
         ->type_name("X,Y,WIDTH,HEIGHT");
@@ -138,8 +138,9 @@ picture (16 x 16 pixels), at smaller scales the mean colour of each block of it;
 empty cells and codes without a picture are plain squares of their colour. The
 default tileset is the level's own. --regions draws a one-pixel line along each
 edge of a region's cells that faces no cell of the same region, in the colour
-the level gives the region, and names each region and colour on standard error. Pictures larger than 8,192 x 8,192 pixels
-are refused: draw the whole map at 1/2 or less, or a part of it at 1.)");
+the level gives the region, and names each region and colour on standard error.
+Pictures larger than 8,192 x 8,192 pixels are refused: draw the whole map at 1/2
+or less, or a part of it at 1.)");
     render->callback([&] { command = [&options] { return runRenderCommand(options); }; });
 }
 
