@@ -26,7 +26,9 @@ int runInfoCommand(const InfoOptions& options) {
             status = 1;
         }
     }
-    if (options.json) std::printf("%s\n", all.dump(2).c_str());
+    // A path need not be UTF-8; JSON text must be, so such bytes become U+FFFD.
+    if (options.json)
+        std::printf("%s\n", all.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     return status;
 }
 
