@@ -18,7 +18,7 @@ namespace {
 using test::Bytes;
 using test::TempDir;
 
-constexpr OrientationFlags kRight{true, false, false, false};
+using namespace test::flags;
 
 RecordBytes rec(std::int32_t x, std::int32_t y, std::uint8_t code) {
     return encodeRecord(x, y, code);
