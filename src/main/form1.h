@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 #include "level/orientation.h"
 #include "session/session.h"
 #include "tileset/tile_ops.h"
@@ -14,6 +16,7 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QStatusBar;
+class QUrl;
 class PictureBox;
 class SpinBox;
 class FileOpenAction;
@@ -74,6 +77,12 @@ public:
     QLabel* Label2 = nullptr;
     QAction* CopyfromLefttoRight1 = nullptr;
     QAction* EditSourceMap1 = nullptr;
+    QAction* UserGuide1 = nullptr;
+
+    // Shows a file in the desktop's viewer; false when nothing could show it.
+    using UrlOpener = std::function<bool(const QUrl&)>;
+    // Tests put their own in place of the desktop's viewer.
+    void setUrlOpener(UrlOpener opener) { openUrl_ = std::move(opener); }
 
     karvell::Session& session() const { return session_; }
     // The orientation toggles as the level readers take them.
@@ -108,6 +117,7 @@ public slots:
     void TRightRotClick();
     void CopyfromLefttoRight1Click();
     void EditSourceMap1Click();
+    void UserGuide1Click();
 
 signals:
     // "Edit Map" has loaded the grid: the editor window should show.
@@ -136,4 +146,5 @@ private:
 
     karvell::Session& session_;
     QStatusBar* status_ = nullptr;
+    UrlOpener openUrl_;
 };

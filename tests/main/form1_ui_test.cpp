@@ -143,7 +143,7 @@ TEST_F(MainWindowTest, MenuTreeCaptions) {
     EXPECT_EQ(captions(f->Mirror2), (QStringList{"Horizontally", "Vertically"}));
     EXPECT_EQ(captions(f->Rotate902), (QStringList{"Left", "Right"}));
     EXPECT_EQ(captions(f->Swap1), (QStringList{"Reset", "Swap tiles!"}));
-    EXPECT_EQ(captions(f->Help1), (QStringList{"About"}));
+    EXPECT_EQ(captions(f->Help1), (QStringList{"User guide", "About"}));
     EXPECT_FALSE(f->Check1->isVisible());
     for (QAction* a : f->findChildren<QAction*>())
         if (a != f->Check1) {  // a hidden action also reads as disabled
