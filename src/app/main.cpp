@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 #include <QTimer>
 
 #include <cstdio>
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName("Karvell");
     QCoreApplication::setApplicationVersion(KARVELL_VERSION);
     QGuiApplication::setDesktopFileName("karvell");
+    // The installed icon, for the title bar and the task bar under X11.
+    QApplication::setWindowIcon(QIcon::fromTheme("karvell"));
 
     const CommandLine line = parseCommandLine(QCoreApplication::arguments());
     if (line.exitStatus) {
