@@ -43,7 +43,7 @@ public:
         for (int x = 0; x < karvell::MapGrid::kMapSize; ++x)
             for (int y = 0; y < karvell::MapGrid::kMapSize; ++y)
                 grid.set(x, y, static_cast<std::uint8_t>(1 + (x * 31 + y) % 255));
-        karvell::saveMap(grid, karvell::SwapTable(), tileset_, "", source().string());
+        karvell::saveMap(grid, karvell::SwapTable(), tileset_, source().string());
     }
     ~FullLevel() {
         std::error_code ec;

@@ -182,7 +182,7 @@ void BM_LoadSave(benchmark::State& state) {
         const karvell::MapLoadResult loaded =
             karvell::loadMap(grid, level.source().string(), karvell::OrientationFlags{});
         const karvell::MapSaveResult saved =
-            karvell::saveMap(grid, table, tileset, level.source().string(), level.target().string());
+            karvell::saveMap(grid, table, tileset, level.target().string());
         if (loaded.stored != 1048576 || saved.written != 1048576) {
             state.SkipWithError("the full map did not round-trip");
             break;

@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         karvell::swapLevel({level.string(), target.string(), tileset, table, flags});
     });
     expectOnlyKarvellErrors(
-        [&] { karvell::saveMap(grid, table, tileset, "", target.string(), metadata); });
+        [&] { karvell::saveMap(grid, table, tileset, target.string(), metadata); });
 
     std::error_code ec;
     fs::remove(target, ec);

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes small BMP files in every variant the reader handles, as fuzz seeds.
+"""Writes small BMP files in every variant the reader handles, and a few
+translation tables, as fuzz seeds.
 
 Usage: make_seeds.py OUTDIR
 Made by hand from the published format so the seeds need no image library.
@@ -127,6 +128,17 @@ def main():
     for name, data in seeds():
         with open(os.path.join(out, name + ".bmp"), "wb") as f:
             f.write(data)
+    for name, text in table_seeds():
+        with open(os.path.join(out, name + ".txt"), "wb") as f:
+            f.write(text)
+
+
+def table_seeds():
+    """Translation tables as a person or the program writes them."""
+    saved = b"# Karvell translation table\n0 42\n5 9\n9 5\n170 0\n255 1\n"
+    by_hand = (b"\xef\xbb\xbf# by hand\r\n\r\n  12\t0   # gone\r\n007 +8\r\n-0 200\r\n255 3")
+    bad = b"1 2\n5 300\n"
+    return [("table-saved", saved), ("table-by-hand", by_hand), ("table-bad", bad)]
 
 
 if __name__ == "__main__":

@@ -5,17 +5,20 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QUrl>
 
 #include <cstdint>
 
+#include "main/table_window.h"
 #include "main/user_guide.h"
 #include "tileset/tile_grid.h"
 #include "widgets/file_open_action.h"
@@ -77,9 +80,10 @@ void setToggle(QAction* item, bool checked, const QIcon& picture) {
     item->setIcon(checked ? picture : QIcon());
 }
 
-// A menu item or button bound to an action: caption and click come from it.
-void bindItem(QAction* item, QAction* action) {
-    item->setText(action->text());
+// A menu item bound to an action: its click runs the action. The caption is
+// the action's with the item's keyboard mnemonic.
+void bindItem(QAction* item, QAction* action, const QString& caption) {
+    item->setText(caption);
     QObject::connect(item, &QAction::triggered, action, [action] { action->trigger(); });
 }
 
@@ -121,9 +125,29 @@ TForm1::TForm1(karvell::Session& session, QWidget* parent)
     pathsChanged();
     flagsChanged();
     FormCreate();
+
+    TableWindow1 = new TableWindow(session_, this);
+    // Choosing a row picks its code as the source; code 0 is no picker value.
+    connect(TableWindow1, &TableWindow::sourceChosen, this, [this](int code) {
+        if (code >= 1) SourceSpin->setValue(code);
+    });
+    connect(SourceSpin, &SpinBox::changed, TableWindow1,
+            [this] { TableWindow1->showSource(SourceSpin->value()); });
+    // An entry typed in the table shows in the target box when it is the
+    // current source's, as if that source were chosen again.
+    connect(TableWindow1, &TableWindow::entryEdited, this, [this](int code) {
+        if (code == SourceSpin->value()) showEntryOfSource();
+    });
 }
 
-TForm1::~TForm1() { session_.removeObserver(this); }
+TForm1::~TForm1() {
+    session_.removeObserver(this);
+    // A picker box that loses the focus while the children are destroyed fixes
+    // its text; by then this window's own members are gone.
+    SourceSpin->disconnect(this);
+    SourceSpin->disconnect(TableWindow1);
+    DestSpin->disconnect(this);
+}
 
 void TForm1::buildActions() {
     ActionList1 = new QObject(this);
@@ -132,6 +156,9 @@ void TForm1::buildActions() {
     FileOpen2 = new FileOpenAction("Target lvl..", "Subspace map files (*.lvl)", "lvl", ActionList1);
     FileOpen3 = new FileOpenAction("Source tiles...", "Subspace tiles (*.lvl *.bmp)", "", ActionList1);
     FileOpen4 = new FileOpenAction("Target tiles...", "Subspace tiles (*.lvl *.bmp)", "", ActionList1);
+    TableOpen1 = new FileOpenAction("Load table...", "Translation tables (*.txt)", "txt", ActionList1);
+    TableSave1 = new FileOpenAction("Save table...", "Translation tables (*.txt)", "txt", ActionList1);
+    TableSave1->setSaving(true);
     FileExit1 = new QAction("E&xit", ActionList1);
     FileExit1->setToolTip("Exit");
     FileExit1->setStatusTip("Quits the application");
@@ -139,11 +166,15 @@ void TForm1::buildActions() {
     FileOpen2->setObjectName("FileOpen2");
     FileOpen3->setObjectName("FileOpen3");
     FileOpen4->setObjectName("FileOpen4");
+    TableOpen1->setObjectName("TableOpen1");
+    TableSave1->setObjectName("TableSave1");
     FileExit1->setObjectName("FileExit1");
     connect(FileOpen1, &FileOpenAction::accepted, this, &TForm1::FileOpen1Accept);
     connect(FileOpen2, &FileOpenAction::accepted, this, &TForm1::FileOpen2Accept);
     connect(FileOpen3, &FileOpenAction::accepted, this, &TForm1::FileOpen3Accept);
     connect(FileOpen4, &FileOpenAction::accepted, this, &TForm1::FileOpen4Accept);
+    connect(TableOpen1, &FileOpenAction::accepted, this, &TForm1::TableOpen1Accept);
+    connect(TableSave1, &FileOpenAction::accepted, this, &TForm1::TableSave1Accept);
     connect(FileExit1, &QAction::triggered, this, &QWidget::close);
 }
 
@@ -166,57 +197,68 @@ void TForm1::buildMenus() {
         return m;
     };
 
-    File1 = topMenu("File1", "File");
+    File1 = topMenu("File1", "&File");
     Sourcelvl1 = item(File1, "Sourcelvl1", {});
     argetlvl1 = item(File1, "argetlvl1", {});
     Sourcetiles1 = item(File1, "Sourcetiles1", {});
     argettiles1 = item(File1, "argettiles1", {});
     Exit1 = item(File1, "Exit1", {});
-    bindItem(Sourcelvl1, FileOpen1);
-    bindItem(argetlvl1, FileOpen2);
-    bindItem(Sourcetiles1, FileOpen3);
-    bindItem(argettiles1, FileOpen4);
-    bindItem(Exit1, FileExit1);
+    bindItem(Sourcelvl1, FileOpen1, "&Source lvl...");
+    bindItem(argetlvl1, FileOpen2, "&Target lvl..");
+    bindItem(Sourcetiles1, FileOpen3, "Source t&iles...");
+    bindItem(argettiles1, FileOpen4, "Tar&get tiles...");
+    bindItem(Exit1, FileExit1, FileExit1->text());
 
-    Map1 = topMenu("Map1", "Map");
-    Mirror1 = submenu(Map1, "Mirror1", "Mirror");
-    MUpDown = item(Mirror1, "MUpDown", "Horizontally");
-    MLeftRight = item(Mirror1, "MLeftRight", "Vertically");
-    Rotate901 = submenu(Map1, "Rotate901", "Rotate   ");
-    MLeft = item(Rotate901, "MLeft", "Left");
-    MRight = item(Rotate901, "MRight", "Right");
-    EditSourceMap1 = item(Map1, "EditSourceMap1", "Edit Map");
+    Map1 = topMenu("Map1", "&Map");
+    Mirror1 = submenu(Map1, "Mirror1", "&Mirror");
+    MUpDown = item(Mirror1, "MUpDown", "&Horizontally");
+    MLeftRight = item(Mirror1, "MLeftRight", "&Vertically");
+    Rotate901 = submenu(Map1, "Rotate901", "&Rotate   ");
+    MLeft = item(Rotate901, "MLeft", "&Left");
+    MRight = item(Rotate901, "MRight", "&Right");
+    EditSourceMap1 = item(Map1, "EditSourceMap1", "&Edit Map");
     connect(MUpDown, &QAction::triggered, this, &TForm1::MUpDownClick);
     connect(MLeftRight, &QAction::triggered, this, &TForm1::MLeftRightClick);
     connect(MLeft, &QAction::triggered, this, &TForm1::MLeftClick);
     connect(MRight, &QAction::triggered, this, &TForm1::MRightClick);
     connect(EditSourceMap1, &QAction::triggered, this, &TForm1::EditSourceMap1Click);
 
-    iles2 = topMenu("iles2", "Tiles");
-    Mirror2 = submenu(iles2, "Mirror2", "Mirror");
-    THorizontal1 = item(Mirror2, "THorizontal1", "Horizontally");
-    TVertical1 = item(Mirror2, "TVertical1", "Vertically");
-    Rotate902 = submenu(iles2, "Rotate902", "Rotate   ");
-    TLeftRot = item(Rotate902, "TLeftRot", "Left");
-    TRightRot = item(Rotate902, "TRightRot", "Right");
-    CopyfromLefttoRight1 = item(iles2, "CopyfromLefttoRight1", "Copy from Left to Right");
+    iles2 = topMenu("iles2", "&Tiles");
+    Mirror2 = submenu(iles2, "Mirror2", "&Mirror");
+    THorizontal1 = item(Mirror2, "THorizontal1", "&Horizontally");
+    TVertical1 = item(Mirror2, "TVertical1", "&Vertically");
+    Rotate902 = submenu(iles2, "Rotate902", "&Rotate   ");
+    TLeftRot = item(Rotate902, "TLeftRot", "&Left");
+    TRightRot = item(Rotate902, "TRightRot", "&Right");
+    CopyfromLefttoRight1 = item(iles2, "CopyfromLefttoRight1", "&Copy from Left to Right");
     connect(THorizontal1, &QAction::triggered, this, &TForm1::HorMirClick);
     connect(TVertical1, &QAction::triggered, this, &TForm1::VertMirClick);
     connect(TLeftRot, &QAction::triggered, this, &TForm1::TLeftRotClick);
     connect(TRightRot, &QAction::triggered, this, &TForm1::TRightRotClick);
     connect(CopyfromLefttoRight1, &QAction::triggered, this, &TForm1::CopyfromLefttoRight1Click);
 
-    Swap1 = topMenu("Swap1", "Swap");
-    Reset1 = item(Swap1, "Reset1", "Reset");
-    Swaptiles1 = item(Swap1, "Swaptiles1", "Swap tiles!");
+    Swap1 = topMenu("Swap1", "&Swap");
+    Reset1 = item(Swap1, "Reset1", "&Reset");
+    Swaptiles1 = item(Swap1, "Swaptiles1", "&Swap tiles!");
+    Swaptiles1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return),
+                              QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    Swap1->addSeparator();
+    Translationtable1 = item(Swap1, "Translationtable1", "&Translation table...");
+    Matchtilesbypicture1 = item(Swap1, "Matchtilesbypicture1", "&Match tiles by picture");
+    Loadtable1 = item(Swap1, "Loadtable1", {});
+    Savetable1 = item(Swap1, "Savetable1", {});
+    bindItem(Loadtable1, TableOpen1, "&Load table...");
+    bindItem(Savetable1, TableSave1, "Sa&ve table...");
     connect(Reset1, &QAction::triggered, this, &TForm1::Reset1Click);
     connect(Swaptiles1, &QAction::triggered, this, &TForm1::Swaptiles1Click);
+    connect(Translationtable1, &QAction::triggered, this, &TForm1::Translationtable1Click);
+    connect(Matchtilesbypicture1, &QAction::triggered, this, &TForm1::Matchtilesbypicture1Click);
 
-    Help1 = topMenu("Help1", "Help");
-    UserGuide1 = item(Help1, "UserGuide1", "User guide");
+    Help1 = topMenu("Help1", "&Help");
+    UserGuide1 = item(Help1, "UserGuide1", "&User guide");
     UserGuide1->setShortcut(QKeySequence::HelpContents);
     connect(UserGuide1, &QAction::triggered, this, &TForm1::UserGuide1Click);
-    About1 = item(Help1, "About1", "About");
+    About1 = item(Help1, "About1", "&About");
     Check1 = item(Help1, "Check1", {});
     Check1->setIcon(makeCheckPicture());
     Check1->setVisible(false);
@@ -242,6 +284,10 @@ void TForm1::buildClientArea() {
             [this](const QString& text) { session_.setSourcePath(utf8(text)); });
     connect(Edit2, &QLineEdit::textChanged, this,
             [this](const QString& text) { session_.setTargetPath(utf8(text)); });
+    connect(Edit1, &QLineEdit::returnPressed, this, [this] { acceptTypedPath(FileOpen1, Edit1); });
+    connect(Edit2, &QLineEdit::returnPressed, this, [this] { acceptTypedPath(FileOpen2, Edit2); });
+    Edit1->installEventFilter(this);
+    Edit2->installEventFilter(this);
     SrcLvlBtn = new QPushButton(FileOpen1->text(), client);
     place(SrcLvlBtn, "SrcLvlBtn", 8, 8, 65, 21);
     connect(SrcLvlBtn, &QPushButton::clicked, FileOpen1, [this] { FileOpen1->trigger(); });
@@ -314,11 +360,20 @@ void TForm1::flagsChanged() {
     setToggle(MLeftRight, flags.mirrorLeftRight, picture);
 }
 
+void TForm1::showEntryOfSource() {
+    const int s = SourceSpin->value();
+    if (!karvell::Session::acceptsSource(s, CheckVal->isChecked())) return;
+    const int entry = session_.SwapTable()[static_cast<std::uint8_t>(s)];
+    const QScopedValueRollback<bool> quiet(quietPickers_, true);
+    if (DestSpin->value() != entry) DestSpin->setValue(entry);
+}
+
 void TForm1::FormCreate() { showReport(session_.start()); }
 
 void TForm1::FormClose() { session_.releaseTilesets(); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    TableWindow1->close();
     FormClose();
     // The editor window closes with the main window.
     emit closing();
@@ -330,6 +385,26 @@ bool TForm1::event(QEvent* event) {
     // last command's report; the program shows no hints.
     if (event->type() == QEvent::StatusTip) return true;
     return QMainWindow::event(event);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == Edit1 || watched == Edit2) && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Alt with a key is for the menus: a key no menu took must not type
+        // into a path. AltGr (Ctrl+Alt on Windows) still types.
+        const Qt::KeyboardModifiers held =
+            key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+        if (held == Qt::AltModifier) return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::acceptTypedPath(FileOpenAction* action, const QLineEdit* box) {
+    if (box->text().trimmed().isEmpty()) {
+        showStatus("Type the path of a level first, or choose one with " + action->text());
+        return;
+    }
+    action->acceptPath(box->text());
 }
 
 void TForm1::FileOpen1Accept(const QString& path) { showReport(session_.acceptSourceLevel(utf8(path))); }
@@ -361,22 +436,53 @@ void TForm1::About1Click() {
 
 void TForm1::Reset1Click() { showReport(session_.resetTable()); }
 
+void TForm1::Matchtilesbypicture1Click() {
+    const karvell::Report report = session_.matchTiles();
+    showEntryOfSource();
+    showReport(report);
+}
+
+void TForm1::TableOpen1Accept(const QString& path) {
+    const karvell::Report report = session_.loadTable(utf8(path));
+    showEntryOfSource();
+    showReport(report);
+}
+
+void TForm1::TableSave1Accept(const QString& path) { showReport(session_.saveTable(utf8(path))); }
+
+void TForm1::showPickerMessage(const std::string& text) {
+    if (quietPickers_) return;
+    if (text.empty()) {
+        if (!pickerMessage_.isEmpty() && statusText() == pickerMessage_) showStatus({});
+        pickerMessage_.clear();
+        return;
+    }
+    pickerMessage_ = QString::fromStdString(text);
+    showStatus(pickerMessage_);
+}
+
 void TForm1::Swaptiles1Click() { showReport(session_.swap()); }
 
 void TForm1::SourceSpinChange() {
     const int s = SourceSpin->value();
-    if (!karvell::Session::acceptsSource(s, CheckVal->isChecked())) return;
-    // May run DestSpinChange now, nested; it has finished when this returns.
-    DestSpin->setValue(session_.SwapTable()[static_cast<std::uint8_t>(s)]);
+    const bool verify = CheckVal->isChecked();
+    showPickerMessage(karvell::sourceRefusal(s, verify));
+    if (!karvell::Session::acceptsSource(s, verify)) return;
+    {
+        // May run DestSpinChange now, nested; it has finished when this returns.
+        const QScopedValueRollback<bool> quiet(quietPickers_, true);
+        DestSpin->setValue(session_.SwapTable()[static_cast<std::uint8_t>(s)]);
+    }
     refreshSourceEd();
     frameCode(SourceEd, s);
 }
 
 void TForm1::DestSpinChange() {
     const int d = DestSpin->value();
-    if (session_.setTableEntry(SourceSpin->value(), d, CheckVal->isChecked()) !=
-        karvell::EntryOutcome::Stored)
-        return;
+    const int s = SourceSpin->value();
+    const karvell::EntryOutcome outcome = session_.setTableEntry(s, d, CheckVal->isChecked());
+    showPickerMessage(karvell::entryRefusal(outcome, s, d));
+    if (outcome != karvell::EntryOutcome::Stored) return;
     refreshDestEd();
     frameCode(DestEd, d);
 }
@@ -407,6 +513,13 @@ void TForm1::CopyfromLefttoRight1Click() {
     // A copy to a code without a cell writes nothing but still refreshes DestEd.
     if (report.outcome == karvell::TileCopyOutcome::NoTargetCell) refreshDestEd();
     showReport(report);
+}
+
+void TForm1::Translationtable1Click() {
+    TableWindow1->showSource(SourceSpin->value());
+    TableWindow1->show();
+    TableWindow1->raise();
+    TableWindow1->activateWindow();
 }
 
 void TForm1::EditSourceMap1Click() {

@@ -20,6 +20,7 @@ class QUrl;
 class PictureBox;
 class SpinBox;
 class FileOpenAction;
+class TableWindow;
 
 // The main window: path boxes, tileset pictures, tile code pickers and the
 // menu from which every command is reached. A view of the session: its
@@ -77,6 +78,15 @@ public:
     QLabel* Label2 = nullptr;
     QAction* CopyfromLefttoRight1 = nullptr;
     QAction* EditSourceMap1 = nullptr;
+    QAction* Translationtable1 = nullptr;
+    QAction* Matchtilesbypicture1 = nullptr;
+    QAction* Loadtable1 = nullptr;
+    QAction* Savetable1 = nullptr;
+    FileOpenAction* TableOpen1 = nullptr;
+    FileOpenAction* TableSave1 = nullptr;
+    // The translation table window, made with the main window and shown by
+    // Swap > "Translation table...".
+    TableWindow* TableWindow1 = nullptr;
     QAction* UserGuide1 = nullptr;
 
     // Shows a file in the desktop's viewer; false when nothing could show it.
@@ -117,6 +127,10 @@ public slots:
     void TRightRotClick();
     void CopyfromLefttoRight1Click();
     void EditSourceMap1Click();
+    void Translationtable1Click();
+    void Matchtilesbypicture1Click();
+    void TableOpen1Accept(const QString& path);
+    void TableSave1Accept(const QString& path);
     void UserGuide1Click();
 
 signals:
@@ -128,6 +142,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildActions();
@@ -136,6 +151,12 @@ private:
     void FormClose();
     void refreshSourceEd();
     void refreshDestEd();
+    // The target box shows the table's entry for the current source code.
+    void showEntryOfSource();
+    // Return in a path box: what accepting the typed path in the dialog does.
+    void acceptTypedPath(FileOpenAction* action, const QLineEdit* box);
+    // A refusal of the pickers, or nothing to take a shown refusal away.
+    void showPickerMessage(const std::string& text);
     void showReport(const karvell::Report& report);
     void transformTargetTiles(karvell::TileTransform transform);
 
@@ -146,5 +167,9 @@ private:
 
     karvell::Session& session_;
     QStatusBar* status_ = nullptr;
+    QString pickerMessage_;
+    // Set while the program itself sets the target box: what it shows then is
+    // the table's entry, not a choice of the user's to refuse.
+    bool quietPickers_ = false;
     UrlOpener openUrl_;
 };

@@ -50,7 +50,7 @@ MapLoadResult loadMap(MapGrid& grid, const std::string& sourcePath, OrientationF
 }
 
 MapSaveResult saveMap(const MapGrid& grid, const SwapTable& table, const Image& targetTileset,
-                      const std::string& sourcePath, const std::string& targetPath,
+                      const std::string& targetPath,
                       const LevelMetadata& metadata) {
     const std::filesystem::path target = targetLevelPath(targetPath);
     // Moved at load time like the cells; only the codes are left to translate.

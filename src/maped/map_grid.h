@@ -61,7 +61,7 @@ struct MapSaveResult {
 // Without metadata the level is the tileset and the records. Same replace
 // rules as the swap: a failure changes no file.
 MapSaveResult saveMap(const MapGrid& grid, const SwapTable& table, const Image& targetTileset,
-                      const std::string& sourcePath, const std::string& targetPath,
+                      const std::string& targetPath,
                       const LevelMetadata& metadata = {});
 
 }  // namespace karvell

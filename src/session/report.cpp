@@ -29,4 +29,24 @@ std::string cellUnderPointer(int x, int y, const MapGrid& grid, int cellPixels) 
     return where + " \u00B7 " + what + " \u00B7 " + scaleName(cellPixels);
 }
 
+std::string matchSentence(const TileMatchResult& result, const CodeCounts* sourceUsage) {
+    const auto n = [](int count) { return static_cast<std::uint64_t>(count); };
+    std::string text = "Matched " + countOf(n(result.exact), "tile", "tiles") + " exactly and " +
+                       withThousands(n(result.near)) + " nearly; ";
+    if (result.left == 0) return text + "none left as they were";
+    text += result.left == 1 ? "1 left as it was"
+                             : withThousands(n(result.left)) + " left as they were";
+    if (!sourceUsage) return text;
+    std::uint64_t used = 0;
+    for (std::size_t code = 1; code < 256; ++code) {
+        const TileMatch kind = result.kinds[code];
+        const bool left = kind == TileMatch::NoPicture || kind == TileMatch::NoMatch;
+        if (left && (*sourceUsage)[code] > 0) ++used;
+    }
+    if (result.left == 1)
+        return text + (used ? ", used by the source level" : ", not used by the source level");
+    if (used == 0) return text + ", none of them used by the source level";
+    return text + ", " + withThousands(used) + " of them used by the source level";
+}
+
 }  // namespace karvell

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "level/code_usage.h"
+#include "level/tile_match.h"
+
 namespace karvell {
 
 class MapGrid;
@@ -22,5 +25,10 @@ std::string countOf(std::uint64_t n, const char* singular, const char* plural);
 // The cell under the editor's pointer: "x 512, y 498 · code 17 · 1/4", or
 // "x 1030, y 498 · outside the map · 1/4".
 std::string cellUnderPointer(int x, int y, const MapGrid& grid, int cellPixels);
+
+// "Matched 172 tiles exactly and 11 nearly; 7 left as they were, 2 of them
+// used by the source level". Without the source level's counts the sentence
+// ends after "as they were".
+std::string matchSentence(const TileMatchResult& result, const CodeCounts* sourceUsage);
 
 }  // namespace karvell

@@ -8,6 +8,8 @@
 #include "common/error.h"
 #include "level/level_file.h"
 #include "level/swap.h"
+#include "level/table_file.h"
+#include "level/tile_match.h"
 #include "tileset/bmp.h"
 #include "tileset/tile_grid.h"
 #include "tileset/tileset_pair.h"
@@ -122,6 +124,24 @@ void Session::setSourcePath(const std::string& text) {
     if (text == sourcePath_) return;
     sourcePath_ = text;
     notify([](SessionObserver& o) { o.pathsChanged(); });
+    refreshUsage();
+}
+
+void Session::refreshUsage() {
+    std::optional<CodeCounts> usage;
+    const std::filesystem::path path = levelPathFromText(sourcePath_);
+    std::error_code ec;
+    // Only a plain file: a typed path may name a device or a pipe that never ends.
+    if (!path.empty() && std::filesystem::is_regular_file(path, ec)) {
+        try {
+            usage = countCodes(path);
+        } catch (const std::exception&) {
+            usage.reset();
+        }
+    }
+    if (usage == usage_) return;
+    usage_ = usage;
+    notify([](SessionObserver& o) { o.usageChanged(); });
 }
 
 void Session::setTargetPath(const std::string& text) {
@@ -179,10 +199,96 @@ EntryOutcome Session::setTableEntry(long long source, long long target, bool ver
     return EntryOutcome::Stored;
 }
 
+namespace {
+
+const char* const kAllowHighCodes =
+    " has no tile picture; clear Verify Values to use codes above 190";
+
+// A value typed out of range, and what the box turns it into when it loses the focus.
+std::string outside(const char* which, long long value, long long low, long long high) {
+    return std::string(which) + " " + std::to_string(value) + " is outside " +
+           std::to_string(low) + "-" + std::to_string(high) + "; leaving the box makes it " +
+           std::to_string(std::clamp(value, low, high));
+}
+
+}  // namespace
+
+std::string entryRefusal(EntryOutcome outcome, long long source, long long target) {
+    switch (outcome) {
+        case EntryOutcome::Stored: return {};
+        case EntryOutcome::TargetOutOfRange: return outside("Target", target, 0, 255);
+        case EntryOutcome::SourceOutOfRange:
+            return "Target " + std::to_string(target) + " is not stored: source " +
+                   std::to_string(source) + " is outside 0-255";
+        case EntryOutcome::SourceHasNoPicture:
+            return "Source " + std::to_string(source) + kAllowHighCodes;
+        case EntryOutcome::TargetHasNoPicture:
+            return "Target " + std::to_string(target) + kAllowHighCodes;
+    }
+    return {};
+}
+
+std::string sourceRefusal(long long source, bool verify) {
+    if (source < 1 || source > 255) return outside("Source", source, 1, 255);
+    if (verify && source > kTileCount) return "Source " + std::to_string(source) + kAllowHighCodes;
+    return {};
+}
+
 Report Session::resetTable() {
     table_.reset();
     notify([](SessionObserver& o) { o.tableChanged(SessionObserver::kWholeTable); });
-    return {true, "Every tile code translates to itself again"};
+    return {true, "Every code translates to itself again"};
+}
+
+void Session::replaceTable(const karvell::SwapTable& table) {
+    if (table == table_) return;
+    table_ = table;
+    notify([](SessionObserver& o) { o.tableChanged(SessionObserver::kWholeTable); });
+}
+
+namespace {
+
+std::string changedCodes(const SwapTable& table) {
+    std::uint64_t changed = 0;
+    for (int code = 0; code < 256; ++code)
+        if (table[static_cast<std::uint8_t>(code)] != code) ++changed;
+    return countOf(changed, "changed code", "changed codes");
+}
+
+// A tileset smaller than one cell has no tile picture at all.
+bool hasTilePictures(const Image& tileset) {
+    return tileset.width() >= kTileSize && tileset.height() >= kTileSize;
+}
+
+}  // namespace
+
+Report Session::loadTable(const std::string& path) {
+    try {
+        replaceTable(karvell::loadTable(pathFromUtf8(path)));
+    } catch (const std::exception& e) {
+        return {false, std::string("The table stays as it was: ") + e.what()};
+    }
+    return {true, "Loaded the translation table from " + path + " (" + changedCodes(table_) + ")"};
+}
+
+Report Session::saveTable(const std::string& path) const {
+    return guarded([&] {
+        karvell::saveTable(table_, pathFromUtf8(path));
+        return Report{true,
+                      "Saved the translation table to " + path + " (" + changedCodes(table_) + ")"};
+    });
+}
+
+Report Session::matchTiles() {
+    const char* const unchanged = "; the table stays as it was";
+    if (!hasTilePictures(sourceTileset_))
+        return {false, std::string("The source tileset has no tile pictures to match") + unchanged};
+    if (!hasTilePictures(targetTileset_))
+        return {false, std::string("The target tileset has no tile pictures to match against") +
+                           unchanged};
+    const TileMatchResult result = karvell::matchTiles(sourceTileset_, targetTileset_, table_);
+    replaceTable(result.table);
+    return {true, matchSentence(result, usage_ ? &*usage_ : nullptr)};
 }
 
 Report Session::transformTargetTiles(TileTransform transform) {
@@ -226,13 +332,16 @@ CopyReport Session::copyTile(int s, int t) {
 }
 
 Report Session::swap() {
-    return guarded([&] {
+    Report report = guarded([&] {
         const SwapResult result =
             swapLevel({sourcePath_, targetPath_, targetTileset_, table_, flags_});
         return Report{true, "Swapped " + withThousands(result.written) + " tiles into " +
                                 result.writtenPath + " (" + withThousands(result.dropped) +
                                 " dropped" + withMetadata("; ", result.metadata) + ")"};
     });
+    // The swap may have replaced the source level.
+    refreshUsage();
+    return report;
 }
 
 Report Session::editMap() {
@@ -319,13 +428,15 @@ std::string Session::redoCaption() const {
 }
 
 Report Session::saveMap() {
-    return guarded([&] {
+    Report report = guarded([&] {
         const MapSaveResult result =
-            karvell::saveMap(grid_, table_, targetTileset_, sourcePath_, targetPath_, mapMetadata_);
+            karvell::saveMap(grid_, table_, targetTileset_, targetPath_, mapMetadata_);
         const std::string kept = withMetadata("", result.metadata);
         return Report{true, "Saved " + countOf(result.written, "tile", "tiles") + " to " +
                                 result.writtenPath + (kept.empty() ? "" : " (" + kept + ")")};
     });
+    refreshUsage();
+    return report;
 }
 
 }  // namespace karvell

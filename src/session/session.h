@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "level/code_usage.h"
 #include "level/metadata.h"
 #include "level/orientation.h"
 #include "level/swap_table.h"
@@ -39,6 +41,8 @@ public:
     virtual void gridReplaced() {}
     // The undo and redo steps changed: their captions and whether they can be chosen.
     virtual void historyChanged() {}
+    // The counts of the source level's codes changed (or came or went).
+    virtual void usageChanged() {}
 
 protected:
     ~SessionObserver() = default;
@@ -52,6 +56,12 @@ enum class EntryOutcome {
     SourceHasNoPicture,  // "Verify Values" and a source above 190
     TargetHasNoPicture,  // "Verify Values" and a target above 190
 };
+
+// What the status line says when the pickers refuse a target or a source,
+// and how to allow it ("Target 200 has no tile picture; clear Verify Values to
+// use codes above 190"); empty when the entry was stored or the source accepted.
+std::string entryRefusal(EntryOutcome outcome, long long source, long long target);
+std::string sourceRefusal(long long source, bool verify);
 
 struct CopyReport : Report {
     TileCopyOutcome outcome = TileCopyOutcome::Copied;
@@ -86,6 +96,9 @@ public:
     int ViewLeft() const { return viewLeft_; }
     int ViewTop() const { return viewTop_; }
     const UndoHistory& history() const { return history_; }
+    // How many records of each code the file at the source path holds;
+    // nothing when no level can be read there.
+    const std::optional<CodeCounts>& sourceUsage() const { return usage_; }
 
     // Start-up: empty tilesets and the identity table, then both tilesets
     // from the default tileset file.
@@ -118,6 +131,14 @@ public:
     // Stores target under source when the rule allows it.
     EntryOutcome setTableEntry(long long source, long long target, bool verify);
     Report resetTable();
+    // Swap > "Load table...": the identity, then the file's pairs. A file
+    // that cannot be read, or has a bad line, leaves the table as it was.
+    Report loadTable(const std::string& path);
+    // Swap > "Save table...".
+    Report saveTable(const std::string& path) const;
+    // Swap > "Match tiles by picture": fills the table from the two tilesets
+    // in one change of the whole table.
+    Report matchTiles();
 
     Report transformTargetTiles(TileTransform transform);
     // "Copy from Left to Right": tile s of the source tileset into cell t.
@@ -151,6 +172,9 @@ private:
     void notify(Notify notify);
     void tellHistoryChanged();
     void tellGridChanged(const HistoryChange& change);
+    // Counts the codes of the file at the source path again.
+    void refreshUsage();
+    void replaceTable(const karvell::SwapTable& table);
 
     Image sourceTileset_;
     Image targetTileset_;
@@ -163,6 +187,7 @@ private:
     UndoHistory history_;
     int viewLeft_ = 0;
     int viewTop_ = 0;
+    std::optional<CodeCounts> usage_;
     std::vector<SessionObserver*> observers_;
 };
 

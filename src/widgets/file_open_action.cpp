@@ -16,7 +16,7 @@ QFileDialog* FileOpenAction::dialog() {
         // Qt's own dialog behaves the same on every platform and has no
         // read-only check box to hide.
         dialog_->setOption(QFileDialog::DontUseNativeDialog);
-        dialog_->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog_->setAcceptMode(saving_ ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         // A new target level is chosen by typing a name that does not exist yet.
         dialog_->setFileMode(QFileDialog::AnyFile);
         dialog_->setNameFilter(nameFilter_);

@@ -21,6 +21,8 @@ public:
 
     // Made on first use, then kept, so that it remembers its folder and name.
     QFileDialog* dialog();
+    // A dialog for saving: its button says so and it asks before replacing a file.
+    void setSaving(bool saving) { saving_ = saving; }
     QString lastPath() const { return lastPath_; }
 
     // What a confirmed dialog does; tests call it to skip the modal dialog.
@@ -35,5 +37,6 @@ private:
     QString nameFilter_;
     QString defaultSuffix_;
     QString lastPath_;
+    bool saving_ = false;
     std::unique_ptr<QFileDialog> dialog_;
 };

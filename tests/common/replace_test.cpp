@@ -59,7 +59,7 @@ protected:
         if (op == Op::Swap)
             swapLevel({source(), target, tileset, table, {}});
         else
-            saveMap(grid, table, tileset, source(), target);
+            saveMap(grid, table, tileset, target);
     }
 
     // What `op` writes for the source when nothing is in the way.

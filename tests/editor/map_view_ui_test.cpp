@@ -144,7 +144,7 @@ TEST_F(MapViewTest, EditMapOnAShownEditorPutsTheBarsAtTheOriginAndRedraws) {
     karvell::MapGrid grid;
     grid.set(512, 512, 191);
     const std::string level = (dir_ / "a.lvl").string();
-    karvell::saveMap(grid, karvell::SwapTable(), karvell::Image(), "", level);
+    karvell::saveMap(grid, karvell::SwapTable(), karvell::Image(), level);
     openEditor();
     MapForm->ScrollBar1->setValue(300);
     MapForm->ScrollBar2->setValue(700);

@@ -7,11 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "level/orientation.h"
 #include "level/tile_record.h"
 #include "test_support.h"
 #include "tileset/image.h"
 
 namespace karvell::test {
+
+// The orientation cases the level tests name again and again.
+namespace flags {
+inline constexpr OrientationFlags kNoFlags{};
+inline constexpr OrientationFlags kRight{true, false, false, false};
+inline constexpr OrientationFlags kLeft{false, true, false, false};
+inline constexpr OrientationFlags kUpDown{false, false, true, false};
+inline constexpr OrientationFlags kLeftRight{false, false, false, true};
+}  // namespace flags
 
 using Bytes = std::vector<std::uint8_t>;
 

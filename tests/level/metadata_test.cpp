@@ -16,10 +16,7 @@ namespace {
 using test::Bytes;
 using test::TempDir;
 
-constexpr OrientationFlags kNoFlags{};
-constexpr OrientationFlags kRight{true, false, false, false};
-constexpr OrientationFlags kUpDown{false, false, true, false};
-constexpr OrientationFlags kLeftRight{false, false, false, true};
+using namespace test::flags;
 
 void put32(Bytes& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));

@@ -1,4 +1,5 @@
 #include "level/orientation.h"
+#include "level/level_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +9,7 @@
 namespace karvell {
 namespace {
 
-constexpr OrientationFlags kRight{true, false, false, false};
-constexpr OrientationFlags kLeft{false, true, false, false};
-constexpr OrientationFlags kUpDown{false, false, true, false};
-constexpr OrientationFlags kLeftRight{false, false, false, true};
+using namespace test::flags;
 
 struct TransformRow {
     std::string name;

@@ -14,7 +14,7 @@ namespace {
 
 using test::Bytes;
 
-constexpr OrientationFlags kRight{true, false, false, false};
+using namespace test::flags;
 
 std::optional<RegionTiles> decode(const Bytes& bytes) {
     return decodeRegionTiles(bytes.data(), bytes.size());

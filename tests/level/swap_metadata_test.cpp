@@ -14,11 +14,7 @@ namespace {
 using test::Bytes;
 using test::TempDir;
 
-constexpr OrientationFlags kNoFlags{};
-constexpr OrientationFlags kRight{true, false, false, false};
-constexpr OrientationFlags kLeft{false, true, false, false};
-constexpr OrientationFlags kUpDown{false, false, true, false};
-constexpr OrientationFlags kLeftRight{false, false, false, true};
+using namespace test::flags;
 
 SwapResult runSwap(const std::filesystem::path& source, const std::filesystem::path& target,
                    const Image& tileset, const SwapTable& table = {}, OrientationFlags flags = {}) {

@@ -18,10 +18,7 @@ namespace {
 using test::Bytes;
 using test::TempDir;
 
-constexpr OrientationFlags kNoFlags{};
-constexpr OrientationFlags kRight{true, false, false, false};
-constexpr OrientationFlags kLeft{false, true, false, false};
-constexpr OrientationFlags kUpDown{false, false, true, false};
+using namespace test::flags;
 
 RecordBytes rec(std::int32_t x, std::int32_t y, std::uint8_t code) {
     return encodeRecord(x, y, code);

@@ -91,7 +91,7 @@ protected:
         if (op == Op::Swap)
             swapLevel({source, target, tileset, table, {}});
         else
-            saveMap(grid, table, tileset, source, target);
+            saveMap(grid, table, tileset, target);
     }
 
     TempDir dir;

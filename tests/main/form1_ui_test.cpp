@@ -133,17 +133,20 @@ TEST_F(MainWindowTest, MenuTreeCaptions) {
             if (a->isVisible()) list << a->text();
         return list;
     };
-    EXPECT_EQ(captions(f->MainMenu1), (QStringList{"File", "Map", "Tiles", "Swap", "Help"}));
-    EXPECT_EQ(captions(f->File1), (QStringList{"Source lvl...", "Target lvl..", "Source tiles...",
-                                               "Target tiles...", "E&xit"}));
-    EXPECT_EQ(captions(f->Map1), (QStringList{"Mirror", "Rotate   ", "Edit Map"}));
-    EXPECT_EQ(captions(f->Mirror1), (QStringList{"Horizontally", "Vertically"}));
-    EXPECT_EQ(captions(f->Rotate901), (QStringList{"Left", "Right"}));
-    EXPECT_EQ(captions(f->iles2), (QStringList{"Mirror", "Rotate   ", "Copy from Left to Right"}));
-    EXPECT_EQ(captions(f->Mirror2), (QStringList{"Horizontally", "Vertically"}));
-    EXPECT_EQ(captions(f->Rotate902), (QStringList{"Left", "Right"}));
-    EXPECT_EQ(captions(f->Swap1), (QStringList{"Reset", "Swap tiles!"}));
-    EXPECT_EQ(captions(f->Help1), (QStringList{"User guide", "About"}));
+    EXPECT_EQ(captions(f->MainMenu1), (QStringList{"&File", "&Map", "&Tiles", "&Swap", "&Help"}));
+    EXPECT_EQ(captions(f->File1), (QStringList{"&Source lvl...", "&Target lvl..",
+                                               "Source t&iles...", "Tar&get tiles...", "E&xit"}));
+    EXPECT_EQ(captions(f->Map1), (QStringList{"&Mirror", "&Rotate   ", "&Edit Map"}));
+    EXPECT_EQ(captions(f->Mirror1), (QStringList{"&Horizontally", "&Vertically"}));
+    EXPECT_EQ(captions(f->Rotate901), (QStringList{"&Left", "&Right"}));
+    EXPECT_EQ(captions(f->iles2),
+              (QStringList{"&Mirror", "&Rotate   ", "&Copy from Left to Right"}));
+    EXPECT_EQ(captions(f->Mirror2), (QStringList{"&Horizontally", "&Vertically"}));
+    EXPECT_EQ(captions(f->Rotate902), (QStringList{"&Left", "&Right"}));
+    EXPECT_EQ(captions(f->Swap1),
+              (QStringList{"&Reset", "&Swap tiles!", "", "&Translation table...",
+                           "&Match tiles by picture", "&Load table...", "Sa&ve table..."}));
+    EXPECT_EQ(captions(f->Help1), (QStringList{"&User guide", "&About"}));
     EXPECT_FALSE(f->Check1->isVisible());
     for (QAction* a : f->findChildren<QAction*>())
         if (a != f->Check1) {  // a hidden action also reads as disabled
@@ -414,6 +417,7 @@ TEST_F(MainWindowTest, ResetRestoresTheIdentityAndLeavesTheTargetBox) {
     f->Reset1->trigger();
     EXPECT_EQ(session_.SwapTable(), karvell::SwapTable{});
     EXPECT_EQ(f->DestSpin->text(), "77");
+    EXPECT_EQ(f->statusText(), "Every code translates to itself again");
 }
 
 TEST_F(MainWindowTest, ExitAndCloseBothReleaseTheTilesets) {

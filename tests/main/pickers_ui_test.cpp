@@ -234,5 +234,38 @@ TEST_F(PickerTest, TileCommandRemovesTheFrameUntilTheTargetChanges) {
     expectFrame(form_->DestEd, 1);
 }
 
+// A refusal says why and how to allow it; the next accepted choice takes the
+// words away, and a target the program itself shows is never called refused.
+TEST_F(PickerTest, RefusalsSayWhyInTheStatusLine) {
+    const QString allow = " has no tile picture; clear Verify Values to use codes above 190";
+    retype(form_->DestSpin, "200");
+    EXPECT_EQ(form_->statusText(), "Target 200" + allow);
+    retype(form_->DestSpin, "20");
+    EXPECT_EQ(form_->statusText(), "");
+
+    form_->SourceSpin->setValue(190);
+    QTest::keyClick(form_->SourceSpin->lineEdit(), Qt::Key_Up);
+    EXPECT_EQ(form_->statusText(), "Source 191" + allow);
+    clickTile(form_->DestEd, 3, 2);
+    EXPECT_EQ(form_->statusText(), "Source 191" + allow);
+
+    form_->CheckVal->setChecked(false);
+    retype(form_->DestSpin, "300");
+    EXPECT_EQ(form_->statusText(), "Target 300 is outside 0-255; leaving the box makes it 255");
+    retype(form_->SourceSpin, "-5");
+    EXPECT_EQ(form_->statusText(), "Source -5 is outside 1-255; leaving the box makes it 1");
+    clickTile(form_->DestEd, 3, 2);
+    EXPECT_EQ(form_->statusText(), "Target 42 is not stored: source -5 is outside 0-255");
+
+    // An entry above 190 shown for a chosen source, with the rule checked, is no refusal.
+    form_->SourceSpin->setValue(5);
+    form_->DestSpin->setValue(200);
+    form_->SourceSpin->setValue(6);
+    form_->CheckVal->setChecked(true);
+    form_->SourceSpin->setValue(5);
+    EXPECT_EQ(form_->DestSpin->text(), "200");
+    EXPECT_EQ(form_->statusText(), "");
+}
+
 }  // namespace
 }  // namespace karvell::test

@@ -18,7 +18,7 @@ namespace {
 using test::Bytes;
 using test::TempDir;
 
-constexpr OrientationFlags kRight{true, false, false, false};
+using namespace test::flags;
 
 RecordBytes rec(std::int32_t x, std::int32_t y, std::uint8_t code) {
     return encodeRecord(x, y, code);
@@ -134,7 +134,7 @@ protected:
 
 TEST_F(MapSave, AnEmptyGridWritesTheTilesetAlone) {
     const Image tileset = test::smallTileset();
-    const MapSaveResult result = saveMap(grid, table, tileset, "", path("out.lvl"));
+    const MapSaveResult result = saveMap(grid, table, tileset, path("out.lvl"));
     EXPECT_EQ(test::readBytes(path("out.lvl")), encodeBmp(tileset));
     EXPECT_EQ(result.written, 0u);
     EXPECT_EQ(result.writtenPath, path("out.lvl"));
@@ -150,7 +150,7 @@ TEST_F(MapSave, CellsInColumnOrderTranslatedAndNothingDropped) {
     grid.set(3, 1024, 8);
     table.set(5, 0);
     table.set(9, 200);
-    const MapSaveResult result = saveMap(grid, table, Image{}, "", path("out.lvl"));
+    const MapSaveResult result = saveMap(grid, table, Image{}, path("out.lvl"));
     EXPECT_EQ(test::readBytes(path("out.lvl")),
               test::recordBytes({rec(0, 5, 6), rec(0, 700, 0), rec(3, 2, 200),
                                  {0x2C, 0x51, 0x20, 0x07}, rec(1023, 1023, 219)}));
@@ -161,7 +161,7 @@ TEST_F(MapSave, EqualPathsReplaceTheSourceAndLeaveNoTemporaryFile) {
     test::writeBytes(path("a.lvl"), test::readBytes(test::levelsDir() / "duelpub.lvl"));
     loadMap(grid, path("a.lvl"), {});
     grid.set(1, 1, 33);
-    const MapSaveResult result = saveMap(grid, table, Image{}, path("a.lvl"), path("a.lvl"));
+    const MapSaveResult result = saveMap(grid, table, Image{}, path("a.lvl"));
     EXPECT_EQ(dir.listing(), std::vector<std::string>{"a.lvl"});
     MapGrid back;
     loadMap(back, path("a.lvl"), {});
@@ -171,8 +171,8 @@ TEST_F(MapSave, EqualPathsReplaceTheSourceAndLeaveNoTemporaryFile) {
 TEST_F(MapSave, SavingTwiceWritesIdenticalFiles) {
     loadMap(grid, (test::levelsDir() / "tactical2.lvl").string(), kRight);
     table.set(1, 2);
-    saveMap(grid, table, test::smallTileset(), "", path("a.lvl"));
-    saveMap(grid, table, test::smallTileset(), "", path("b.lvl"));
+    saveMap(grid, table, test::smallTileset(), path("a.lvl"));
+    saveMap(grid, table, test::smallTileset(), path("b.lvl"));
     EXPECT_EQ(test::readBytes(path("a.lvl")), test::readBytes(path("b.lvl")));
 }
 
@@ -183,7 +183,7 @@ TEST_P(RealMapRoundTrip, LoadSaveLoadKeepsEveryCell) {
     MapGrid grid, back;
     const MapLoadResult loaded = loadMap(grid, GetParam().string(), {});
     const std::string out = (dir / "out.lvl").string();
-    const MapSaveResult saved = saveMap(grid, SwapTable{}, test::smallTileset(), "", out);
+    const MapSaveResult saved = saveMap(grid, SwapTable{}, test::smallTileset(), out);
     EXPECT_EQ(saved.written, grid.countNonEmpty());
     EXPECT_LE(saved.written, loaded.stored);
     loadMap(back, out, {});
@@ -211,7 +211,7 @@ TEST(MapMetadata, LoadThenSaveWritesTheSectionTheSwapWrites) {
                 const MapLoadResult loaded = loadMap(grid, level.string(), flags);
                 const std::string saved = (dir / "saved.lvl").string();
                 const std::string swapped = (dir / "swapped.lvl").string();
-                const MapSaveResult save = saveMap(grid, table, tileset, "", saved, loaded.metadata);
+                const MapSaveResult save = saveMap(grid, table, tileset, saved, loaded.metadata);
                 const SwapResult swap = swapLevel({level.string(), swapped, tileset, table, flags});
                 const Bytes section = test::sectionBytes(test::readBytes(saved));
                 EXPECT_EQ(section, test::sectionBytes(test::readBytes(swapped))) << file;
@@ -235,7 +235,7 @@ TEST(MapMetadata, WithoutMetadataTheSaveWritesTheTilesetAndTheRecords) {
     EXPECT_EQ(describeMetadata(loaded.metadata.outcome),
               "12 regions, 8 attributes, 1 other chunk kept; attributes carried unchanged");
     const std::string out = (dir / "out.lvl").string();
-    const MapSaveResult saved = saveMap(grid, SwapTable{}, test::smallTileset(), "", out);
+    const MapSaveResult saved = saveMap(grid, SwapTable{}, test::smallTileset(), out);
     EXPECT_EQ(test::sectionBytes(test::readBytes(out)), Bytes{});
     EXPECT_EQ(test::readBytes(out).size(), encodeBmp(test::smallTileset()).size() + 4 * saved.written);
     EXPECT_EQ(describeMetadata(saved.metadata), "");
@@ -263,7 +263,7 @@ TEST(MapSaveFailures, ChangeNoFileAndLeaveNoTemporaryFile) {
         if (row.faultHalfway)
             AtomicFileWriter::faultHook() = [](std::uint64_t written) { return written == 0; };
         try {
-            saveMap(full, SwapTable{}, test::smallTileset(), "old.lvl", row.target);
+            saveMap(full, SwapTable{}, test::smallTileset(), row.target);
             ADD_FAILURE() << row.name << ": the save did not fail";
         } catch (const KarvellError& e) {
             EXPECT_EQ(std::string(e.what()), row.message) << row.name;

@@ -89,7 +89,7 @@ TEST(SessionTable, StoringTheSameValueAgainAnnouncesNothingAndResetAnnouncesTheW
     EXPECT_TRUE(recorder.notices.empty());
     session.setTableEntry(4, 8, true);
     const Report report = session.resetTable();
-    EXPECT_EQ(report.text, "Every tile code translates to itself again");
+    EXPECT_EQ(report.text, "Every code translates to itself again");
     EXPECT_EQ(session.SwapTable(), SwapTable{});
     EXPECT_EQ(recorder.notices, (Notices{"entry 4", "table"}));
 }
@@ -261,6 +261,56 @@ TEST(Reports, ThousandsAndCounts) {
     EXPECT_EQ(countOf(1236, "tile", "tiles"), "1,236 tiles");
     EXPECT_EQ(statusSentence("cannot open x"), "Cannot open x");
     EXPECT_EQ(statusSentence(""), "");
+}
+
+// A result with the given counts: exact matches first, then near ones; of the
+// codes left, the first `withoutPicture` have no source cell.
+TileMatchResult matchResult(int exact, int near, int left, int withoutPicture = 0) {
+    TileMatchResult result;
+    int code = 1;
+    auto mark = [&](int n, TileMatch kind) {
+        for (int i = 0; i < n; ++i) result.kinds[static_cast<std::size_t>(code++)] = kind;
+    };
+    mark(exact, TileMatch::Exact);
+    mark(near, TileMatch::Near);
+    mark(withoutPicture, TileMatch::NoPicture);
+    mark(left - withoutPicture, TileMatch::NoMatch);
+    result.exact = exact;
+    result.near = near;
+    result.left = left;
+    return result;
+}
+
+TEST(Reports, MatchSentence) {
+    // The left codes are the last ones of 1-190; the level uses the listed codes.
+    struct Row {
+        int exact, near, left, withoutPicture;
+        std::vector<int> used;  // empty: no source level
+        std::string text;
+    };
+    const std::vector<Row> rows = {
+        {172, 11, 7, 0, {1, 185, 190, 200},
+         "Matched 172 tiles exactly and 11 nearly; 7 left as they were, 2 of them used by the "
+         "source level"},
+        {172, 11, 7, 3, {184, 185}, "Matched 172 tiles exactly and 11 nearly; 7 left as they "
+                                    "were, 2 of them used by the source level"},
+        {172, 11, 7, 0, {}, "Matched 172 tiles exactly and 11 nearly; 7 left as they were"},
+        {172, 11, 7, 0, {1, 2}, "Matched 172 tiles exactly and 11 nearly; 7 left as they were, "
+                                "none of them used by the source level"},
+        {1, 0, 189, 0, {}, "Matched 1 tile exactly and 0 nearly; 189 left as they were"},
+        {0, 189, 1, 0, {190}, "Matched 0 tiles exactly and 189 nearly; 1 left as it was, used "
+                              "by the source level"},
+        {0, 189, 1, 0, {5}, "Matched 0 tiles exactly and 189 nearly; 1 left as it was, not "
+                            "used by the source level"},
+        {190, 0, 0, 0, {3}, "Matched 190 tiles exactly and 0 nearly; none left as they were"},
+    };
+    for (const Row& row : rows) {
+        CodeCounts usage{};
+        for (const int code : row.used) usage[static_cast<std::size_t>(code)] = 12;
+        const TileMatchResult result =
+            matchResult(row.exact, row.near, row.left, row.withoutPicture);
+        EXPECT_EQ(matchSentence(result, row.used.empty() ? nullptr : &usage), row.text);
+    }
 }
 
 }  // namespace

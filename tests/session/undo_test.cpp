@@ -36,7 +36,7 @@ protected:
         MapGrid grid;
         grid.set(10, 10, 7);
         grid.set(11, 10, 8);
-        saveMap(grid, SwapTable(), Image(), "", (dir_ / "a.lvl").string());
+        saveMap(grid, SwapTable(), Image(), (dir_ / "a.lvl").string());
     }
 
     void run(Session& session, const Op& op) {
@@ -205,7 +205,7 @@ TEST(UndoBound, AReloadOfAFullMapIsStoredPackedOnce) {
     for (int x = 0; x < MapGrid::kMapSize; ++x)
         for (int y = 0; y < MapGrid::kMapSize; ++y)
             full.set(x, y, static_cast<std::uint8_t>(1 + (x * 31 + y) % 255));
-    saveMap(full, SwapTable(), Image(), "", (dir / "full.lvl").string());
+    saveMap(full, SwapTable(), Image(), (dir / "full.lvl").string());
     Session session;
     session.setSourcePath((dir / "full.lvl").string());
     session.editMap();
