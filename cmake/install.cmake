@@ -51,10 +51,21 @@ if(TARGET karvell)
 endif()
 
 # karvell-cli comes from its own folder (src/cli); once it is part of the build,
-# its program and a man page made from its --help join the installation.
+# its program and a man page made from its help texts join the installation.
 if(TARGET karvell-cli)
   add_dependencies(package_files karvell-cli)
   install(TARGETS karvell-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  find_program(HELP2MAN help2man)
+  if(HELP2MAN)
+    add_custom_command(OUTPUT ${generated}/karvell-cli.1
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${generated}
+      COMMAND ${CMAKE_COMMAND} -DCLI=$<TARGET_FILE:karvell-cli> -DHELP2MAN=${HELP2MAN}
+              -DOUT=${generated}/karvell-cli.1 -P ${CMAKE_SOURCE_DIR}/cmake/cli_man_page.cmake
+      DEPENDS karvell-cli ${CMAKE_SOURCE_DIR}/cmake/cli_man_page.cmake VERBATIM)
+    karvell_man_page(${generated}/karvell-cli.1)
+  else()
+    message(STATUS "help2man not found: an installation gets no man page for karvell-cli")
+  endif()
 endif()
 
 # The guide: the Markdown as written, an HTML page made from it when Python's
