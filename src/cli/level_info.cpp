@@ -1,0 +1,222 @@
+#include "cli/level_info.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "common/error.h"
+#include "common/file_io.h"
+#include "level/level_file.h"
+#include "level/orientation.h"
+#include "maped/map_grid.h"
+#include "session/report.h"
+#include "tileset/bmp.h"
+
+namespace karvell::cli {
+
+namespace {
+
+constexpr std::uint8_t kLargeObjects[] = {217, 219, 220};
+
+std::string compressionName(std::uint32_t value) {
+    switch (value) {
+        case 0: return "none";
+        case 1: return "RLE8";
+        case 2: return "RLE4";
+        case 3: return "bitfields";
+        case 4: return "JPEG";
+        case 5: return "PNG";
+        case 6: return "alpha bitfields";
+        default: return "type " + std::to_string(value);
+    }
+}
+
+std::uint32_t le32(const std::uint8_t* p) {
+    return p[0] | p[1] << 8 | static_cast<std::uint32_t>(p[2]) << 16 |
+           static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+TilesetInfo describeTileset(const std::filesystem::path& path) {
+    TilesetInfo info;
+    try {
+        const Image image = loadBmp(path);
+        info.width = image.width();
+        info.height = image.height();
+        info.bitsPerPixel = image.bitsPerPixel();
+    } catch (const std::exception& e) {
+        info.error = e.what();
+        return info;
+    }
+    // The image keeps no trace of how it was stored; the header does.
+    BufferedReader reader(path, "tileset");
+    std::uint8_t header[34] = {};
+    const std::size_t got = reader.read(header, sizeof header);
+    const bool windowsHeader = got == sizeof header && le32(header + 14) >= 40;
+    info.compression = compressionName(windowsHeader ? le32(header + 30) : 0);
+    return info;
+}
+
+std::string hexColour(std::uint32_t rgb) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06x", rgb & 0xFFFFFFu);
+    return text;
+}
+
+// The region's chunks other than its name, tiles and colour: what else it does.
+std::vector<std::string> extraParts(const RegionSummary& region) {
+    std::vector<std::string> extra;
+    for (const std::string& part : region.parts)
+        if (part != "rNAM" && part != "rTIL" && part != "rCOL") extra.push_back(part);
+    return extra;
+}
+
+constexpr const char* kIndent = "\n                 ";
+
+std::string metadataText(const std::optional<MetadataSummary>& metadata) {
+    if (!metadata) return "  metadata:      none\n";
+    if (!metadata->damage.empty()) return "  metadata:      unreadable: " + metadata->damage + "\n";
+    std::string text = "  regions:       " + withThousands(metadata->regions.size());
+    for (std::size_t i = 0; i < metadata->regions.size(); ++i) {
+        const RegionSummary& region = metadata->regions[i];
+        text += kIndent + (region.name.empty() ? "region " + std::to_string(i + 1) : "\"" + region.name + "\"");
+        if (region.damaged) {
+            text += ": damaged";
+            continue;
+        }
+        text += ": " + (region.tiles ? countOf(region.tiles->count(), "tile", "tiles") : std::string("no tiles"));
+        for (const std::string& part : extraParts(region)) text += ", " + part;
+    }
+    text += "\n  attributes:    " + withThousands(metadata->attributes.size());
+    for (const std::string& attribute : metadata->attributes) text += kIndent + attribute;
+    text += "\n  other chunks:  ";
+    if (metadata->otherChunks.empty()) text += "none";
+    bool first = true;
+    for (const auto& [type, count] : metadata->otherChunks) {
+        text += std::string(first ? "" : ", ") + type + (count > 1 ? " x " + withThousands(count) : "");
+        first = false;
+    }
+    if (metadata->tailBytes > 0)
+        text += kIndent + std::string("the last chunk runs past the section's end (") +
+                countOf(metadata->tailBytes, "byte", "bytes") + " kept as they stand)";
+    return text + "\n";
+}
+
+nlohmann::json metadataJson(const std::optional<MetadataSummary>& metadata) {
+    if (!metadata) return nullptr;
+    if (!metadata->damage.empty()) return {{"damage", metadata->damage}};
+    nlohmann::json regions = nlohmann::json::array();
+    for (const RegionSummary& region : metadata->regions) {
+        nlohmann::json r = {{"name", region.name}, {"damaged", region.damaged}, {"chunks", region.parts}};
+        r["tiles"] = region.tiles ? nlohmann::json(region.tiles->count()) : nlohmann::json(nullptr);
+        r["colour"] = region.colour ? nlohmann::json(hexColour(*region.colour)) : nlohmann::json(nullptr);
+        regions.push_back(r);
+    }
+    nlohmann::json others = nlohmann::json::array();
+    for (const auto& [type, count] : metadata->otherChunks) others.push_back({{"type", type}, {"count", count}});
+    return {{"regions", regions},
+            {"attributes", metadata->attributes},
+            {"otherChunks", others},
+            {"tailBytes", metadata->tailBytes}};
+}
+
+std::string sideOf(std::uint8_t code) {
+    const std::string side = std::to_string(ObjectExtent(code) + 1);
+    return side + " x " + side;
+}
+
+}  // namespace
+
+LevelInfo inspectLevel(const std::string& path) {
+    LevelInfo info;
+    info.path = path;
+    const std::filesystem::path file = sourceLevelPath(path);
+    LevelReader reader(file);
+    std::vector<RecordBytes> block(kRecordBlock);
+    for (std::size_t n; (n = reader.nextBlock(block.data(), block.size())) > 0;) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const TileRecord record = decodeRecord(block[i]);
+            ++info.codes[record.code];
+            if (!MapGrid::inMap(record.x, record.y)) ++info.outsideMap;
+        }
+        info.records += n;
+    }
+    std::error_code ec;
+    info.bytes = std::filesystem::file_size(file, ec);
+    if (reader.hadTileset()) info.tileset = describeTileset(file);
+    info.metadata = summarizeMetadata(reader.metadata());
+    return info;
+}
+
+std::string infoText(const LevelInfo& info) {
+    std::string text = info.path + "\n";
+    text += "  size:          " + countOf(info.bytes, "byte", "bytes") + "\n";
+    text += "  tileset:       ";
+    if (!info.tileset) {
+        text += "none (records from the first byte)\n";
+    } else if (!info.tileset->error.empty()) {
+        text += "unreadable: " + info.tileset->error + "\n";
+    } else {
+        const TilesetInfo& t = *info.tileset;
+        text += std::to_string(t.width) + " x " + std::to_string(t.height) + " pixels, " +
+                std::to_string(t.bitsPerPixel) + " bits per pixel, compression " + t.compression + "\n";
+    }
+    text += "  records:       " + withThousands(info.records);
+    if (info.outsideMap > 0) text += " (" + withThousands(info.outsideMap) + " outside the map)";
+    text += "\n";
+
+    std::uint64_t used = 0;
+    for (std::uint64_t count : info.codes) used += count > 0;
+    text += "  codes used:    " + withThousands(used);
+    // Five "code: count" columns a line keep a full list readable in 80 columns.
+    int column = 0;
+    for (int code = 0; code < 256; ++code) {
+        if (info.codes[code] == 0) continue;
+        text += column % 5 == 0 ? "\n                 " : " ";
+        std::string cell = std::to_string(code) + ": " + withThousands(info.codes[code]);
+        if (column % 5 != 4) cell.resize(std::max<std::size_t>(cell.size(), 12), ' ');
+        text += cell;
+        ++column;
+    }
+    text += "\n  large objects: ";
+    bool any = false;
+    for (std::uint8_t code : kLargeObjects) {
+        if (info.codes[code] == 0) continue;
+        text += std::string(any ? ", " : "") + withThousands(info.codes[code]) + " of " +
+                std::to_string(code) + " (" + sideOf(code) + " cells)";
+        any = true;
+    }
+    text += any ? "\n" : "none\n";
+    return text + metadataText(info.metadata);
+}
+
+nlohmann::json infoJson(const LevelInfo& info) {
+    nlohmann::json level;
+    level["path"] = info.path;
+    level["bytes"] = info.bytes;
+    if (!info.tileset) {
+        level["tileset"] = nullptr;
+    } else if (!info.tileset->error.empty()) {
+        level["tileset"] = {{"error", info.tileset->error}};
+    } else {
+        const TilesetInfo& t = *info.tileset;
+        level["tileset"] = {{"width", t.width},
+                            {"height", t.height},
+                            {"bitsPerPixel", t.bitsPerPixel},
+                            {"compression", t.compression}};
+    }
+    level["records"] = info.records;
+    level["outsideMap"] = info.outsideMap;
+    nlohmann::json codes = nlohmann::json::array();
+    for (int code = 0; code < 256; ++code)
+        if (info.codes[code] > 0) codes.push_back({{"code", code}, {"count", info.codes[code]}});
+    level["codes"] = codes;
+    nlohmann::json objects = nlohmann::json::array();
+    for (std::uint8_t code : kLargeObjects)
+        objects.push_back({{"code", code},
+                           {"cells", ObjectExtent(code) + 1},
+                           {"count", info.codes[code]}});
+    level["largeObjects"] = objects;
+    level["metadata"] = metadataJson(info.metadata);
+    return level;
+}
+
+}  // namespace karvell::cli

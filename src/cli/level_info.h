@@ -1,0 +1,40 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/level_metadata.h"
+
+namespace karvell::cli {
+
+struct TilesetInfo {
+    int width = 0;
+    int height = 0;
+    int bitsPerPixel = 0;
+    std::string compression;  // "none", "RLE8", "RLE4", "bitfields", ...
+    std::string error;        // why the image could not be read; then the rest is unknown
+};
+
+// What `info` tells about one level.
+struct LevelInfo {
+    std::string path;
+    std::uint64_t bytes = 0;
+    std::optional<TilesetInfo> tileset;  // absent: records from the first byte
+    std::uint64_t records = 0;
+    std::uint64_t outsideMap = 0;  // records whose cell lies past 1023
+    std::array<std::uint64_t, 256> codes{};
+    std::optional<MetadataSummary> metadata;  // absent: the level has no extended-level section
+};
+
+// Reads a level as both readers walk it. Throws KarvellError when the
+// level cannot be read at all; a damaged tileset is only described.
+LevelInfo inspectLevel(const std::string& path);
+
+std::string infoText(const LevelInfo& info);
+nlohmann::json infoJson(const LevelInfo& info);
+
+}  // namespace karvell::cli

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "level/metadata.h"
+#include "level/region_tiles.h"
+
+namespace karvell::cli {
+
+struct RegionSummary {
+    std::string name;  // printable, up to its first NUL; empty when it has none
+    std::optional<RegionTiles> tiles;  // absent when it has none or they cannot be read
+    std::optional<std::uint32_t> colour;  // 0xRRGGBB, as the map editors show the region
+    std::vector<std::string> parts;  // its chunk types, in file order
+    bool damaged = false;            // its chunks do not fill it exactly
+};
+
+// What the extended-level section of a level holds, for people.
+struct MetadataSummary {
+    std::string damage;  // why the section could not be read; then nothing else is known
+    std::vector<RegionSummary> regions;
+    std::vector<std::string> attributes;  // "NAME=value", printable
+    std::map<std::string, std::uint64_t> otherChunks;  // type -> count
+    std::uint64_t tailBytes = 0;  // a last chunk running past the section's end
+};
+
+// Absent when the level has no section.
+std::optional<MetadataSummary> summarizeMetadata(const LevelMetadata& metadata);
+
+}  // namespace karvell::cli

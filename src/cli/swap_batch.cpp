@@ -1,0 +1,122 @@
+#include "cli/swap_batch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include "cli/progress.h"
+#include "common/error.h"
+#include "common/file_io.h"
+#include "level/level_file.h"
+#include "level/swap.h"
+#include "level/tile_match.h"
+#include "session/report.h"
+#include "tileset/bmp.h"
+#include "tileset/tile_grid.h"
+
+namespace karvell::cli {
+
+Image ownTileset(const std::string& levelPath) {
+    const std::filesystem::path path = sourceLevelPath(levelPath);
+    try {
+        return loadBmp(path);
+    } catch (const KarvellError&) {
+        // Only now look at the head: most levels carry a tileset, and a
+        // second open of every level would cost a batch more than the swap.
+        BufferedReader probe(path, "source level");
+        std::uint8_t head[2] = {0, 0};
+        // The level reader's own test: a level holds an image exactly when it starts "BM".
+        if (probe.read(head, 2) == 2 && head[0] == 'B' && head[1] == 'M') throw;
+        return Image();
+    }
+}
+
+bool hasTilePictures(const Image& tileset) {
+    return tileset.width() >= kTileSize && tileset.height() >= kTileSize;
+}
+
+void swapOne(const SwapJob& job, const BatchSettings& settings) {
+    Image own;
+    if (!settings.tileset || settings.match) own = ownTileset(job.source);
+    const Image& tileset = settings.tileset ? *settings.tileset : own;
+    if (!settings.match) {
+        swapLevel({job.source, job.target, tileset, settings.table, settings.flags});
+        return;
+    }
+    // Swapping with a table that matching could not fill would re-tile the level wrongly.
+    if (!hasTilePictures(own))
+        throwFileError("cannot match the tiles of", sourceLevelPath(job.source),
+                       "its tileset has no tile pictures");
+    const SwapTable table = matchTiles(own, tileset, settings.table).table;
+    swapLevel({job.source, job.target, tileset, table, settings.flags});
+}
+
+BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& settings,
+                         BatchListener& listener) {
+#ifdef __GLIBC__
+    // Every level allocates and frees the same few hundred KiB; handing them
+    // back to the system each time makes the next level fault every page in
+    // again, which more than doubled a batch's time.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+    const auto start = std::chrono::steady_clock::now();
+    BatchResult result;
+    std::mutex lock;
+    std::atomic<std::size_t> next{0};
+
+    auto work = [&] {
+        for (;;) {
+            const std::size_t i = next.fetch_add(1);
+            if (i >= jobs.size()) return;
+            std::string failure;
+            try {
+                swapOne(jobs[i], settings);
+            } catch (const std::exception& e) {
+                failure = e.what();
+                if (failure.empty()) failure = "the swap failed for an unknown reason";
+            } catch (...) {
+                failure = "the swap failed for an unknown reason";
+            }
+            const std::lock_guard<std::mutex> guard(lock);
+            if (failure.empty()) {
+                ++result.swapped;
+            } else {
+                ++result.failed;
+                listener.failed(jobs[i], failure);
+            }
+            listener.progressed(result.swapped + result.failed, jobs.size());
+        }
+    };
+
+    const std::size_t threads =
+        std::clamp<std::size_t>(settings.threads, 1, std::max<std::size_t>(jobs.size(), 1));
+    // This thread works too; if the system refuses more threads, fewer do the same work.
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    work();
+    for (std::thread& thread : pool) thread.join();
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return result;
+}
+
+std::string batchSummary(const BatchResult& result) {
+    std::string text = "Swapped " + countOf(result.swapped, "level", "levels");
+    if (result.failed > 0) text += ", " + withThousands(result.failed) + " failed,";
+    return text + " in " + durationText(result.seconds);
+}
+
+}  // namespace karvell::cli

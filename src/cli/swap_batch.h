@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "level/orientation.h"
+#include "level/swap_table.h"
+#include "tileset/image.h"
+
+namespace karvell::cli {
+
+// One level to re-tile: path texts as given on the command line.
+struct SwapJob {
+    std::string source;
+    std::string target;
+};
+
+struct BatchSettings {
+    // The target tileset for every level; absent: each level keeps its own.
+    std::optional<Image> tileset;
+    SwapTable table;
+    // Fill the table for each level by matching its own tile pictures to `tileset`.
+    bool match = false;
+    OrientationFlags flags;
+    unsigned threads = 1;
+};
+
+// Told about each level as it ends. Calls never overlap: the batch makes
+// them one at a time, from whichever thread finished the level.
+class BatchListener {
+public:
+    virtual void failed(const SwapJob& job, const std::string& message) { (void)job, (void)message; }
+    virtual void progressed(std::uint64_t done, std::uint64_t total) { (void)done, (void)total; }
+
+protected:
+    ~BatchListener() = default;
+};
+
+struct BatchResult {
+    std::uint64_t swapped = 0;
+    std::uint64_t failed = 0;
+    double seconds = 0;
+};
+
+// The tileset a level carries at its head, or an empty image when it has
+// none; what "Source lvl..." would put into the target tileset.
+Image ownTileset(const std::string& levelPath);
+
+// Whether an image holds at least one whole 16 x 16 cell to match.
+bool hasTilePictures(const Image& tileset);
+
+// What "Swap tiles!" does for one level, with these settings (after
+// "Match tiles by picture" when they ask for it).
+void swapOne(const SwapJob& job, const BatchSettings& settings);
+
+// Every job, on up to settings.threads threads; a failing level is reported
+// and the rest go on.
+BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& settings,
+                         BatchListener& listener);
+
+// "Swapped 1,323 levels, 3 failed, in 4.2 s".
+std::string batchSummary(const BatchResult& result);
+
+}  // namespace karvell::cli

@@ -1,0 +1,157 @@
+#include "cli/swap_command.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <system_error>
+#include <thread>
+
+#include "cli/progress.h"
+#include "cli/terminal.h"
+#include "cli/usage_error.h"
+#include "common/error.h"
+#include "level/table_file.h"
+#include "session/report.h"
+#include "tileset/bmp.h"
+
+namespace karvell::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The file a path names, symbolic links followed; the path itself if that cannot be told.
+fs::path fileIdentity(const std::string& text) {
+    std::error_code ec;
+    fs::path resolved = fs::weakly_canonical(pathFromUtf8(text), ec);
+    return ec ? fs::absolute(pathFromUtf8(text), ec).lexically_normal() : resolved;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    if (fs::equivalent(pathFromUtf8(a), pathFromUtf8(b), ec)) return true;
+    return fileIdentity(a) == fileIdentity(b);
+}
+
+std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
+
+class SwapReporter : public BatchListener {
+public:
+    SwapReporter(std::uint64_t total, bool showProgress) {
+        if (showProgress) progress_.emplace(stderr, total);
+    }
+    void failed(const SwapJob& job, const std::string& message) override {
+        if (progress_) progress_->clear();
+        // Core messages name the file they could not use; a rare one that does not gets the source.
+        const bool named = message.find(job.source) != std::string::npos ||
+                           message.find(job.target) != std::string::npos;
+        std::fprintf(stderr, "karvell-cli: %s%s\n", named ? "" : (job.source + ": ").c_str(),
+                     statusSentence(message).c_str());
+    }
+    void progressed(std::uint64_t done, std::uint64_t) override {
+        if (progress_) progress_->update(done);
+    }
+    void finish() {
+        if (progress_) progress_->clear();
+    }
+
+private:
+    std::optional<ProgressLine> progress_;
+};
+
+}  // namespace
+
+OrientationFlags orientationFrom(const std::string& rotate, const std::vector<std::string>& mirrors) {
+    OrientationFlags flags;
+    flags.rotateRight = rotate == "right";
+    flags.rotateLeft = rotate == "left";
+    for (const std::string& mirror : mirrors) {
+        if (mirror == "top-bottom") flags.mirrorUpDown = true;
+        if (mirror == "left-right") flags.mirrorLeftRight = true;
+    }
+    return flags;
+}
+
+std::vector<SwapJob> planSwapJobs(const SwapOptions& options) {
+    if (options.sources.empty()) throw UsageError("name at least one source level");
+    for (const std::string& source : options.sources)
+        if (source.empty()) throw UsageError("a source level path is empty");
+    if (!options.output.empty() && !options.outDir.empty())
+        throw UsageError("-o and --out-dir exclude each other: -o names one new level, --out-dir a folder for several");
+    if (options.output.empty() && options.outDir.empty() && !options.inPlace)
+        throw UsageError("name the new level with -o TARGET, or a folder with --out-dir DIR "
+                         "(--in-place writes over each source)");
+    if (!options.output.empty() && options.sources.size() > 1)
+        throw UsageError("-o names one new level, but " + withThousands(options.sources.size()) +
+                         " sources were given: use --out-dir DIR for several");
+
+    std::vector<SwapJob> jobs;
+    jobs.reserve(options.sources.size());
+    std::map<fs::path, std::string> byName;
+    for (const std::string& source : options.sources) {
+        std::string target = source;
+        if (!options.output.empty()) {
+            target = options.output;
+        } else if (!options.outDir.empty()) {
+            const fs::path name = pathFromUtf8(source).filename();
+            if (name.empty()) throw UsageError("the source " + inQuotes(source) + " names no file");
+            const auto [seen, fresh] = byName.emplace(name, source);
+            if (!fresh)
+                throw UsageError("two sources are named " + inQuotes(pathToUtf8(name)) + " (" +
+                                 inQuotes(seen->second) + " and " + inQuotes(source) +
+                                 "): both would be written to the same file in " +
+                                 inQuotes(options.outDir));
+            target = pathToUtf8(pathFromUtf8(options.outDir) / name);
+        }
+        jobs.push_back({source, target});
+    }
+
+    // One file written twice, or a source replaced before its turn, would lose a level.
+    std::map<fs::path, std::string> sources;
+    for (const std::string& source : options.sources) {
+        const auto [seen, fresh] = sources.emplace(fileIdentity(source), source);
+        if (!fresh)
+            throw UsageError("the level " + inQuotes(source) + " is named twice" +
+                             (seen->second == source ? "" : " (also as " + inQuotes(seen->second) + ")"));
+    }
+    if (!options.inPlace) {
+        for (const SwapJob& job : jobs) {
+            const auto hit = sources.find(fileIdentity(job.target));
+            const bool own = sameFile(job.source, job.target);
+            if (own || hit != sources.end())
+                throw UsageError("the output " + inQuotes(job.target) + " is the source " +
+                                 inQuotes(own ? job.source : hit->second) +
+                                 ": add --in-place to write over it");
+        }
+    }
+    return jobs;
+}
+
+int runSwapCommand(const SwapOptions& options) {
+    const std::vector<SwapJob> jobs = planSwapJobs(options);
+    if (options.match && options.tileset.empty())
+        throw UsageError("--match needs --tileset: the tiles of each source are matched to that tileset");
+
+    BatchSettings settings;
+    settings.flags = orientationFrom(options.rotate, options.mirrors);
+    settings.threads = options.jobs > 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+    if (!options.table.empty()) settings.table = loadTable(pathFromUtf8(options.table));
+    if (!options.tileset.empty()) settings.tileset = loadBmp(pathFromUtf8(options.tileset));
+    settings.match = options.match;
+    if (settings.match && !hasTilePictures(*settings.tileset))
+        throwFileError("cannot match tiles against", pathFromUtf8(options.tileset),
+                       "the tileset has no tile pictures");
+    if (!options.outDir.empty()) {
+        std::error_code ec;
+        fs::create_directories(pathFromUtf8(options.outDir), ec);
+        if (ec) throwFileError("cannot create the output folder", pathFromUtf8(options.outDir), ec.message());
+    }
+
+    SwapReporter reporter(jobs.size(), !options.quiet && stderrIsTerminal());
+    const BatchResult result = runSwapBatch(jobs, settings, reporter);
+    reporter.finish();
+    if (!options.quiet) std::fprintf(stderr, "%s\n", batchSummary(result).c_str());
+    return result.failed > 0 ? 1 : 0;
+}
+
+}  // namespace karvell::cli

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/swap_batch.h"
+#include "level/orientation.h"
+
+namespace karvell::cli {
+
+// `swap` as typed: what the parser fills in.
+struct SwapOptions {
+    std::vector<std::string> sources;
+    std::string output;  // -o
+    std::string outDir;  // --out-dir
+    std::string tileset;
+    std::string table;
+    bool match = false;
+    std::string rotate;                // "right", "left" or empty
+    std::vector<std::string> mirrors;  // "top-bottom", "left-right"
+    unsigned jobs = 0;                 // 0: one a core
+    bool inPlace = false;
+    bool quiet = false;
+};
+
+// The Map menu's checked states for --rotate and --mirror.
+OrientationFlags orientationFrom(const std::string& rotate, const std::vector<std::string>& mirrors);
+
+// Each source with the path it is written to. Throws UsageError for a line
+// that names no output, -o with several sources, two outputs on one path,
+// or an output over a source without --in-place.
+std::vector<SwapJob> planSwapJobs(const SwapOptions& options);
+
+// Runs `swap`; returns the exit status (0 all swapped, 1 some failed).
+int runSwapCommand(const SwapOptions& options);
+
+}  // namespace karvell::cli

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace karvell::test {
+
+// What a run of karvell-cli left behind.
+struct CliRun {
+    int status = -1;  // exit status; -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs karvell-cli with these arguments in `workingDir`, standard input
+// empty, standard output and error each through its own pipe.
+CliRun runCli(const std::vector<std::string>& args,
+              const std::filesystem::path& workingDir = std::filesystem::current_path());
+
+// The same with standard error on a pseudo-terminal (standard output still a pipe).
+CliRun runCliOnTerminal(const std::vector<std::string>& args,
+                        const std::filesystem::path& workingDir = std::filesystem::current_path());
+
+}  // namespace karvell::test

@@ -1,0 +1,169 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include "cli_process.h"
+#include "level/level_file.h"
+#include "test_support.h"
+#include "tileset/bmp.h"
+
+namespace karvell::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+TEST(InfoJson, ParsesBackToWhatTheLevelHolds) {
+    const std::vector<fs::path> levels = realLevels();
+    std::vector<std::string> args = {"info", "--json"};
+    for (const fs::path& level : levels) args.push_back(level.string());
+
+    const CliRun run = runCli(args);
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const nlohmann::json all = nlohmann::json::parse(run.out);
+    ASSERT_TRUE(all.is_array());
+    ASSERT_EQ(all.size(), levels.size());
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        const fs::path& level = levels[i];
+        const nlohmann::json& info = all[i];
+        SCOPED_TRACE(level.filename().string());
+        EXPECT_EQ(info["path"], level.string());
+        EXPECT_EQ(info["bytes"], fs::file_size(level));
+
+        const std::vector<RecordBytes> records = readLevelRecords(level);
+        std::array<std::uint64_t, 256> counts{};
+        std::uint64_t outside = 0;
+        for (const RecordBytes& r : records) {
+            ++counts[r[3]];
+            const TileRecord t = decodeRecord(r);
+            outside += t.x > 1023 || t.y > 1023;
+        }
+        EXPECT_EQ(info["records"], records.size());
+        EXPECT_EQ(info["outsideMap"], outside);
+        std::array<std::uint64_t, 256> listed{};
+        int previous = -1;
+        for (const auto& entry : info["codes"]) {
+            const int code = entry["code"];
+            EXPECT_GT(code, previous) << "codes ascend, each once";
+            previous = code;
+            listed[code] = entry["count"];
+            EXPECT_GT(listed[code], 0u);
+        }
+        EXPECT_EQ(listed, counts);
+        ASSERT_EQ(info["largeObjects"].size(), 3u);
+        for (const auto& object : info["largeObjects"])
+            EXPECT_EQ(object["count"], counts[object["code"].get<int>()]);
+
+        const std::vector<std::uint8_t> bytes = readBytes(level);
+        if (bytes[0] != 'B' || bytes[1] != 'M') {
+            EXPECT_TRUE(info["tileset"].is_null());
+            continue;
+        }
+        const Image tileset = loadBmp(level);
+        EXPECT_EQ(info["tileset"]["width"], tileset.width());
+        EXPECT_EQ(info["tileset"]["height"], tileset.height());
+        EXPECT_EQ(info["tileset"]["bitsPerPixel"], tileset.bitsPerPixel());
+        EXPECT_EQ(info["tileset"]["compression"],
+                  level.filename() == "flagging48b.lvl" ? "RLE8" : "none");
+    }
+}
+
+TEST(InfoJson, MetadataRegionsAttributesAndOtherChunks) {
+    std::vector<std::string> args = {"info", "--json"};
+    for (const char* level : {"hockey.lvl", "smallmape.lvl", "pandora.lvl", "bugbat.lvl", "tactical2.lvl"})
+        args.push_back((levelsDir() / level).string());
+
+    const CliRun run = runCli(args);
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json all = nlohmann::json::parse(run.out);
+    ASSERT_EQ(all.size(), 5u);
+
+    const nlohmann::json& hockey = all[0]["metadata"];
+    const std::vector<std::pair<std::string, int>> regions = {
+        {"freq0goal", 120}, {"freq1goal", 120}, {"freq0cr", 384},      {"freq1cr", 384},
+        {"freq0box", 52},   {"freq1box", 52},   {"freq0safe", 2},      {"freq1safe", 2},
+        {"focircle", 812},  {"freq0area", 20838}, {"freq1area", 20687}, {"droparea", 16}};
+    ASSERT_EQ(hockey["regions"].size(), regions.size());
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        EXPECT_EQ(hockey["regions"][i]["name"], regions[i].first);
+        EXPECT_EQ(hockey["regions"][i]["tiles"], regions[i].second) << regions[i].first;
+        EXPECT_EQ(hockey["regions"][i]["damaged"], false);
+    }
+    EXPECT_EQ(hockey["regions"][0]["colour"], "#dcebe9");
+    EXPECT_EQ(hockey["attributes"],
+              nlohmann::json({"freq0boxX=505", "freq0boxY=443", "freq1boxX=518", "freq1boxY=443",
+                              "freq0exitX=508", "freq0exitY=449", "freq1exitX=515", "freq1exitY=449"}));
+    EXPECT_EQ(hockey["otherChunks"], nlohmann::json::parse(R"([{"type": "DCID", "count": 1}])"));
+
+    const nlohmann::json& warp = all[1]["metadata"]["regions"][0];
+    EXPECT_EQ(warp["name"], "Autowarp Region");
+    EXPECT_EQ(warp["tiles"], 54);
+    EXPECT_EQ(warp["chunks"], nlohmann::json({"rAWP", "rCOL", "rNAM", "rTIL"}));
+
+    // The DCLV chunk's size runs past the section: kept as the tail, still named.
+    EXPECT_EQ(all[2]["metadata"]["otherChunks"],
+              nlohmann::json::parse(R"([{"type": "DCID", "count": 1}, {"type": "DCLV", "count": 1}])"));
+    EXPECT_GT(all[2]["metadata"]["tailBytes"], 0);
+    EXPECT_EQ(all[3]["metadata"]["otherChunks"],
+              nlohmann::json::parse(R"([{"type": "DCID", "count": 1}, {"type": "DCTT", "count": 1},
+                                       {"type": "DCWT", "count": 2}])"));
+    EXPECT_TRUE(all[3]["metadata"]["regions"].empty());
+    EXPECT_TRUE(all[4]["metadata"].is_null());
+}
+
+TEST(InfoText, NamesTheTilesetRecordsCodesAndObjects) {
+    const CliRun run = runCli({"info", (levelsDir() / "smallmap.lvl").string(),
+                               (levelsDir() / "bbase.lvl").string()});
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("smallmap.lvl\n  size:          4,944 bytes\n"
+                                   "  tileset:       none (records from the first byte)\n"
+                                   "  records:       1,236\n"));
+    EXPECT_THAT(run.out, HasSubstr("bbase.lvl\n"));
+    EXPECT_THAT(run.out, HasSubstr("  tileset:       304 x 160 pixels, 8 bits per pixel, compression none\n"));
+    EXPECT_THAT(run.out, HasSubstr("  large objects: 783 of 217 (2 x 2 cells), 38 of 220 (5 x 5 cells)\n"));
+    EXPECT_THAT(run.out, HasSubstr("  metadata:      none\n"));
+}
+
+TEST(InfoText, ListsRegionsAttributesAndOtherChunks) {
+    const CliRun run = runCli({"info", (levelsDir() / "duelpub.lvl").string(), (levelsDir() / "smallmape.lvl").string()});
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("  regions:       4\n"
+                                   "                 \"Box1\": 20,736 tiles\n"
+                                   "                 \"Box2\": 20,736 tiles\n"));
+    EXPECT_THAT(run.out, HasSubstr("  attributes:    6\n"
+                                   "                 Name=duelpub\n"
+                                   "                 Version=1.0\n"
+                                   "                 Zone=\n"));
+    EXPECT_THAT(run.out, HasSubstr("  other chunks:  DCID\n"));
+    EXPECT_THAT(run.out, HasSubstr("                 \"Autowarp Region\": 54 tiles, rAWP\n"
+                                   "  attributes:    0\n"
+                                   "  other chunks:  none\n"));
+}
+
+TEST(InfoFailure, AnUnreadableLevelIsNamedAndTheOthersStillShown) {
+    TempDir dir;
+    writeBytes(dir / "short.lvl", {'B', 'M', 0});
+    const CliRun run = runCli({"info", "--json", (dir / "short.lvl").string(),
+                               (levelsDir() / "afterburner.lvl").string(), (dir / "missing.lvl").string()});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("karvell-cli: Cannot read source level \"" + (dir / "short.lvl").string() +
+                                   "\": the file ends inside its header\n"));
+    EXPECT_THAT(run.err, HasSubstr("\"" + (dir / "missing.lvl").string() + "\": No such file or directory\n"));
+    const nlohmann::json all = nlohmann::json::parse(run.out);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0]["records"], 61);
+}
+
+}  // namespace
+}  // namespace karvell::test

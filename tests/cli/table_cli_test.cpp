@@ -1,0 +1,189 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli_process.h"
+#include "level/swap.h"
+#include "level/table_file.h"
+#include "level/tile_match.h"
+#include "session/session.h"
+#include "test_support.h"
+#include "tileset/bmp.h"
+
+namespace karvell::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+
+struct MatchRow {
+    const char* name;
+    const char* source;  // a shared level; "bmp" rows pass its tileset as a BMP file
+    const char* target;
+    bool asBmp;
+};
+
+void PrintTo(const MatchRow& row, std::ostream* os) { *os << row.name; }
+
+class MatchCommand : public ::testing::TestWithParam<MatchRow> {};
+
+// The window's road: "Source lvl..." (or "Source tiles..."), "Target tiles...",
+// "Match tiles by picture", "Save table...".
+TEST_P(MatchCommand, WritesTheTableAndReportOfTheWindow) {
+    const MatchRow& row = GetParam();
+    TempDir dir;
+    std::string source = (levelsDir() / row.source).string();
+    if (row.asBmp) {
+        saveBmp(loadBmp(source), dir / "source.bmp");
+        source = (dir / "source.bmp").string();
+    }
+    const std::string target = (levelsDir() / row.target).string();
+    Session session;
+    ASSERT_TRUE((row.asBmp ? session.loadSourceTileset(source) : session.acceptSourceLevel(source)).ok);
+    ASSERT_TRUE(session.loadTargetTileset(target).ok);
+    const Report matched = session.matchTiles();
+    ASSERT_TRUE(matched.ok);
+    ASSERT_TRUE(session.saveTable((dir / "window.txt").string()).ok);
+
+    const CliRun run = runCli({"match", source, target, "-o", (dir / "cli.txt").string()});
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, matched.text + "\n");
+    EXPECT_EQ(readBytes(dir / "cli.txt"), readBytes(dir / "window.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, MatchCommand,
+                         ::testing::Values(MatchRow{"LevelCountsItsCodes", "miniduel.lvl", "byakko.lvl", false},
+                                           MatchRow{"EveryTileExact", "bbase.lvl", "balance.lvl", false},
+                                           MatchRow{"BmpSource", "tactical2.lvl", "hockey.lvl", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MatchCommandFailure, NoTilesetToMatchWritesNoTable) {
+    TempDir dir;
+    const CliRun run = runCli({"match", (levelsDir() / "smallmap.lvl").string(),
+                               (levelsDir() / "hockey.lvl").string(), "-o", (dir / "t.txt").string()});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("smallmap.lvl\": it has no tileset image\n"));
+    EXPECT_TRUE(dir.listing().empty());
+}
+
+TEST(MatchCommandFailure, TableOverATilesetIsAUsageError) {
+    TempDir dir;
+    fs::copy_file(levelsDir() / "hockey.lvl", dir / "hockey.lvl");
+    const CliRun run = runCli({"match", (levelsDir() / "miniduel.lvl").string(), "hockey.lvl", "-o",
+                               (dir / "hockey.lvl").string()},
+                              dir.path());
+
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr("would be written over the tileset hockey.lvl"));
+    EXPECT_EQ(readBytes(dir / "hockey.lvl"), readBytes(levelsDir() / "hockey.lvl"));
+}
+
+SwapTable exchangeTable() {
+    SwapTable table;
+    table.set(1, 9);
+    table.set(9, 1);
+    table.set(17, 0);
+    table.set(217, 220);
+    return table;
+}
+
+TEST(SwapWithTable, EveryLevelTranslatedThroughTheFile) {
+    TempDir dir;
+    saveTable(exchangeTable(), dir / "t.txt");
+    const std::vector<std::string> levels = {"bbase.lvl", "tactical2.lvl", "smallmap.lvl"};
+    std::vector<std::string> args = {"swap", "--table", "t.txt", "--out-dir", "out", "--rotate", "right"};
+    for (const std::string& level : levels) args.push_back((levelsDir() / level).string());
+
+    const CliRun run = runCli(args, dir.path());
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    OrientationFlags flags;
+    flags.rotateRight = true;
+    for (const std::string& level : levels) {
+        SCOPED_TRACE(level);
+        const fs::path source = levelsDir() / level;
+        const Image tileset = level == "smallmap.lvl" ? Image() : loadBmp(source);
+        swapLevel({source.string(), (dir / "core.lvl").string(), tileset, exchangeTable(), flags});
+        EXPECT_EQ(readBytes(dir / "out" / level), readBytes(dir / "core.lvl"));
+    }
+}
+
+TEST(SwapWithTable, MatchFillsTheFileTableForEachLevel) {
+    TempDir dir;
+    saveTable(exchangeTable(), dir / "t.txt");
+    const fs::path target = levelsDir() / "byakko.lvl";
+    const std::vector<std::string> levels = {"miniduel.lvl", "tactical2.lvl"};
+    std::vector<std::string> args = {"swap", "--table", "t.txt", "--match", "--tileset", target.string(),
+                                     "--out-dir", "out"};
+    for (const std::string& level : levels) args.push_back((levelsDir() / level).string());
+
+    const CliRun run = runCli(args, dir.path());
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Image targetTileset = loadBmp(target);
+    for (const std::string& level : levels) {
+        SCOPED_TRACE(level);
+        const fs::path source = levelsDir() / level;
+        const SwapTable table = matchTiles(loadBmp(source), targetTileset, exchangeTable()).table;
+        ASSERT_NE(table, exchangeTable());
+        swapLevel({source.string(), (dir / "core.lvl").string(), targetTileset, table, {}});
+        EXPECT_EQ(readBytes(dir / "out" / level), readBytes(dir / "core.lvl"));
+    }
+}
+
+TEST(SwapWithTable, ALevelWithoutTilesetCannotBeMatched) {
+    TempDir dir;
+    const CliRun run = runCli({"swap", "--match", "--tileset", (levelsDir() / "hockey.lvl").string(),
+                               (levelsDir() / "smallmap.lvl").string(), (levelsDir() / "bbase.lvl").string(),
+                               "--out-dir", "out"},
+                              dir.path());
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("Cannot match the tiles of \"" + (levelsDir() / "smallmap.lvl").string() +
+                                   "\": its tileset has no tile pictures\n"));
+    EXPECT_EQ(fs::exists(dir / "out" / "smallmap.lvl"), false);
+    EXPECT_EQ(fs::exists(dir / "out" / "bbase.lvl"), true);
+}
+
+struct RefusalRow {
+    const char* name;
+    std::vector<std::string> options;
+    int status;
+    const char* message;
+};
+
+void PrintTo(const RefusalRow& row, std::ostream* os) { *os << row.name; }
+
+class SwapTableRefusal : public ::testing::TestWithParam<RefusalRow> {};
+
+TEST_P(SwapTableRefusal, SwapsNothing) {
+    TempDir dir;
+    writeBytes(dir / "bad.txt", {'1', ' ', '2', '\n', '3', ' ', '9', '9', '9', '\n'});
+    std::vector<std::string> args = {"swap", (levelsDir() / "hockey.lvl").string(), "--out-dir", "out"};
+    args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
+
+    const CliRun run = runCli(args, dir.path());
+
+    EXPECT_EQ(run.status, GetParam().status);
+    EXPECT_THAT(run.err, HasSubstr(GetParam().message));
+    EXPECT_EQ(dir.listing(), (std::vector<std::string>{"bad.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SwapTableRefusal,
+    ::testing::Values(RefusalRow{"MatchWithoutTileset", {"--match"}, 2, "--match needs --tileset"},
+                      RefusalRow{"BadTableLine", {"--table", "bad.txt"}, 1, "line 2"},
+                      RefusalRow{"MissingTable", {"--table", "none.txt"}, 1, "none.txt"},
+                      RefusalRow{"MatchAgainstNoPictures",
+                                 {"--match", "--tileset", (levelsDir() / "smallmap.lvl").string()}, 1,
+                                 "smallmap.lvl\": it has no tileset image"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace karvell::test
