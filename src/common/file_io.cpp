@@ -65,7 +65,8 @@ BufferedReader::BufferedReader(const std::filesystem::path& path, const char* wh
         throwFileError(std::string("cannot read ") + what, path, ec.message());
     }
     size_ = size;
-    buffer_.resize(kBufferSize);
+    // Not cleared: only bytes read into it are ever used.
+    buffer_ = std::make_unique_for_overwrite<std::byte[]>(kBufferSize);
 }
 
 BufferedReader::~BufferedReader() {
@@ -95,7 +96,7 @@ std::size_t BufferedReader::readFile(std::byte* out, std::size_t n) {
 
 void BufferedReader::refill() {
     pos_ = 0;
-    end_ = readFile(buffer_.data(), buffer_.size());
+    end_ = readFile(buffer_.get(), kBufferSize);
 }
 
 std::size_t BufferedReader::read(std::byte* out, std::size_t n) {
@@ -103,12 +104,12 @@ std::size_t BufferedReader::read(std::byte* out, std::size_t n) {
     while (done < n) {
         if (pos_ == end_) {
             // Large requests go straight from the file into the caller's memory.
-            if (n - done >= buffer_.size()) return done + readFile(out + done, n - done);
+            if (n - done >= kBufferSize) return done + readFile(out + done, n - done);
             refill();
             if (end_ == 0) break;
         }
         const std::size_t chunk = std::min(n - done, end_ - pos_);
-        std::memcpy(out + done, buffer_.data() + pos_, chunk);
+        std::memcpy(out + done, buffer_.get() + pos_, chunk);
         pos_ += chunk;
         done += chunk;
     }

@@ -37,7 +37,7 @@ private:
     const char* what_;
     std::FILE* file_ = nullptr;
     std::uint64_t size_ = 0;
-    std::vector<std::byte> buffer_;
+    std::unique_ptr<std::byte[]> buffer_;  // kBufferSize bytes, never cleared
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     bool eof_ = false;

@@ -138,20 +138,69 @@ std::vector<std::uint8_t> encodeRegionTiles(const RegionTiles& tiles) {
     return out;
 }
 
-RegionTiles moveRegionTiles(const RegionTiles& tiles, OrientationFlags flags) {
-    if (!flags.any()) return tiles;
-    RegionTiles moved;
-    for (int y = 0; y < RegionTiles::kSize; ++y) {
-        const std::uint64_t* row = tiles.row(y);
-        for (int w = 0; w < RegionTiles::kWordsPerRow; ++w) {
-            for (std::uint64_t bits = row[w]; bits != 0; bits &= bits - 1) {
-                std::int32_t nx = w * 64 + std::countr_zero(bits);
-                std::int32_t ny = y;
-                transformPosition(nx, ny, 0, flags);
-                moved.set(nx, ny);
-            }
+namespace {
+
+std::uint64_t reverseBits(std::uint64_t v) {
+    v = (v >> 1 & 0x5555555555555555ULL) | (v & 0x5555555555555555ULL) << 1;
+    v = (v >> 2 & 0x3333333333333333ULL) | (v & 0x3333333333333333ULL) << 2;
+    v = (v >> 4 & 0x0F0F0F0F0F0F0F0FULL) | (v & 0x0F0F0F0F0F0F0F0FULL) << 4;
+    v = (v >> 8 & 0x00FF00FF00FF00FFULL) | (v & 0x00FF00FF00FF00FFULL) << 8;
+    v = (v >> 16 & 0x0000FFFF0000FFFFULL) | (v & 0x0000FFFF0000FFFFULL) << 16;
+    return v >> 32 | v << 32;
+}
+
+// Bit c of word r goes to bit r of word c: swap the off-diagonal halves, then
+// the quarters within them, down to single bits.
+void transpose64(std::uint64_t (&a)[64]) {
+    std::uint64_t mask = 0x00000000FFFFFFFFULL;
+    for (int j = 32; j != 0; j >>= 1, mask ^= mask << j) {
+        for (int k = 0; k < 64; k = ((k | j) + 1) & ~j) {
+            const std::uint64_t t = ((a[k] >> j) ^ a[k | j]) & mask;
+            a[k] ^= t << j;
+            a[k | j] ^= t;
         }
     }
+}
+
+}  // namespace
+
+// The checked transforms (object extent 0) composed into one: x and y
+// exchanged or not, then each reversed or not. Applied to 64 x 64 blocks, so
+// the work follows the blocks that hold tiles, not the map's size.
+RegionTiles moveRegionTiles(const RegionTiles& tiles, OrientationFlags flags) {
+    if (!flags.any()) return tiles;
+    std::int32_t x0 = 0, y0 = 0, x1 = 1, y1 = 0, x2 = 0, y2 = 1;
+    transformPosition(x0, y0, 0, flags);
+    transformPosition(x1, y1, 0, flags);
+    transformPosition(x2, y2, 0, flags);
+    const bool exchange = x2 != x0;
+    const bool reverseX = exchange ? x2 < x0 : x1 < x0;
+    const bool reverseY = exchange ? y1 < y0 : y2 < y0;
+
+    constexpr int kBlocks = RegionTiles::kWordsPerRow;
+    RegionTiles moved;
+    std::uint64_t block[64];
+    for (int by = 0; by < kBlocks; ++by)
+        for (int bx = 0; bx < kBlocks; ++bx) {
+            std::uint64_t any = 0;
+            for (int i = 0; i < 64; ++i) any |= block[i] = tiles.row(by * 64 + i)[bx];
+            if (any == 0) continue;
+            // Word i is row i of the block, bit b its column b.
+            int nx = bx, ny = by;
+            if (exchange) {
+                transpose64(block);
+                std::swap(nx, ny);
+            }
+            if (reverseX) {
+                for (std::uint64_t& word : block) word = reverseBits(word);
+                nx = kBlocks - 1 - nx;
+            }
+            if (reverseY) {
+                std::reverse(std::begin(block), std::end(block));
+                ny = kBlocks - 1 - ny;
+            }
+            for (int i = 0; i < 64; ++i) moved.row(ny * 64 + i)[nx] = block[i];
+        }
     return moved;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -132,15 +133,17 @@ SwapResult swapLevel(const SwapRequest& request) {
     LevelWriter writer(target, request.targetTileset,
                        transformMetadata(reader->metadata(), request.flags, request.table));
 
-    std::vector<RecordBytes> in(kRecordBlock);
-    std::vector<RecordBytes> out(kRecordBlock);
+    // Left uninitialised: every slot is read into before it is used, and a
+    // batch of small levels would otherwise spend its time clearing them.
+    const auto in = std::make_unique_for_overwrite<RecordBytes[]>(kRecordBlock);
+    const auto out = std::make_unique_for_overwrite<RecordBytes[]>(kRecordBlock);
     const auto& table = request.table.entries();
     const ComposedTransform transform(request.flags, request.table);
     for (;;) {
-        const std::size_t count = reader->nextBlock(in.data(), in.size());
+        const std::size_t count = reader->nextBlock(in.get(), kRecordBlock);
         if (count == 0) break;
-        const std::size_t kept = translateBlock(in.data(), count, out.data(), table, request.flags, transform);
-        writer.appendBlock(out.data(), kept);
+        const std::size_t kept = translateBlock(in.get(), count, out.get(), table, request.flags, transform);
+        writer.appendBlock(out.get(), kept);
         result.read += count;
         result.written += kept;
     }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,10 +14,12 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QStatusBar>
+#include <QUrl>
 
 #include <cstdint>
 
 #include "main/table_window.h"
+#include "main/user_guide.h"
 #include "tileset/tile_grid.h"
 #include "widgets/file_open_action.h"
 #include "widgets/picture_box.h"
@@ -87,7 +90,8 @@ void bindItem(QAction* item, QAction* action, const QString& caption) {
 }  // namespace
 
 
-TForm1::TForm1(karvell::Session& session, QWidget* parent) : QMainWindow(parent), session_(session) {
+TForm1::TForm1(karvell::Session& session, QWidget* parent)
+    : QMainWindow(parent), session_(session), openUrl_(&QDesktopServices::openUrl) {
     setObjectName("Form1");
     setWindowTitle(kCaption);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -251,6 +255,9 @@ void TForm1::buildMenus() {
     connect(Matchtilesbypicture1, &QAction::triggered, this, &TForm1::Matchtilesbypicture1Click);
 
     Help1 = topMenu("Help1", "&Help");
+    UserGuide1 = item(Help1, "UserGuide1", "&User guide");
+    UserGuide1->setShortcut(QKeySequence::HelpContents);
+    connect(UserGuide1, &QAction::triggered, this, &TForm1::UserGuide1Click);
     About1 = item(Help1, "About1", "&About");
     Check1 = item(Help1, "Check1", {});
     Check1->setIcon(makeCheckPicture());
@@ -519,4 +526,18 @@ void TForm1::EditSourceMap1Click() {
     showReport(session_.editMap());
     // The editor opens whether the load worked or not.
     emit editMapRequested();
+}
+
+void TForm1::UserGuide1Click() {
+    const QString guide = findUserGuide(QCoreApplication::applicationDirPath(), repositoryUserGuide());
+    if (guide.isEmpty()) {
+        showStatus(QString("Cannot open the user guide: it is not installed (looked for %1)")
+                       .arg(userGuideCandidates(QCoreApplication::applicationDirPath(), {}).first()));
+        return;
+    }
+    if (!openUrl_(QUrl::fromLocalFile(guide))) {
+        showStatus(QString("Cannot open the user guide %1: no program to show it was found").arg(guide));
+        return;
+    }
+    showStatus(QString("Opened the user guide %1").arg(guide));
 }

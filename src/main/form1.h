@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 #include "level/orientation.h"
 #include "session/session.h"
 #include "tileset/tile_ops.h"
@@ -14,6 +16,7 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QStatusBar;
+class QUrl;
 class PictureBox;
 class SpinBox;
 class FileOpenAction;
@@ -84,6 +87,12 @@ public:
     // The translation table window, made with the main window and shown by
     // Swap > "Translation table...".
     TableWindow* TableWindow1 = nullptr;
+    QAction* UserGuide1 = nullptr;
+
+    // Shows a file in the desktop's viewer; false when nothing could show it.
+    using UrlOpener = std::function<bool(const QUrl&)>;
+    // Tests put their own in place of the desktop's viewer.
+    void setUrlOpener(UrlOpener opener) { openUrl_ = std::move(opener); }
 
     karvell::Session& session() const { return session_; }
     // The orientation toggles as the level readers take them.
@@ -122,6 +131,7 @@ public slots:
     void Matchtilesbypicture1Click();
     void TableOpen1Accept(const QString& path);
     void TableSave1Accept(const QString& path);
+    void UserGuide1Click();
 
 signals:
     // "Edit Map" has loaded the grid: the editor window should show.
@@ -161,4 +171,5 @@ private:
     // Set while the program itself sets the target box: what it shows then is
     // the table's entry, not a choice of the user's to refuse.
     bool quietPickers_ = false;
+    UrlOpener openUrl_;
 };

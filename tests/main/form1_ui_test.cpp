@@ -146,7 +146,7 @@ TEST_F(MainWindowTest, MenuTreeCaptions) {
     EXPECT_EQ(captions(f->Swap1),
               (QStringList{"&Reset", "&Swap tiles!", "", "&Translation table...",
                            "&Match tiles by picture", "&Load table...", "Sa&ve table..."}));
-    EXPECT_EQ(captions(f->Help1), (QStringList{"&About"}));
+    EXPECT_EQ(captions(f->Help1), (QStringList{"&User guide", "&About"}));
     EXPECT_FALSE(f->Check1->isVisible());
     for (QAction* a : f->findChildren<QAction*>())
         if (a != f->Check1) {  // a hidden action also reads as disabled

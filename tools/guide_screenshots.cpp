@@ -1,0 +1,178 @@
+// Writes the pictures of the user guide by driving the real windows through
+// each job on real levels, and prints each status line it shows, so the guide
+// can quote them. Runs in the working folder it is started in, where it
+// copies the levels it uses, so the path boxes show short names.
+//
+// Usage: guide_screenshots LEVELS_DIR OUT_DIR
+// Run it on an X display (Xvfb) at least 1024 x 768: the menu pictures are
+// taken from the screen, where the open menus are.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStatusBar>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "app/windows.h"
+#include "main/table_window.h"
+#include "session/session.h"
+#include "tileset/bmp.h"
+#include "tileset/tile_grid.h"
+#include "widgets/file_open_action.h"
+#include "widgets/picture_box.h"
+#include "widgets/spin_box.h"
+
+namespace {
+
+QString outDir;
+
+void settle(int ms = 300) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void save(const QPixmap& picture, const char* name) {
+    const QString path = outDir + "/" + name;
+    if (!picture.save(path, "PNG")) {
+        std::fprintf(stderr, "guide_screenshots: cannot write %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    std::printf("wrote %s\n", qPrintable(path));
+}
+
+void say(const char* job, const QString& status) {
+    std::printf("%s: %s\n", job, qPrintable(status));
+    std::fflush(stdout);
+}
+
+// The screen around a window and whatever popups are open over it.
+QPixmap screenAround(QWidget* window, const QList<QWidget*>& popups) {
+    QRect area = window->frameGeometry();
+    for (QWidget* p : popups)
+        if (p->isVisible()) area |= p->frameGeometry();
+    area.adjust(-4, -4, 4, 4);
+    return window->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+}
+
+void key(QWidget* target, int code) {
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+}
+
+void mouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent event(type, at, target->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: guide_screenshots LEVELS_DIR OUT_DIR\n");
+        return 2;
+    }
+    const std::filesystem::path levels = argv[1];
+    outDir = QString::fromLocal8Bit(argv[2]);
+    std::error_code ec;
+    std::filesystem::copy_file(levels / "duelpub.lvl", "duelpub.lvl",
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) {
+        std::fprintf(stderr, "guide_screenshots: cannot copy duelpub.lvl: %s\n", ec.message().c_str());
+        return 1;
+    }
+
+    karvell::Session session;
+    TForm1 form(session);
+    TMapForm editor(session);
+    connectWindows(form, editor);
+    form.show();
+    settle(800);
+
+    // Re-tiling: a source level, a new edition of its tileset in which every
+    // row of tiles moved down one, a new target level, the table filled by
+    // matching the pictures, then the swap.
+    form.FileOpen1->acceptPath("duelpub.lvl");
+    say("source", form.statusText());
+    karvell::Image moved = session.SourceTileset();
+    for (int code = 1; code <= 190; ++code)
+        karvell::copyRect(moved, karvell::TileRect((code + 18) % 190 + 1), session.SourceTileset(),
+                          karvell::TileRect(code));
+    karvell::saveBmp(moved, "new-tiles.bmp");
+    form.FileOpen4->acceptPath("new-tiles.bmp");
+    say("target tiles", form.statusText());
+    form.FileOpen2->acceptPath("duelpub-new.lvl");
+    say("target", form.statusText());
+    form.Matchtilesbypicture1->trigger();
+    say("match", form.statusText());
+    form.SourceSpin->setValue(2);
+    form.Swaptiles1->trigger();
+    say("swap", form.statusText());
+    settle();
+    save(form.grab(), "guide-retile.png");
+
+    // Reusing a table: the table window, then the table saved for later.
+    form.Translationtable1->trigger();
+    form.TableWindow1->usedOnly()->setChecked(true);
+    form.TableWindow1->showSource(2);
+    form.TableWindow1->resize(420, 230);
+    settle(800);
+    save(form.TableWindow1->grab(), "guide-table.png");
+    form.TableSave1->acceptPath("old-to-new-tiles.txt");
+    say("save table", form.statusText());
+    form.TableOpen1->acceptPath("old-to-new-tiles.txt");
+    say("load table", form.statusText());
+    form.TableWindow1->hide();
+
+    // Turning: Map > Rotate > Right, shown with its menu open.
+    form.MRight->trigger();
+    form.activateWindow();
+    settle();
+    form.MainMenu1->setActiveAction(form.Map1->menuAction());
+    settle();
+    form.Map1->setActiveAction(form.Rotate901->menuAction());
+    key(form.Map1, Qt::Key_Right);
+    settle(600);
+    save(screenAround(&form, {form.Map1, form.Rotate901}), "guide-turn.png");
+    form.Rotate901->hide();
+    form.Map1->hide();
+    settle();
+    form.Swaptiles1->trigger();
+    say("turned swap", form.statusText());
+
+    // Editing: Edit Map, a short stroke at actual size, then Save.
+    form.MRight->trigger();
+    form.DestSpin->setValue(36);
+    form.EditSourceMap1->trigger();
+    say("edit map", form.statusText());
+    editor.resize(760, 400);
+    settle(500);
+    // The top left corner of one of the map's four arenas.
+    editor.scrollTo(326, 328);
+    const QPoint from(16 * 10 + 8, 16 * 14 + 8);
+    mouse(editor.MapImg, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 6; ++step)
+        mouse(editor.MapImg, QEvent::MouseMove, from + QPoint(16 * step, 0), Qt::NoButton, Qt::LeftButton);
+    mouse(editor.MapImg, QEvent::MouseButtonRelease, from + QPoint(96, 0), Qt::LeftButton, Qt::NoButton);
+    editor.Save1->trigger();
+    say("save", editor.statusText());
+    mouse(editor.MapImg, QEvent::MouseMove, from + QPoint(64, 0), Qt::NoButton, Qt::NoButton);
+    settle(800);
+    save(editor.grab(), "guide-edit.png");
+    editor.Undo1->trigger();
+    say("undo", editor.statusText());
+    return 0;
+}
