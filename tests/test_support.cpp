@@ -9,6 +9,13 @@
 
 #include "level/level_file.h"
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
 namespace karvell::test {
 
 TempDir::TempDir() {
@@ -26,8 +33,15 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    // Windows deletes no read-only file, and tests make some (copies of the shared levels).
+    for (fs::recursive_directory_iterator it(path_, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code ignored;
+        if (!it->is_symlink(ignored))
+            fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+    }
+    fs::remove_all(path_, ec);
 }
 
 std::vector<std::string> TempDir::listing() const {
@@ -49,6 +63,22 @@ void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+bool createSymlink(const std::filesystem::path& target, const std::filesystem::path& link) {
+#ifdef _WIN32
+    // MinGW's std::filesystem has no create_symlink; Wine's call succeeds but makes nothing.
+    std::filesystem::path native = target;
+    native.make_preferred();
+    if (!CreateSymbolicLinkW(link.c_str(), native.c_str(),
+                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+        return false;
+    const DWORD attributes = GetFileAttributesW(link.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+#else
+    std::filesystem::create_symlink(target, link);
+    return true;
+#endif
 }
 
 std::vector<RecordBytes> readLevelRecords(const std::filesystem::path& path) {

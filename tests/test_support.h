@@ -28,6 +28,10 @@ private:
 std::vector<std::uint8_t> readBytes(const std::filesystem::path& path);
 void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
+// Makes a symbolic link, or returns false on a system that makes none
+// (Windows without the privilege, Wine).
+bool createSymlink(const std::filesystem::path& target, const std::filesystem::path& link);
+
 // Every complete record of a level, in file order, as its four bytes.
 std::vector<RecordBytes> readLevelRecords(const std::filesystem::path& path);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/arguments.h"
 #include "cli/info_command.h"
 #include "cli/match_command.h"
 #include "cli/render_command.h"
@@ -88,7 +89,12 @@ void addSwap(CLI::App& app, SwapOptions& options, Command& command) {
                    "Allow writing over sources; alone, replaces each one");
     swap->add_flag("-q,--quiet", options.quiet, "No progress line and no summary, only errors");
     swap->footer(kSwapDetails);
-    swap->callback([&] { command = [&options] { return runSwapCommand(options); }; });
+    swap->callback([&] {
+        command = [&options] {
+            options.sources = expandPatterns(options.sources);
+            return runSwapCommand(options);
+        };
+    });
 }
 
 void addInfo(CLI::App& app, InfoOptions& options, Command& command) {
@@ -101,7 +107,12 @@ the large objects (codes 217, 219 and 220, anchors of 2 x 2, 6 x 6 and 5 x 5
 cells); the extended-level metadata: regions with their names and tile counts,
 attributes, and the types of the other chunks. A level that cannot be read is
 named on standard error and the others are still described.)");
-    info->callback([&] { command = [&options] { return runInfoCommand(options); }; });
+    info->callback([&] {
+        command = [&options] {
+            options.levels = expandPatterns(options.levels);
+            return runInfoCommand(options);
+        };
+    });
 }
 
 void addMatch(CLI::App& app, MatchOptions& options, Command& command) {
@@ -147,6 +158,11 @@ or less, or a part of it at 1.)");
 }  // namespace
 
 int main(int argc, char** argv) {
+    prepareStandardStreams();
+    std::vector<std::string> arguments = utf8Arguments(argc, argv);
+    std::vector<char*> argumentPointers;
+    for (std::string& argument : arguments) argumentPointers.push_back(argument.data());
+
     CLI::App app(kOverview, "karvell-cli");
     app.set_version_flag("--version", "karvell-cli " KARVELL_VERSION);
     app.require_subcommand(1);
@@ -164,7 +180,7 @@ int main(int argc, char** argv) {
     addRender(app, renderOptions, command);
 
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(argumentPointers.size()), argumentPointers.data());
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : kUsageStatus;
     }

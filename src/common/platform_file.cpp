@@ -23,13 +23,6 @@
 
 namespace karvell::platform {
 
-namespace {
-
-// errno can be 0 after a failed call on some systems; never report "Success".
-int lastErrno() { return errno != 0 ? errno : EIO; }
-
-}  // namespace
-
 #ifdef _WIN32
 
 namespace {
@@ -149,6 +142,9 @@ std::filesystem::path homeFolder() {
 #else
 
 namespace {
+
+// errno can be 0 after a failed call on some systems; never report "Success".
+int lastErrno() { return errno != 0 ? errno : EIO; }
 
 // Linux's own limit on links followed for one path.
 constexpr int kMaxLinkHops = 40;

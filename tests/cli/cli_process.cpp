@@ -1,5 +1,15 @@
 #include "cli_process.h"
 
+#include <stdexcept>
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <thread>
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -7,9 +17,126 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <stdexcept>
+#endif
 
 namespace karvell::test {
+
+#ifdef _WIN32
+
+namespace {
+
+std::wstring wide(const std::string& utf8) {
+    if (utf8.empty()) return {};
+    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                         nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), size);
+    return out;
+}
+
+// Appends one argument so that the C runtime's parser reads it back unchanged.
+void appendQuoted(std::wstring& line, const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        line += argument;
+        return;
+    }
+    line += L'"';
+    for (auto it = argument.begin();; ++it) {
+        std::size_t backslashes = 0;
+        while (it != argument.end() && *it == L'\\') {
+            ++it;
+            ++backslashes;
+        }
+        if (it == argument.end()) {
+            // Doubled, so that the closing quote stays a quote.
+            line.append(backslashes * 2, L'\\');
+            break;
+        }
+        if (*it == L'"') {
+            line.append(backslashes * 2 + 1, L'\\');
+        } else {
+            line.append(backslashes, L'\\');
+        }
+        line += *it;
+    }
+    line += L'"';
+}
+
+void readAll(HANDLE pipe, std::string& sink) {
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) sink.append(buffer, got);
+}
+
+class Handle {
+public:
+    ~Handle() { close(); }
+    void close() {
+        if (handle && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+        handle = nullptr;
+    }
+    HANDLE handle = nullptr;
+};
+
+void fail(const char* what) {
+    throw std::runtime_error(std::string(what) + " failed with error " + std::to_string(GetLastError()));
+}
+
+}  // namespace
+
+CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path& workingDir) {
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    Handle outRead, outWrite, errRead, errWrite, input;
+    if (!CreatePipe(&outRead.handle, &outWrite.handle, &inherited, 0) ||
+        !CreatePipe(&errRead.handle, &errWrite.handle, &inherited, 0))
+        fail("CreatePipe");
+    // Only the child's ends are handed down.
+    SetHandleInformation(outRead.handle, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(errRead.handle, HANDLE_FLAG_INHERIT, 0);
+    input.handle = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                               OPEN_EXISTING, 0, nullptr);
+    if (input.handle == INVALID_HANDLE_VALUE) fail("opening NUL");
+
+    const std::wstring program = std::filesystem::path(wide(KARVELL_CLI_PATH)).make_preferred();
+    std::wstring line;
+    appendQuoted(line, program);
+    for (const std::string& arg : args) {
+        line += L' ';
+        appendQuoted(line, wide(arg));
+    }
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input.handle;
+    startup.hStdOutput = outWrite.handle;
+    startup.hStdError = errWrite.handle;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                        nullptr, workingDir.c_str(), &startup, &started))
+        fail("CreateProcessW");
+    Handle process, thread;
+    process.handle = started.hProcess;
+    thread.handle = started.hThread;
+    // The pipes end once the child's copies of these close.
+    outWrite.close();
+    errWrite.close();
+
+    CliRun result;
+    std::thread errReader([&] { readAll(errRead.handle, result.err); });
+    readAll(outRead.handle, result.out);
+    errReader.join();
+    WaitForSingleObject(process.handle, INFINITE);
+    DWORD status = 0;
+    if (GetExitCodeProcess(process.handle, &status)) result.status = static_cast<int>(status);
+    return result;
+}
+
+CliRun runCliOnTerminal(const std::vector<std::string>&, const std::filesystem::path&) {
+    throw std::runtime_error("no pseudo-terminal on Windows");
+}
+
+#else
 
 namespace {
 
@@ -92,5 +219,7 @@ CliRun runCliOnTerminal(const std::vector<std::string>& args,
                         const std::filesystem::path& workingDir) {
     return run(args, workingDir, true);
 }
+
+#endif
 
 }  // namespace karvell::test

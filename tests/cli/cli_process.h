@@ -18,8 +18,15 @@ struct CliRun {
 CliRun runCli(const std::vector<std::string>& args,
               const std::filesystem::path& workingDir = std::filesystem::current_path());
 
-// The same with standard error on a pseudo-terminal (standard output still a pipe).
+// The same with standard error on a pseudo-terminal (standard output still a
+// pipe). POSIX only: Windows has no pseudo-terminal to offer.
 CliRun runCliOnTerminal(const std::vector<std::string>& args,
                         const std::filesystem::path& workingDir = std::filesystem::current_path());
+
+#ifdef _WIN32
+inline constexpr bool kPseudoTerminals = false;
+#else
+inline constexpr bool kPseudoTerminals = true;
+#endif
 
 }  // namespace karvell::test

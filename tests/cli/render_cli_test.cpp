@@ -38,7 +38,10 @@ struct Picture {
 Picture readPng(const fs::path& path) {
     Picture picture;
     int channels = 0;
-    stbi_uc* data = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 3);
+    // From memory: stbi_load takes a narrow path, which Windows reads in its code page.
+    const std::vector<std::uint8_t> png = readBytes(path);
+    stbi_uc* data = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &picture.width,
+                                          &picture.height, &channels, 3);
     if (!data) return picture;
     for (int i = 0; i < picture.width * picture.height; ++i)
         picture.pixels.push_back({data[3 * i], data[3 * i + 1], data[3 * i + 2]});

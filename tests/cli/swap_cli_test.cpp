@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli_process.h"
+#include "common/error.h"
 #include "level/swap.h"
 #include "test_support.h"
 #include "tileset/bmp.h"
@@ -16,9 +17,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-using ::testing::MatchesRegex;
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The whole text matches `pattern`. gtest's own regular expressions are a
+// small subset on Windows; std::regex reads a pattern the same everywhere.
+MATCHER_P(FullyMatches, pattern, "matches " + ::testing::PrintToString(pattern)) {
+    return std::regex_match(arg, std::regex(pattern));
+}
 
 // The tileset "Source lvl..." gives a level: its own image, or none.
 Image tilesetOf(const fs::path& level) {
@@ -30,7 +36,7 @@ Image tilesetOf(const fs::path& level) {
 // What the core's swap writes for these inputs, read back.
 Bytes coreSwap(const fs::path& source, const Image& tileset, OrientationFlags flags,
                const fs::path& target) {
-    swapLevel({source.string(), target.string(), tileset, SwapTable(), flags});
+    swapLevel({pathToUtf8(source), pathToUtf8(target), tileset, SwapTable(), flags});
     return readBytes(target);
 }
 
@@ -63,7 +69,7 @@ TEST_P(SwapOneLevel, WritesWhatTheCoreSwapWrites) {
 
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_THAT(run.err, MatchesRegex("Swapped 1 level in [0-9.]+ s\n"));
+    EXPECT_THAT(run.err, FullyMatches("Swapped 1 level in [0-9.]+ s\n"));
     EXPECT_EQ(readBytes(dir / "new.lvl"), coreSwap(source, tileset, row.flags, dir / "core.lvl"));
     EXPECT_EQ(dir.listing(), (std::vector<std::string>{"core.lvl", "new.lvl"}));
 }
@@ -102,7 +108,9 @@ std::vector<fs::path> copyLevels(const fs::path& folder) {
     std::vector<fs::path> copies;
     for (const fs::path& level : realLevels()) {
         copies.push_back(folder / level.filename());
-        fs::copy_file(level, copies.back());
+        // Byte copies: copy_file would keep the shared files' read-only mode,
+        // which refuses --in-place on Windows and for users other than root.
+        writeBytes(copies.back(), readBytes(level));
     }
     return copies;
 }
@@ -125,7 +133,7 @@ TEST(SwapBatch, EveryLevelMatchesTheCoreSwapOnTwoThreads) {
                               dir.path());
 
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_THAT(run.err, MatchesRegex("Swapped 14 levels in [0-9.]+ s\n"));
+    EXPECT_THAT(run.err, FullyMatches("Swapped 14 levels in [0-9.]+ s\n"));
     ASSERT_EQ(fs::path(dir / "out").empty(), false);
     std::vector<std::string> written;
     for (const auto& entry : fs::directory_iterator(dir / "out")) written.push_back(entry.path().filename().string());
@@ -152,7 +160,7 @@ TEST(SwapBatch, OneUnreadableLevelFailsAloneAndTheRestAreWritten) {
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.err, HasSubstr("karvell-cli: Cannot read source level \"" + broken.string() +
                                    "\": the file ends inside its header\n"));
-    EXPECT_THAT(run.err, MatchesRegex("(.|\n)*Swapped 4 levels, 1 failed, in [0-9.]+ s\n"));
+    EXPECT_THAT(run.err, FullyMatches("(.|\n)*Swapped 4 levels, 1 failed, in [0-9.]+ s\n"));
     EXPECT_FALSE(fs::exists(dir / "out" / "broken.lvl"));
     for (const fs::path& source : sources) {
         if (source == broken) continue;
@@ -185,7 +193,7 @@ TEST(SwapInPlace, ReplacesEachSourceWithItsNewLevel) {
 struct UsageRow {
     const char* name;
     std::vector<std::string> args;  // "{in}" stands for the folder of level copies
-    const char* message;
+    const char* message;            // and "{sep}" for the separator the system puts in paths
 };
 
 void PrintTo(const UsageRow& row, std::ostream* os) { *os << row.name; }
@@ -214,6 +222,8 @@ TEST_P(SwapUsageError, ExitsWithStatusTwoAndTouchesNothing) {
     std::string message = GetParam().message;
     if (const auto at = message.find("{in}"); at != std::string::npos)
         message.replace(at, 4, (dir / "in").string());
+    if (const auto at = message.find("{sep}"); at != std::string::npos)
+        message.replace(at, 5, fs::path("/").make_preferred().string());
     EXPECT_THAT(run.err, HasSubstr(message));
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(dir.listing(), (std::vector<std::string>{"in"})) << "no file or folder may be made";
@@ -240,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageRow{"OutputIsTheSource", {"swap", "{in}/hockey.lvl", "-o", "in/hockey.lvl"},
                  "is the source \"{in}/hockey.lvl\": add --in-place to write over it"},
         UsageRow{"OutDirIsTheSourceFolder", {"swap", "in/bbase.lvl", "in/hockey.lvl", "--out-dir", "in"},
-                 "The output \"in/bbase.lvl\" is the source \"in/bbase.lvl\": add --in-place"},
+                 "The output \"in{sep}bbase.lvl\" is the source \"in/bbase.lvl\": add --in-place"},
         UsageRow{"SameLevelTwiceInPlace", {"swap", "--in-place", "{in}/hockey.lvl", "in/hockey.lvl"},
                  "is named twice"},
         UsageRow{"UnknownRotation", {"swap", "{in}/hockey.lvl", "-o", "x.lvl", "--rotate", "up"},
@@ -253,6 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SwapProgress, DrawnOnATerminalOnly) {
+    if (!kPseudoTerminals) GTEST_SKIP() << "this system has no pseudo-terminal to run it on";
     TempDir dir;
     const std::vector<fs::path> sources = copyLevels(dir / "in");
 
@@ -262,14 +273,74 @@ TEST(SwapProgress, DrawnOnATerminalOnly) {
 
     ASSERT_EQ(terminal.status, 0) << terminal.err;
     // Redrawn in place: carriage returns, no new lines before the summary's.
-    EXPECT_THAT(terminal.err, MatchesRegex("\r0/14 levels[^\n]*\r *\rSwapped 14 levels in [0-9.]+ s\r?\n"));
+    EXPECT_THAT(terminal.err, FullyMatches("\r0/14 levels[^\n]*\r *\rSwapped 14 levels in [0-9.]+ s\r?\n"));
     EXPECT_THAT(terminal.err, HasSubstr("/14 levels, "));
     EXPECT_THAT(terminal.err, HasSubstr(" levels/s"));
     EXPECT_EQ(piped.status, 0);
-    EXPECT_THAT(piped.err, MatchesRegex("Swapped 14 levels in [0-9.]+ s\n"));
+    EXPECT_THAT(piped.err, FullyMatches("Swapped 14 levels in [0-9.]+ s\n"));
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.err, "");
 }
+
+// Path texts as a map maker types them: non-ASCII names everywhere; on Windows
+// also backslashes and patterns, which its shells leave to the program.
+struct PathRow {
+    const char* name;
+    std::vector<std::string> args;  // run beside карты/дуэль.lvl and карты/smallmap.lvl
+    int status;
+    std::vector<std::pair<std::string, std::string>> written;  // source, its new level
+    std::string err;                                          // how standard error starts
+};
+
+void PrintTo(const PathRow& row, std::ostream* os) { *os << row.name; }
+
+class SwapPaths : public ::testing::TestWithParam<PathRow> {};
+
+TEST_P(SwapPaths, ReachTheFilesTheyName) {
+    const PathRow& row = GetParam();
+    TempDir dir;
+    const fs::path maps = dir.path() / pathFromUtf8("карты");
+    fs::create_directory(maps);
+    writeBytes(maps / pathFromUtf8("дуэль.lvl"), readBytes(levelsDir() / "duelpub.lvl"));
+    writeBytes(maps / "smallmap.lvl", readBytes(levelsDir() / "smallmap.lvl"));
+
+    const CliRun run = runCli(row.args, dir.path());
+
+    EXPECT_EQ(run.status, row.status) << run.err;
+    EXPECT_EQ(run.err.substr(0, row.err.size()), row.err);
+    for (const auto& [source, written] : row.written) {
+        SCOPED_TRACE(written);
+        const fs::path from = dir.path() / pathFromUtf8(source);
+        EXPECT_EQ(readBytes(dir.path() / pathFromUtf8(written)),
+                  coreSwap(from, tilesetOf(from), {}, dir / "core.lvl"));
+    }
+}
+
+const PathRow kPathRows[] = {
+    PathRow{"NonAsciiNames", {"swap", "карты/дуэль.lvl", "-o", "карты/новый.lvl"}, 0,
+            {{"карты/дуэль.lvl", "карты/новый.lvl"}}, "Swapped 1 level in "},
+    PathRow{"NonAsciiOutDir",
+            {"swap", "карты/дуэль.lvl", "карты/smallmap.lvl", "--out-dir", "вывод"}, 0,
+            {{"карты/дуэль.lvl", "вывод/дуэль.lvl"}, {"карты/smallmap.lvl", "вывод/smallmap.lvl"}},
+            "Swapped 2 levels in "},
+    PathRow{"MissingNonAsciiSource", {"swap", "карты/нет.lvl", "-o", "новый.lvl"}, 1, {},
+            "karvell-cli: Cannot open source level \"карты/нет.lvl\": No such file or directory\n"},
+#ifdef _WIN32
+    PathRow{"Backslashes", {"swap", "карты\\дуэль.lvl", "-o", "карты\\новый.lvl"}, 0,
+            {{"карты/дуэль.lvl", "карты/новый.lvl"}}, "Swapped 1 level in "},
+    PathRow{"Pattern", {"swap", "карты\\*.lvl", "--out-dir", "вывод"}, 0,
+            {{"карты/дуэль.lvl", "вывод/дуэль.lvl"}, {"карты/smallmap.lvl", "вывод/smallmap.lvl"}},
+            "Swapped 2 levels in "},
+    // Matched as Windows matches names: without regard to case.
+    PathRow{"PatternInOtherCase", {"swap", "карты/S*.LVL", "--out-dir", "вывод"}, 0,
+            {{"карты/smallmap.lvl", "вывод/smallmap.lvl"}}, "Swapped 1 level in "},
+    PathRow{"PatternMatchingNothing", {"swap", "карты\\*.bmp", "--out-dir", "вывод"}, 1, {},
+            "karvell-cli: Cannot open source level \"карты\\*.bmp\": "},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, SwapPaths, ::testing::ValuesIn(kPathRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cli, VersionAndHelp) {
     const CliRun version = runCli({"--version"});

@@ -405,6 +405,132 @@ INSTANTIATE_TEST_SUITE_P(
         return std::get<0>(info.param).name + opName(std::get<1>(info.param));
     });
 
+#else
+
+// Windows has no modes, owners or groups: the read-only attribute refuses a
+// write, whoever runs it. Symbolic links need a privilege most accounts (and
+// Wine) lack, so their rows skip where none can be made.
+struct WindowsTargetRow {
+    std::string name;
+    // Puts the target beside source.lvl; false when this system cannot.
+    std::function<bool(const fs::path& dir)> setup;
+    std::string target;                // relative to the test folder
+    std::vector<std::string> changed;  // names that hold the new level afterwards
+    bool refused = false;              // fails with "Permission denied", changing nothing
+};
+
+void PrintTo(const WindowsTargetRow& row, std::ostream* os) { *os << row.name; }
+
+bool isReadOnly(const fs::path& path) {
+    return (fs::status(path).permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
+// Every name under the test folder: its kind, bytes and read-only attribute.
+struct WindowsEntry {
+    char kind = '?';  // 'f' file, 'd' folder, 'l' symbolic link
+    Bytes bytes;
+    bool readOnly = false;
+    bool operator==(const WindowsEntry&) const = default;
+};
+
+void PrintTo(const WindowsEntry& e, std::ostream* os) {
+    *os << e.kind << " of " << e.bytes.size() << " bytes" << (e.readOnly ? ", read-only" : "");
+}
+
+std::map<std::string, WindowsEntry> snapshotTree(const fs::path& root) {
+    std::map<std::string, WindowsEntry> tree;
+    for (const auto& item : fs::recursive_directory_iterator(root)) {
+        const std::string name = item.path().lexically_relative(root).generic_string();
+        if (item.is_symlink())
+            tree[name] = {'l', {}, false};
+        else if (item.is_directory())
+            tree[name] = {'d', {}, false};
+        else
+            tree[name] = {'f', readBytes(item.path()), isReadOnly(item.path())};
+    }
+    return tree;
+}
+
+std::vector<WindowsTargetRow> windowsTargetRows() {
+    auto oldLevel = [](const fs::path& path, bool readOnly) {
+        fs::create_directories(path.parent_path());
+        test::writeBytes(path, readBytes(test::levelsDir() / "smallmap.lvl"));
+        if (readOnly) fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                            fs::perm_options::remove);
+        return true;
+    };
+    return {
+        {"File", [=](const fs::path& d) { return oldLevel(d / "old.lvl", false); }, "old.lvl",
+         {"old.lvl"}},
+        {"NewFile", [](const fs::path&) { return true; }, "new.lvl", {"new.lvl"}},
+        {"ReadOnlyFile", [=](const fs::path& d) { return oldLevel(d / "old.lvl", true); },
+         "old.lvl", {}, true},
+        {"HardLinks",
+         [=](const fs::path& d) {
+             oldLevel(d / "old.lvl", false);
+             fs::create_directory(d / "b");
+             fs::create_hard_link(d / "old.lvl", d / "b" / "other.lvl");
+             return true;
+         },
+         "old.lvl", {"b/other.lvl", "old.lvl"}},
+        {"HardLinkToTheSource",
+         [](const fs::path& d) {
+             fs::create_directory(d / "b");
+             fs::create_hard_link(d / "source.lvl", d / "b" / "same.lvl");
+             return true;
+         },
+         "b/same.lvl", {"b/same.lvl", "source.lvl"}},
+        {"LinkToAReadOnlyFile",
+         [=](const fs::path& d) {
+             oldLevel(d / "b" / "real.lvl", true);
+             return test::createSymlink("b/real.lvl", d / "link.lvl");
+         },
+         "link.lvl", {}, true},
+        {"LinkToAnotherFolder",
+         [=](const fs::path& d) {
+             oldLevel(d / "b" / "real.lvl", false);
+             fs::create_directory(d / "a");
+             return test::createSymlink("../b/real.lvl", d / "a" / "link.lvl");
+         },
+         "a/link.lvl", {"b/real.lvl"}},
+        {"LinkToTheSource",
+         [](const fs::path& d) { return test::createSymlink("source.lvl", d / "link.lvl"); },
+         "link.lvl", {"source.lvl"}},
+    };
+}
+
+class WindowsReplaceTarget
+    : public Replace,
+      public testing::WithParamInterface<std::tuple<WindowsTargetRow, Op>> {};
+
+TEST_P(WindowsReplaceTarget, ChangesOnlyTheFileTheTargetNames) {
+    const auto& [row, op] = GetParam();
+    const Bytes fresh = newLevel(op);
+    if (!row.setup(dir.path())) GTEST_SKIP() << "this system makes no symbolic links";
+    const auto before = snapshotTree(dir.path());
+    const std::string target = (dir / row.target).string();
+
+    auto want = before;
+    try {
+        run(op, target);
+        EXPECT_FALSE(row.refused) << "the write was not refused";
+        for (const std::string& name : row.changed) want[name] = {'f', fresh, false};
+    } catch (const KarvellError& e) {
+        EXPECT_TRUE(row.refused) << e.what();
+        EXPECT_EQ(std::string(e.what()),
+                  "cannot write target level \"" + target + "\": " + std::strerror(EACCES));
+    }
+    // Links stay links, nothing else changes and no "...v2kx" is left.
+    EXPECT_EQ(snapshotTree(dir.path()), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, WindowsReplaceTarget,
+    testing::Combine(testing::ValuesIn(windowsTargetRows()), testing::Values(Op::Swap, Op::SaveMap)),
+    [](const testing::TestParamInfo<std::tuple<WindowsTargetRow, Op>>& info) {
+        return std::get<0>(info.param).name + opName(std::get<1>(info.param));
+    });
+
 #endif
 
 }  // namespace

@@ -163,6 +163,8 @@ TEST(Swap, RunningTwiceGivesTheSameFile) {
     EXPECT_EQ(test::readBytes(dir / "a.lvl"), test::readBytes(dir / "b.lvl"));
 }
 
+constexpr const char* kNoSymlinks = "this system makes no symbolic links";
+
 // Replacing the source in place: the level is read to its end before the
 // rename, however the two paths are spelt.
 class SameFile : public testing::Test {
@@ -202,14 +204,14 @@ TEST_F(SameFile, RelativeAndAbsoluteTextsForOneFile) {
 }
 
 TEST_F(SameFile, SourceThroughASymlinkToTheTarget) {
-    std::filesystem::create_symlink("a.lvl", dir / "link.lvl");
+    if (!test::createSymlink("a.lvl", dir / "link.lvl")) GTEST_SKIP() << kNoSymlinks;
     const SwapResult result = runSwap((dir / "link.lvl").string(), (dir / "a.lvl").string(), table);
     EXPECT_EQ(test::readBytes(dir / "a.lvl"), swapped());
     EXPECT_EQ(test::readBytes(dir / "link.lvl"), swapped());
 }
 
 TEST_F(SameFile, TargetThroughASymlinkToTheSource) {
-    std::filesystem::create_symlink("a.lvl", dir / "link.lvl");
+    if (!test::createSymlink("a.lvl", dir / "link.lvl")) GTEST_SKIP() << kNoSymlinks;
     const SwapResult result = runSwap((dir / "a.lvl").string(), (dir / "link.lvl").string(), table);
     // Written through the link: the source it names is replaced, the link stays a link.
     EXPECT_EQ(test::readBytes(dir / "a.lvl"), swapped());

@@ -3,8 +3,13 @@
 // (EFBIG), and against folders and sources that are not there. Whatever
 // fails, the files that existed stay byte for byte and no temporary remains.
 #include <gtest/gtest.h>
+
+// Windows has neither fork() nor a file size limit: only the missing-file
+// cases below run there.
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -15,19 +20,24 @@
 #include <vector>
 
 #include "common/error.h"
-#include "forked_child.h"
 #include "level/swap.h"
 #include "maped/map_grid.h"
 #include "test_support.h"
 #include "tileset/bmp.h"
 
+#ifndef _WIN32
+#include "forked_child.h"
+#endif
+
 namespace karvell {
 namespace {
 
 namespace fs = std::filesystem;
-using test::ChildOutcome;
 using test::readBytes;
 using test::TempDir;
+
+#ifndef _WIN32
+using test::ChildOutcome;
 
 // Runs `operation` in a forked child whose files may not grow past
 // `fileSizeLimit` bytes. SIGXFSZ is ignored so the write fails with EFBIG
@@ -42,6 +52,7 @@ ChildOutcome runWithFileSizeLimit(rlim_t fileSizeLimit, const std::function<void
         },
         operation);
 }
+#endif
 
 std::map<std::string, std::vector<std::uint8_t>> snapshot(const TempDir& dir) {
     std::map<std::string, std::vector<std::uint8_t>> files;
@@ -50,6 +61,12 @@ std::map<std::string, std::vector<std::uint8_t>> snapshot(const TempDir& dir) {
 }
 
 enum class Op { Swap, SaveMap };
+
+// The source is a real level with a large RLE8 tileset and ~30,000 records,
+// so the new level (tileset rewritten uncompressed, then records) is ~170 KB.
+constexpr const char* kBigLevel = "flagging48b.lvl";
+
+#ifndef _WIN32
 enum class Where { InImage, InRecords, NearTheEnd };
 
 struct FaultCase {
@@ -59,9 +76,6 @@ struct FaultCase {
     bool samePath;  // target text equals source text: the source is what must survive
 };
 
-// The source is a real level with a large RLE8 tileset and ~30,000 records,
-// so the new level (tileset rewritten uncompressed, then records) is ~170 KB.
-constexpr const char* kBigLevel = "flagging48b.lvl";
 // Below the rewritten tileset (~50 KB) but above the old target (4,944 bytes).
 constexpr rlim_t kLimitInImage = 20'000;
 // Past the tileset, inside the records.
@@ -77,12 +91,15 @@ rlim_t limitFor(Where where) {
     }
     return 0;
 }
+#endif
 
 class LevelFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::copy_file(test::levelsDir() / kBigLevel, dir / "source.lvl");
-        fs::copy_file(test::levelsDir() / "smallmap.lvl", dir / "old.lvl");
+        // Byte copies: copy_file would keep the shared files' read-only mode,
+        // and Windows refuses to delete or replace a read-only file.
+        test::writeBytes(dir / "source.lvl", readBytes(test::levelsDir() / kBigLevel));
+        test::writeBytes(dir / "old.lvl", readBytes(test::levelsDir() / "smallmap.lvl"));
         tileset = loadBmp(dir / "source.lvl");
         loadMap(grid, (dir / "source.lvl").string(), {});
     }
@@ -100,6 +117,7 @@ protected:
     MapGrid grid;
 };
 
+#ifndef _WIN32
 class WriteFaultTest : public LevelFiles, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(WriteFaultTest, FailedWriteLeavesEveryFileAsItWas) {
@@ -155,6 +173,7 @@ TEST_F(LevelFiles, WithoutLimitTheSameWriteSucceeds) {
     EXPECT_EQ(dir.listing(), (std::vector<std::string>{"old.lvl", "source.lvl"}));
     EXPECT_GT(fs::file_size(dir / "old.lvl"), kLimitInRecords);
 }
+#endif
 
 struct MissingCase {
     const char* name;

@@ -143,7 +143,9 @@ TEST_F(SessionTableFiles, UsageFollowsTheFileAtTheSourcePath) {
     TableRecorder recorder(session_);
     EXPECT_FALSE(session_.sourceUsage());
     const fs::path level = dir_ / "duelpub.lvl";
-    fs::copy_file(test::levelsDir() / "duelpub.lvl", level);
+    // A byte copy: copy_file would keep the shared file's read-only mode, and
+    // the swap below replaces it.
+    test::writeBytes(level, test::readBytes(test::levelsDir() / "duelpub.lvl"));
     session_.acceptSourceLevel(level.string());
     ASSERT_TRUE(session_.sourceUsage());
     EXPECT_EQ(*session_.sourceUsage(), countCodes(level));

@@ -84,6 +84,14 @@ im.save(out, 'BMP')
 
 bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
+// The oracles are Linux programs that a Windows build cannot start.
+#ifdef _WIN32
+constexpr bool kToolsRunHere = false;
+#else
+constexpr bool kToolsRunHere = true;
+#endif
+constexpr const char* kToolsElsewhere = "ImageMagick and Pillow run in the Linux build only";
+
 struct OracleRow {
     const char* name;
     bool pillow;  // else ImageMagick
@@ -101,6 +109,7 @@ void PrintTo(const OracleRow& row, std::ostream* os) { *os << row.name; }
 class BmpOracleTest : public ::testing::TestWithParam<OracleRow> {
 protected:
     void SetUp() override {
+        if (!kToolsRunHere) GTEST_SKIP() << kToolsElsewhere;
         const auto& row = GetParam();
         if (row.pillow) {
             if (!std::filesystem::exists("/usr/bin/python3") ||
@@ -226,6 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ImageMagick's own reading of the tilesets at the head of the real levels,
 // the RLE8 one included, must match ours pixel for pixel.
 TEST(BmpOracleLevelTest, RealTilesetsReadAsImageMagickReadsThem) {
+    if (!kToolsRunHere) GTEST_SKIP() << kToolsElsewhere;
     if (!std::filesystem::exists("/usr/bin/convert"))
         GTEST_SKIP() << "/usr/bin/convert is missing (scripts/setup installs imagemagick)";
     test::TempDir dir;
