@@ -34,6 +34,13 @@ constexpr int kRows = kScreenHeight / 16;  // 67
 // Every cell of the view holds a code with a tile picture.
 std::uint8_t viewCode(int col, int row) { return static_cast<std::uint8_t>(1 + (col * 7 + row) % 190); }
 
+// The map area sized to a 1920 x 1080 screen, the frame and bars around it.
+void showFullScreenSized(TMapForm& form) {
+    const QSize extra = form.size() - form.clientArea()->size();
+    form.resize(kScreenWidth + extra.width(), kScreenHeight + extra.height());
+    form.show();
+}
+
 void BM_Redraw(benchmark::State& state) {
     karvell::Session session;
     session.setTargetTileset(bench::fullTileset());
@@ -43,9 +50,7 @@ void BM_Redraw(benchmark::State& state) {
         for (int row = 0; row < kRows; ++row) session.paintCell(512 + col, 512 + row, viewCode(col, row));
 
     TMapForm form(session);
-    const QSize extra = form.size() - form.clientArea()->size();
-    form.resize(kScreenWidth + extra.width(), kScreenHeight + extra.height());
-    form.show();
+    showFullScreenSized(form);
     if (form.ViewCols != kCols || form.ViewRows != kRows) {
         state.SkipWithError("the editor's view is not 120 x 67 cells");
         return;
@@ -121,9 +126,7 @@ void BM_RedrawZoomed(benchmark::State& state) {
     session.setSourcePath(bench::fullLevel().source().string());
     session.editMap();
     TMapForm form(session);
-    const QSize extra = form.size() - form.clientArea()->size();
-    form.resize(kScreenWidth + extra.width(), kScreenHeight + extra.height());
-    form.show();
+    showFullScreenSized(form);
     form.zoomTo(static_cast<int>(state.range(0)), {0, 0});
     form.scrollTo(100, 100);
     if (form.CellPixels != state.range(0) || form.ViewCols != kScreenWidth / state.range(0)) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QRect>
+#include <QTest>
 
 #include <filesystem>
 
@@ -62,6 +64,14 @@ protected:
     TForm1* makeForm() {
         form_ = new TForm1(session_);
         return form_;
+    }
+    // A main window over the test tileset, shown and active, so key presses reach it.
+    void showActiveForm() {
+        writeTiles(makeTileset());
+        makeForm();
+        form_->show();
+        QApplication::setActiveWindow(form_);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form_));
     }
     std::filesystem::path copyLevel(const std::string& name) {
         std::filesystem::copy_file(levelsDir() / name, dir_ / name);

@@ -45,11 +45,7 @@ class PickerTest : public FormTest {
 protected:
     void SetUp() override {
         FormTest::SetUp();
-        writeTiles(makeTileset());
-        makeForm();
-        form_->show();
-        QApplication::setActiveWindow(form_);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form_));
+        showActiveForm();
     }
     // Typed over the box's selected text; an empty text clears the box.
     static void retype(SpinBox* box, const QString& text) {

@@ -18,11 +18,7 @@ class TableCommandTest : public FormTest {
 protected:
     void SetUp() override {
         FormTest::SetUp();
-        writeTiles(makeTileset());
-        makeForm();
-        form_->show();
-        QApplication::setActiveWindow(form_);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form_));
+        showActiveForm();
     }
     std::string status() const { return form_->statusText().toStdString(); }
 };
