@@ -41,6 +41,16 @@ void showFullScreenSized(TMapForm& form) {
     form.show();
 }
 
+// Times whole redraws of the view, counting the cells each draws.
+void timeRedraws(benchmark::State& state, TMapForm& form) {
+    for (auto _ : state) {
+        form.redrawmap();
+        benchmark::DoNotOptimize(form.MapImg->picture().constBits());
+    }
+    state.counters["cells"] = form.ViewCols * form.ViewRows;
+    form.close();
+}
+
 void BM_Redraw(benchmark::State& state) {
     karvell::Session session;
     session.setTargetTileset(bench::fullTileset());
@@ -55,12 +65,7 @@ void BM_Redraw(benchmark::State& state) {
         state.SkipWithError("the editor's view is not 120 x 67 cells");
         return;
     }
-    for (auto _ : state) {
-        form.redrawmap();
-        benchmark::DoNotOptimize(form.MapImg->picture().constBits());
-    }
-    state.counters["cells"] = form.ViewCols * form.ViewRows;
-    form.close();
+    timeRedraws(state, form);
 }
 
 void BM_PlainBlits(benchmark::State& state) {
@@ -133,12 +138,7 @@ void BM_RedrawZoomed(benchmark::State& state) {
         state.SkipWithError("the editor did not zoom");
         return;
     }
-    for (auto _ : state) {
-        form.redrawmap();
-        benchmark::DoNotOptimize(form.MapImg->picture().constBits());
-    }
-    state.counters["cells"] = form.ViewCols * form.ViewRows;
-    form.close();
+    timeRedraws(state, form);
 }
 
 // Undoing an Edit Map that replaced one full map with another (the same one
