@@ -74,18 +74,26 @@ BufferedReader::~BufferedReader() {
 }
 
 void BufferedReader::seek(std::uint64_t offset) {
+    // A level's header, tileset and metadata usually sit in the first buffer:
+    // jumping among them needs no new read.
+    if (offset >= bufferStart_ && offset - bufferStart_ < end_) {
+        pos_ = static_cast<std::size_t>(offset - bufferStart_);
+        return;
+    }
     pos_ = end_ = 0;
     eof_ = offset >= size_;
     if (eof_) return;
     errno = 0;
     if (seekFile(file_, offset) != 0)
         throwFileError(std::string("cannot read ") + what_, path_, lastError());
+    filePos_ = offset;
 }
 
 std::size_t BufferedReader::readFile(std::byte* out, std::size_t n) {
     if (eof_) return 0;
     errno = 0;
     const std::size_t got = std::fread(out, 1, n, file_);
+    filePos_ += got;
     if (got < n) {
         if (std::ferror(file_))
             throwFileError(std::string("cannot read ") + what_, path_, lastError());
@@ -96,6 +104,8 @@ std::size_t BufferedReader::readFile(std::byte* out, std::size_t n) {
 
 void BufferedReader::refill() {
     pos_ = 0;
+    end_ = 0;
+    bufferStart_ = filePos_;
     end_ = readFile(buffer_.get(), kBufferSize);
 }
 

@@ -38,8 +38,10 @@ private:
     std::FILE* file_ = nullptr;
     std::uint64_t size_ = 0;
     std::unique_ptr<std::byte[]> buffer_;  // kBufferSize bytes, never cleared
+    std::uint64_t filePos_ = 0;      // where the next read from the file starts
+    std::uint64_t bufferStart_ = 0;  // the file offset of buffer_[0]
     std::size_t pos_ = 0;
-    std::size_t end_ = 0;
+    std::size_t end_ = 0;            // buffer_[0, end_) holds the file's bytes from bufferStart_
     bool eof_ = false;
 };
 
