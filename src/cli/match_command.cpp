@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "cli/same_file.h"
 #include "cli/usage_error.h"
 #include "common/error.h"
 #include "session/session.h"
@@ -19,11 +20,6 @@ bool isLevelPath(const std::string& path) {
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension == ".lvl";
-}
-
-bool sameFile(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    return std::filesystem::equivalent(pathFromUtf8(a), pathFromUtf8(b), ec);
 }
 
 // A report that failed ends the command with its sentence.

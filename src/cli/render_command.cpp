@@ -12,6 +12,7 @@
 
 #include "cli/level_metadata.h"
 #include "cli/png_file.h"
+#include "cli/same_file.h"
 #include "cli/swap_batch.h"
 #include "cli/usage_error.h"
 #include "common/error.h"
@@ -92,11 +93,6 @@ void drawOutline(const PixelCanvas& canvas, const Outline& outline, const MapVie
                     if ((left && sx == 0) || (right && sx == p - 1) || (top && sy == 0) || (bottom && sy == p - 1))
                         block[sy * canvas.stride + sx] = outline.colour;
         }
-}
-
-bool sameFile(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    return std::filesystem::equivalent(pathFromUtf8(a), pathFromUtf8(b), ec);
 }
 
 }  // namespace

@@ -39,10 +39,6 @@ Image ownTileset(const std::string& levelPath) {
     }
 }
 
-bool hasTilePictures(const Image& tileset) {
-    return tileset.width() >= kTileSize && tileset.height() >= kTileSize;
-}
-
 void swapOne(const SwapJob& job, const BatchSettings& settings) {
     Image own;
     if (!settings.tileset || settings.match) own = ownTileset(job.source);

@@ -48,9 +48,6 @@ struct BatchResult {
 // none; what "Source lvl..." would put into the target tileset.
 Image ownTileset(const std::string& levelPath);
 
-// Whether an image holds at least one whole 16 x 16 cell to match.
-bool hasTilePictures(const Image& tileset);
-
 // What "Swap tiles!" does for one level, with these settings (after
 // "Match tiles by picture" when they ask for it).
 void swapOne(const SwapJob& job, const BatchSettings& settings);

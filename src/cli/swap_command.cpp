@@ -7,31 +7,20 @@
 #include <thread>
 
 #include "cli/progress.h"
+#include "cli/same_file.h"
 #include "cli/terminal.h"
 #include "cli/usage_error.h"
 #include "common/error.h"
 #include "level/table_file.h"
 #include "session/report.h"
 #include "tileset/bmp.h"
+#include "tileset/tile_grid.h"
 
 namespace karvell::cli {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The file a path names, symbolic links followed; the path itself if that cannot be told.
-fs::path fileIdentity(const std::string& text) {
-    std::error_code ec;
-    fs::path resolved = fs::weakly_canonical(pathFromUtf8(text), ec);
-    return ec ? fs::absolute(pathFromUtf8(text), ec).lexically_normal() : resolved;
-}
-
-bool sameFile(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    if (fs::equivalent(pathFromUtf8(a), pathFromUtf8(b), ec)) return true;
-    return fileIdentity(a) == fileIdentity(b);
-}
 
 std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
 
@@ -116,8 +105,11 @@ std::vector<SwapJob> planSwapJobs(const SwapOptions& options) {
     }
     if (!options.inPlace) {
         for (const SwapJob& job : jobs) {
+            // A target naming its own source by another path is found among the
+            // sources' identities; only another hard link needs the file system.
             const auto hit = sources.find(fileIdentity(job.target));
-            const bool own = sameFile(job.source, job.target);
+            std::error_code ec;
+            const bool own = fs::equivalent(pathFromUtf8(job.source), pathFromUtf8(job.target), ec);
             if (own || hit != sources.end())
                 throw UsageError("the output " + inQuotes(job.target) + " is the source " +
                                  inQuotes(own ? job.source : hit->second) +

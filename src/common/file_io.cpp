@@ -30,9 +30,6 @@ int seekFile(std::FILE* file, std::uint64_t offset) {
 #endif
 }
 
-// errno can be 0 after a stdio failure on some systems; never print "Success".
-int lastError() { return errno != 0 ? errno : EIO; }
-
 using CommitStep = AtomicFileWriter::CommitStep;
 
 // Runs one step of a commit, unless the test seam fails it first.
@@ -55,7 +52,7 @@ BufferedReader::BufferedReader(const std::filesystem::path& path, const char* wh
     if (std::filesystem::is_directory(path, ec))
         throwFileError(std::string("cannot open ") + what, path, "it is a folder");
     file_ = openFile(path, false);
-    if (!file_) throwFileError(std::string("cannot open ") + what, path, lastError());
+    if (!file_) throwFileError(std::string("cannot open ") + what, path, platform::lastErrno());
     // Our own buffer is the only one: stdio's would copy every byte once more.
     std::setvbuf(file_, nullptr, _IONBF, 0);
     const auto size = std::filesystem::file_size(path, ec);
@@ -85,7 +82,7 @@ void BufferedReader::seek(std::uint64_t offset) {
     if (eof_) return;
     errno = 0;
     if (seekFile(file_, offset) != 0)
-        throwFileError(std::string("cannot read ") + what_, path_, lastError());
+        throwFileError(std::string("cannot read ") + what_, path_, platform::lastErrno());
     filePos_ = offset;
 }
 
@@ -96,7 +93,7 @@ std::size_t BufferedReader::readFile(std::byte* out, std::size_t n) {
     filePos_ += got;
     if (got < n) {
         if (std::ferror(file_))
-            throwFileError(std::string("cannot read ") + what_, path_, lastError());
+            throwFileError(std::string("cannot read ") + what_, path_, platform::lastErrno());
         eof_ = true;
     }
     return got;
@@ -162,7 +159,7 @@ AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& finalPath, const
     tempPath_ = temporaryPathFor(realPath_);
     errno = 0;
     file_ = openFile(tempPath_, true);
-    if (!file_) throwFileError(failed, finalPath, lastError());
+    if (!file_) throwFileError(failed, finalPath, platform::lastErrno());
     std::setvbuf(file_, nullptr, _IONBF, 0);
     if (facts.exists) platform::takeOverPermissions(file_, facts);
     inPlace_ = facts.exists && facts.links > 1;
@@ -214,7 +211,7 @@ void AtomicFileWriter::writeFile(const std::uint8_t* data, std::size_t n) {
     errno = 0;
     const std::size_t put = std::fwrite(data, 1, n, file_);
     if (put != n) {
-        const int error = lastError();
+        const int error = platform::lastErrno();
         discard();
         throwFileError(std::string("cannot write ") + what_, finalPath_, error);
     }
@@ -225,12 +222,12 @@ void AtomicFileWriter::commit() {
     if (committed_ || !file_) throw KarvellError("internal: level file committed twice");
     flush();
     errno = 0;
-    int error = std::fflush(file_) == 0 ? 0 : lastError();
+    int error = std::fflush(file_) == 0 ? 0 : platform::lastErrno();
     if (error == 0)
         error = commitStep(CommitStep::FlushData, [this] { return platform::syncFile(file_); });
     errno = 0;
     const bool closed = std::fclose(file_) == 0;
-    if (error == 0 && !closed) error = lastError();
+    if (error == 0 && !closed) error = platform::lastErrno();
     file_ = nullptr;
     if (error != 0) {
         discard();
@@ -259,13 +256,13 @@ void AtomicFileWriter::copyIntoTarget() {
     errno = 0;
     std::FILE* in = openFile(tempPath_, false);
     if (!in) {
-        const int error = lastError();
+        const int error = platform::lastErrno();
         discard();
         throwFileError(failed, finalPath_, error);
     }
     std::FILE* out = openFile(realPath_, true);
     if (!out) {
-        const int error = lastError();
+        const int error = platform::lastErrno();
         std::fclose(in);
         discard();
         throwFileError(failed, finalPath_, error);
@@ -279,16 +276,16 @@ void AtomicFileWriter::copyIntoTarget() {
     while (error == 0) {
         errno = 0;
         const std::size_t got = std::fread(block.data(), 1, block.size(), in);
-        if (got < block.size() && std::ferror(in)) error = lastError();
+        if (got < block.size() && std::ferror(in)) error = platform::lastErrno();
         if (error == 0 && got > 0 && std::fwrite(block.data(), 1, got, out) != got)
-            error = lastError();
+            error = platform::lastErrno();
         if (got < block.size()) break;
     }
     errno = 0;
-    if (error == 0 && std::fflush(out) != 0) error = lastError();
+    if (error == 0 && std::fflush(out) != 0) error = platform::lastErrno();
     if (error == 0) error = platform::syncFile(out);
     errno = 0;
-    if (std::fclose(out) != 0 && error == 0) error = lastError();
+    if (std::fclose(out) != 0 && error == 0) error = platform::lastErrno();
     std::fclose(in);
     if (error != 0)
         throwFileError(failed, finalPath_,

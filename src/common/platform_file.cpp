@@ -23,6 +23,8 @@
 
 namespace karvell::platform {
 
+int lastErrno() { return errno != 0 ? errno : EIO; }
+
 #ifdef _WIN32
 
 namespace {
@@ -142,9 +144,6 @@ std::filesystem::path homeFolder() {
 #else
 
 namespace {
-
-// errno can be 0 after a failed call on some systems; never report "Success".
-int lastErrno() { return errno != 0 ? errno : EIO; }
 
 // Linux's own limit on links followed for one path.
 constexpr int kMaxLinkHops = 40;

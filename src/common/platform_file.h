@@ -42,6 +42,10 @@ int replaceFile(const std::filesystem::path& from, const std::filesystem::path& 
 // failure is not reported, as the rename it follows has already happened.
 void syncFolder(const std::filesystem::path& folder);
 
+// errno after a failed call; EIO where the system left it 0, so a message
+// never reads "Success".
+int lastErrno();
+
 // HOME, or USERPROFILE on Windows; empty when it is not set.
 std::filesystem::path homeFolder();
 

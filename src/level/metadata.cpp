@@ -113,7 +113,7 @@ bool moveWarp(Bytes& data, OrientationFlags flags) {
     std::int32_t tx = x, ty = y;
     transformPosition(tx, ty, 0, flags);
     // Each new coordinate comes from one old one; a turn exchanges the axes.
-    const bool exchange = flags.rotateRight != flags.rotateLeft;
+    const bool exchange = axisMapOf(flags).exchange;
     const std::int32_t fromX = exchange ? y : x;
     const std::int32_t fromY = exchange ? x : y;
     const std::int32_t nx = marker(fromX) ? fromX : tx;

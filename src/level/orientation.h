@@ -43,4 +43,21 @@ constexpr void transformPosition(std::int32_t& x, std::int32_t& y, std::uint8_t 
     if (flags.mirrorLeftRight) x = 1023 - x - e;
 }
 
+// The checked transforms composed into one map of the square: x and y
+// exchanged or not, then each reversed or not. Every code moves by this same
+// map; only the shift for an object's extent differs.
+struct AxisMap {
+    bool exchange = false, reverseX = false, reverseY = false;
+};
+
+constexpr AxisMap axisMapOf(OrientationFlags flags) {
+    std::int32_t x0 = 0, y0 = 0, x1 = 1, y1 = 0, x2 = 0, y2 = 1;
+    transformPosition(x0, y0, 0, flags);
+    transformPosition(x1, y1, 0, flags);
+    transformPosition(x2, y2, 0, flags);
+    // (1,0) and (0,1) land on unit steps from where (0,0) lands.
+    const bool exchange = x2 != x0;
+    return {exchange, exchange ? x2 < x0 : x1 < x0, exchange ? y1 < y0 : y2 < y0};
+}
+
 }  // namespace karvell

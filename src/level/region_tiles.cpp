@@ -169,13 +169,7 @@ void transpose64(std::uint64_t (&a)[64]) {
 // the work follows the blocks that hold tiles, not the map's size.
 RegionTiles moveRegionTiles(const RegionTiles& tiles, OrientationFlags flags) {
     if (!flags.any()) return tiles;
-    std::int32_t x0 = 0, y0 = 0, x1 = 1, y1 = 0, x2 = 0, y2 = 1;
-    transformPosition(x0, y0, 0, flags);
-    transformPosition(x1, y1, 0, flags);
-    transformPosition(x2, y2, 0, flags);
-    const bool exchange = x2 != x0;
-    const bool reverseX = exchange ? x2 < x0 : x1 < x0;
-    const bool reverseY = exchange ? y1 < y0 : y2 < y0;
+    const auto [exchange, reverseX, reverseY] = axisMapOf(flags);
 
     constexpr int kBlocks = RegionTiles::kWordsPerRow;
     RegionTiles moved;

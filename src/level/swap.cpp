@@ -30,14 +30,10 @@ struct ComposedTransform {
     std::array<CodeStep, 256> steps{};
 
     ComposedTransform(OrientationFlags flags, const SwapTable& table) {
-        std::int32_t x0 = 0, y0 = 0, x1 = 1, y1 = 0, x2 = 0, y2 = 1;
-        transformPosition(x0, y0, 0, flags);
-        transformPosition(x1, y1, 0, flags);
-        transformPosition(x2, y2, 0, flags);
-        // (1,0) and (0,1) land on unit steps from where (0,0) lands.
-        exchange = x2 != x0;
-        negateX = exchange ? x2 - x0 < 0 : x1 - x0 < 0;
-        negateY = exchange ? y1 - y0 < 0 : y2 - y0 < 0;
+        const AxisMap axes = axisMapOf(flags);
+        exchange = axes.exchange;
+        negateX = axes.reverseX;
+        negateY = axes.reverseY;
         for (int code = 0; code < 256; ++code) {
             std::int32_t x = 0, y = 0;
             const auto c = static_cast<std::uint8_t>(code);

@@ -255,11 +255,6 @@ std::string changedCodes(const SwapTable& table) {
     return countOf(changed, "changed code", "changed codes");
 }
 
-// A tileset smaller than one cell has no tile picture at all.
-bool hasTilePictures(const Image& tileset) {
-    return tileset.width() >= kTileSize && tileset.height() >= kTileSize;
-}
-
 }  // namespace
 
 Report Session::loadTable(const std::string& path) {

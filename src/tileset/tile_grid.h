@@ -25,4 +25,9 @@ constexpr int TileCodeAt(int x, int y) {
     return kTileColumns * (y / kTileSize) + (x / kTileSize) + 1;
 }
 
+// A tileset smaller than one cell has no tile picture at all (nothing to match).
+inline bool hasTilePictures(const Image& tileset) {
+    return tileset.width() >= kTileSize && tileset.height() >= kTileSize;
+}
+
 }  // namespace karvell
