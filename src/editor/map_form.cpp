@@ -28,7 +28,7 @@ constexpr int kNotch = 120;  // one wheel notch in QWheelEvent's eighths of a de
 }  // namespace
 
 TMapForm::TMapForm(karvell::Session& session, QWidget* parent)
-    : QMainWindow(parent), session_(session) {
+    : QMainWindow(parent), session_(session), tiles_(session.TargetTileset()) {
     setWindowTitle(QStringLiteral("Map editor"));
     // The editor must not keep the program alive once the main window closes.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -79,7 +79,6 @@ TMapForm::TMapForm(karvell::Session& session, QWidget* parent)
     layout()->activate();
     layoutControls();
 
-    tiles_ = karvell::MapTiles(session_.TargetTileset());
     session_.addObserver(this);
     updateHistoryActions();
     updateZoomActions();

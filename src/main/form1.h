@@ -94,7 +94,6 @@ public:
     // Tests put their own in place of the desktop's viewer.
     void setUrlOpener(UrlOpener opener) { openUrl_ = std::move(opener); }
 
-    karvell::Session& session() const { return session_; }
     // The orientation toggles as the level readers take them.
     karvell::OrientationFlags orientationFlags() const;
     // The status line below the client area; every file command reports here.

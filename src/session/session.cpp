@@ -55,15 +55,19 @@ void Session::notify(Notify notify) {
     for (SessionObserver* observer : observers) notify(*observer);
 }
 
+void Session::loadBothTilesets(const std::filesystem::path& file) {
+    loadTilesetPair(
+        sourceTileset_, targetTileset_, file,
+        [this] { notify([](SessionObserver& o) { o.sourceTilesetChanged(); }); },
+        [this] { notify([](SessionObserver& o) { o.targetTilesetChanged(); }); });
+}
+
 Report Session::start(const std::filesystem::path& tiles) {
     setSourceTileset(Image());
     setTargetTileset(Image());
     resetTable();
     return guarded([&] {
-        loadTilesetPair(
-            sourceTileset_, targetTileset_, tiles,
-            [this] { notify([](SessionObserver& o) { o.sourceTilesetChanged(); }); },
-            [this] { notify([](SessionObserver& o) { o.targetTilesetChanged(); }); });
+        loadBothTilesets(tiles);
         return Report{true, "Loaded " + pathToUtf8(tiles) + " into both tilesets"};
     });
 }
@@ -71,10 +75,7 @@ Report Session::start(const std::filesystem::path& tiles) {
 Report Session::acceptSourceLevel(const std::string& path) {
     setSourcePath(path);
     return guarded([&] {
-        loadTilesetPair(
-            sourceTileset_, targetTileset_, levelPathFromText(path),
-            [this] { notify([](SessionObserver& o) { o.sourceTilesetChanged(); }); },
-            [this] { notify([](SessionObserver& o) { o.targetTilesetChanged(); }); });
+        loadBothTilesets(levelPathFromText(path));
         return Report{true, "Loaded the tileset of " + path + " into both tilesets"};
     });
 }
@@ -396,21 +397,20 @@ void Session::tellGridChanged(const HistoryChange& change) {
 
 Report Session::undo() {
     endStroke();
-    const std::optional<HistoryChange> change = history_.undo(grid_, mapMetadata_);
-    if (!change) return {true, "Nothing to undo"};
-    tellGridChanged(*change);
-    tellHistoryChanged();
-    return {true, "Undid " + change->name +
-                      (change->wholeGrid ? "" : " of " + countOf(change->cellCount, "cell", "cells"))};
+    return historyStepTaken(history_.undo(grid_, mapMetadata_), "Undid ", "Nothing to undo");
 }
 
 Report Session::redo() {
     endStroke();
-    const std::optional<HistoryChange> change = history_.redo(grid_, mapMetadata_);
-    if (!change) return {true, "Nothing to redo"};
+    return historyStepTaken(history_.redo(grid_, mapMetadata_), "Redid ", "Nothing to redo");
+}
+
+Report Session::historyStepTaken(const std::optional<HistoryChange>& change, const char* done,
+                                 const char* none) {
+    if (!change) return {true, none};
     tellGridChanged(*change);
     tellHistoryChanged();
-    return {true, "Redid " + change->name +
+    return {true, done + change->name +
                       (change->wholeGrid ? "" : " of " + countOf(change->cellCount, "cell", "cells"))};
 }
 

@@ -172,9 +172,13 @@ private:
     void notify(Notify notify);
     void tellHistoryChanged();
     void tellGridChanged(const HistoryChange& change);
+    // Tells an undo's or redo's change and says what it did.
+    Report historyStepTaken(const std::optional<HistoryChange>& change, const char* done, const char* none);
     // Counts the codes of the file at the source path again.
     void refreshUsage();
     void replaceTable(const karvell::SwapTable& table);
+    // Reads both tilesets from one file, telling each as it is replaced.
+    void loadBothTilesets(const std::filesystem::path& file);
 
     Image sourceTileset_;
     Image targetTileset_;

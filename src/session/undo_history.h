@@ -67,10 +67,8 @@ public:
     std::optional<HistoryChange> redo(MapGrid& grid, LevelMetadata& metadata);
 
     std::size_t undoSteps() const { return next_; }
-    std::size_t redoSteps() const { return steps_.size() - next_; }
     // What the steps hold, counted as the limit counts it.
     std::size_t bytes() const { return bytes_; }
-    const Limits& limits() const { return limits_; }
 
 private:
     struct Step {
