@@ -55,7 +55,8 @@ level from its own tileset, as Swap > "Match tiles by picture" does.
 name and renamed over its target only once complete, so a failure leaves every
 file as it was. A batch goes on past a failing level, names it on standard
 error, and ends with a summary ("Swapped 1,323 levels, 3 failed, in 4.2 s"); on
-a terminal a progress line shows how far it is. Two sources with the same file
+a terminal a progress line shows how far it is. A level whose metadata is
+damaged, or could not all come along, is written with a warning that says what. Two sources with the same file
 name in one --out-dir, and an output that is a source without --in-place, are
 refused before anything is written.)";
 

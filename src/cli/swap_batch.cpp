@@ -39,20 +39,25 @@ Image ownTileset(const std::string& levelPath) {
     }
 }
 
-void swapOne(const SwapJob& job, const BatchSettings& settings) {
+SwapResult swapOne(const SwapJob& job, const BatchSettings& settings) {
     Image own;
     if (!settings.tileset || settings.match) own = ownTileset(job.source);
     const Image& tileset = settings.tileset ? *settings.tileset : own;
-    if (!settings.match) {
-        swapLevel({job.source, job.target, tileset, settings.table, settings.flags});
-        return;
-    }
+    if (!settings.match) return swapLevel({job.source, job.target, tileset, settings.table, settings.flags});
     // Swapping with a table that matching could not fill would re-tile the level wrongly.
     if (!hasTilePictures(own))
         throwFileError("cannot match the tiles of", sourceLevelPath(job.source),
                        "its tileset has no tile pictures");
     const SwapTable table = matchTiles(own, tileset, settings.table).table;
-    swapLevel({job.source, job.target, tileset, table, settings.flags});
+    return swapLevel({job.source, job.target, tileset, table, settings.flags});
+}
+
+std::string metadataWarnings(const MetadataOutcome& outcome) {
+    MetadataOutcome troubles;
+    troubles.sectionDamage = outcome.sectionDamage;
+    troubles.noTargetTileset = outcome.noTargetTileset;
+    troubles.damaged = outcome.damaged;
+    return describeMetadata(troubles);
 }
 
 BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& settings,
@@ -72,9 +77,9 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
         for (;;) {
             const std::size_t i = next.fetch_add(1);
             if (i >= jobs.size()) return;
-            std::string failure;
+            std::string failure, warning;
             try {
-                swapOne(jobs[i], settings);
+                warning = metadataWarnings(swapOne(jobs[i], settings).metadata);
             } catch (const std::exception& e) {
                 failure = e.what();
                 if (failure.empty()) failure = "the swap failed for an unknown reason";
@@ -84,6 +89,7 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
             const std::lock_guard<std::mutex> guard(lock);
             if (failure.empty()) {
                 ++result.swapped;
+                if (!warning.empty()) listener.metadataWarning(jobs[i], warning);
             } else {
                 ++result.failed;
                 listener.failed(jobs[i], failure);

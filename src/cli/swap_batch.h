@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "level/metadata.h"
 #include "level/orientation.h"
+#include "level/swap.h"
 #include "level/swap_table.h"
 #include "tileset/image.h"
 
@@ -32,6 +34,8 @@ struct BatchSettings {
 class BatchListener {
 public:
     virtual void failed(const SwapJob& job, const std::string& message) { (void)job, (void)message; }
+    // A level was written, but part of its metadata was damaged or could not come along.
+    virtual void metadataWarning(const SwapJob& job, const std::string& what) { (void)job, (void)what; }
     virtual void progressed(std::uint64_t done, std::uint64_t total) { (void)done, (void)total; }
 
 protected:
@@ -50,7 +54,11 @@ Image ownTileset(const std::string& levelPath);
 
 // What "Swap tiles!" does for one level, with these settings (after
 // "Match tiles by picture" when they ask for it).
-void swapOne(const SwapJob& job, const BatchSettings& settings);
+SwapResult swapOne(const SwapJob& job, const BatchSettings& settings);
+
+// What of a level's metadata was damaged or left out on the way, as the
+// status line says it; empty when there is nothing to warn of.
+std::string metadataWarnings(const MetadataOutcome& outcome);
 
 // Every job, on up to settings.threads threads; a failing level is reported
 // and the rest go on.

@@ -37,6 +37,11 @@ public:
         std::fprintf(stderr, "karvell-cli: %s%s\n", named ? "" : (job.source + ": ").c_str(),
                      statusSentence(message).c_str());
     }
+    // Not a failure, but a loss the user must hear of, like the window's status line.
+    void metadataWarning(const SwapJob& job, const std::string& what) override {
+        if (progress_) progress_->clear();
+        std::fprintf(stderr, "karvell-cli: warning: %s: %s\n", job.target.c_str(), what.c_str());
+    }
     void progressed(std::uint64_t done, std::uint64_t) override {
         if (progress_) progress_->update(done);
     }

@@ -171,6 +171,32 @@ TEST(SwapBatch, OneUnreadableLevelFailsAloneAndTheRestAreWritten) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 4);
 }
 
+// Metadata that could not come along is not a failure, but it is said, as
+// the window's status line says it.
+TEST(SwapMetadata, ADamagedRegionIsWarnedOfAndTheLevelStillWritten) {
+    TempDir dir;
+    Bytes level = readBytes(levelsDir() / "smallmape.lvl");
+    const std::string bytes(level.begin(), level.end());
+    const std::size_t regn = bytes.find("REGN");
+    ASSERT_NE(regn, std::string::npos);
+    // The region's first part claims more than the region holds.
+    level[regn + 12] = 0xFF;
+    level[regn + 13] = 0xFF;
+    writeBytes(dir / "cut.lvl", level);
+
+    const CliRun run = runCli({"swap", "cut.lvl", "-o", "turned.lvl", "--rotate", "right"}, dir.path());
+
+    EXPECT_EQ(run.status, 0);
+    EXPECT_THAT(run.err, HasSubstr("karvell-cli: warning: turned.lvl: region 1 is damaged and was left out\n"));
+    EXPECT_EQ(readBytes(dir / "turned.lvl"),
+              coreSwap(dir / "cut.lvl", tilesetOf(dir / "cut.lvl"), {true, false, false, false}, dir / "core.lvl"));
+
+    // A level whose metadata comes along whole gets no warning.
+    const CliRun whole = runCli({"swap", (levelsDir() / "smallmape.lvl").string(), "-o", "whole.lvl"}, dir.path());
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_THAT(whole.err, ::testing::Not(HasSubstr("warning")));
+}
+
 TEST(SwapInPlace, ReplacesEachSourceWithItsNewLevel) {
     TempDir dir;
     const std::vector<fs::path> sources = copyLevels(dir / "in");
