@@ -271,22 +271,11 @@ void TMapForm::scrollTo(int left, int top) {
     if (left == session_.ViewLeft() && top == session_.ViewTop() && left == ScrollBar1->value() &&
         top == ScrollBar2->value())
         return;
-    {
-        const QSignalBlocker block1(ScrollBar1), block2(ScrollBar2);
-        ScrollBar1->setValue(left);
-        ScrollBar2->setValue(top);
-    }
-    session_.setViewLeft(left);
-    session_.setViewTop(top);
-    redrawmap();
-    showPointer();
+    setView(CellPixels, left, top);
 }
 
-void TMapForm::zoomTo(int cellPixels, QPoint anchor) {
-    if (!EditorActive || !karvell::isCellPixels(cellPixels) || cellPixels == CellPixels) return;
-    const QPoint cell = cellAt(anchor.x(), anchor.y());
-    const int left = std::clamp(cell.x() - anchor.x() / cellPixels, 0, kMapSize);
-    const int top = std::clamp(cell.y() - anchor.y() / cellPixels, 0, kMapSize);
+void TMapForm::setView(int cellPixels, int left, int top) {
+    const bool rescaled = cellPixels != CellPixels;
     CellPixels = cellPixels;
     {
         const QSignalBlocker block1(ScrollBar1), block2(ScrollBar2);
@@ -295,10 +284,18 @@ void TMapForm::zoomTo(int cellPixels, QPoint anchor) {
     }
     session_.setViewLeft(left);
     session_.setViewTop(top);
-    sizeView(true);
+    if (rescaled) sizeView(true);
     redrawmap();
-    updateZoomActions();
+    if (rescaled) updateZoomActions();
     showPointer();
+}
+
+void TMapForm::zoomTo(int cellPixels, QPoint anchor) {
+    if (!EditorActive || !karvell::isCellPixels(cellPixels) || cellPixels == CellPixels) return;
+    const QPoint cell = cellAt(anchor.x(), anchor.y());
+    const int left = std::clamp(cell.x() - anchor.x() / cellPixels, 0, kMapSize);
+    const int top = std::clamp(cell.y() - anchor.y() / cellPixels, 0, kMapSize);
+    setView(cellPixels, left, top);
 }
 
 void TMapForm::zoomStep(int direction, QPoint anchor) {
@@ -319,8 +316,10 @@ void TMapForm::ActualSize1Click() { zoomTo(karvell::kActualCellPixels, pictureCe
 
 void TMapForm::WholeMap1Click() {
     if (!EditorActive) return;
-    zoomTo(1, {0, 0});
-    scrollTo(0, 0);
+    if (CellPixels != 1)
+        setView(1, 0, 0);
+    else
+        scrollTo(0, 0);
     // The picture box must hold 1024 x 1024 pixels: grow the window as far as the screen allows.
     const int bar = kScrollBarThickness;
     const QSize client = client_->size();

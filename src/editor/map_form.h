@@ -117,6 +117,8 @@ private:
     QPoint pictureCentre() const;
     // One step along the scales: +1 larger cells, -1 smaller.
     void zoomStep(int direction, QPoint anchor);
+    // The view at this scale and origin, bars and session with it, drawn once.
+    void setView(int cellPixels, int left, int top);
     void wheel(QWheelEvent* event);
     std::uint8_t paintCode() const;
     void paint(int x, int y, std::uint8_t code);
