@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "common/bytes.h"
 #include "common/error.h"
 #include "common/file_io.h"
 #include "level/level_file.h"
@@ -28,11 +29,6 @@ std::string compressionName(std::uint32_t value) {
         case 6: return "alpha bitfields";
         default: return "type " + std::to_string(value);
     }
-}
-
-std::uint32_t le32(const std::uint8_t* p) {
-    return p[0] | p[1] << 8 | static_cast<std::uint32_t>(p[2]) << 16 |
-           static_cast<std::uint32_t>(p[3]) << 24;
 }
 
 TilesetInfo describeTileset(const std::filesystem::path& path) {

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/bytes.h"
 #include "common/error.h"
 #include "common/platform_file.h"
 #include "tileset/bmp.h"
@@ -17,15 +18,6 @@ namespace {
 constexpr const char* kSourceWhat = "source level";
 // An offset of 2^31 or more cannot be a real tileset: fail rather than guess.
 constexpr std::uint32_t kLargestSizeField = 0x7FFFFFFF;
-
-std::uint32_t le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-void set32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint64_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 }  // namespace
 

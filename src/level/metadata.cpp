@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "common/bytes.h"
 #include "common/error.h"
 #include "level/region_tiles.h"
 #include "level/tile_record.h"
@@ -17,15 +18,6 @@ constexpr std::size_t kSectionHeader = 12;
 constexpr std::size_t kChunkHeader = 8;
 
 using Bytes = std::vector<std::uint8_t>;
-
-std::uint32_t le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-void put32(Bytes& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
 
 std::size_t padded(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
 

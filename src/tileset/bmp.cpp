@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/bytes.h"
 #include "common/error.h"
 #include "common/file_io.h"
 #include "tileset/pixel_format.h"
@@ -30,21 +31,6 @@ struct FormatError {
 };
 
 [[noreturn]] void fail(std::string reason) { throw FormatError{std::move(reason)}; }
-
-std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t le32(const std::uint8_t* p) {
-    return p[0] | (p[1] << 8) | (static_cast<std::uint32_t>(p[2]) << 16) |
-           (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    put16(out, v & 0xFFFFu);
-    put16(out, v >> 16);
-}
 
 std::string hex32(std::uint32_t v) {
     char text[16];
