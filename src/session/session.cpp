@@ -145,6 +145,14 @@ void Session::refreshUsage() {
     notify([](SessionObserver& o) { o.usageChanged(); });
 }
 
+void Session::refreshUsageIfWritten(const std::string& writtenPath) {
+    // Only a write over the source level itself (by any of its names) changes its counts.
+    std::error_code ec;
+    if (!writtenPath.empty() &&
+        std::filesystem::equivalent(levelPathFromText(sourcePath_), pathFromUtf8(writtenPath), ec))
+        refreshUsage();
+}
+
 void Session::setTargetPath(const std::string& text) {
     if (text == targetPath_) return;
     targetPath_ = text;
@@ -328,15 +336,16 @@ CopyReport Session::copyTile(int s, int t) {
 }
 
 Report Session::swap() {
+    std::string written;
     Report report = guarded([&] {
         const SwapResult result =
             swapLevel({sourcePath_, targetPath_, targetTileset_, table_, flags_});
+        written = result.writtenPath;
         return Report{true, "Swapped " + withThousands(result.written) + " tiles into " +
                                 result.writtenPath + " (" + withThousands(result.dropped) +
                                 " dropped" + withMetadata("; ", result.metadata) + ")"};
     });
-    // The swap may have replaced the source level.
-    refreshUsage();
+    refreshUsageIfWritten(written);
     return report;
 }
 
@@ -423,14 +432,16 @@ std::string Session::redoCaption() const {
 }
 
 Report Session::saveMap() {
+    std::string written;
     Report report = guarded([&] {
         const MapSaveResult result =
             karvell::saveMap(grid_, table_, targetTileset_, targetPath_, mapMetadata_);
+        written = result.writtenPath;
         const std::string kept = withMetadata("", result.metadata);
         return Report{true, "Saved " + countOf(result.written, "tile", "tiles") + " to " +
                                 result.writtenPath + (kept.empty() ? "" : " (" + kept + ")")};
     });
-    refreshUsage();
+    refreshUsageIfWritten(written);
     return report;
 }
 

@@ -176,6 +176,8 @@ private:
     Report historyStepTaken(const std::optional<HistoryChange>& change, const char* done, const char* none);
     // Counts the codes of the file at the source path again.
     void refreshUsage();
+    // The same, after a write to `writtenPath`, when that replaced the source level.
+    void refreshUsageIfWritten(const std::string& writtenPath);
     void replaceTable(const karvell::SwapTable& table);
     // Reads both tilesets from one file, telling each as it is replaced.
     void loadBothTilesets(const std::filesystem::path& file);
