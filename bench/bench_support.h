@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "level/swap_table.h"
-#include "maped/map_grid.h"
+#include "map/map_grid.h"
 #include "tileset/image.h"
 #include "tileset/tile_grid.h"
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "editor/map_form.h"
-#include "maped/map_render.h"
+#include "editor_window/map_form.h"
+#include "map/map_render.h"
 #include "session/session.h"
 #include "tileset/tile_grid.h"
 #include "widgets/picture_box.h"

@@ -13,7 +13,7 @@
 #include "common/error.h"
 #include "level/level_file.h"
 #include "level/swap.h"
-#include "maped/map_grid.h"
+#include "map/map_grid.h"
 #include "tileset/bmp.h"
 
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 
 #include <cstdio>
 
-#include "app/windows.h"
+#include "app/connect_windows.h"
 #include "session/session.h"
 #include "widgets/picture_box.h"
 

@@ -23,8 +23,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/windows.h"
-#include "main/table_window.h"
+#include "app/connect_windows.h"
+#include "main_window/table_window.h"
 #include "session/session.h"
 #include "tileset/bmp.h"
 #include "tileset/tile_grid.h"

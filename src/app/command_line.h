@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "main/form1.h"
+#include "main_window/form1.h"
 #include "widgets/file_open_action.h"
 
 // What the window program's command line asks for: at most one level, which

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "app/command_line.h"
-#include "app/windows.h"
+#include "app/connect_windows.h"
 #include "session/session.h"
 
 int main(int argc, char** argv) {

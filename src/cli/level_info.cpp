@@ -8,7 +8,7 @@
 #include "common/file_io.h"
 #include "level/level_file.h"
 #include "level/orientation.h"
-#include "maped/map_grid.h"
+#include "map/map_grid.h"
 #include "session/report.h"
 #include "tileset/bmp.h"
 

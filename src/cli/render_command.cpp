@@ -16,8 +16,8 @@
 #include "cli/swap_batch.h"
 #include "cli/usage_error.h"
 #include "common/error.h"
-#include "maped/map_grid.h"
-#include "maped/map_render.h"
+#include "map/map_grid.h"
+#include "map/map_render.h"
 #include "session/report.h"
 #include "tileset/bmp.h"
 

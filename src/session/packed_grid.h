@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "maped/map_grid.h"
+#include "map/map_grid.h"
 
 namespace karvell {
 

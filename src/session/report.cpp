@@ -1,7 +1,7 @@
 #include "session/report.h"
 
-#include "maped/map_grid.h"
-#include "maped/map_render.h"
+#include "map/map_grid.h"
+#include "map/map_render.h"
 
 namespace karvell {
 

@@ -10,7 +10,7 @@
 #include "level/metadata.h"
 #include "level/orientation.h"
 #include "level/swap_table.h"
-#include "maped/map_grid.h"
+#include "map/map_grid.h"
 #include "session/report.h"
 #include "session/undo_history.h"
 #include "tileset/image.h"

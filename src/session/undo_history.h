@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "level/metadata.h"
-#include "maped/map_grid.h"
+#include "map/map_grid.h"
 #include "session/packed_grid.h"
 #include "tileset/image.h"
 

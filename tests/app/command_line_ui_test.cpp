@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "app/command_line.h"
-#include "main/form_fixture.h"
+#include "main_window/form_fixture.h"
 #include "widgets/file_open_action.h"
 
 namespace karvell::test {

@@ -19,7 +19,7 @@
 #include "common/file_io.h"
 #include "level/level_test_util.h"
 #include "level/swap.h"
-#include "maped/map_grid.h"
+#include "map/map_grid.h"
 #include "tileset/bmp.h"
 
 #ifndef _WIN32

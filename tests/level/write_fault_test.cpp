@@ -21,7 +21,7 @@
 
 #include "common/error.h"
 #include "level/swap.h"
-#include "maped/map_grid.h"
+#include "map/map_grid.h"
 #include "test_support.h"
 #include "tileset/bmp.h"
 

@@ -4,7 +4,7 @@
 #include <tuple>
 #include <vector>
 
-#include "maped/map_grid.h"
+#include "map/map_grid.h"
 #include "session/packed_grid.h"
 #include "session/session.h"
 #include "test_support.h"

@@ -13,9 +13,9 @@
 #include <filesystem>
 #include <ostream>
 
-#include "app/windows.h"
-#include "editor/map_form.h"
-#include "main/form1.h"
+#include "app/connect_windows.h"
+#include "editor_window/map_form.h"
+#include "main_window/form1.h"
 #include "test_support.h"
 #include "tileset/tile_grid.h"
 #include "widgets/picture_box.h"

@@ -1,4 +1,4 @@
-#include "main/form1.h"
+#include "main_window/form1.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,8 +18,8 @@
 
 #include <cstdint>
 
-#include "main/table_window.h"
-#include "main/user_guide.h"
+#include "main_window/table_window.h"
+#include "main_window/user_guide.h"
 #include "tileset/tile_grid.h"
 #include "widgets/file_open_action.h"
 #include "widgets/picture_box.h"

@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "main/form1.h"
+#include "main_window/form1.h"
 #include "test_support.h"
 #include "tileset/bmp.h"
 #include "tileset/image.h"

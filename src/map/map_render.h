@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "maped/map_grid.h"
+#include "map/map_grid.h"
 #include "tileset/image.h"
 
 namespace karvell {

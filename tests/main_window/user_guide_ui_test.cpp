@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "form_fixture.h"
-#include "main/user_guide.h"
+#include "main_window/user_guide.h"
 
 namespace karvell::test {
 namespace {

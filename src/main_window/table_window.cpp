@@ -1,4 +1,4 @@
-#include "main/table_window.h"
+#include "main_window/table_window.h"
 
 #include <QAbstractTableModel>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "maped/map_render.h"
+#include "map/map_render.h"
 
 #include <gtest/gtest.h>
 

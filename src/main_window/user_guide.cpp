@@ -1,4 +1,4 @@
-#include "main/user_guide.h"
+#include "main_window/user_guide.h"
 
 #include <QDir>
 #include <QFileInfo>

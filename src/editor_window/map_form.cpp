@@ -1,4 +1,4 @@
-#include "editor/map_form.h"
+#include "editor_window/map_form.h"
 
 #include <QApplication>
 #include <QCloseEvent>

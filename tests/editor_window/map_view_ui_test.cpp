@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "editor/map_form_fixture.h"
-#include "maped/map_grid.h"
-#include "maped/map_render.h"
+#include "editor_window/map_form_fixture.h"
+#include "map/map_grid.h"
+#include "map/map_render.h"
 #include "widgets/elided_label.h"
 
 namespace {

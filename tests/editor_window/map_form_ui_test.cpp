@@ -14,12 +14,12 @@
 
 #include "level/level_file.h"
 #include "level/tile_record.h"
-#include "main/form1.h"
+#include "main_window/form1.h"
 #include "widgets/picture_box.h"
 #include "widgets/spin_box.h"
-#include "app/windows.h"
-#include "editor/map_form.h"
-#include "editor/map_form_fixture.h"
+#include "app/connect_windows.h"
+#include "editor_window/map_form.h"
+#include "editor_window/map_form_fixture.h"
 #include "test_support.h"
 #include "tileset/tile_grid.h"
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "maped/map_render.h"
+#include "map/map_render.h"
 #include "session/session.h"
 
 class QAction;

@@ -23,8 +23,8 @@
 #include "widgets/file_open_action.h"
 #include "widgets/picture_box.h"
 #include "widgets/spin_box.h"
-#include "app/windows.h"
-#include "editor/map_form.h"
+#include "app/connect_windows.h"
+#include "editor_window/map_form.h"
 #include "tileset/tile_grid.h"
 
 namespace karvell::test {

@@ -1,4 +1,4 @@
-#include "maped/map_grid.h"
+#include "map/map_grid.h"
 
 #include <algorithm>
 #include <vector>

@@ -9,7 +9,7 @@
 
 #include "form_fixture.h"
 #include "level/code_usage.h"
-#include "main/table_window.h"
+#include "main_window/table_window.h"
 #include "tileset/tile_grid.h"
 #include "widgets/file_open_action.h"
 #include "widgets/picture_box.h"

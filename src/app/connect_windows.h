@@ -3,8 +3,8 @@
 #include <QObject>
 #include <QPointer>
 
-#include "editor/map_form.h"
-#include "main/form1.h"
+#include "editor_window/map_form.h"
+#include "main_window/form1.h"
 #include "widgets/spin_box.h"
 
 // The two windows meet only here: "Edit Map" shows the editor, closing the
