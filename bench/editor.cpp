@@ -149,13 +149,13 @@ void BM_UndoReload(benchmark::State& state) {
     session.editMap();
     session.toggleRotateRight();
     session.editMap();
-    if (session.history().undoName() != "Edit Map" || session.MapGrid().countNonEmpty() < 1000000) {
+    if (session.history().undoName() != "Edit Map" || session.grid().countNonEmpty() < 1000000) {
         state.SkipWithError("the second reload left no full map to undo");
         return;
     }
     for (auto _ : state) {
         session.undo();
-        benchmark::DoNotOptimize(session.MapGrid().data());
+        benchmark::DoNotOptimize(session.grid().data());
         state.PauseTiming();
         session.redo();
         state.ResumeTiming();

@@ -107,9 +107,9 @@ int main(int argc, char** argv) {
     // matching the pictures, then the swap.
     form.FileOpen1->acceptPath("duelpub.lvl");
     say("source", form.statusText());
-    karvell::Image moved = session.SourceTileset();
+    karvell::Image moved = session.sourceTileset();
     for (int code = 1; code <= 190; ++code)
-        karvell::copyRect(moved, karvell::TileRect((code + 18) % 190 + 1), session.SourceTileset(),
+        karvell::copyRect(moved, karvell::TileRect((code + 18) % 190 + 1), session.sourceTileset(),
                           karvell::TileRect(code));
     karvell::saveBmp(moved, "new-tiles.bmp");
     form.FileOpen4->acceptPath("new-tiles.bmp");

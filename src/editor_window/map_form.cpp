@@ -28,7 +28,7 @@ constexpr int kNotch = 120;  // one wheel notch in QWheelEvent's eighths of a de
 }  // namespace
 
 TMapForm::TMapForm(karvell::Session& session, QWidget* parent)
-    : QMainWindow(parent), session_(session), tiles_(session.TargetTileset()) {
+    : QMainWindow(parent), session_(session), tiles_(session.targetTileset()) {
     setWindowTitle(QStringLiteral("Map editor"));
     // The editor must not keep the program alive once the main window closes.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -129,7 +129,7 @@ void TMapForm::showFromEditMap() {
 }
 
 // A new tileset shows only in the cells drawn from now on.
-void TMapForm::targetTilesetChanged() { tiles_ = karvell::MapTiles(session_.TargetTileset()); }
+void TMapForm::targetTilesetChanged() { tiles_ = karvell::MapTiles(session_.targetTileset()); }
 
 void TMapForm::cellChanged(int x, int y) { redrawtile(x, y); }
 
@@ -142,7 +142,7 @@ void TMapForm::gridReloaded() {
 
 void TMapForm::cellsChanged(const karvell::Rect& cells) {
     if (!EditorActive) return;
-    karvell::drawMap(canvas(), session_.MapGrid(), tiles_, view(), cells);
+    karvell::drawMap(canvas(), session_.grid(), tiles_, view(), cells);
     const int p = CellPixels;
     MapImg->update(p * (cells.left - session_.ViewLeft()), p * (cells.top - session_.ViewTop()),
                    p * cells.width(), p * cells.height());
@@ -187,7 +187,7 @@ bool TMapForm::viewPastTheMap() const {
 
 void TMapForm::redrawtile(int x, int y) {
     if (!EditorActive || !karvell::MapGrid::inMap(x, y)) return;
-    karvell::drawMap(canvas(), session_.MapGrid(), tiles_, view(), {x, y, x + 1, y + 1});
+    karvell::drawMap(canvas(), session_.grid(), tiles_, view(), {x, y, x + 1, y + 1});
     const int p = CellPixels;
     MapImg->update(p * (x - session_.ViewLeft()), p * (y - session_.ViewTop()), p, p);
 }
@@ -199,7 +199,7 @@ void TMapForm::redrawmap() {
     // scales what they showed belongs to another scale or origin.
     if (CellPixels != karvell::kActualCellPixels && viewPastTheMap()) MapImg->picture().fill(Qt::black);
     const int left = session_.ViewLeft(), top = session_.ViewTop();
-    karvell::drawMap(target, session_.MapGrid(), tiles_, view(),
+    karvell::drawMap(target, session_.grid(), tiles_, view(),
                      {left, top, left + ViewCols, top + ViewRows});
     MapImg->update();
 }
@@ -409,7 +409,7 @@ void TMapForm::showPointer() {
     if (!EditorActive || !lastPointer_) return;
     const QPoint cell = cellAt(lastPointer_->x(), lastPointer_->y());
     pointer_->setText(QString::fromStdString(
-        karvell::cellUnderPointer(cell.x(), cell.y(), session_.MapGrid(), CellPixels)));
+        karvell::cellUnderPointer(cell.x(), cell.y(), session_.grid(), CellPixels)));
 }
 
 void TMapForm::Save1Click() { showReport(session_.saveMap()); }

@@ -336,9 +336,9 @@ void TForm1::showReport(const karvell::Report& report) {
     showStatus(QString::fromStdString(report.text));
 }
 
-void TForm1::refreshSourceEd() { SourceEd->setPicture(toQImage(session_.SourceTileset())); }
+void TForm1::refreshSourceEd() { SourceEd->setPicture(toQImage(session_.sourceTileset())); }
 
-void TForm1::refreshDestEd() { DestEd->setPicture(toQImage(session_.TargetTileset())); }
+void TForm1::refreshDestEd() { DestEd->setPicture(toQImage(session_.targetTileset())); }
 
 void TForm1::sourceTilesetChanged() { refreshSourceEd(); }
 
@@ -363,7 +363,7 @@ void TForm1::flagsChanged() {
 void TForm1::showEntryOfSource() {
     const int s = SourceSpin->value();
     if (!karvell::Session::acceptsSource(s, CheckVal->isChecked())) return;
-    const int entry = session_.SwapTable()[static_cast<std::uint8_t>(s)];
+    const int entry = session_.table()[static_cast<std::uint8_t>(s)];
     const QScopedValueRollback<bool> quiet(quietPickers_, true);
     if (DestSpin->value() != entry) DestSpin->setValue(entry);
 }
@@ -471,7 +471,7 @@ void TForm1::SourceSpinChange() {
     {
         // May run DestSpinChange now, nested; it has finished when this returns.
         const QScopedValueRollback<bool> quiet(quietPickers_, true);
-        DestSpin->setValue(session_.SwapTable()[static_cast<std::uint8_t>(s)]);
+        DestSpin->setValue(session_.table()[static_cast<std::uint8_t>(s)]);
     }
     refreshSourceEd();
     frameCode(SourceEd, s);

@@ -48,8 +48,8 @@ public:
           session_(session),
           status_(std::move(status)),
           edited_(std::move(edited)) {
-        sourcePictures_ = tilePictures(session.SourceTileset());
-        targetPictures_ = tilePictures(session.TargetTileset());
+        sourcePictures_ = tilePictures(session.sourceTileset());
+        targetPictures_ = tilePictures(session.targetTileset());
     }
 
     int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 256; }
@@ -144,11 +144,11 @@ public:
         emit dataChanged(index(first, 0), index(last, TableWindow::ColumnCount - 1));
     }
     void sourcePicturesChanged() {
-        sourcePictures_ = tilePictures(session_.SourceTileset());
+        sourcePictures_ = tilePictures(session_.sourceTileset());
         rowsChanged(0, 255);
     }
     void targetPicturesChanged() {
-        targetPictures_ = tilePictures(session_.TargetTileset());
+        targetPictures_ = tilePictures(session_.targetTileset());
         rowsChanged(0, 255);
     }
 
@@ -160,7 +160,7 @@ public:
 private:
     enum class State { Plain, Changed, Dropped, NoPicture };
 
-    int targetOf(int code) const { return session_.SwapTable()[static_cast<std::uint8_t>(code)]; }
+    int targetOf(int code) const { return session_.table()[static_cast<std::uint8_t>(code)]; }
 
     static QVariant pictureOr(const std::array<QPixmap, 256>& pictures, int code) {
         const QPixmap& picture = pictures[static_cast<std::size_t>(code)];

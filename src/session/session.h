@@ -82,14 +82,14 @@ public:
     void addObserver(SessionObserver* observer);
     void removeObserver(SessionObserver* observer);
 
-    const Image& SourceTileset() const { return sourceTileset_; }
-    const Image& TargetTileset() const { return targetTileset_; }
-    const karvell::SwapTable& SwapTable() const { return table_; }
+    const Image& sourceTileset() const { return sourceTileset_; }
+    const Image& targetTileset() const { return targetTileset_; }
+    const SwapTable& table() const { return table_; }
     OrientationFlags orientationFlags() const { return flags_; }
     // The two path texts, exactly as typed or chosen.
     const std::string& sourcePath() const { return sourcePath_; }
     const std::string& targetPath() const { return targetPath_; }
-    const karvell::MapGrid& MapGrid() const { return grid_; }
+    const MapGrid& grid() const { return grid_; }
     // The source level's metadata that "Edit Map" read with the grid, moved
     // like it; the editor's "Save" writes it.
     const LevelMetadata& mapMetadata() const { return mapMetadata_; }
@@ -178,17 +178,17 @@ private:
     void refreshUsage();
     // The same, after a write to `writtenPath`, when that replaced the source level.
     void refreshUsageIfWritten(const std::string& writtenPath);
-    void replaceTable(const karvell::SwapTable& table);
+    void replaceTable(const SwapTable& table);
     // Reads both tilesets from one file, telling each as it is replaced.
     void loadBothTilesets(const std::filesystem::path& file);
 
     Image sourceTileset_;
     Image targetTileset_;
-    karvell::SwapTable table_;
+    SwapTable table_;
     OrientationFlags flags_;
     std::string sourcePath_;
     std::string targetPath_;
-    karvell::MapGrid grid_;
+    MapGrid grid_;
     LevelMetadata mapMetadata_;
     UndoHistory history_;
     int viewLeft_ = 0;

@@ -71,8 +71,8 @@ TEST_P(StartLevelTest, ActsAsTheSourceLevelDialog) {
     EXPECT_EQ(f->FileOpen1->lastPath(), absolute);
     EXPECT_EQ(f->statusText(), viaDialog.statusText());
     EXPECT_FALSE(f->statusText().isEmpty());
-    EXPECT_EQ(session_.SourceTileset(), dialogSession.SourceTileset());
-    EXPECT_EQ(session_.TargetTileset(), dialogSession.TargetTileset());
+    EXPECT_EQ(session_.sourceTileset(), dialogSession.sourceTileset());
+    EXPECT_EQ(session_.targetTileset(), dialogSession.targetTileset());
     EXPECT_TRUE(f->Edit2->text().isEmpty());
 }
 

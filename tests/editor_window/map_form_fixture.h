@@ -103,7 +103,7 @@ protected:
         const karvell::Rect tile = karvell::TileRect(code);
         for (int dy = 0; dy < 16; ++dy)
             for (int dx = 0; dx < 16; ++dx) {
-                const karvell::Rgb want = session_.TargetTileset().pixel(tile.left + dx, tile.top + dy);
+                const karvell::Rgb want = session_.targetTileset().pixel(tile.left + dx, tile.top + dy);
                 const Colour got = colourOf(bitmap().pixel(o.x() + dx, o.y() + dy));
                 if (!(got == Colour{want.r, want.g, want.b}))
                     return ::testing::AssertionFailure()

@@ -182,8 +182,8 @@ TEST_P(PressTest, PaintsOrErasesTheCellUnderThePointer) {
     openEditor();
     if (!c.typed.isEmpty()) setTargetCode(c.typed);
     QTest::mouseClick(MapForm->MapImg, c.button, Qt::NoModifier, c.at);
-    EXPECT_EQ(session_.MapGrid().at(c.cellX, c.cellY), c.code);
-    EXPECT_EQ(session_.MapGrid().countNonEmpty(), c.code == 0 ? 0u : 1u);
+    EXPECT_EQ(session_.grid().at(c.cellX, c.cellY), c.code);
+    EXPECT_EQ(session_.grid().countNonEmpty(), c.code == 0 ? 0u : 1u);
     EXPECT_TRUE(showsColour(c.cellX, c.cellY, c.shown));
 }
 
@@ -208,18 +208,18 @@ TEST_F(MapEditorTest, DraggingPaintsErasesAndRedrawsCells) {
     QTest::mousePress(box, Qt::LeftButton, Qt::NoModifier, {8, 8});
     sendMove(box, {40, 8}, Qt::LeftButton);
     sendMove(box, {56, 8}, Qt::LeftButton | Qt::MiddleButton);
-    EXPECT_EQ(session_.MapGrid().at(512, 512), 191);
-    EXPECT_EQ(session_.MapGrid().at(514, 512), 191);
-    EXPECT_EQ(session_.MapGrid().at(515, 512), 191);
+    EXPECT_EQ(session_.grid().at(512, 512), 191);
+    EXPECT_EQ(session_.grid().at(514, 512), 191);
+    EXPECT_EQ(session_.grid().at(515, 512), 191);
     EXPECT_TRUE(showsColour(514, 512, {35, 84, 106}));
 
     sendMove(box, {40, 8}, Qt::RightButton);
-    EXPECT_EQ(session_.MapGrid().at(514, 512), 0);
+    EXPECT_EQ(session_.grid().at(514, 512), 0);
     EXPECT_TRUE(showsColour(514, 512, {0, 0, 0}));
     sendMove(box, {56, 8}, Qt::LeftButton | Qt::RightButton);
-    EXPECT_EQ(session_.MapGrid().at(515, 512), 0);
+    EXPECT_EQ(session_.grid().at(515, 512), 0);
     sendMove(box, {72, 8}, Qt::MiddleButton);
-    EXPECT_EQ(session_.MapGrid().at(516, 512), 0);
+    EXPECT_EQ(session_.grid().at(516, 512), 0);
     QTest::mouseRelease(box, Qt::LeftButton, Qt::NoModifier, {72, 8});
 
     // A move with no button changes nothing but redraws the cell under the pointer
@@ -228,9 +228,9 @@ TEST_F(MapEditorTest, DraggingPaintsErasesAndRedrawsCells) {
     session_.paintCell(517, 513, 255);
     MapForm->EditorActive = true;
     sendMove(box, {80, 16}, Qt::NoButton);
-    EXPECT_EQ(session_.MapGrid().at(517, 513), 255);
+    EXPECT_EQ(session_.grid().at(517, 513), 255);
     EXPECT_TRUE(showsColour(517, 513, {36, 76, 143}));
-    EXPECT_EQ(session_.MapGrid().countNonEmpty(), 2u);
+    EXPECT_EQ(session_.grid().countNonEmpty(), 2u);
 }
 
 TEST_F(MapEditorTest, DraggingOutOfThePicture) {
@@ -240,29 +240,29 @@ TEST_F(MapEditorTest, DraggingOutOfThePicture) {
     QTest::mousePress(box, Qt::LeftButton, Qt::NoModifier, {8, 8});
     // Up to 15 pixels left of the box the first visible column is painted.
     sendMove(box, {-15, 40}, Qt::LeftButton);
-    EXPECT_EQ(session_.MapGrid().at(512, 514), 220);
+    EXPECT_EQ(session_.grid().at(512, 514), 220);
     EXPECT_TRUE(showsColour(512, 514, {131, 20, 239}));
     // Farther out, cells left of the view: painted, not visible.
     const QImage before = bitmap();
     sendMove(box, {-16, 40}, Qt::LeftButton);
     sendMove(box, {-40, 60}, Qt::LeftButton);
-    EXPECT_EQ(session_.MapGrid().at(511, 514), 220);
-    EXPECT_EQ(session_.MapGrid().at(510, 515), 220);
+    EXPECT_EQ(session_.grid().at(511, 514), 220);
+    EXPECT_EQ(session_.grid().at(510, 515), 220);
     EXPECT_EQ(bitmap(), before);
     // Below and right of the view, up to the map's last row and column.
     sendMove(box, {400, 300}, Qt::LeftButton);
-    EXPECT_EQ(session_.MapGrid().at(537, 530), 220);
+    EXPECT_EQ(session_.grid().at(537, 530), 220);
     sendMove(box, {16 * 511 + 5, 16 * 511 + 5}, Qt::LeftButton);
-    EXPECT_EQ(session_.MapGrid().at(1023, 1023), 220);
+    EXPECT_EQ(session_.grid().at(1023, 1023), 220);
     sendMove(box, {16 * 512, 0}, Qt::LeftButton);
     sendMove(box, {0, 16 * 512}, Qt::LeftButton);
-    EXPECT_EQ(session_.MapGrid().countNonEmpty(), 6u);
+    EXPECT_EQ(session_.grid().countNonEmpty(), 6u);
     EXPECT_EQ(bitmap(), before);
 
     // Cells at negative columns are left alone.
     session_.setViewLeft(0);
     sendMove(box, {-16, 8}, Qt::LeftButton);
-    EXPECT_EQ(session_.MapGrid().countNonEmpty(), 6u);
+    EXPECT_EQ(session_.grid().countNonEmpty(), 6u);
     QTest::mouseRelease(box, Qt::LeftButton, Qt::NoModifier, {-16, 8});
 }
 
@@ -277,9 +277,9 @@ TEST_F(MapEditorTest, TheImplicitGrabKeepsADragGoingOutsideTheBox) {
     QTest::mouseMove(window, MapForm->ScrollBar2->mapTo(MapForm, QPoint(5, 20)));
     QTest::mouseMove(window, inBox - QPoint(40, 0));
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, inBox - QPoint(40, 0));
-    EXPECT_EQ(session_.MapGrid().at(513, 513), 191);
-    EXPECT_EQ(session_.MapGrid().at(530, 513), 191);
-    EXPECT_EQ(session_.MapGrid().at(511, 513), 191);
+    EXPECT_EQ(session_.grid().at(513, 513), 191);
+    EXPECT_EQ(session_.grid().at(530, 513), 191);
+    EXPECT_EQ(session_.grid().at(511, 513), 191);
 }
 
 TEST_F(MapEditorTest, ScrollBarsAtTheirEndDrawAndPaintNothing) {
@@ -297,7 +297,7 @@ TEST_F(MapEditorTest, ScrollBarsAtTheirEndDrawAndPaintNothing) {
         QTest::mouseClick(MapForm->MapImg, Qt::LeftButton, Qt::NoModifier, {8, 8});
         QTest::mouseClick(MapForm->MapImg, Qt::RightButton, Qt::NoModifier, {100, 100});
         sendMove(MapForm->MapImg, {200, 200}, Qt::LeftButton);
-        EXPECT_EQ(session_.MapGrid().countNonEmpty(), 24u * 24u);
+        EXPECT_EQ(session_.grid().countNonEmpty(), 24u * 24u);
         EXPECT_EQ(bitmap(), before);
         MapForm->close();
     }
@@ -355,20 +355,20 @@ TEST_F(MapEditorTest, EditMapOnAShownEditorOnlyRaisesIt) {
     Form1->Edit1->setText(QString::fromStdString(level.string()));
     Form1->EditSourceMap1->trigger();
     ASSERT_TRUE(MapForm->isVisible());
-    const std::uint64_t loaded = session_.MapGrid().countNonEmpty();
+    const std::uint64_t loaded = session_.grid().countNonEmpty();
     EXPECT_GT(loaded, 0u);
     const QImage shown = bitmap();
 
     Form1->Edit1->clear();
     Form1->EditSourceMap1->trigger();
-    EXPECT_EQ(session_.MapGrid().countNonEmpty(), 0u);
+    EXPECT_EQ(session_.grid().countNonEmpty(), 0u);
     EXPECT_EQ(bitmap(), shown);
 
     // Closing keeps the grid; showing again draws it.
     session_.paintCell(512, 512, 255);
     MapForm->close();
     EXPECT_FALSE(MapForm->EditorActive);
-    EXPECT_EQ(session_.MapGrid().at(512, 512), 255);
+    EXPECT_EQ(session_.grid().at(512, 512), 255);
     MapForm->showFromEditMap();
     EXPECT_TRUE(MapForm->EditorActive);
     EXPECT_TRUE(showsColour(512, 512, {36, 76, 143}));
@@ -384,7 +384,7 @@ TEST_F(MapEditorTest, HandlersDoNothingWhileTheEditorIsClosed) {
     MapForm->ScrollBar1->setValue(100);
     MapForm->redrawmap();
     MapForm->redrawtile(512, 512);
-    EXPECT_EQ(session_.MapGrid().countNonEmpty(), 1u);
+    EXPECT_EQ(session_.grid().countNonEmpty(), 1u);
     EXPECT_EQ(session_.ViewLeft(), 512);
     EXPECT_EQ(bitmap(), before);
 }
@@ -438,8 +438,8 @@ TEST_F(MapSaveTest, SameSourceAndTargetReplacesTheSource) {
     const QString path = QString::fromStdString(level.string());
     Form1->Edit1->setText(path);
     Form1->EditSourceMap1->trigger();
-    const std::uint64_t cells = session_.MapGrid().countNonEmpty();
-    ASSERT_EQ(session_.MapGrid().at(0, 0), 0);
+    const std::uint64_t cells = session_.grid().countNonEmpty();
+    ASSERT_EQ(session_.grid().at(0, 0), 0);
     session_.paintCell(0, 0, 3);
     save(path, path);
     EXPECT_EQ(readRecords(level).size(), cells + 1);

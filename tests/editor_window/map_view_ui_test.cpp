@@ -43,7 +43,7 @@ protected:
     // the tile's pixel where the tileset has it, else (c * 300000) mod (2^24 - 1)
     // read as 0x00BBGGRR.
     Colour actualPixel(int code, int dx, int dy) const {
-        const karvell::Image& tileset = session_.TargetTileset();
+        const karvell::Image& tileset = session_.targetTileset();
         if (code >= 1 && code <= karvell::kTileCount) {
             const karvell::Rect tile = karvell::TileRect(code);
             if (tileset.contains(tile.left + dx, tile.top + dy)) {
@@ -71,7 +71,7 @@ protected:
         for (int y = 0; y < bitmap().height(); ++y)
             for (int x = 0; x < bitmap().width(); ++x) {
                 const int cx = session_.ViewLeft() + x / 16, cy = session_.ViewTop() + y / 16;
-                const Colour want = actualPixel(session_.MapGrid().at(cx, cy), x % 16, y % 16);
+                const Colour want = actualPixel(session_.grid().at(cx, cy), x % 16, y % 16);
                 const Colour got = colourOf(bitmap().pixel(x, y));
                 if (!(got == want))
                     return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << got
@@ -100,14 +100,14 @@ TEST_F(MapViewTest, AStrokeUndoneAndRedoneWithTheKeys) {
     sendMove(box, {24, 8}, Qt::LeftButton);
     sendMove(box, {40, 24}, Qt::LeftButton);
     QTest::mouseRelease(box, Qt::LeftButton, Qt::NoModifier, {40, 24});
-    ASSERT_EQ(session_.MapGrid().at(513, 512), 7);
+    ASSERT_EQ(session_.grid().at(513, 512), 7);
     EXPECT_EQ(MapForm->Undo1->text(), "Undo Paint");
     const QImage painted = bitmap().copy();
 
     QTest::keyClick(MapForm, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(session_.MapGrid().at(512, 512), 0);
-    EXPECT_EQ(session_.MapGrid().at(513, 512), 5);
-    EXPECT_EQ(session_.MapGrid().at(514, 513), 0);
+    EXPECT_EQ(session_.grid().at(512, 512), 0);
+    EXPECT_EQ(session_.grid().at(513, 512), 5);
+    EXPECT_EQ(session_.grid().at(514, 513), 0);
     EXPECT_EQ(bitmap(), before);
     EXPECT_EQ(MapForm->statusText(), "Undid Paint of 3 cells");
     EXPECT_EQ(MapForm->Redo1->text(), "Redo Paint");
@@ -118,7 +118,7 @@ TEST_F(MapViewTest, AStrokeUndoneAndRedoneWithTheKeys) {
     QTest::keyClick(MapForm, Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(MapForm, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(bitmap(), painted);
-    EXPECT_EQ(session_.MapGrid().at(514, 513), 7);
+    EXPECT_EQ(session_.grid().at(514, 513), 7);
     EXPECT_FALSE(MapForm->Redo1->isEnabled());
 }
 
@@ -127,13 +127,13 @@ TEST_F(MapViewTest, UndoingAnEditMapBringsThePaintingBack) {
     session_.paintCell(512, 512, 191);
     Form1->Edit1->clear();
     Form1->EditSourceMap1->trigger();  // no source level: an empty grid
-    ASSERT_EQ(session_.MapGrid().countNonEmpty(), 0u);
+    ASSERT_EQ(session_.grid().countNonEmpty(), 0u);
     EXPECT_EQ(MapForm->Undo1->text(), "Undo Edit Map");
     MapForm->redrawmap();
     ASSERT_TRUE(showsColour(512, 512, {0, 0, 0}));
 
     MapForm->Undo1->trigger();
-    EXPECT_EQ(session_.MapGrid().at(512, 512), 191);
+    EXPECT_EQ(session_.grid().at(512, 512), 191);
     EXPECT_TRUE(showsColour(512, 512, {35, 84, 106}));
     EXPECT_EQ(MapForm->statusText(), "Undid Edit Map");
     MapForm->Redo1->trigger();
@@ -216,8 +216,8 @@ TEST_F(MapViewTest, ACellPaintedAtOneQuarterLandsUnderThePointer) {
     EXPECT_EQ(MapForm->pointerText().toStdString(),
               "x " + std::to_string(cell.x()) + ", y " + std::to_string(cell.y()) + " \u00B7 code 0 \u00B7 1/4");
     QTest::mouseClick(MapForm->MapImg, Qt::LeftButton, Qt::NoModifier, at);
-    EXPECT_EQ(session_.MapGrid().at(cell.x(), cell.y()), 191);
-    EXPECT_EQ(session_.MapGrid().countNonEmpty(), 1u);
+    EXPECT_EQ(session_.grid().at(cell.x(), cell.y()), 191);
+    EXPECT_EQ(session_.grid().countNonEmpty(), 1u);
     for (int y = 52; y < 64; ++y)
         for (int x = 96; x < 108; ++x) {
             const bool inside = x >= 100 && x < 104 && y >= 56 && y < 60;
@@ -247,7 +247,7 @@ TEST_F(MapViewTest, WholeMapShowsARealMapPixelForPixel) {
     const std::string level = (levelsDir() / "tactical2.lvl").string();
     ASSERT_TRUE(session_.acceptSourceLevel(level).ok);
     Form1->EditSourceMap1->trigger();
-    ASSERT_GT(session_.MapGrid().countNonEmpty(), 1000u);
+    ASSERT_GT(session_.grid().countNonEmpty(), 1000u);
     resizeClient(1100, 1090);
     MapForm->WholeMap1->trigger();
     EXPECT_EQ(MapForm->CellPixels, 1);
@@ -263,7 +263,7 @@ TEST_F(MapViewTest, WholeMapShowsARealMapPixelForPixel) {
     for (int y = 0; y < 1090; ++y)
         for (int x = 0; x < 1100; ++x) {
             const bool inMap = x < 1024 && y < 1024;
-            const Colour want = inMap ? mean[session_.MapGrid().at(x, y)] : Colour{0, 0, 0};
+            const Colour want = inMap ? mean[session_.grid().at(x, y)] : Colour{0, 0, 0};
             if (!(colourOf(bitmap().pixel(x, y)) == want) && ++wrong <= 3)
                 ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << colourOf(bitmap().pixel(x, y))
                               << ", expected " << want;
@@ -348,12 +348,12 @@ TEST_F(MapViewTest, SpaceDragPansWithoutPaintingAndMiddleDragStillPaints) {
     QTest::keyRelease(box, Qt::Key_Space);
     EXPECT_EQ(origin(), QPoint(512 + 40 / 16, 512 + 64 / 16));
     EXPECT_EQ(bars(), origin());
-    EXPECT_EQ(session_.MapGrid().countNonEmpty(), 0u);
+    EXPECT_EQ(session_.grid().countNonEmpty(), 0u);
     EXPECT_FALSE(MapForm->Undo1->isEnabled());
 
     QTest::mousePress(box, Qt::MiddleButton, Qt::NoModifier, {20, 20});
     QTest::mouseRelease(box, Qt::MiddleButton, Qt::NoModifier, {20, 20});
-    EXPECT_EQ(session_.MapGrid().at(515, 517), 1);
+    EXPECT_EQ(session_.grid().at(515, 517), 1);
     EXPECT_EQ(origin(), QPoint(514, 516));
 }
 

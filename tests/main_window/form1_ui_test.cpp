@@ -46,9 +46,9 @@ TEST_F(MainWindowTest, StartsWithTilesBmpInBothTilesetsAndPictures) {
     writeTiles(tiles);
     session_.setTableEntry(5, 9, false);  // left over from an earlier window: FormCreate resets it
     TForm1* f = makeForm();
-    EXPECT_EQ(session_.SourceTileset(), tiles);
-    EXPECT_EQ(session_.TargetTileset(), tiles);
-    EXPECT_EQ(session_.SwapTable(), karvell::SwapTable{});
+    EXPECT_EQ(session_.sourceTileset(), tiles);
+    EXPECT_EQ(session_.targetTileset(), tiles);
+    EXPECT_EQ(session_.table(), karvell::SwapTable{});
     // The pictures are copies without any frame: the initial values ran no handler.
     EXPECT_EQ(f->SourceEd->picture(), pictureOf(tiles));
     EXPECT_EQ(f->DestEd->picture(), pictureOf(tiles));
@@ -64,11 +64,11 @@ TEST_F(MainWindowTest, StartsWithEmptyTilesetsWithoutTilesBmp) {
     session_.setSourceTileset(makeTileset());  // left over from an earlier window
     session_.setTargetTileset(makeTileset());
     TForm1* f = makeForm();
-    EXPECT_TRUE(session_.SourceTileset().empty());
-    EXPECT_TRUE(session_.TargetTileset().empty());
+    EXPECT_TRUE(session_.sourceTileset().empty());
+    EXPECT_TRUE(session_.targetTileset().empty());
     EXPECT_TRUE(f->SourceEd->picture().isNull());
     EXPECT_TRUE(f->DestEd->picture().isNull());
-    EXPECT_EQ(session_.SwapTable(), karvell::SwapTable{});
+    EXPECT_EQ(session_.table(), karvell::SwapTable{});
     EXPECT_TRUE(f->statusText().startsWith("Cannot")) << f->statusText().toStdString();
     EXPECT_TRUE(f->statusText().contains("tiles.bmp"));
 }
@@ -225,7 +225,7 @@ protected:
         form_->MUpDownClick();
         // A changed target tileset shows that a failed load leaves it alone.
         form_->HorMirClick();
-        mirrored_ = session_.TargetTileset();
+        mirrored_ = session_.targetTileset();
     }
     std::function<void(const QString&)> handler(int n) {
         FileOpenAction* actions[] = {form_->FileOpen1, form_->FileOpen2, form_->FileOpen3,
@@ -252,8 +252,8 @@ TEST_F(AcceptTest, LevelWithTilesetLoadsIntoTheHandlersTilesets) {
         form_->Edit1->clear();
         form_->Edit2->clear();
         handler(row.handler)(q(level));
-        EXPECT_EQ(session_.SourceTileset(), row.source ? levelTiles : tiles_);
-        EXPECT_EQ(session_.TargetTileset(), row.target ? levelTiles : mirrored_);
+        EXPECT_EQ(session_.sourceTileset(), row.source ? levelTiles : tiles_);
+        EXPECT_EQ(session_.targetTileset(), row.target ? levelTiles : mirrored_);
         if (row.source) {
             EXPECT_EQ(form_->SourceEd->picture(), pictureOf(levelTiles));
         }
@@ -266,7 +266,7 @@ TEST_F(AcceptTest, LevelWithTilesetLoadsIntoTheHandlersTilesets) {
         EXPECT_TRUE(form_->statusText().contains(q(level)));
     }
     // The loads leave the table and the toggles alone.
-    EXPECT_EQ(session_.SwapTable(), karvell::SwapTable{});
+    EXPECT_EQ(session_.table(), karvell::SwapTable{});
     EXPECT_TRUE(form_->orientationFlags().mirrorUpDown);
 }
 
@@ -275,8 +275,8 @@ TEST_F(AcceptTest, BmpFileLoadsLikeALevel) {
     other.palette[3] = Rgb{1, 2, 3};
     saveBmp(other, dir_ / "other.bmp");
     form_->FileOpen4->acceptPath(q(dir_ / "other.bmp"));
-    EXPECT_EQ(session_.TargetTileset(), other);
-    EXPECT_EQ(session_.SourceTileset(), tiles_);
+    EXPECT_EQ(session_.targetTileset(), other);
+    EXPECT_EQ(session_.sourceTileset(), tiles_);
     // Shown unscaled: the picture is the whole image, the box clips it.
     EXPECT_EQ(form_->DestEd->picture().size(), QSize(320, 170));
 }
@@ -303,8 +303,8 @@ TEST_F(AcceptTest, FailedLoadsKeepTilesetsAndPicturesButSetThePathBox) {
         form_->Edit1->clear();
         form_->Edit2->clear();
         handler(row.handler)(q(row.path));
-        EXPECT_EQ(session_.SourceTileset(), tiles_);
-        EXPECT_EQ(session_.TargetTileset(), mirrored_);
+        EXPECT_EQ(session_.sourceTileset(), tiles_);
+        EXPECT_EQ(session_.targetTileset(), mirrored_);
         EXPECT_EQ(form_->SourceEd->picture(), sourcePicture);
         EXPECT_EQ(form_->DestEd->picture(), destPicture);
         EXPECT_EQ(form_->Edit1->text(), row.handler == 1 ? q(row.path) : "");
@@ -321,7 +321,7 @@ TEST_F(AcceptTest, FailedLoadsKeepTilesetsAndPicturesButSetThePathBox) {
 TEST_F(AcceptTest, ZeroLengthFileEmptiesTheTileset) {
     writeBytes(dir_ / "empty.bmp", {});
     form_->FileOpen4->acceptPath(q(dir_ / "empty.bmp"));
-    EXPECT_TRUE(session_.TargetTileset().empty());
+    EXPECT_TRUE(session_.targetTileset().empty());
     EXPECT_TRUE(form_->DestEd->picture().isNull());
 }
 
@@ -413,9 +413,9 @@ TEST_F(MainWindowTest, ResetRestoresTheIdentityAndLeavesTheTargetBox) {
     TForm1* f = makeForm();
     f->CheckVal->setChecked(false);
     f->DestSpin->setValue(77);
-    ASSERT_EQ(session_.SwapTable()[1], 77);
+    ASSERT_EQ(session_.table()[1], 77);
     f->Reset1->trigger();
-    EXPECT_EQ(session_.SwapTable(), karvell::SwapTable{});
+    EXPECT_EQ(session_.table(), karvell::SwapTable{});
     EXPECT_EQ(f->DestSpin->text(), "77");
     EXPECT_EQ(f->statusText(), "Every code translates to itself again");
 }
@@ -426,14 +426,14 @@ TEST_F(MainWindowTest, ExitAndCloseBothReleaseTheTilesets) {
         SCOPED_TRACE(viaMenu);
         TForm1* f = makeForm();
         f->show();
-        ASSERT_FALSE(session_.TargetTileset().empty());
+        ASSERT_FALSE(session_.targetTileset().empty());
         if (viaMenu)
             f->Exit1->trigger();
         else
             f->close();
         EXPECT_FALSE(f->isVisible());
-        EXPECT_TRUE(session_.SourceTileset().empty());
-        EXPECT_TRUE(session_.TargetTileset().empty());
+        EXPECT_TRUE(session_.sourceTileset().empty());
+        EXPECT_TRUE(session_.targetTileset().empty());
         delete form_;
         form_ = nullptr;
     }
@@ -447,7 +447,7 @@ TEST_F(MainWindowTest, EditMapShowsTheEditorAndClosingTheMainWindowClosesIt) {
     ASSERT_FALSE(MapForm->isVisible());
     f->EditSourceMap1->trigger();  // an empty source path opens an empty map
     EXPECT_TRUE(MapForm->isVisible());
-    EXPECT_EQ(session_.MapGrid().countNonEmpty(), 0u);
+    EXPECT_EQ(session_.grid().countNonEmpty(), 0u);
     f->FileExit1->trigger();
     EXPECT_FALSE(MapForm->isVisible());
     delete MapForm;
@@ -477,10 +477,10 @@ TEST_F(SwapCommandTest, WritesTheTargetAndReportsTheCounts) {
     form_->SourceSpin->setValue(171);
     form_->DestSpin->lineEdit()->selectAll();
     QTest::keyClick(form_->DestSpin->lineEdit(), Qt::Key_Backspace);
-    ASSERT_EQ(session_.SwapTable()[171], 0);
+    ASSERT_EQ(session_.table()[171], 0);
     form_->SourceSpin->setValue(114);
     form_->DestSpin->setValue(7);
-    ASSERT_EQ(session_.SwapTable()[114], 7);
+    ASSERT_EQ(session_.table()[114], 7);
 
     const std::filesystem::path target = dir_ / "b.lvl";
     type(form_->Edit1, source_);
@@ -528,7 +528,7 @@ TEST_F(SwapCommandTest, AppliesTheMapToggles) {
 
 TEST_F(SwapCommandTest, WritesTheTargetTilesetAsTheTilesCommandsLeftIt) {
     form_->TRightRot->trigger();
-    const Image turned = session_.TargetTileset();
+    const Image turned = session_.targetTileset();
     ASSERT_NE(turned, tiles_);
     const std::filesystem::path target = dir_ / "b.lvl";
     type(form_->Edit1, source_);
@@ -596,12 +596,12 @@ TEST_F(SwapCommandTest, EditMapLoadsTheSourceMovedByTheToggles) {
         transformPosition(t.x, t.y, t.code, {false, false, false, true});
         if (MapGrid::inMap(t.x, t.y)) expected.set(t.x, t.y, t.code);
     }
-    EXPECT_EQ(session_.MapGrid(), expected);
+    EXPECT_EQ(session_.grid(), expected);
     EXPECT_TRUE(form_->statusText().startsWith("Loaded")) << form_->statusText().toStdString();
 
     type(form_->Edit1, dir_ / "missing.lvl");
     form_->EditSourceMap1->trigger();
-    EXPECT_EQ(session_.MapGrid().countNonEmpty(), 0u);
+    EXPECT_EQ(session_.grid().countNonEmpty(), 0u);
     EXPECT_TRUE(form_->statusText().startsWith("Cannot")) << form_->statusText().toStdString();
 }
 
@@ -615,12 +615,12 @@ protected:
         form_->CheckVal->setChecked(false);
         form_->SourceSpin->setValue(5);
         form_->DestSpin->setValue(9);
-        table_ = session_.SwapTable();
+        table_ = session_.table();
     }
     void expectUntouched() {
-        EXPECT_EQ(session_.SourceTileset(), tiles_);
+        EXPECT_EQ(session_.sourceTileset(), tiles_);
         EXPECT_EQ(form_->SourceEd->picture().size(), QSize(304, 160));
-        EXPECT_EQ(session_.SwapTable(), table_);
+        EXPECT_EQ(session_.table(), table_);
         EXPECT_EQ(form_->SourceSpin->text(), "5");
         EXPECT_EQ(form_->DestSpin->text(), "9");
     }
@@ -655,12 +655,12 @@ TEST_F(TilesCommandTest, TransformsComeBackToTheOriginal) {
             if (i == 0) {
                 // Tile 42 (cell at 48, 32): its top-left pixel moved inside its cell,
                 // and DestEd shows the tileset without frames.
-                EXPECT_EQ(session_.TargetTileset().raw(48 + row.topLeftGoesTo.x(), 32 + row.topLeftGoesTo.y()),
+                EXPECT_EQ(session_.targetTileset().raw(48 + row.topLeftGoesTo.x(), 32 + row.topLeftGoesTo.y()),
                           tiles_.raw(48, 32));
-                EXPECT_EQ(f->DestEd->picture(), pictureOf(session_.TargetTileset()));
+                EXPECT_EQ(f->DestEd->picture(), pictureOf(session_.targetTileset()));
             }
         }
-        EXPECT_EQ(session_.TargetTileset(), tiles_);
+        EXPECT_EQ(session_.targetTileset(), tiles_);
         EXPECT_EQ(f->statusText(), row.status);
         expectUntouched();
     }
@@ -669,18 +669,18 @@ TEST_F(TilesCommandTest, TransformsComeBackToTheOriginal) {
 TEST_F(TilesCommandTest, CopyTakesTheSourceTileIntoTheTargetCell) {
     form_->SourceSpin->setValue(19);
     form_->DestSpin->setValue(38);
-    table_ = session_.SwapTable();
+    table_ = session_.table();
     form_->CopyfromLefttoRight1->trigger();
     for (int y = 0; y < 160; ++y)
         for (int x = 0; x < 304; ++x) {
             const bool inCell = x >= 288 && y >= 16 && y < 32;
-            ASSERT_EQ(session_.TargetTileset().raw(x, y), inCell ? tiles_.raw(x, y - 16) : tiles_.raw(x, y))
+            ASSERT_EQ(session_.targetTileset().raw(x, y), inCell ? tiles_.raw(x, y - 16) : tiles_.raw(x, y))
                 << x << "," << y;
         }
     EXPECT_EQ(form_->statusText(), "Copied tile 19 to tile 38");
-    EXPECT_EQ(form_->DestEd->picture(), pictureOf(session_.TargetTileset()));
-    EXPECT_EQ(session_.SourceTileset(), tiles_);
-    EXPECT_EQ(session_.SwapTable(), table_);
+    EXPECT_EQ(form_->DestEd->picture(), pictureOf(session_.targetTileset()));
+    EXPECT_EQ(session_.sourceTileset(), tiles_);
+    EXPECT_EQ(session_.table(), table_);
 }
 
 TEST_F(TilesCommandTest, RefusedCopyKeepsEverythingAndDestEdFrames) {
@@ -689,11 +689,11 @@ TEST_F(TilesCommandTest, RefusedCopyKeepsEverythingAndDestEdFrames) {
         form_->SourceSpin->setValue(s);
         form_->DestSpin->setValue(t);
         const QImage framed = form_->DestEd->picture();
-        table_ = session_.SwapTable();
+        table_ = session_.table();
         form_->CopyfromLefttoRight1->trigger();
-        EXPECT_EQ(session_.TargetTileset(), tiles_);
+        EXPECT_EQ(session_.targetTileset(), tiles_);
         EXPECT_EQ(form_->DestEd->picture(), framed);
-        EXPECT_EQ(session_.SwapTable(), table_);
+        EXPECT_EQ(session_.table(), table_);
         EXPECT_TRUE(form_->statusText().startsWith("Cannot copy tile")) << form_->statusText().toStdString();
     }
 }
@@ -702,7 +702,7 @@ TEST_F(TilesCommandTest, CopyToZeroChangesNoPixelButRefreshes) {
     form_->DestSpin->setValue(0);
     ASSERT_GT(whitePixels(form_->DestEd->picture()).count, 0);
     form_->CopyfromLefttoRight1->trigger();
-    EXPECT_EQ(session_.TargetTileset(), tiles_);
+    EXPECT_EQ(session_.targetTileset(), tiles_);
     EXPECT_EQ(form_->DestEd->picture(), pictureOf(tiles_));
 }
 

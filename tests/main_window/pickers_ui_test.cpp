@@ -66,12 +66,12 @@ TEST_F(PickerTest, ArrowingTheSourceShowsItsEntryAndFramesBothPictures) {
     QTest::keyClick(form_->SourceSpin->lineEdit(), Qt::Key_Up);
     EXPECT_EQ(form_->SourceSpin->text(), "2");
     EXPECT_EQ(form_->DestSpin->text(), "2");
-    EXPECT_EQ(session_.SwapTable(), identity());
+    EXPECT_EQ(session_.table(), identity());
     expectFrame(form_->SourceEd, 2);
     expectFrame(form_->DestEd, 2);
     // The frames live in the pictures only.
-    EXPECT_EQ(session_.SourceTileset(), makeTileset());
-    EXPECT_EQ(session_.TargetTileset(), makeTileset());
+    EXPECT_EQ(session_.sourceTileset(), makeTileset());
+    EXPECT_EQ(session_.targetTileset(), makeTileset());
 }
 
 TEST_F(PickerTest, ClickingATargetTileStoresItForTheSource) {
@@ -79,7 +79,7 @@ TEST_F(PickerTest, ClickingATargetTileStoresItForTheSource) {
     EXPECT_EQ(form_->DestSpin->text(), "42");
     karvell::SwapTable expected;
     expected.set(1, 42);
-    EXPECT_EQ(session_.SwapTable(), expected);
+    EXPECT_EQ(session_.table(), expected);
     expectFrame(form_->DestEd, 42);
     expectNoFrame(form_->SourceEd);
 
@@ -87,7 +87,7 @@ TEST_F(PickerTest, ClickingATargetTileStoresItForTheSource) {
     clickTile(form_->SourceEd, 3, 2);
     EXPECT_EQ(form_->SourceSpin->text(), "42");
     EXPECT_EQ(form_->DestSpin->text(), "42");
-    EXPECT_EQ(session_.SwapTable(), expected);
+    EXPECT_EQ(session_.table(), expected);
     expectFrame(form_->SourceEd, 42);
 }
 
@@ -96,7 +96,7 @@ TEST_F(PickerTest, ClickingTheChosenTileAgainDoesNothing) {
     session_.setTableEntry(1, 9, false);
     form_->DestEd->picture().setPixel(100, 100, qRgb(1, 2, 3));
     clickTile(form_->DestEd, 3, 2);
-    EXPECT_EQ(session_.SwapTable()[1], 9);
+    EXPECT_EQ(session_.table()[1], 9);
     EXPECT_EQ(form_->DestEd->picture().pixel(100, 100), qRgb(1, 2, 3));
 }
 
@@ -118,8 +118,8 @@ TEST_P(TypedTargetTest, EachKeystrokeStoresWhatPassesTheChecks) {
     form_->CheckVal->setChecked(row.verify);
     retype(form_->DestSpin, row.typed);
     EXPECT_EQ(form_->DestSpin->text(), row.typed);
-    EXPECT_EQ(session_.SwapTable()[1], row.stored);
-    for (int c = 2; c < 256; ++c) ASSERT_EQ(session_.SwapTable()[c], c);
+    EXPECT_EQ(session_.table()[1], row.stored);
+    for (int c = 2; c < 256; ++c) ASSERT_EQ(session_.table()[c], c);
     expectFrame(form_->DestEd, row.framed);
 }
 
@@ -143,7 +143,7 @@ TEST_F(PickerTest, LeavingTheTargetBoxTurns300Into255) {
         retype(form_->DestSpin, "300");
         form_->Edit1->setFocus();
         EXPECT_EQ(form_->DestSpin->text(), "255");
-        EXPECT_EQ(session_.SwapTable()[1], verify ? 30 : 255);
+        EXPECT_EQ(session_.table()[1], verify ? 30 : 255);
         expectFrame(form_->DestEd, verify ? 30 : 255);
     }
 }
@@ -160,7 +160,7 @@ TEST_F(PickerTest, VerifiedSourceAbove190ChangesNothing) {
     // A target chosen meanwhile is not stored.
     clickTile(form_->DestEd, 3, 2);
     EXPECT_EQ(form_->DestSpin->text(), "42");
-    EXPECT_EQ(session_.SwapTable(), identity());
+    EXPECT_EQ(session_.table(), identity());
     EXPECT_EQ(form_->DestEd->picture(), dest);
 }
 
@@ -199,7 +199,7 @@ TEST_F(PickerTest, TypedSourceOutOfRangeNeverReachesTheTable) {
             EXPECT_TRUE(form_->SourceSpin->lineEdit()->hasFocus());
             EXPECT_EQ(form_->SourceSpin->text(), typed);
             EXPECT_EQ(form_->DestSpin->text(), "42");
-            EXPECT_EQ(session_.SwapTable(), identity());
+            EXPECT_EQ(session_.table(), identity());
             EXPECT_EQ(form_->DestEd->picture(), dest);
         }
     }
@@ -210,7 +210,7 @@ TEST_F(PickerTest, TypedSourceZeroWritesEntryZero) {
     clickTile(form_->DestEd, 3, 2);
     karvell::SwapTable expected;
     expected.set(0, 42);
-    EXPECT_EQ(session_.SwapTable(), expected);
+    EXPECT_EQ(session_.table(), expected);
 }
 
 TEST_F(PickerTest, ClearedSourceSelectsCodeOne) {

@@ -136,14 +136,14 @@ TEST_F(TableWindowTest, TheFilterShowsOnlyTheCodesTheSourceLevelUses) {
 TEST_F(TableWindowTest, AnEditInPlaceReachesTheTableAndThePickers) {
     form_->SourceSpin->setValue(5);
     typeTarget(5, "33");
-    EXPECT_EQ(session_.SwapTable()[5], 33);
+    EXPECT_EQ(session_.table()[5], 33);
     EXPECT_EQ(form_->DestSpin->text(), "33");
     EXPECT_EQ(cell(5, TableWindow::Target), 33);
     EXPECT_EQ(window_->statusText(), "Code 5 now translates to 33");
 
     // Editing a row selects it, so its code becomes the pickers' source.
     typeTarget(7, "0");
-    EXPECT_EQ(session_.SwapTable()[7], 0);
+    EXPECT_EQ(session_.table()[7], 0);
     EXPECT_EQ(form_->SourceSpin->text(), "7");
     EXPECT_EQ(form_->DestSpin->text(), "0");
     EXPECT_EQ(window_->statusText(), "Code 7 now translates to 0: its tiles are dropped");
@@ -155,10 +155,10 @@ TEST_F(TableWindowTest, AnEditInPlaceReachesTheTableAndThePickers) {
 
     // Codes above 190 are allowed here; a text that is no code is refused and said so.
     typeTarget(5, "200");
-    EXPECT_EQ(session_.SwapTable()[5], 200);
+    EXPECT_EQ(session_.table()[5], 200);
     for (const QString& typed : {QString("300"), QString("x1"), QString()}) {
         typeTarget(5, typed);
-        EXPECT_EQ(session_.SwapTable()[5], 200) << typed.toStdString();
+        EXPECT_EQ(session_.table()[5], 200) << typed.toStdString();
     }
     EXPECT_EQ(window_->statusText(),
               "An empty text is not a tile code (0-255); code 5 still translates to 200");
@@ -172,7 +172,7 @@ TEST_F(TableWindowTest, SelectingARowChoosesTheSourceAndTheSourceSelectsItsRow) 
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(row42).center());
     EXPECT_EQ(form_->SourceSpin->text(), "42");
     EXPECT_EQ(form_->DestSpin->text(), "7");
-    EXPECT_EQ(session_.SwapTable()[42], 7);
+    EXPECT_EQ(session_.table()[42], 7);
 
     form_->SourceSpin->setValue(77);
     EXPECT_EQ(view->currentIndex().row(), 77);

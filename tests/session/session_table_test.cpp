@@ -55,13 +55,13 @@ TEST_F(SessionTableFiles, LoadingReplacesTheWholeTableInOneNotice) {
     SwapTable expected;
     expected.set(7, 70);
     expected.set(9, 0);
-    EXPECT_EQ(session_.SwapTable(), expected);
+    EXPECT_EQ(session_.table(), expected);
     EXPECT_EQ(recorder.notices, Notices{"table"});
 }
 
 TEST_F(SessionTableFiles, AFailedLoadChangesNothing) {
     session_.setTableEntry(3, 4, true);
-    const SwapTable before = session_.SwapTable();
+    const SwapTable before = session_.table();
     write("bad.txt", "1 2\n\n5 300\n");
     TableRecorder recorder(session_);
     struct Row {
@@ -78,7 +78,7 @@ TEST_F(SessionTableFiles, AFailedLoadChangesNothing) {
         EXPECT_FALSE(report.ok);
         EXPECT_EQ(report.text, row.text);
     }
-    EXPECT_EQ(session_.SwapTable(), before);
+    EXPECT_EQ(session_.table(), before);
     EXPECT_TRUE(recorder.notices.empty());
 }
 
@@ -87,7 +87,7 @@ TEST_F(SessionTableFiles, SavingWritesTheTableAndSaysHowManyCodesChanged) {
     const Report report = session_.saveTable(path("t.txt"));
     EXPECT_TRUE(report.ok);
     EXPECT_EQ(report.text, "Saved the translation table to " + path("t.txt") + " (1 changed code)");
-    EXPECT_EQ(loadTable(dir_ / "t.txt"), session_.SwapTable());
+    EXPECT_EQ(loadTable(dir_ / "t.txt"), session_.table());
 
     const Report failed = session_.saveTable(path("no/t.txt"));
     EXPECT_FALSE(failed.ok);
@@ -110,8 +110,8 @@ TEST_F(SessionTableFiles, MatchingIsOneChangeOfTheWholeTableAndSaysWhatWasLeft) 
               "Matched 15 tiles exactly and 79 nearly; 96 left as they were, 13 of them used by "
               "the source level");
     EXPECT_EQ(recorder.notices, Notices{"table"});
-    EXPECT_EQ(session_.SwapTable()[11], 1);
-    EXPECT_EQ(session_.SwapTable()[200], 0);
+    EXPECT_EQ(session_.table()[11], 1);
+    EXPECT_EQ(session_.table()[200], 0);
 
     // Matching again changes nothing, so nobody is told.
     recorder.notices.clear();
@@ -119,12 +119,12 @@ TEST_F(SessionTableFiles, MatchingIsOneChangeOfTheWholeTableAndSaysWhatWasLeft) 
     EXPECT_TRUE(recorder.notices.empty());
     // Reset undoes the whole match at once.
     session_.resetTable();
-    EXPECT_EQ(session_.SwapTable(), SwapTable{});
+    EXPECT_EQ(session_.table(), SwapTable{});
 }
 
 TEST_F(SessionTableFiles, MatchingWithoutTilePicturesChangesNothing) {
     session_.setTableEntry(3, 4, true);
-    const SwapTable before = session_.SwapTable();
+    const SwapTable before = session_.table();
     TableRecorder recorder(session_);
     EXPECT_EQ(session_.matchTiles().text,
               "The source tileset has no tile pictures to match; the table stays as it was");
@@ -135,7 +135,7 @@ TEST_F(SessionTableFiles, MatchingWithoutTilePicturesChangesNothing) {
     EXPECT_EQ(report.text,
               "The target tileset has no tile pictures to match against; the table stays as it "
               "was");
-    EXPECT_EQ(session_.SwapTable(), before);
+    EXPECT_EQ(session_.table(), before);
     EXPECT_TRUE(recorder.notices.empty());
 }
 

@@ -59,7 +59,7 @@ TEST_P(TableEntryRule, StoresOnlyWhatTheRuleAllows) {
     EXPECT_EQ(session.setTableEntry(row.source, row.target, row.verify), row.outcome);
     SwapTable want;
     if (row.outcome == EntryOutcome::Stored) want.set(row.source, row.target);
-    EXPECT_EQ(session.SwapTable(), want);
+    EXPECT_EQ(session.table(), want);
     EXPECT_EQ(recorder.notices, row.outcome == EntryOutcome::Stored
                                     ? Notices{"entry " + std::to_string(row.source)}
                                     : Notices{});
@@ -90,7 +90,7 @@ TEST(SessionTable, StoringTheSameValueAgainAnnouncesNothingAndResetAnnouncesTheW
     session.setTableEntry(4, 8, true);
     const Report report = session.resetTable();
     EXPECT_EQ(report.text, "Every code translates to itself again");
-    EXPECT_EQ(session.SwapTable(), SwapTable{});
+    EXPECT_EQ(session.table(), SwapTable{});
     EXPECT_EQ(recorder.notices, (Notices{"entry 4", "table"}));
 }
 
@@ -120,15 +120,15 @@ TEST_F(SessionFiles, SourceLevelSetsThePathThenLoadsSourceBeforeTarget) {
     EXPECT_EQ(report.text, "Loaded the tileset of " + level + " into both tilesets");
     EXPECT_EQ(recorder.notices, (Notices{"paths", "source tileset", "target tileset"}));
     EXPECT_EQ(session.sourcePath(), level);
-    EXPECT_EQ(session.SourceTileset(), loadBmp(level));
-    EXPECT_EQ(session.TargetTileset(), session.SourceTileset());
+    EXPECT_EQ(session.sourceTileset(), loadBmp(level));
+    EXPECT_EQ(session.targetTileset(), session.sourceTileset());
 }
 
 TEST_F(SessionFiles, AFailedLoadChangesNothingButThePathText) {
     Session session;
     session.start(dir_ / "tiles.bmp");
     session.transformTargetTiles(TileTransform::RotateRight);
-    const Image target = session.TargetTileset();
+    const Image target = session.targetTileset();
     Recorder recorder(session);
 
     const std::string level = (test::levelsDir() / "smallmap.lvl").string();  // no tileset
@@ -137,14 +137,14 @@ TEST_F(SessionFiles, AFailedLoadChangesNothingButThePathText) {
     EXPECT_EQ(report.text, "Cannot read a tileset from \"" + level + "\": it has no tileset image");
     EXPECT_EQ(recorder.notices, Notices{"paths"});
     EXPECT_EQ(session.sourcePath(), level);
-    EXPECT_EQ(session.SourceTileset(), tiles_);
-    EXPECT_EQ(session.TargetTileset(), target);
+    EXPECT_EQ(session.sourceTileset(), tiles_);
+    EXPECT_EQ(session.targetTileset(), target);
 
     recorder.notices.clear();
     EXPECT_FALSE(session.loadTargetTileset(path("missing.bmp")).ok);
     EXPECT_FALSE(session.loadSourceTileset(level).ok);
     EXPECT_TRUE(recorder.notices.empty());
-    EXPECT_EQ(session.TargetTileset(), target);
+    EXPECT_EQ(session.targetTileset(), target);
 }
 
 TEST_F(SessionFiles, ANewTargetLevelIsOnlyAPath) {
@@ -154,7 +154,7 @@ TEST_F(SessionFiles, ANewTargetLevelIsOnlyAPath) {
     const Report report = session.acceptTargetLevel(path("new.lvl"));
     EXPECT_EQ(report.text, "New target level " + path("new.lvl") + ": Swap tiles! will create it");
     EXPECT_EQ(recorder.notices, Notices{"paths"});
-    EXPECT_EQ(session.TargetTileset(), tiles_);
+    EXPECT_EQ(session.targetTileset(), tiles_);
 }
 
 TEST_F(SessionFiles, SwapAndSaveReportWhatTheyWrote) {
@@ -210,7 +210,7 @@ TEST_F(SessionFiles, EditMapOnAMissingLevelGivesAnEmptyGridAndSaysSo) {
     EXPECT_FALSE(report.ok);
     EXPECT_TRUE(report.text.starts_with("Cannot open source level")) << report.text;
     EXPECT_TRUE(report.text.ends_with("; the editor shows an empty map")) << report.text;
-    EXPECT_EQ(session.MapGrid().countNonEmpty(), 0u);
+    EXPECT_EQ(session.grid().countNonEmpty(), 0u);
     EXPECT_EQ(session.ViewLeft(), 512);
     EXPECT_EQ(session.ViewTop(), 512);
     EXPECT_EQ(recorder.notices, (Notices{"paths", "grid"}));
@@ -223,7 +223,7 @@ TEST(SessionGrid, PaintingAnnouncesOnlyChangedCellsInsideTheMap) {
     EXPECT_FALSE(session.paintCell(1023, 0, 7));
     EXPECT_FALSE(session.paintCell(1024, 0, 7));
     EXPECT_FALSE(session.paintCell(0, -1, 7));
-    EXPECT_EQ(session.MapGrid().countNonEmpty(), 1u);
+    EXPECT_EQ(session.grid().countNonEmpty(), 1u);
     EXPECT_EQ(recorder.notices, Notices{"cell 1023,0"});
 }
 
@@ -245,11 +245,11 @@ TEST(SessionIsolation, TwoSessionsDoNotShareState) {
     a.setSourcePath("a.lvl");
     a.toggleMirrorLeftRight();
     a.setTargetTileset(Image(16, 16, 24));
-    EXPECT_EQ(b.SwapTable(), SwapTable{});
-    EXPECT_EQ(b.MapGrid().countNonEmpty(), 0u);
+    EXPECT_EQ(b.table(), SwapTable{});
+    EXPECT_EQ(b.grid().countNonEmpty(), 0u);
     EXPECT_TRUE(b.sourcePath().empty());
     EXPECT_EQ(b.orientationFlags(), OrientationFlags{});
-    EXPECT_TRUE(b.TargetTileset().empty());
+    EXPECT_TRUE(b.targetTileset().empty());
     EXPECT_TRUE(heardByB.notices.empty());
 }
 

@@ -73,7 +73,7 @@ TEST_P(UndoScenario, LeavesTheGridAndTheCaptions) {
     Session session;
     for (const Op& op : row.ops) run(session, op);
     for (const auto& [x, y, code] : row.want)
-        EXPECT_EQ(session.MapGrid().at(x, y), code) << "cell (" << x << ", " << y << ")";
+        EXPECT_EQ(session.grid().at(x, y), code) << "cell (" << x << ", " << y << ")";
     EXPECT_EQ(session.undoCaption(), row.undoCaption);
     EXPECT_EQ(session.redoCaption(), row.redoCaption);
 }
@@ -170,7 +170,7 @@ TEST(Undo, TellsTheViewsWhatToRedraw) {
     EXPECT_EQ(session.undo().text, "Undid Edit Map");
     EXPECT_EQ(recorder.notices, (std::vector<std::string>{"replaced", "history"}));
     EXPECT_EQ(session.ViewLeft(), 100);
-    EXPECT_EQ(session.MapGrid().at(7, 2), 1);
+    EXPECT_EQ(session.grid().at(7, 2), 1);
     session.removeObserver(&recorder);
 }
 
@@ -179,8 +179,8 @@ TEST(UndoBound, AThousandStepsTheOldestDroppedFirst) {
     for (int i = 0; i <= 1000; ++i) session.paintCell(i % 1024, i / 1024, 1);
     EXPECT_EQ(session.history().undoSteps(), 1000u);
     while (session.history().canUndo()) session.undo();
-    EXPECT_EQ(session.MapGrid().at(0, 0), 1);
-    EXPECT_EQ(session.MapGrid().countNonEmpty(), 1u);
+    EXPECT_EQ(session.grid().at(0, 0), 1);
+    EXPECT_EQ(session.grid().countNonEmpty(), 1u);
 }
 
 TEST(UndoBound, TheBytesTheOldestDroppedFirst) {
@@ -194,9 +194,9 @@ TEST(UndoBound, TheBytesTheOldestDroppedFirst) {
     }
     EXPECT_EQ(session.history().undoSteps(), 3u);
     while (session.history().canUndo()) session.undo();
-    EXPECT_EQ(session.MapGrid().countNonEmpty(), 2000u);
-    EXPECT_EQ(session.MapGrid().at(999, 1), 9);
-    EXPECT_EQ(session.MapGrid().at(0, 2), 0);
+    EXPECT_EQ(session.grid().countNonEmpty(), 2000u);
+    EXPECT_EQ(session.grid().at(999, 1), 9);
+    EXPECT_EQ(session.grid().at(0, 2), 0);
 }
 
 TEST(UndoBound, AReloadOfAFullMapIsStoredPackedOnce) {
@@ -213,9 +213,9 @@ TEST(UndoBound, AReloadOfAFullMapIsStoredPackedOnce) {
     EXPECT_LT(session.history().bytes(), MapGrid::kBytes * 11 / 10);
     EXPECT_GT(session.history().bytes(), MapGrid::kBytes * 9 / 10);
     session.undo();
-    EXPECT_EQ(session.MapGrid().countNonEmpty(), 0u);
+    EXPECT_EQ(session.grid().countNonEmpty(), 0u);
     session.redo();
-    EXPECT_TRUE(session.MapGrid() == full);
+    EXPECT_TRUE(session.grid() == full);
 }
 
 struct PackRow {
