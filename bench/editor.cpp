@@ -45,23 +45,21 @@ void showFullScreenSized(TMapForm& form) {
 void timeRedraws(benchmark::State& state, TMapForm& form) {
     for (auto _ : state) {
         form.redrawmap();
-        benchmark::DoNotOptimize(form.MapImg->picture().constBits());
+        benchmark::DoNotOptimize(form.ui().MapImg->picture().constBits());
     }
-    state.counters["cells"] = form.ViewCols * form.ViewRows;
+    state.counters["cells"] = form.viewCols() * form.viewRows();
     form.close();
 }
 
 void BM_Redraw(benchmark::State& state) {
     karvell::Session session;
     session.setTargetTileset(bench::fullTileset());
-    session.setViewLeft(512);
-    session.setViewTop(512);
     for (int col = 0; col < kCols; ++col)
         for (int row = 0; row < kRows; ++row) session.paintCell(512 + col, 512 + row, viewCode(col, row));
 
     TMapForm form(session);
     showFullScreenSized(form);
-    if (form.ViewCols != kCols || form.ViewRows != kRows) {
+    if (form.viewCols() != kCols || form.viewRows() != kRows) {
         state.SkipWithError("the editor's view is not 120 x 67 cells");
         return;
     }
@@ -134,7 +132,7 @@ void BM_RedrawZoomed(benchmark::State& state) {
     showFullScreenSized(form);
     form.zoomTo(static_cast<int>(state.range(0)), {0, 0});
     form.scrollTo(100, 100);
-    if (form.CellPixels != state.range(0) || form.ViewCols != kScreenWidth / state.range(0)) {
+    if (form.cellPixels() != state.range(0) || form.viewCols() != kScreenWidth / state.range(0)) {
         state.SkipWithError("the editor did not zoom");
         return;
     }

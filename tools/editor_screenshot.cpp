@@ -24,22 +24,24 @@ int main(int argc, char** argv) {
     }
     karvell::Session session;
     TForm1 form(session);
+    // Owned by the main window, so that it stays above it.
+    auto* table = new TableWindow(session, &form);
     TMapForm editor(session);
-    connectWindows(form, editor);
+    connectWindows(form, *table, editor);
 
     const karvell::Report loaded = session.acceptSourceLevel(argv[1]);
     if (!loaded.ok) {
         std::fprintf(stderr, "editor_screenshot: %s\n", loaded.text.c_str());
         return 1;
     }
-    form.EditSourceMap1->trigger();
-    editor.WholeMap1->trigger();
+    form.ui().EditSourceMap1->trigger();
+    editor.ui().WholeMap1->trigger();
 
     // The pointer rests over the middle of the map, so the status line shows its cell.
     const QPoint at(512, 498);
-    QMouseEvent move(QEvent::MouseMove, at, editor.MapImg->mapToGlobal(at), Qt::NoButton,
+    QMouseEvent move(QEvent::MouseMove, at, editor.ui().MapImg->mapToGlobal(at), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(editor.MapImg, &move);
+    QApplication::sendEvent(editor.ui().MapImg, &move);
 
     // Let the window system map, lay out and paint the window.
     QElapsedTimer timer;

@@ -97,82 +97,84 @@ int main(int argc, char** argv) {
 
     karvell::Session session;
     TForm1 form(session);
+    // Owned by the main window, so that it stays above it.
+    auto* table = new TableWindow(session, &form);
     TMapForm editor(session);
-    connectWindows(form, editor);
+    connectWindows(form, *table, editor);
     form.show();
     settle(800);
 
     // Re-tiling: a source level, a new edition of its tileset in which every
     // row of tiles moved down one, a new target level, the table filled by
     // matching the pictures, then the swap.
-    form.FileOpen1->acceptPath("duelpub.lvl");
+    form.ui().FileOpen1->acceptPath("duelpub.lvl");
     say("source", form.statusText());
     karvell::Image moved = session.sourceTileset();
     for (int code = 1; code <= 190; ++code)
         karvell::copyRect(moved, karvell::TileRect((code + 18) % 190 + 1), session.sourceTileset(),
                           karvell::TileRect(code));
     karvell::saveBmp(moved, "new-tiles.bmp");
-    form.FileOpen4->acceptPath("new-tiles.bmp");
+    form.ui().FileOpen4->acceptPath("new-tiles.bmp");
     say("target tiles", form.statusText());
-    form.FileOpen2->acceptPath("duelpub-new.lvl");
+    form.ui().FileOpen2->acceptPath("duelpub-new.lvl");
     say("target", form.statusText());
-    form.Matchtilesbypicture1->trigger();
+    form.ui().Matchtilesbypicture1->trigger();
     say("match", form.statusText());
-    form.SourceSpin->setValue(2);
-    form.Swaptiles1->trigger();
+    form.ui().SourceSpin->setValue(2);
+    form.ui().Swaptiles1->trigger();
     say("swap", form.statusText());
     settle();
     save(form.grab(), "guide-retile.png");
 
     // Reusing a table: the table window, then the table saved for later.
-    form.Translationtable1->trigger();
-    form.TableWindow1->usedOnly()->setChecked(true);
-    form.TableWindow1->showSource(2);
-    form.TableWindow1->resize(420, 230);
+    form.ui().Translationtable1->trigger();
+    table->usedOnly()->setChecked(true);
+    table->showSource(2);
+    table->resize(420, 230);
     settle(800);
-    save(form.TableWindow1->grab(), "guide-table.png");
-    form.TableSave1->acceptPath("old-to-new-tiles.txt");
+    save(table->grab(), "guide-table.png");
+    form.ui().TableSave1->acceptPath("old-to-new-tiles.txt");
     say("save table", form.statusText());
-    form.TableOpen1->acceptPath("old-to-new-tiles.txt");
+    form.ui().TableOpen1->acceptPath("old-to-new-tiles.txt");
     say("load table", form.statusText());
-    form.TableWindow1->hide();
+    table->hide();
 
     // Turning: Map > Rotate > Right, shown with its menu open.
-    form.MRight->trigger();
+    form.ui().MRight->trigger();
     form.activateWindow();
     settle();
-    form.MainMenu1->setActiveAction(form.Map1->menuAction());
+    form.ui().MainMenu1->setActiveAction(form.ui().Map1->menuAction());
     settle();
-    form.Map1->setActiveAction(form.Rotate901->menuAction());
-    key(form.Map1, Qt::Key_Right);
+    form.ui().Map1->setActiveAction(form.ui().Rotate901->menuAction());
+    key(form.ui().Map1, Qt::Key_Right);
     settle(600);
-    save(screenAround(&form, {form.Map1, form.Rotate901}), "guide-turn.png");
-    form.Rotate901->hide();
-    form.Map1->hide();
+    save(screenAround(&form, {form.ui().Map1, form.ui().Rotate901}), "guide-turn.png");
+    form.ui().Rotate901->hide();
+    form.ui().Map1->hide();
     settle();
-    form.Swaptiles1->trigger();
+    form.ui().Swaptiles1->trigger();
     say("turned swap", form.statusText());
 
     // Editing: Edit Map, a short stroke at actual size, then Save.
-    form.MRight->trigger();
-    form.DestSpin->setValue(36);
-    form.EditSourceMap1->trigger();
+    form.ui().MRight->trigger();
+    form.ui().DestSpin->setValue(36);
+    form.ui().EditSourceMap1->trigger();
     say("edit map", form.statusText());
     editor.resize(760, 400);
     settle(500);
     // The top left corner of one of the map's four arenas.
     editor.scrollTo(326, 328);
     const QPoint from(16 * 10 + 8, 16 * 14 + 8);
-    mouse(editor.MapImg, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    mouse(editor.ui().MapImg, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
     for (int step = 1; step <= 6; ++step)
-        mouse(editor.MapImg, QEvent::MouseMove, from + QPoint(16 * step, 0), Qt::NoButton, Qt::LeftButton);
-    mouse(editor.MapImg, QEvent::MouseButtonRelease, from + QPoint(96, 0), Qt::LeftButton, Qt::NoButton);
-    editor.Save1->trigger();
+        mouse(editor.ui().MapImg, QEvent::MouseMove, from + QPoint(16 * step, 0), Qt::NoButton, Qt::LeftButton);
+    mouse(editor.ui().MapImg, QEvent::MouseButtonRelease, from + QPoint(96, 0), Qt::LeftButton, Qt::NoButton);
+    editor.ui().Save1->trigger();
     say("save", editor.statusText());
-    mouse(editor.MapImg, QEvent::MouseMove, from + QPoint(64, 0), Qt::NoButton, Qt::NoButton);
+    mouse(editor.ui().MapImg, QEvent::MouseMove, from + QPoint(64, 0), Qt::NoButton, Qt::NoButton);
     settle(800);
     save(editor.grab(), "guide-edit.png");
-    editor.Undo1->trigger();
+    editor.ui().Undo1->trigger();
     say("undo", editor.statusText());
     return 0;
 }

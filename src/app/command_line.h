@@ -69,5 +69,5 @@ inline CommandLine parseCommandLine(const QStringList& arguments) {
 // A relative name is taken from the working folder, as the dialog would name it.
 inline void openStartLevel(TForm1& form, const QString& level) {
     if (level.isEmpty()) return;
-    form.FileOpen1->acceptPath(QDir::cleanPath(QFileInfo(level).absoluteFilePath()));
+    form.ui().FileOpen1->acceptPath(QDir::cleanPath(QFileInfo(level).absoluteFilePath()));
 }

@@ -26,8 +26,10 @@ int main(int argc, char** argv) {
 
     karvell::Session session;
     TForm1 form(session);
+    // Owned by the main window, so that it stays above it.
+    auto* table = new TableWindow(session, &form);
     TMapForm editor(session);
-    connectWindows(form, editor);
+    connectWindows(form, *table, editor);
     // Only the main window's closing ends the program.
     editor.setAttribute(Qt::WA_QuitOnClose, false);
     openStartLevel(form, line.level);

@@ -33,9 +33,9 @@ TMapForm::TMapForm(karvell::Session& session, QWidget* parent)
     // The editor must not keep the program alive once the main window closes.
     setAttribute(Qt::WA_QuitOnClose, false);
 
-    MainMenu1 = menuBar();
-    Save1 = MainMenu1->addAction(QStringLiteral("Save"));
-    connect(Save1, &QAction::triggered, this, &TMapForm::Save1Click);
+    ui_.MainMenu1 = menuBar();
+    ui_.Save1 = ui_.MainMenu1->addAction(QStringLiteral("Save"));
+    connect(ui_.Save1, &QAction::triggered, this, &TMapForm::Save1Click);
     buildMenus();
 
     client_ = new QWidget(this);
@@ -45,30 +45,30 @@ TMapForm::TMapForm(karvell::Session& session, QWidget* parent)
     client_->setAutoFillBackground(true);
     setCentralWidget(client_);
 
-    MapImg = new PictureBox(client_);
+    ui_.MapImg = new PictureBox(client_);
     // Keys go to the map: arrows and pages scroll, Space held pans.
-    MapImg->setFocusPolicy(Qt::StrongFocus);
-    ScrollBar1 = new QScrollBar(Qt::Horizontal, client_);
-    ScrollBar2 = new QScrollBar(Qt::Vertical, client_);
-    for (QScrollBar* bar : {ScrollBar1, ScrollBar2}) {
+    ui_.MapImg->setFocusPolicy(Qt::StrongFocus);
+    ui_.ScrollBar1 = new QScrollBar(Qt::Horizontal, client_);
+    ui_.ScrollBar2 = new QScrollBar(Qt::Vertical, client_);
+    for (QScrollBar* bar : {ui_.ScrollBar1, ui_.ScrollBar2}) {
         bar->setRange(0, kMapSize);
         bar->setSingleStep(1);
         bar->setPageStep(1);
         bar->setValue(512);
         bar->setFocusPolicy(Qt::NoFocus);
     }
-    connect(ScrollBar1, &QScrollBar::valueChanged, this, &TMapForm::ScrollBar1Change);
-    connect(ScrollBar2, &QScrollBar::valueChanged, this, &TMapForm::ScrollBar2Change);
-    connect(MapImg, &PictureBox::mousePressed, this, &TMapForm::MapImgMouseDown);
-    connect(MapImg, &PictureBox::mouseMoved, this, &TMapForm::MapImgMouseMove);
-    connect(MapImg, &PictureBox::mouseReleased, this, &TMapForm::MapImgMouseUp);
+    connect(ui_.ScrollBar1, &QScrollBar::valueChanged, this, &TMapForm::ScrollBar1Change);
+    connect(ui_.ScrollBar2, &QScrollBar::valueChanged, this, &TMapForm::ScrollBar2Change);
+    connect(ui_.MapImg, &PictureBox::mousePressed, this, &TMapForm::MapImgMouseDown);
+    connect(ui_.MapImg, &PictureBox::mouseMoved, this, &TMapForm::MapImgMouseMove);
+    connect(ui_.MapImg, &PictureBox::mouseReleased, this, &TMapForm::MapImgMouseUp);
 
     message_ = new ElidedLabel;
     pointer_ = new QLabel;
     statusBar()->addWidget(message_, 1);
     statusBar()->addPermanentWidget(pointer_);
     client_->installEventFilter(this);
-    MapImg->installEventFilter(this);
+    ui_.MapImg->installEventFilter(this);
 
     // The menu bar and the status line sit outside the client area, so the
     // window grows by their heights; measure them once the layout has run.
@@ -87,27 +87,27 @@ TMapForm::TMapForm(karvell::Session& session, QWidget* parent)
 TMapForm::~TMapForm() { session_.removeObserver(this); }
 
 void TMapForm::buildMenus() {
-    EditMenu = MainMenu1->addMenu(QStringLiteral("Edit"));
-    Undo1 = EditMenu->addAction(QStringLiteral("Undo"));
-    Undo1->setShortcut(QKeySequence::Undo);
-    Redo1 = EditMenu->addAction(QStringLiteral("Redo"));
-    Redo1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    connect(Undo1, &QAction::triggered, this, &TMapForm::Undo1Click);
-    connect(Redo1, &QAction::triggered, this, &TMapForm::Redo1Click);
+    ui_.EditMenu = ui_.MainMenu1->addMenu(QStringLiteral("Edit"));
+    ui_.Undo1 = ui_.EditMenu->addAction(QStringLiteral("Undo"));
+    ui_.Undo1->setShortcut(QKeySequence::Undo);
+    ui_.Redo1 = ui_.EditMenu->addAction(QStringLiteral("Redo"));
+    ui_.Redo1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    connect(ui_.Undo1, &QAction::triggered, this, &TMapForm::Undo1Click);
+    connect(ui_.Redo1, &QAction::triggered, this, &TMapForm::Redo1Click);
 
-    ViewMenu = MainMenu1->addMenu(QStringLiteral("View"));
-    ZoomIn1 = ViewMenu->addAction(QStringLiteral("Zoom In"));
+    ui_.ViewMenu = ui_.MainMenu1->addMenu(QStringLiteral("View"));
+    ui_.ZoomIn1 = ui_.ViewMenu->addAction(QStringLiteral("Zoom In"));
     // Ctrl+= as well: on most keyboards "+" needs Shift.
-    ZoomIn1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
-    ZoomOut1 = ViewMenu->addAction(QStringLiteral("Zoom Out"));
-    ZoomOut1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
-    ActualSize1 = ViewMenu->addAction(QStringLiteral("Actual Size"));
-    ActualSize1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
-    WholeMap1 = ViewMenu->addAction(QStringLiteral("Whole Map"));
-    connect(ZoomIn1, &QAction::triggered, this, &TMapForm::ZoomIn1Click);
-    connect(ZoomOut1, &QAction::triggered, this, &TMapForm::ZoomOut1Click);
-    connect(ActualSize1, &QAction::triggered, this, &TMapForm::ActualSize1Click);
-    connect(WholeMap1, &QAction::triggered, this, &TMapForm::WholeMap1Click);
+    ui_.ZoomIn1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    ui_.ZoomOut1 = ui_.ViewMenu->addAction(QStringLiteral("Zoom Out"));
+    ui_.ZoomOut1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    ui_.ActualSize1 = ui_.ViewMenu->addAction(QStringLiteral("Actual Size"));
+    ui_.ActualSize1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    ui_.WholeMap1 = ui_.ViewMenu->addAction(QStringLiteral("Whole Map"));
+    connect(ui_.ZoomIn1, &QAction::triggered, this, &TMapForm::ZoomIn1Click);
+    connect(ui_.ZoomOut1, &QAction::triggered, this, &TMapForm::ZoomOut1Click);
+    connect(ui_.ActualSize1, &QAction::triggered, this, &TMapForm::ActualSize1Click);
+    connect(ui_.WholeMap1, &QAction::triggered, this, &TMapForm::WholeMap1Click);
 }
 
 QString TMapForm::statusText() const { return message_->fullText(); }
@@ -133,18 +133,22 @@ void TMapForm::targetTilesetChanged() { tiles_ = karvell::MapTiles(session_.targ
 
 void TMapForm::cellChanged(int x, int y) { redrawtile(x, y); }
 
-// "Edit Map" set the view origin: the bars go there too, and a bar that moves
-// redraws the view as any move of it does.
+// "Edit Map" starts the view in the middle of the map; as with a move of the
+// bars, a view whose bars stand there already is not drawn again.
 void TMapForm::gridReloaded() {
-    ScrollBar1->setValue(session_.ViewLeft());
-    ScrollBar2->setValue(session_.ViewTop());
+    if (ui_.ScrollBar1->value() != 512 || ui_.ScrollBar2->value() != 512) {
+        setView(CellPixels, 512, 512);
+        return;
+    }
+    ViewLeft = 512;
+    ViewTop = 512;
 }
 
 void TMapForm::cellsChanged(const karvell::Rect& cells) {
     if (!EditorActive) return;
     karvell::drawMap(canvas(), session_.grid(), tiles_, view(), cells);
     const int p = CellPixels;
-    MapImg->update(p * (cells.left - session_.ViewLeft()), p * (cells.top - session_.ViewTop()),
+    ui_.MapImg->update(p * (cells.left - ViewLeft), p * (cells.top - ViewTop),
                    p * cells.width(), p * cells.height());
     showPointer();
 }
@@ -157,19 +161,19 @@ void TMapForm::gridReplaced() {
 void TMapForm::historyChanged() { updateHistoryActions(); }
 
 void TMapForm::updateHistoryActions() {
-    Undo1->setText(QString::fromStdString(session_.undoCaption()));
-    Undo1->setEnabled(session_.history().canUndo());
-    Redo1->setText(QString::fromStdString(session_.redoCaption()));
-    Redo1->setEnabled(session_.history().canRedo());
+    ui_.Undo1->setText(QString::fromStdString(session_.undoCaption()));
+    ui_.Undo1->setEnabled(session_.history().canUndo());
+    ui_.Redo1->setText(QString::fromStdString(session_.redoCaption()));
+    ui_.Redo1->setEnabled(session_.history().canRedo());
 }
 
 void TMapForm::updateZoomActions() {
-    ZoomIn1->setEnabled(CellPixels != karvell::kCellPixelSteps.front());
-    ZoomOut1->setEnabled(CellPixels != karvell::kCellPixelSteps.back());
+    ui_.ZoomIn1->setEnabled(CellPixels != karvell::kCellPixelSteps.front());
+    ui_.ZoomOut1->setEnabled(CellPixels != karvell::kCellPixelSteps.back());
 }
 
 karvell::PixelCanvas TMapForm::canvas() {
-    QImage& bitmap = MapImg->picture();
+    QImage& bitmap = ui_.MapImg->picture();
     if (bitmap.isNull()) return {};
     // bits() detaches once here, not once per row of every cell.
     return {reinterpret_cast<std::uint32_t*>(bitmap.bits()),
@@ -177,11 +181,11 @@ karvell::PixelCanvas TMapForm::canvas() {
 }
 
 karvell::MapView TMapForm::view() const {
-    return {session_.ViewLeft(), session_.ViewTop(), CellPixels};
+    return {ViewLeft, ViewTop, CellPixels};
 }
 
 bool TMapForm::viewPastTheMap() const {
-    const int left = session_.ViewLeft(), top = session_.ViewTop();
+    const int left = ViewLeft, top = ViewTop;
     return left < 0 || top < 0 || left + ViewCols > kMapSize || top + ViewRows > kMapSize;
 }
 
@@ -189,7 +193,7 @@ void TMapForm::redrawtile(int x, int y) {
     if (!EditorActive || !karvell::MapGrid::inMap(x, y)) return;
     karvell::drawMap(canvas(), session_.grid(), tiles_, view(), {x, y, x + 1, y + 1});
     const int p = CellPixels;
-    MapImg->update(p * (x - session_.ViewLeft()), p * (y - session_.ViewTop()), p, p);
+    ui_.MapImg->update(p * (x - ViewLeft), p * (y - ViewTop), p, p);
 }
 
 void TMapForm::redrawmap() {
@@ -197,11 +201,11 @@ void TMapForm::redrawmap() {
     const karvell::PixelCanvas target = canvas();
     // At 1x the places past the map keep what they showed; at the other
     // scales what they showed belongs to another scale or origin.
-    if (CellPixels != karvell::kActualCellPixels && viewPastTheMap()) MapImg->picture().fill(Qt::black);
-    const int left = session_.ViewLeft(), top = session_.ViewTop();
+    if (CellPixels != karvell::kActualCellPixels && viewPastTheMap()) ui_.MapImg->picture().fill(Qt::black);
+    const int left = ViewLeft, top = ViewTop;
     karvell::drawMap(target, session_.grid(), tiles_, view(),
                      {left, top, left + ViewCols, top + ViewRows});
-    MapImg->update();
+    ui_.MapImg->update();
 }
 
 void TMapForm::sizeView(bool fresh) {
@@ -209,7 +213,7 @@ void TMapForm::sizeView(bool fresh) {
     ViewCols = client_->width() / p;
     ViewRows = client_->height() / p;
     const QSize size(p * ViewCols, p * ViewRows);
-    const QImage& old = MapImg->picture();
+    const QImage& old = ui_.MapImg->picture();
     if (!fresh && old.size() == size) return;
     // Places no cell is drawn on (past column or row 1023) keep what they showed.
     QImage bitmap(size, QImage::Format_RGB32);
@@ -218,22 +222,22 @@ void TMapForm::sizeView(bool fresh) {
     for (int row = 0; copyWidth > 0 && row < std::min(old.height(), size.height()); ++row)
         std::memcpy(bitmap.scanLine(row), old.constScanLine(row),
                     static_cast<std::size_t>(copyWidth) * sizeof(QRgb));
-    MapImg->setPicture(std::move(bitmap));
+    ui_.MapImg->setPicture(std::move(bitmap));
 }
 
 void TMapForm::layoutControls() {
     const int w = client_->width(), h = client_->height();
     const int bar = kScrollBarThickness;
-    ScrollBar1->setGeometry(0, h - bar, w, bar);
-    ScrollBar2->setGeometry(w - bar, 0, bar, std::max(h - bar, 0));
-    MapImg->setGeometry(0, 0, std::max(w - bar, 0), std::max(h - bar, 0));
+    ui_.ScrollBar1->setGeometry(0, h - bar, w, bar);
+    ui_.ScrollBar2->setGeometry(w - bar, 0, bar, std::max(h - bar, 0));
+    ui_.MapImg->setGeometry(0, 0, std::max(w - bar, 0), std::max(h - bar, 0));
 }
 
 void TMapForm::FormShow() {
     EditorActive = true;
     sizeView();
     redrawmap();
-    MapImg->setFocus();
+    ui_.MapImg->setFocus();
 }
 
 void TMapForm::FormResize() {
@@ -247,29 +251,29 @@ void TMapForm::FormClose() {
     session_.endStroke();
     panning_ = false;
     spaceHeld_ = false;
-    MapImg->unsetCursor();
+    ui_.MapImg->unsetCursor();
 }
 
 void TMapForm::ScrollBar1Change(int) {
     if (!EditorActive) return;
-    session_.setViewLeft(ScrollBar1->value());
+    ViewLeft = ui_.ScrollBar1->value();
     redrawmap();
     showPointer();
 }
 
 void TMapForm::ScrollBar2Change(int) {
     if (!EditorActive) return;
-    session_.setViewTop(ScrollBar2->value());
+    ViewTop = ui_.ScrollBar2->value();
     redrawmap();
     showPointer();
 }
 
 void TMapForm::scrollTo(int left, int top) {
     if (!EditorActive) return;
-    left = std::clamp(left, ScrollBar1->minimum(), ScrollBar1->maximum());
-    top = std::clamp(top, ScrollBar2->minimum(), ScrollBar2->maximum());
-    if (left == session_.ViewLeft() && top == session_.ViewTop() && left == ScrollBar1->value() &&
-        top == ScrollBar2->value())
+    left = std::clamp(left, ui_.ScrollBar1->minimum(), ui_.ScrollBar1->maximum());
+    top = std::clamp(top, ui_.ScrollBar2->minimum(), ui_.ScrollBar2->maximum());
+    if (left == ViewLeft && top == ViewTop && left == ui_.ScrollBar1->value() &&
+        top == ui_.ScrollBar2->value())
         return;
     setView(CellPixels, left, top);
 }
@@ -278,12 +282,12 @@ void TMapForm::setView(int cellPixels, int left, int top) {
     const bool rescaled = cellPixels != CellPixels;
     CellPixels = cellPixels;
     {
-        const QSignalBlocker block1(ScrollBar1), block2(ScrollBar2);
-        ScrollBar1->setValue(left);
-        ScrollBar2->setValue(top);
+        const QSignalBlocker block1(ui_.ScrollBar1), block2(ui_.ScrollBar2);
+        ui_.ScrollBar1->setValue(left);
+        ui_.ScrollBar2->setValue(top);
     }
-    session_.setViewLeft(left);
-    session_.setViewTop(top);
+    ViewLeft = left;
+    ViewTop = top;
     if (rescaled) sizeView(true);
     redrawmap();
     if (rescaled) updateZoomActions();
@@ -306,7 +310,7 @@ void TMapForm::zoomStep(int direction, QPoint anchor) {
     zoomTo(steps[static_cast<std::size_t>(next)], anchor);
 }
 
-QPoint TMapForm::pictureCentre() const { return {MapImg->width() / 2, MapImg->height() / 2}; }
+QPoint TMapForm::pictureCentre() const { return {ui_.MapImg->width() / 2, ui_.MapImg->height() / 2}; }
 
 void TMapForm::ZoomIn1Click() { zoomStep(+1, pictureCentre()); }
 
@@ -344,12 +348,7 @@ void TMapForm::WholeMap1Click() {
 
 QPoint TMapForm::cellAt(int x, int y) const {
     // C++ division truncates toward zero: at 1x, -15..-1 fall in the same cell as 0..15.
-    return {x / CellPixels + session_.ViewLeft(), y / CellPixels + session_.ViewTop()};
-}
-
-std::uint8_t TMapForm::paintCode() const {
-    // A typed value not yet clamped paints its low 8 bits: 300 gives 44, -1 gives 255.
-    return paintCode_ ? static_cast<std::uint8_t>(static_cast<unsigned>(paintCode_()) & 0xFF) : 0;
+    return {x / CellPixels + ViewLeft, y / CellPixels + ViewTop};
 }
 
 void TMapForm::paint(int x, int y, std::uint8_t code) {
@@ -363,14 +362,14 @@ void TMapForm::MapImgMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, in
     if (spaceHeld_ && button == Qt::LeftButton) {
         panning_ = true;
         panFrom_ = {x, y};
-        panLeft_ = session_.ViewLeft();
-        panTop_ = session_.ViewTop();
-        MapImg->setCursor(Qt::ClosedHandCursor);
+        panLeft_ = ViewLeft;
+        panTop_ = ViewTop;
+        ui_.MapImg->setCursor(Qt::ClosedHandCursor);
         return;
     }
     session_.beginStroke();
     const QPoint cell = cellAt(x, y);
-    paint(cell.x(), cell.y(), button == Qt::RightButton ? 0 : paintCode());
+    paint(cell.x(), cell.y(), button == Qt::RightButton ? 0 : session_.paintCode());
     showPointer();
 }
 
@@ -386,7 +385,7 @@ void TMapForm::MapImgMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers, 
     if (buttons & Qt::RightButton)
         paint(cell.x(), cell.y(), 0);
     else if (buttons & Qt::LeftButton)
-        paint(cell.x(), cell.y(), paintCode());
+        paint(cell.x(), cell.y(), session_.paintCode());
     else
         redrawtile(cell.x(), cell.y());
     showPointer();
@@ -399,9 +398,9 @@ void TMapForm::MapImgMouseUp(Qt::MouseButton, Qt::MouseButtons held, int, int) {
     if (panning_) {
         panning_ = false;
         if (spaceHeld_)
-            MapImg->setCursor(Qt::OpenHandCursor);
+            ui_.MapImg->setCursor(Qt::OpenHandCursor);
         else
-            MapImg->unsetCursor();
+            ui_.MapImg->unsetCursor();
     }
 }
 
@@ -436,7 +435,7 @@ void TMapForm::wheel(QWheelEvent* event) {
     wheelRestY_ %= kNotch;
     // A notch moves as many screen pixels at every scale: a few cells at 1x, many at 1/16.
     const int step = std::max(1, QApplication::wheelScrollLines() * karvell::kActualCellPixels / CellPixels);
-    scrollTo(session_.ViewLeft() - notchesX * step, session_.ViewTop() - notchesY * step);
+    scrollTo(ViewLeft - notchesX * step, ViewTop - notchesY * step);
 }
 
 void TMapForm::keyPressEvent(QKeyEvent* event) {
@@ -445,9 +444,9 @@ void TMapForm::keyPressEvent(QKeyEvent* event) {
         return;
     }
     // A view: the cells the picture box shows whole.
-    const int pageX = std::max(1, MapImg->width() / CellPixels);
-    const int pageY = std::max(1, MapImg->height() / CellPixels);
-    const int left = session_.ViewLeft(), top = session_.ViewTop();
+    const int pageX = std::max(1, ui_.MapImg->width() / CellPixels);
+    const int pageY = std::max(1, ui_.MapImg->height() / CellPixels);
+    const int left = ViewLeft, top = ViewTop;
     switch (event->key()) {
         case Qt::Key_Left: scrollTo(left - 1, top); break;
         case Qt::Key_Right: scrollTo(left + 1, top); break;
@@ -460,7 +459,7 @@ void TMapForm::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Space:
             if (!event->isAutoRepeat()) {
                 spaceHeld_ = true;
-                if (!panning_) MapImg->setCursor(Qt::OpenHandCursor);
+                if (!panning_) ui_.MapImg->setCursor(Qt::OpenHandCursor);
             }
             break;
         default: QMainWindow::keyPressEvent(event); return;
@@ -474,7 +473,7 @@ void TMapForm::keyReleaseEvent(QKeyEvent* event) {
         return;
     }
     spaceHeld_ = false;
-    if (!panning_) MapImg->unsetCursor();
+    if (!panning_) ui_.MapImg->unsetCursor();
     event->accept();
 }
 
@@ -489,10 +488,10 @@ bool TMapForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_ && event->type() == QEvent::Resize) {
         layoutControls();
         FormResize();
-    } else if (watched == MapImg && event->type() == QEvent::Wheel && EditorActive) {
+    } else if (watched == ui_.MapImg && event->type() == QEvent::Wheel && EditorActive) {
         wheel(static_cast<QWheelEvent*>(event));
         return true;
-    } else if (watched == MapImg && event->type() == QEvent::Leave) {
+    } else if (watched == ui_.MapImg && event->type() == QEvent::Leave) {
         lastPointer_.reset();
         pointer_->clear();
     }

@@ -3,7 +3,6 @@
 #include <QImage>
 #include <QMainWindow>
 
-#include <functional>
 #include <optional>
 
 #include "map/map_render.h"
@@ -19,40 +18,44 @@ class ElidedLabel;
 class PictureBox;
 
 // The map editor window: draws the session's MapGrid with its TargetTileset
-// at one of six scales, scrolls, paints cells with the paint code, undoes and
-// redoes, and saves into the target level.
+// at one of six scales, scrolls, paints cells with the session's paint code,
+// undoes and redoes, and saves into the target level.
 class TMapForm : public QMainWindow, private karvell::SessionObserver {
     Q_OBJECT
 public:
     explicit TMapForm(karvell::Session& session, QWidget* parent = nullptr);
     ~TMapForm() override;
 
-    PictureBox* MapImg = nullptr;
-    QScrollBar* ScrollBar1 = nullptr;
-    QScrollBar* ScrollBar2 = nullptr;
-    QMenuBar* MainMenu1 = nullptr;
-    QAction* Save1 = nullptr;
-    QMenu* EditMenu = nullptr;
-    QAction* Undo1 = nullptr;
-    QAction* Redo1 = nullptr;
-    QMenu* ViewMenu = nullptr;
-    QAction* ZoomIn1 = nullptr;
-    QAction* ZoomOut1 = nullptr;
-    QAction* ActualSize1 = nullptr;
-    QAction* WholeMap1 = nullptr;
+    // The controls under their form names. They belong to the window: others
+    // may read and drive them (tests do), but only the window builds them.
+    struct Ui {
+        PictureBox* MapImg = nullptr;
+        QScrollBar* ScrollBar1 = nullptr;
+        QScrollBar* ScrollBar2 = nullptr;
+        QMenuBar* MainMenu1 = nullptr;
+        QAction* Save1 = nullptr;
+        QMenu* EditMenu = nullptr;
+        QAction* Undo1 = nullptr;
+        QAction* Redo1 = nullptr;
+        QMenu* ViewMenu = nullptr;
+        QAction* ZoomIn1 = nullptr;
+        QAction* ZoomOut1 = nullptr;
+        QAction* ActualSize1 = nullptr;
+        QAction* WholeMap1 = nullptr;
+    };
+    const Ui& ui() const { return ui_; }
 
-    // The view: whole cells of the client area at the current scale, and
-    // whether the window is open (while it is not, drawing, scrolling and
-    // painting do nothing).
-    int ViewCols = 0;
-    int ViewRows = 0;
-    bool EditorActive = false;
-    // The scale: pixels a cell takes on screen, one of karvell::kCellPixelSteps.
-    int CellPixels = karvell::kActualCellPixels;
-
-    // Where the code to paint with comes from: the main window's target picker.
-    // Called at every press and every move that paints, as typed (unclamped).
-    void setPaintCode(std::function<int()> paintCode) { paintCode_ = std::move(paintCode); }
+    // The view: the map cell at the top-left corner, whole cells of the client
+    // area at the current scale, the scale (pixels a cell takes on screen, one
+    // of karvell::kCellPixelSteps), and whether the window is open (while it is
+    // not, drawing, scrolling and painting do nothing). They change through
+    // scrollTo, zoomTo and the window's own events, which redraw with them.
+    int viewLeft() const { return ViewLeft; }
+    int viewTop() const { return ViewTop; }
+    int viewCols() const { return ViewCols; }
+    int viewRows() const { return ViewRows; }
+    int cellPixels() const { return CellPixels; }
+    bool editorActive() const { return EditorActive; }
 
     // Shows a hidden window (FormShow draws it) or only raises a shown one.
     void showFromEditMap();
@@ -120,7 +123,6 @@ private:
     // The view at this scale and origin, bars and session with it, drawn once.
     void setView(int cellPixels, int left, int top);
     void wheel(QWheelEvent* event);
-    std::uint8_t paintCode() const;
     void paint(int x, int y, std::uint8_t code);
     void showReport(const karvell::Report& report);
     void showPointer();
@@ -135,7 +137,13 @@ private:
     void historyChanged() override;
 
     karvell::Session& session_;
-    std::function<int()> paintCode_;
+    Ui ui_;
+    int ViewLeft = 512;
+    int ViewTop = 512;
+    int ViewCols = 0;
+    int ViewRows = 0;
+    int CellPixels = karvell::kActualCellPixels;
+    bool EditorActive = false;
     QWidget* client_ = nullptr;
     ElidedLabel* message_ = nullptr;
     QLabel* pointer_ = nullptr;

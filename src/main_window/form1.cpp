@@ -18,7 +18,6 @@
 
 #include <cstdint>
 
-#include "main_window/table_window.h"
 #include "main_window/user_guide.h"
 #include "tileset/tile_grid.h"
 #include "widgets/file_open_action.h"
@@ -126,61 +125,51 @@ TForm1::TForm1(karvell::Session& session, QWidget* parent)
     flagsChanged();
     FormCreate();
 
-    TableWindow1 = new TableWindow(session_, this);
-    // Choosing a row picks its code as the source; code 0 is no picker value.
-    connect(TableWindow1, &TableWindow::sourceChosen, this, [this](int code) {
-        if (code >= 1) SourceSpin->setValue(code);
-    });
-    connect(SourceSpin, &SpinBox::changed, TableWindow1,
-            [this] { TableWindow1->showSource(SourceSpin->value()); });
-    // An entry typed in the table shows in the target box when it is the
-    // current source's, as if that source were chosen again.
-    connect(TableWindow1, &TableWindow::entryEdited, this, [this](int code) {
-        if (code == SourceSpin->value()) showEntryOfSource();
-    });
+    // The table window follows the source picker (src/app connects them).
+    connect(ui_.SourceSpin, &SpinBox::changed, this,
+            [this] { emit sourceCodeChanged(ui_.SourceSpin->value()); });
 }
 
 TForm1::~TForm1() {
     session_.removeObserver(this);
     // A picker box that loses the focus while the children are destroyed fixes
     // its text; by then this window's own members are gone.
-    SourceSpin->disconnect(this);
-    SourceSpin->disconnect(TableWindow1);
-    DestSpin->disconnect(this);
+    ui_.SourceSpin->disconnect(this);
+    ui_.DestSpin->disconnect(this);
 }
 
 void TForm1::buildActions() {
-    ActionList1 = new QObject(this);
-    ActionList1->setObjectName("ActionList1");
-    FileOpen1 = new FileOpenAction("Source lvl...", "Subspace map files (*.lvl)", "lvl", ActionList1);
-    FileOpen2 = new FileOpenAction("Target lvl..", "Subspace map files (*.lvl)", "lvl", ActionList1);
-    FileOpen3 = new FileOpenAction("Source tiles...", "Subspace tiles (*.lvl *.bmp)", "", ActionList1);
-    FileOpen4 = new FileOpenAction("Target tiles...", "Subspace tiles (*.lvl *.bmp)", "", ActionList1);
-    TableOpen1 = new FileOpenAction("Load table...", "Translation tables (*.txt)", "txt", ActionList1);
-    TableSave1 = new FileOpenAction("Save table...", "Translation tables (*.txt)", "txt", ActionList1);
-    TableSave1->setSaving(true);
-    FileExit1 = new QAction("E&xit", ActionList1);
-    FileExit1->setToolTip("Exit");
-    FileExit1->setStatusTip("Quits the application");
-    FileOpen1->setObjectName("FileOpen1");
-    FileOpen2->setObjectName("FileOpen2");
-    FileOpen3->setObjectName("FileOpen3");
-    FileOpen4->setObjectName("FileOpen4");
-    TableOpen1->setObjectName("TableOpen1");
-    TableSave1->setObjectName("TableSave1");
-    FileExit1->setObjectName("FileExit1");
-    connect(FileOpen1, &FileOpenAction::accepted, this, &TForm1::FileOpen1Accept);
-    connect(FileOpen2, &FileOpenAction::accepted, this, &TForm1::FileOpen2Accept);
-    connect(FileOpen3, &FileOpenAction::accepted, this, &TForm1::FileOpen3Accept);
-    connect(FileOpen4, &FileOpenAction::accepted, this, &TForm1::FileOpen4Accept);
-    connect(TableOpen1, &FileOpenAction::accepted, this, &TForm1::TableOpen1Accept);
-    connect(TableSave1, &FileOpenAction::accepted, this, &TForm1::TableSave1Accept);
-    connect(FileExit1, &QAction::triggered, this, &QWidget::close);
+    ui_.ActionList1 = new QObject(this);
+    ui_.ActionList1->setObjectName("ActionList1");
+    ui_.FileOpen1 = new FileOpenAction("Source lvl...", "Subspace map files (*.lvl)", "lvl", ui_.ActionList1);
+    ui_.FileOpen2 = new FileOpenAction("Target lvl..", "Subspace map files (*.lvl)", "lvl", ui_.ActionList1);
+    ui_.FileOpen3 = new FileOpenAction("Source tiles...", "Subspace tiles (*.lvl *.bmp)", "", ui_.ActionList1);
+    ui_.FileOpen4 = new FileOpenAction("Target tiles...", "Subspace tiles (*.lvl *.bmp)", "", ui_.ActionList1);
+    ui_.TableOpen1 = new FileOpenAction("Load table...", "Translation tables (*.txt)", "txt", ui_.ActionList1);
+    ui_.TableSave1 = new FileOpenAction("Save table...", "Translation tables (*.txt)", "txt", ui_.ActionList1);
+    ui_.TableSave1->setSaving(true);
+    ui_.FileExit1 = new QAction("E&xit", ui_.ActionList1);
+    ui_.FileExit1->setToolTip("Exit");
+    ui_.FileExit1->setStatusTip("Quits the application");
+    ui_.FileOpen1->setObjectName("FileOpen1");
+    ui_.FileOpen2->setObjectName("FileOpen2");
+    ui_.FileOpen3->setObjectName("FileOpen3");
+    ui_.FileOpen4->setObjectName("FileOpen4");
+    ui_.TableOpen1->setObjectName("TableOpen1");
+    ui_.TableSave1->setObjectName("TableSave1");
+    ui_.FileExit1->setObjectName("FileExit1");
+    connect(ui_.FileOpen1, &FileOpenAction::accepted, this, &TForm1::FileOpen1Accept);
+    connect(ui_.FileOpen2, &FileOpenAction::accepted, this, &TForm1::FileOpen2Accept);
+    connect(ui_.FileOpen3, &FileOpenAction::accepted, this, &TForm1::FileOpen3Accept);
+    connect(ui_.FileOpen4, &FileOpenAction::accepted, this, &TForm1::FileOpen4Accept);
+    connect(ui_.TableOpen1, &FileOpenAction::accepted, this, &TForm1::TableOpen1Accept);
+    connect(ui_.TableSave1, &FileOpenAction::accepted, this, &TForm1::TableSave1Accept);
+    connect(ui_.FileExit1, &QAction::triggered, this, &QWidget::close);
 }
 
 void TForm1::buildMenus() {
-    MainMenu1 = menuBar();
-    MainMenu1->setObjectName("MainMenu1");
+    ui_.MainMenu1 = menuBar();
+    ui_.MainMenu1->setObjectName("MainMenu1");
     auto item = [](QMenu* menu, const char* name, const QString& caption) {
         QAction* a = menu->addAction(caption);
         a->setObjectName(name);
@@ -192,77 +181,77 @@ void TForm1::buildMenus() {
         return m;
     };
     auto topMenu = [this](const char* name, const QString& caption) {
-        QMenu* m = MainMenu1->addMenu(caption);
+        QMenu* m = ui_.MainMenu1->addMenu(caption);
         m->setObjectName(name);
         return m;
     };
 
-    File1 = topMenu("File1", "&File");
-    Sourcelvl1 = item(File1, "Sourcelvl1", {});
-    argetlvl1 = item(File1, "argetlvl1", {});
-    Sourcetiles1 = item(File1, "Sourcetiles1", {});
-    argettiles1 = item(File1, "argettiles1", {});
-    Exit1 = item(File1, "Exit1", {});
-    bindItem(Sourcelvl1, FileOpen1, "&Source lvl...");
-    bindItem(argetlvl1, FileOpen2, "&Target lvl..");
-    bindItem(Sourcetiles1, FileOpen3, "Source t&iles...");
-    bindItem(argettiles1, FileOpen4, "Tar&get tiles...");
-    bindItem(Exit1, FileExit1, FileExit1->text());
+    ui_.File1 = topMenu("File1", "&File");
+    ui_.Sourcelvl1 = item(ui_.File1, "Sourcelvl1", {});
+    ui_.argetlvl1 = item(ui_.File1, "argetlvl1", {});
+    ui_.Sourcetiles1 = item(ui_.File1, "Sourcetiles1", {});
+    ui_.argettiles1 = item(ui_.File1, "argettiles1", {});
+    ui_.Exit1 = item(ui_.File1, "Exit1", {});
+    bindItem(ui_.Sourcelvl1, ui_.FileOpen1, "&Source lvl...");
+    bindItem(ui_.argetlvl1, ui_.FileOpen2, "&Target lvl..");
+    bindItem(ui_.Sourcetiles1, ui_.FileOpen3, "Source t&iles...");
+    bindItem(ui_.argettiles1, ui_.FileOpen4, "Tar&get tiles...");
+    bindItem(ui_.Exit1, ui_.FileExit1, ui_.FileExit1->text());
 
-    Map1 = topMenu("Map1", "&Map");
-    Mirror1 = submenu(Map1, "Mirror1", "&Mirror");
-    MUpDown = item(Mirror1, "MUpDown", "&Horizontally");
-    MLeftRight = item(Mirror1, "MLeftRight", "&Vertically");
-    Rotate901 = submenu(Map1, "Rotate901", "&Rotate   ");
-    MLeft = item(Rotate901, "MLeft", "&Left");
-    MRight = item(Rotate901, "MRight", "&Right");
-    EditSourceMap1 = item(Map1, "EditSourceMap1", "&Edit Map");
-    connect(MUpDown, &QAction::triggered, this, &TForm1::MUpDownClick);
-    connect(MLeftRight, &QAction::triggered, this, &TForm1::MLeftRightClick);
-    connect(MLeft, &QAction::triggered, this, &TForm1::MLeftClick);
-    connect(MRight, &QAction::triggered, this, &TForm1::MRightClick);
-    connect(EditSourceMap1, &QAction::triggered, this, &TForm1::EditSourceMap1Click);
+    ui_.Map1 = topMenu("Map1", "&Map");
+    ui_.Mirror1 = submenu(ui_.Map1, "Mirror1", "&Mirror");
+    ui_.MUpDown = item(ui_.Mirror1, "MUpDown", "&Horizontally");
+    ui_.MLeftRight = item(ui_.Mirror1, "MLeftRight", "&Vertically");
+    ui_.Rotate901 = submenu(ui_.Map1, "Rotate901", "&Rotate   ");
+    ui_.MLeft = item(ui_.Rotate901, "MLeft", "&Left");
+    ui_.MRight = item(ui_.Rotate901, "MRight", "&Right");
+    ui_.EditSourceMap1 = item(ui_.Map1, "EditSourceMap1", "&Edit Map");
+    connect(ui_.MUpDown, &QAction::triggered, this, &TForm1::MUpDownClick);
+    connect(ui_.MLeftRight, &QAction::triggered, this, &TForm1::MLeftRightClick);
+    connect(ui_.MLeft, &QAction::triggered, this, &TForm1::MLeftClick);
+    connect(ui_.MRight, &QAction::triggered, this, &TForm1::MRightClick);
+    connect(ui_.EditSourceMap1, &QAction::triggered, this, &TForm1::EditSourceMap1Click);
 
-    iles2 = topMenu("iles2", "&Tiles");
-    Mirror2 = submenu(iles2, "Mirror2", "&Mirror");
-    THorizontal1 = item(Mirror2, "THorizontal1", "&Horizontally");
-    TVertical1 = item(Mirror2, "TVertical1", "&Vertically");
-    Rotate902 = submenu(iles2, "Rotate902", "&Rotate   ");
-    TLeftRot = item(Rotate902, "TLeftRot", "&Left");
-    TRightRot = item(Rotate902, "TRightRot", "&Right");
-    CopyfromLefttoRight1 = item(iles2, "CopyfromLefttoRight1", "&Copy from Left to Right");
-    connect(THorizontal1, &QAction::triggered, this, &TForm1::HorMirClick);
-    connect(TVertical1, &QAction::triggered, this, &TForm1::VertMirClick);
-    connect(TLeftRot, &QAction::triggered, this, &TForm1::TLeftRotClick);
-    connect(TRightRot, &QAction::triggered, this, &TForm1::TRightRotClick);
-    connect(CopyfromLefttoRight1, &QAction::triggered, this, &TForm1::CopyfromLefttoRight1Click);
+    ui_.iles2 = topMenu("iles2", "&Tiles");
+    ui_.Mirror2 = submenu(ui_.iles2, "Mirror2", "&Mirror");
+    ui_.THorizontal1 = item(ui_.Mirror2, "THorizontal1", "&Horizontally");
+    ui_.TVertical1 = item(ui_.Mirror2, "TVertical1", "&Vertically");
+    ui_.Rotate902 = submenu(ui_.iles2, "Rotate902", "&Rotate   ");
+    ui_.TLeftRot = item(ui_.Rotate902, "TLeftRot", "&Left");
+    ui_.TRightRot = item(ui_.Rotate902, "TRightRot", "&Right");
+    ui_.CopyfromLefttoRight1 = item(ui_.iles2, "CopyfromLefttoRight1", "&Copy from Left to Right");
+    connect(ui_.THorizontal1, &QAction::triggered, this, &TForm1::HorMirClick);
+    connect(ui_.TVertical1, &QAction::triggered, this, &TForm1::VertMirClick);
+    connect(ui_.TLeftRot, &QAction::triggered, this, &TForm1::TLeftRotClick);
+    connect(ui_.TRightRot, &QAction::triggered, this, &TForm1::TRightRotClick);
+    connect(ui_.CopyfromLefttoRight1, &QAction::triggered, this, &TForm1::CopyfromLefttoRight1Click);
 
-    Swap1 = topMenu("Swap1", "&Swap");
-    Reset1 = item(Swap1, "Reset1", "&Reset");
-    Swaptiles1 = item(Swap1, "Swaptiles1", "&Swap tiles!");
-    Swaptiles1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return),
+    ui_.Swap1 = topMenu("Swap1", "&Swap");
+    ui_.Reset1 = item(ui_.Swap1, "Reset1", "&Reset");
+    ui_.Swaptiles1 = item(ui_.Swap1, "Swaptiles1", "&Swap tiles!");
+    ui_.Swaptiles1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return),
                               QKeySequence(Qt::CTRL | Qt::Key_Enter)});
-    Swap1->addSeparator();
-    Translationtable1 = item(Swap1, "Translationtable1", "&Translation table...");
-    Matchtilesbypicture1 = item(Swap1, "Matchtilesbypicture1", "&Match tiles by picture");
-    Loadtable1 = item(Swap1, "Loadtable1", {});
-    Savetable1 = item(Swap1, "Savetable1", {});
-    bindItem(Loadtable1, TableOpen1, "&Load table...");
-    bindItem(Savetable1, TableSave1, "Sa&ve table...");
-    connect(Reset1, &QAction::triggered, this, &TForm1::Reset1Click);
-    connect(Swaptiles1, &QAction::triggered, this, &TForm1::Swaptiles1Click);
-    connect(Translationtable1, &QAction::triggered, this, &TForm1::Translationtable1Click);
-    connect(Matchtilesbypicture1, &QAction::triggered, this, &TForm1::Matchtilesbypicture1Click);
+    ui_.Swap1->addSeparator();
+    ui_.Translationtable1 = item(ui_.Swap1, "Translationtable1", "&Translation table...");
+    ui_.Matchtilesbypicture1 = item(ui_.Swap1, "Matchtilesbypicture1", "&Match tiles by picture");
+    ui_.Loadtable1 = item(ui_.Swap1, "Loadtable1", {});
+    ui_.Savetable1 = item(ui_.Swap1, "Savetable1", {});
+    bindItem(ui_.Loadtable1, ui_.TableOpen1, "&Load table...");
+    bindItem(ui_.Savetable1, ui_.TableSave1, "Sa&ve table...");
+    connect(ui_.Reset1, &QAction::triggered, this, &TForm1::Reset1Click);
+    connect(ui_.Swaptiles1, &QAction::triggered, this, &TForm1::Swaptiles1Click);
+    connect(ui_.Translationtable1, &QAction::triggered, this, &TForm1::Translationtable1Click);
+    connect(ui_.Matchtilesbypicture1, &QAction::triggered, this, &TForm1::Matchtilesbypicture1Click);
 
-    Help1 = topMenu("Help1", "&Help");
-    UserGuide1 = item(Help1, "UserGuide1", "&User guide");
-    UserGuide1->setShortcut(QKeySequence::HelpContents);
-    connect(UserGuide1, &QAction::triggered, this, &TForm1::UserGuide1Click);
-    About1 = item(Help1, "About1", "&About");
-    Check1 = item(Help1, "Check1", {});
-    Check1->setIcon(makeCheckPicture());
-    Check1->setVisible(false);
-    connect(About1, &QAction::triggered, this, &TForm1::About1Click);
+    ui_.Help1 = topMenu("Help1", "&Help");
+    ui_.UserGuide1 = item(ui_.Help1, "UserGuide1", "&User guide");
+    ui_.UserGuide1->setShortcut(QKeySequence::HelpContents);
+    connect(ui_.UserGuide1, &QAction::triggered, this, &TForm1::UserGuide1Click);
+    ui_.About1 = item(ui_.Help1, "About1", "&About");
+    ui_.Check1 = item(ui_.Help1, "Check1", {});
+    ui_.Check1->setIcon(makeCheckPicture());
+    ui_.Check1->setVisible(false);
+    connect(ui_.About1, &QAction::triggered, this, &TForm1::About1Click);
 }
 
 void TForm1::buildClientArea() {
@@ -275,53 +264,57 @@ void TForm1::buildClientArea() {
         w->setObjectName(name);
         w->setGeometry(left, top, width, height);
     };
-    Edit1 = new QLineEdit(client);
-    place(Edit1, "Edit1", 80, 8, 233, 21);
-    Edit2 = new QLineEdit(client);
-    place(Edit2, "Edit2", 392, 8, 233, 21);
+    ui_.Edit1 = new QLineEdit(client);
+    place(ui_.Edit1, "Edit1", 80, 8, 233, 21);
+    ui_.Edit2 = new QLineEdit(client);
+    place(ui_.Edit2, "Edit2", 392, 8, 233, 21);
     // What the user types is the session's path text at once.
-    connect(Edit1, &QLineEdit::textChanged, this,
+    connect(ui_.Edit1, &QLineEdit::textChanged, this,
             [this](const QString& text) { session_.setSourcePath(utf8(text)); });
-    connect(Edit2, &QLineEdit::textChanged, this,
+    connect(ui_.Edit2, &QLineEdit::textChanged, this,
             [this](const QString& text) { session_.setTargetPath(utf8(text)); });
-    connect(Edit1, &QLineEdit::returnPressed, this, [this] { acceptTypedPath(FileOpen1, Edit1); });
-    connect(Edit2, &QLineEdit::returnPressed, this, [this] { acceptTypedPath(FileOpen2, Edit2); });
-    Edit1->installEventFilter(this);
-    Edit2->installEventFilter(this);
-    SrcLvlBtn = new QPushButton(FileOpen1->text(), client);
-    place(SrcLvlBtn, "SrcLvlBtn", 8, 8, 65, 21);
-    connect(SrcLvlBtn, &QPushButton::clicked, FileOpen1, [this] { FileOpen1->trigger(); });
-    Button1 = new QPushButton(FileOpen2->text(), client);
-    place(Button1, "Button1", 320, 8, 65, 21);
-    connect(Button1, &QPushButton::clicked, FileOpen2, [this] { FileOpen2->trigger(); });
-    SourceSpin = new SpinBox(1, 255, 1, client);
-    place(SourceSpin, "SourceSpin", 8, 40, 49, 22);
-    Label1 = new QLabel("Source tile code", client);
-    place(Label1, "Label1", 64, 48, 77, 13);
-    CheckVal = new QCheckBox("Verify Values", client);
-    place(CheckVal, "CheckVal", 264, 48, 89, 17);
-    CheckVal->setChecked(true);
-    Label2 = new QLabel("Target tile code", client);
-    place(Label2, "Label2", 496, 48, 74, 13);
-    DestSpin = new SpinBox(0, 255, 1, client);
-    place(DestSpin, "DestSpin", 576, 40, 49, 22);
-    SourceEd = new PictureBox(client);
-    place(SourceEd, "SourceEd", 8, 72, 304, 160);
-    DestEd = new PictureBox(client);
-    place(DestEd, "DestEd", 320, 72, 304, 160);
+    connect(ui_.Edit1, &QLineEdit::returnPressed, this, [this] { acceptTypedPath(ui_.FileOpen1, ui_.Edit1); });
+    connect(ui_.Edit2, &QLineEdit::returnPressed, this, [this] { acceptTypedPath(ui_.FileOpen2, ui_.Edit2); });
+    ui_.Edit1->installEventFilter(this);
+    ui_.Edit2->installEventFilter(this);
+    ui_.SrcLvlBtn = new QPushButton(ui_.FileOpen1->text(), client);
+    place(ui_.SrcLvlBtn, "SrcLvlBtn", 8, 8, 65, 21);
+    connect(ui_.SrcLvlBtn, &QPushButton::clicked, ui_.FileOpen1, [this] { ui_.FileOpen1->trigger(); });
+    ui_.Button1 = new QPushButton(ui_.FileOpen2->text(), client);
+    place(ui_.Button1, "Button1", 320, 8, 65, 21);
+    connect(ui_.Button1, &QPushButton::clicked, ui_.FileOpen2, [this] { ui_.FileOpen2->trigger(); });
+    ui_.SourceSpin = new SpinBox(1, 255, 1, client);
+    place(ui_.SourceSpin, "SourceSpin", 8, 40, 49, 22);
+    ui_.Label1 = new QLabel("Source tile code", client);
+    place(ui_.Label1, "Label1", 64, 48, 77, 13);
+    ui_.CheckVal = new QCheckBox("Verify Values", client);
+    place(ui_.CheckVal, "CheckVal", 264, 48, 89, 17);
+    ui_.CheckVal->setChecked(true);
+    ui_.Label2 = new QLabel("Target tile code", client);
+    place(ui_.Label2, "Label2", 496, 48, 74, 13);
+    ui_.DestSpin = new SpinBox(0, 255, 1, client);
+    place(ui_.DestSpin, "DestSpin", 576, 40, 49, 22);
+    ui_.SourceEd = new PictureBox(client);
+    place(ui_.SourceEd, "SourceEd", 8, 72, 304, 160);
+    ui_.DestEd = new PictureBox(client);
+    place(ui_.DestEd, "DestEd", 320, 72, 304, 160);
 
     // Connected after the initial values, so that start-up draws no frame.
-    connect(SourceSpin, &SpinBox::changed, this, &TForm1::SourceSpinChange);
-    connect(DestSpin, &SpinBox::changed, this, &TForm1::DestSpinChange);
-    connect(SourceEd, &PictureBox::mousePressed, this, &TForm1::SourceEdMouseDown);
-    connect(DestEd, &PictureBox::mousePressed, this, &TForm1::DestEdMouseDown);
+    connect(ui_.SourceSpin, &SpinBox::changed, this, &TForm1::SourceSpinChange);
+    connect(ui_.DestSpin, &SpinBox::changed, this, &TForm1::DestSpinChange);
+    // The target box is also the editor's paint code, whether or not the table took it.
+    session_.setPaintCode(ui_.DestSpin->value());
+    connect(ui_.DestSpin, &SpinBox::changed, this,
+            [this] { session_.setPaintCode(ui_.DestSpin->value()); });
+    connect(ui_.SourceEd, &PictureBox::mousePressed, this, &TForm1::SourceEdMouseDown);
+    connect(ui_.DestEd, &PictureBox::mousePressed, this, &TForm1::DestEdMouseDown);
 
-    setTabOrder(Edit1, Edit2);
-    setTabOrder(Edit2, SourceSpin);
-    setTabOrder(SourceSpin, DestSpin);
-    setTabOrder(DestSpin, CheckVal);
-    setTabOrder(CheckVal, SrcLvlBtn);
-    setTabOrder(SrcLvlBtn, Button1);
+    setTabOrder(ui_.Edit1, ui_.Edit2);
+    setTabOrder(ui_.Edit2, ui_.SourceSpin);
+    setTabOrder(ui_.SourceSpin, ui_.DestSpin);
+    setTabOrder(ui_.DestSpin, ui_.CheckVal);
+    setTabOrder(ui_.CheckVal, ui_.SrcLvlBtn);
+    setTabOrder(ui_.SrcLvlBtn, ui_.Button1);
 }
 
 bool TForm1::toggleChecked(const QAction* item) { return item->property(kToggleProperty).toBool(); }
@@ -336,9 +329,9 @@ void TForm1::showReport(const karvell::Report& report) {
     showStatus(QString::fromStdString(report.text));
 }
 
-void TForm1::refreshSourceEd() { SourceEd->setPicture(toQImage(session_.sourceTileset())); }
+void TForm1::refreshSourceEd() { ui_.SourceEd->setPicture(toQImage(session_.sourceTileset())); }
 
-void TForm1::refreshDestEd() { DestEd->setPicture(toQImage(session_.targetTileset())); }
+void TForm1::refreshDestEd() { ui_.DestEd->setPicture(toQImage(session_.targetTileset())); }
 
 void TForm1::sourceTilesetChanged() { refreshSourceEd(); }
 
@@ -347,25 +340,25 @@ void TForm1::targetTilesetChanged() { refreshDestEd(); }
 void TForm1::pathsChanged() {
     const QString source = QString::fromStdString(session_.sourcePath());
     const QString target = QString::fromStdString(session_.targetPath());
-    if (Edit1->text() != source) Edit1->setText(source);
-    if (Edit2->text() != target) Edit2->setText(target);
+    if (ui_.Edit1->text() != source) ui_.Edit1->setText(source);
+    if (ui_.Edit2->text() != target) ui_.Edit2->setText(target);
 }
 
 void TForm1::flagsChanged() {
     const karvell::OrientationFlags flags = session_.orientationFlags();
-    const QIcon picture = Check1->icon();
-    setToggle(MRight, flags.rotateRight, picture);
-    setToggle(MLeft, flags.rotateLeft, picture);
-    setToggle(MUpDown, flags.mirrorUpDown, picture);
-    setToggle(MLeftRight, flags.mirrorLeftRight, picture);
+    const QIcon picture = ui_.Check1->icon();
+    setToggle(ui_.MRight, flags.rotateRight, picture);
+    setToggle(ui_.MLeft, flags.rotateLeft, picture);
+    setToggle(ui_.MUpDown, flags.mirrorUpDown, picture);
+    setToggle(ui_.MLeftRight, flags.mirrorLeftRight, picture);
 }
 
 void TForm1::showEntryOfSource() {
-    const int s = SourceSpin->value();
-    if (!karvell::Session::acceptsSource(s, CheckVal->isChecked())) return;
+    const int s = ui_.SourceSpin->value();
+    if (!karvell::Session::acceptsSource(s, ui_.CheckVal->isChecked())) return;
     const int entry = session_.table()[static_cast<std::uint8_t>(s)];
     const QScopedValueRollback<bool> quiet(quietPickers_, true);
-    if (DestSpin->value() != entry) DestSpin->setValue(entry);
+    if (ui_.DestSpin->value() != entry) ui_.DestSpin->setValue(entry);
 }
 
 void TForm1::FormCreate() { showReport(session_.start()); }
@@ -373,7 +366,6 @@ void TForm1::FormCreate() { showReport(session_.start()); }
 void TForm1::FormClose() { session_.releaseTilesets(); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    TableWindow1->close();
     FormClose();
     // The editor window closes with the main window.
     emit closing();
@@ -388,7 +380,7 @@ bool TForm1::event(QEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == Edit1 || watched == Edit2) && event->type() == QEvent::KeyPress) {
+    if ((watched == ui_.Edit1 || watched == ui_.Edit2) && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         // Alt with a key is for the menus: a key no menu took must not type
         // into a path. AltGr (Ctrl+Alt on Windows) still types.
@@ -464,35 +456,35 @@ void TForm1::showPickerMessage(const std::string& text) {
 void TForm1::Swaptiles1Click() { showReport(session_.swap()); }
 
 void TForm1::SourceSpinChange() {
-    const int s = SourceSpin->value();
-    const bool verify = CheckVal->isChecked();
+    const int s = ui_.SourceSpin->value();
+    const bool verify = ui_.CheckVal->isChecked();
     showPickerMessage(karvell::sourceRefusal(s, verify));
     if (!karvell::Session::acceptsSource(s, verify)) return;
     {
         // May run DestSpinChange now, nested; it has finished when this returns.
         const QScopedValueRollback<bool> quiet(quietPickers_, true);
-        DestSpin->setValue(session_.table()[static_cast<std::uint8_t>(s)]);
+        ui_.DestSpin->setValue(session_.table()[static_cast<std::uint8_t>(s)]);
     }
     refreshSourceEd();
-    frameCode(SourceEd, s);
+    frameCode(ui_.SourceEd, s);
 }
 
 void TForm1::DestSpinChange() {
-    const int d = DestSpin->value();
-    const int s = SourceSpin->value();
-    const karvell::EntryOutcome outcome = session_.setTableEntry(s, d, CheckVal->isChecked());
+    const int d = ui_.DestSpin->value();
+    const int s = ui_.SourceSpin->value();
+    const karvell::EntryOutcome outcome = session_.setTableEntry(s, d, ui_.CheckVal->isChecked());
     showPickerMessage(karvell::entryRefusal(outcome, s, d));
     if (outcome != karvell::EntryOutcome::Stored) return;
     refreshDestEd();
-    frameCode(DestEd, d);
+    frameCode(ui_.DestEd, d);
 }
 
 void TForm1::SourceEdMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
-    SourceSpin->setValue(karvell::TileCodeAt(x, y));
+    ui_.SourceSpin->setValue(karvell::TileCodeAt(x, y));
 }
 
 void TForm1::DestEdMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
-    DestSpin->setValue(karvell::TileCodeAt(x, y));
+    ui_.DestSpin->setValue(karvell::TileCodeAt(x, y));
 }
 
 void TForm1::transformTargetTiles(karvell::TileTransform transform) {
@@ -509,17 +501,23 @@ void TForm1::TRightRotClick() { transformTargetTiles(karvell::TileTransform::Rot
 
 void TForm1::CopyfromLefttoRight1Click() {
     const karvell::CopyReport report =
-        session_.copyTile(SourceSpin->value(), DestSpin->value());
-    // A copy to a code without a cell writes nothing but still refreshes DestEd.
+        session_.copyTile(ui_.SourceSpin->value(), ui_.DestSpin->value());
+    // A copy to a code without a cell writes nothing but still refreshes ui_.DestEd.
     if (report.outcome == karvell::TileCopyOutcome::NoTargetCell) refreshDestEd();
     showReport(report);
 }
 
-void TForm1::Translationtable1Click() {
-    TableWindow1->showSource(SourceSpin->value());
-    TableWindow1->show();
-    TableWindow1->raise();
-    TableWindow1->activateWindow();
+void TForm1::Translationtable1Click() { emit tableWindowRequested(ui_.SourceSpin->value()); }
+
+void TForm1::chooseSource(int code) {
+    // Code 0 is no picker value.
+    if (code >= 1) ui_.SourceSpin->setValue(code);
+}
+
+void TForm1::entryEdited(int code) {
+    // An entry typed elsewhere shows in the target box when it is the current
+    // source's, as if that source were chosen again.
+    if (code == ui_.SourceSpin->value()) showEntryOfSource();
 }
 
 void TForm1::EditSourceMap1Click() {

@@ -20,7 +20,6 @@ class QUrl;
 class PictureBox;
 class SpinBox;
 class FileOpenAction;
-class TableWindow;
 
 // The main window: path boxes, tileset pictures, tile code pickers and the
 // menu from which every command is reached. A view of the session: its
@@ -32,62 +31,64 @@ public:
     explicit TForm1(karvell::Session& session, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    QMenuBar* MainMenu1 = nullptr;
-    QMenu* File1 = nullptr;
-    QMenu* Help1 = nullptr;
-    QAction* About1 = nullptr;
-    QAction* Exit1 = nullptr;
-    QAction* Sourcelvl1 = nullptr;
-    QAction* argetlvl1 = nullptr;
-    QAction* Sourcetiles1 = nullptr;
-    QAction* argettiles1 = nullptr;
-    QAction* Swaptiles1 = nullptr;
-    QObject* ActionList1 = nullptr;
-    FileOpenAction* FileOpen1 = nullptr;
-    FileOpenAction* FileOpen2 = nullptr;
-    FileOpenAction* FileOpen3 = nullptr;
-    FileOpenAction* FileOpen4 = nullptr;
-    PictureBox* SourceEd = nullptr;
-    PictureBox* DestEd = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QLineEdit* Edit2 = nullptr;
-    SpinBox* SourceSpin = nullptr;
-    SpinBox* DestSpin = nullptr;
-    QAction* FileExit1 = nullptr;
-    QCheckBox* CheckVal = nullptr;
-    QMenu* Map1 = nullptr;
-    QMenu* Mirror1 = nullptr;
-    QMenu* Rotate901 = nullptr;
-    QAction* MUpDown = nullptr;
-    QAction* MLeftRight = nullptr;
-    QAction* MRight = nullptr;
-    QAction* MLeft = nullptr;
-    QMenu* iles2 = nullptr;
-    QMenu* Rotate902 = nullptr;
-    QAction* TLeftRot = nullptr;
-    QAction* TRightRot = nullptr;
-    QMenu* Mirror2 = nullptr;
-    QAction* TVertical1 = nullptr;
-    QAction* THorizontal1 = nullptr;
-    QAction* Check1 = nullptr;
-    QMenu* Swap1 = nullptr;
-    QAction* Reset1 = nullptr;
-    QPushButton* SrcLvlBtn = nullptr;
-    QPushButton* Button1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QAction* CopyfromLefttoRight1 = nullptr;
-    QAction* EditSourceMap1 = nullptr;
-    QAction* Translationtable1 = nullptr;
-    QAction* Matchtilesbypicture1 = nullptr;
-    QAction* Loadtable1 = nullptr;
-    QAction* Savetable1 = nullptr;
-    FileOpenAction* TableOpen1 = nullptr;
-    FileOpenAction* TableSave1 = nullptr;
-    // The translation table window, made with the main window and shown by
-    // Swap > "Translation table...".
-    TableWindow* TableWindow1 = nullptr;
-    QAction* UserGuide1 = nullptr;
+    // The controls under their form names. They belong to the window: others
+    // may read and drive them (tests do), but only the window builds them.
+    struct Ui {
+        QMenuBar* MainMenu1 = nullptr;
+        QMenu* File1 = nullptr;
+        QMenu* Help1 = nullptr;
+        QAction* About1 = nullptr;
+        QAction* Exit1 = nullptr;
+        QAction* Sourcelvl1 = nullptr;
+        QAction* argetlvl1 = nullptr;
+        QAction* Sourcetiles1 = nullptr;
+        QAction* argettiles1 = nullptr;
+        QAction* Swaptiles1 = nullptr;
+        QObject* ActionList1 = nullptr;
+        FileOpenAction* FileOpen1 = nullptr;
+        FileOpenAction* FileOpen2 = nullptr;
+        FileOpenAction* FileOpen3 = nullptr;
+        FileOpenAction* FileOpen4 = nullptr;
+        PictureBox* SourceEd = nullptr;
+        PictureBox* DestEd = nullptr;
+        QLineEdit* Edit1 = nullptr;
+        QLineEdit* Edit2 = nullptr;
+        SpinBox* SourceSpin = nullptr;
+        SpinBox* DestSpin = nullptr;
+        QAction* FileExit1 = nullptr;
+        QCheckBox* CheckVal = nullptr;
+        QMenu* Map1 = nullptr;
+        QMenu* Mirror1 = nullptr;
+        QMenu* Rotate901 = nullptr;
+        QAction* MUpDown = nullptr;
+        QAction* MLeftRight = nullptr;
+        QAction* MRight = nullptr;
+        QAction* MLeft = nullptr;
+        QMenu* iles2 = nullptr;
+        QMenu* Rotate902 = nullptr;
+        QAction* TLeftRot = nullptr;
+        QAction* TRightRot = nullptr;
+        QMenu* Mirror2 = nullptr;
+        QAction* TVertical1 = nullptr;
+        QAction* THorizontal1 = nullptr;
+        QAction* Check1 = nullptr;
+        QMenu* Swap1 = nullptr;
+        QAction* Reset1 = nullptr;
+        QPushButton* SrcLvlBtn = nullptr;
+        QPushButton* Button1 = nullptr;
+        QLabel* Label1 = nullptr;
+        QLabel* Label2 = nullptr;
+        QAction* CopyfromLefttoRight1 = nullptr;
+        QAction* EditSourceMap1 = nullptr;
+        QAction* Translationtable1 = nullptr;
+        QAction* Matchtilesbypicture1 = nullptr;
+        QAction* Loadtable1 = nullptr;
+        QAction* Savetable1 = nullptr;
+        FileOpenAction* TableOpen1 = nullptr;
+        FileOpenAction* TableSave1 = nullptr;
+        QAction* UserGuide1 = nullptr;
+    };
+    const Ui& ui() const { return ui_; }
 
     // Shows a file in the desktop's viewer; false when nothing could show it.
     using UrlOpener = std::function<bool(const QUrl&)>;
@@ -131,12 +132,20 @@ public slots:
     void TableOpen1Accept(const QString& path);
     void TableSave1Accept(const QString& path);
     void UserGuide1Click();
+    // Another window chose this source code (the table window's rows).
+    void chooseSource(int code);
+    // Another window stored a new target for this source code.
+    void entryEdited(int code);
 
 signals:
     // "Edit Map" has loaded the grid: the editor window should show.
     void editMapRequested();
     // The main window is closing, and the program with it.
     void closing();
+    // Swap > "Translation table...", with the current source code.
+    void tableWindowRequested(int source);
+    // The source picker's value changed.
+    void sourceCodeChanged(int code);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -165,6 +174,7 @@ private:
     void flagsChanged() override;
 
     karvell::Session& session_;
+    Ui ui_;
     QStatusBar* status_ = nullptr;
     QString pickerMessage_;
     // Set while the program itself sets the target box: what it shows then is

@@ -273,6 +273,13 @@ QString TableWindow::statusText() const { return status_->text(); }
 
 void TableWindow::showStatus(const QString& text) { status_->setText(text); }
 
+void TableWindow::open(int code) {
+    showSource(code);
+    show();
+    raise();
+    activateWindow();
+}
+
 void TableWindow::showSource(int code) {
     if (code < 0 || code > 255) return;
     showing_ = true;

@@ -31,6 +31,8 @@ public:
     // Selects the row of a code, as when the pickers' source changed, without
     // announcing it back.
     void showSource(int code);
+    // Swap > "Translation table...": shows the window on the row of this code.
+    void open(int code);
 
 signals:
     // The user selected the row of this code.

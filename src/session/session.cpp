@@ -12,7 +12,6 @@
 #include "level/tile_match.h"
 #include "tileset/bmp.h"
 #include "tileset/tile_grid.h"
-#include "tileset/tileset_pair.h"
 
 namespace karvell {
 
@@ -56,10 +55,11 @@ void Session::notify(Notify notify) {
 }
 
 void Session::loadBothTilesets(const std::filesystem::path& file) {
-    loadTilesetPair(
-        sourceTileset_, targetTileset_, file,
-        [this] { notify([](SessionObserver& o) { o.sourceTilesetChanged(); }); },
-        [this] { notify([](SessionObserver& o) { o.targetTilesetChanged(); }); });
+    // Each is read and told in turn; a failure of the first changes nothing.
+    sourceTileset_ = loadBmp(file);
+    notify([](SessionObserver& o) { o.sourceTilesetChanged(); });
+    targetTileset_ = loadBmp(file);
+    notify([](SessionObserver& o) { o.targetTilesetChanged(); });
 }
 
 Report Session::start(const std::filesystem::path& tiles) {
@@ -351,8 +351,6 @@ Report Session::swap() {
 
 Report Session::editMap() {
     endStroke();
-    viewLeft_ = 512;
-    viewTop_ = 512;
     PackedGrid before = PackedGrid::pack(grid_);
     LevelMetadata metadataBefore = std::exchange(mapMetadata_, {});
     // loadMap leaves the grid empty on a failure: the editor opens on an empty map.
@@ -375,6 +373,13 @@ Report Session::editMap() {
     notify([](SessionObserver& o) { o.gridReloaded(); });
     if (changed) tellHistoryChanged();
     return report;
+}
+
+void Session::setPaintCode(long long code) {
+    const auto low = static_cast<std::uint8_t>(static_cast<unsigned long long>(code) & 0xFF);
+    if (low == paintCode_) return;
+    paintCode_ = low;
+    notify([](SessionObserver& o) { o.paintCodeChanged(); });
 }
 
 bool Session::paintCell(int x, int y, std::uint8_t code) {

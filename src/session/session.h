@@ -31,7 +31,7 @@ public:
     virtual void tableChanged(int source) { (void)source; }
     // One cell of the map grid changed.
     virtual void cellChanged(int x, int y) { (void)x, (void)y; }
-    // "Edit Map" replaced the whole grid and reset the view origin.
+    // "Edit Map" replaced the whole grid.
     virtual void gridReloaded() {}
     virtual void pathsChanged() {}
     virtual void flagsChanged() {}
@@ -43,6 +43,8 @@ public:
     virtual void historyChanged() {}
     // The counts of the source level's codes changed (or came or went).
     virtual void usageChanged() {}
+    // The code the editor paints with changed.
+    virtual void paintCodeChanged() {}
 
 protected:
     ~SessionObserver() = default;
@@ -69,7 +71,7 @@ struct CopyReport : Report {
 
 // The whole state of one run and the commands that change it, with no
 // window in sight: the two tilesets, the translation table, the Map toggles,
-// the two level path texts, and the editor's grid with its view origin.
+// the two level path texts, the paint code, and the editor's grid.
 // Operations take what a window reads from its controls, return what
 // happened, and tell the observers what changed.
 class Session {
@@ -93,8 +95,8 @@ public:
     // The source level's metadata that "Edit Map" read with the grid, moved
     // like it; the editor's "Save" writes it.
     const LevelMetadata& mapMetadata() const { return mapMetadata_; }
-    int ViewLeft() const { return viewLeft_; }
-    int ViewTop() const { return viewTop_; }
+    // The code the editor paints with; the main window's target box sets it.
+    std::uint8_t paintCode() const { return paintCode_; }
     const UndoHistory& history() const { return history_; }
     // How many records of each code the file at the source path holds;
     // nothing when no level can be read there.
@@ -146,9 +148,9 @@ public:
 
     // "Swap tiles!".
     Report swap();
-    // "Edit Map": the view origin to (512, 512), the grid from the source
-    // level moved by the toggles; an empty grid when that fails. One undo
-    // step, unless the grid came out as it was.
+    // "Edit Map": the grid from the source level moved by the toggles; an
+    // empty grid when that fails. One undo step, unless the grid came out as
+    // it was.
     Report editMap();
     // Sets a cell inside the map; true when its code changed. Inside a stroke
     // the change joins the stroke's step, outside it is a step of its own.
@@ -162,8 +164,8 @@ public:
     // "Undo Paint", "Redo Edit Map"; plain "Undo" and "Redo" when there is nothing.
     std::string undoCaption() const;
     std::string redoCaption() const;
-    void setViewLeft(int x) { viewLeft_ = x; }
-    void setViewTop(int y) { viewTop_ = y; }
+    // A value not yet a code paints its low 8 bits: 300 gives 44, -1 gives 255.
+    void setPaintCode(long long code);
     // The editor's "Save".
     Report saveMap();
 
@@ -191,8 +193,7 @@ private:
     MapGrid grid_;
     LevelMetadata mapMetadata_;
     UndoHistory history_;
-    int viewLeft_ = 0;
-    int viewTop_ = 0;
+    std::uint8_t paintCode_ = 1;
     std::optional<CodeCounts> usage_;
     std::vector<SessionObserver*> observers_;
 };

@@ -27,6 +27,11 @@ QFileDialog* FileOpenAction::dialog() {
     return dialog_.get();
 }
 
+void FileOpenAction::setSaving(bool saving) {
+    saving_ = saving;
+    if (dialog_) dialog_->setAcceptMode(saving_ ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+}
+
 void FileOpenAction::run() {
     QFileDialog* d = dialog();
     if (!lastPath_.isEmpty()) d->selectFile(lastPath_);

@@ -22,7 +22,8 @@ public:
     // Made on first use, then kept, so that it remembers its folder and name.
     QFileDialog* dialog();
     // A dialog for saving: its button says so and it asks before replacing a file.
-    void setSaving(bool saving) { saving_ = saving; }
+    // Takes effect at once, on a dialog already made too.
+    void setSaving(bool saving);
     QString lastPath() const { return lastPath_; }
 
     // What a confirmed dialog does; tests call it to skip the modal dialog.

@@ -62,18 +62,18 @@ TEST_P(StartLevelTest, ActsAsTheSourceLevelDialog) {
 
     karvell::Session dialogSession;
     TForm1 viaDialog(dialogSession);
-    viaDialog.FileOpen1->acceptPath(absolute);
+    viaDialog.ui().FileOpen1->acceptPath(absolute);
 
     TForm1* f = makeForm();
     openStartLevel(*f, QString::fromStdString(name));  // relative to the working folder
 
-    EXPECT_EQ(f->Edit1->text(), absolute);
-    EXPECT_EQ(f->FileOpen1->lastPath(), absolute);
+    EXPECT_EQ(f->ui().Edit1->text(), absolute);
+    EXPECT_EQ(f->ui().FileOpen1->lastPath(), absolute);
     EXPECT_EQ(f->statusText(), viaDialog.statusText());
     EXPECT_FALSE(f->statusText().isEmpty());
     EXPECT_EQ(session_.sourceTileset(), dialogSession.sourceTileset());
     EXPECT_EQ(session_.targetTileset(), dialogSession.targetTileset());
-    EXPECT_TRUE(f->Edit2->text().isEmpty());
+    EXPECT_TRUE(f->ui().Edit2->text().isEmpty());
 }
 
 // A level with a tileset, one without, and one that is not there.
@@ -85,8 +85,8 @@ TEST_F(FormTest, NoStartLevelLeavesTheStartUpAsItIs) {
     TForm1* f = makeForm();
     const QString before = f->statusText();
     openStartLevel(*f, {});
-    EXPECT_TRUE(f->Edit1->text().isEmpty());
-    EXPECT_TRUE(f->FileOpen1->lastPath().isEmpty());
+    EXPECT_TRUE(f->ui().Edit1->text().isEmpty());
+    EXPECT_TRUE(f->ui().FileOpen1->lastPath().isEmpty());
     EXPECT_EQ(f->statusText(), before);
 }
 

@@ -58,8 +58,9 @@ protected:
         previousDir_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_.path());
         Form1 = new TForm1(session_);
+        Table = new TableWindow(session_, Form1);
         MapForm = new TMapForm(session_);
-        connectWindows(*Form1, *MapForm);
+        connectWindows(*Form1, *Table, *MapForm);
         session_.setTargetTileset(karvell::Image());
     }
 
@@ -69,19 +70,18 @@ protected:
         std::filesystem::current_path(previousDir_);
     }
 
-    // What "Edit Map" does around the load: reset the origin, then show.
+    // What "Edit Map" does around the load: the view in the middle, then show.
     void openEditor() {
-        session_.setViewLeft(512);
-        session_.setViewTop(512);
         MapForm->showFromEditMap();
-        ASSERT_TRUE(MapForm->EditorActive);
+        MapForm->scrollTo(512, 512);
+        ASSERT_TRUE(MapForm->editorActive());
     }
 
     void useTileset() { session_.setTargetTileset(patternTileset()); }
 
-    const QImage& bitmap() const { return MapForm->MapImg->picture(); }
+    const QImage& bitmap() const { return MapForm->ui().MapImg->picture(); }
 
-    QPoint cellOrigin(int x, int y) const { return {16 * (x - session_.ViewLeft()), 16 * (y - session_.ViewTop())}; }
+    QPoint cellOrigin(int x, int y) const { return {16 * (x - MapForm->viewLeft()), 16 * (y - MapForm->viewTop())}; }
 
     // Every pixel of the cell's square is the given colour.
     ::testing::AssertionResult showsColour(int x, int y, Colour colour) const {
@@ -114,7 +114,7 @@ protected:
     }
 
     void setTargetCode(const QString& typed) {
-        QLineEdit* edit = Form1->DestSpin->lineEdit();
+        QLineEdit* edit = Form1->ui().DestSpin->lineEdit();
         edit->setFocus();
         edit->selectAll();
         QTest::keyClicks(edit, typed);
@@ -130,6 +130,7 @@ protected:
     std::filesystem::path previousDir_;
     karvell::Session session_;
     TForm1* Form1 = nullptr;
+    TableWindow* Table = nullptr;  // owned by Form1
     TMapForm* MapForm = nullptr;
 };
 

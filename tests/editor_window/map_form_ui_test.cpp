@@ -40,9 +40,9 @@ std::vector<karvell::TileRecord> readRecords(const fs::path& path) {
 TEST_F(MapEditorTest, WindowAtTheDesignSize) {
     EXPECT_EQ(MapForm->windowTitle(), "Map editor");
     EXPECT_FALSE(MapForm->isVisible());
-    EXPECT_FALSE(MapForm->EditorActive);
-    EXPECT_EQ(MapForm->Save1->text(), "Save");
-    for (QScrollBar* bar : {MapForm->ScrollBar1, MapForm->ScrollBar2}) {
+    EXPECT_FALSE(MapForm->editorActive());
+    EXPECT_EQ(MapForm->ui().Save1->text(), "Save");
+    for (QScrollBar* bar : {MapForm->ui().ScrollBar1, MapForm->ui().ScrollBar2}) {
         EXPECT_EQ(bar->minimum(), 0);
         EXPECT_EQ(bar->maximum(), 1024);
         EXPECT_EQ(bar->value(), 512);
@@ -53,14 +53,14 @@ TEST_F(MapEditorTest, WindowAtTheDesignSize) {
     openEditor();
     EXPECT_EQ(MapForm->clientArea()->size(), QSize(306, 280));
     EXPECT_EQ(MapForm->pos(), QPoint(349, 158));
-    EXPECT_EQ(MapForm->ViewCols, 19);
-    EXPECT_EQ(MapForm->ViewRows, 17);
+    EXPECT_EQ(MapForm->viewCols(), 19);
+    EXPECT_EQ(MapForm->viewRows(), 17);
     EXPECT_EQ(bitmap().size(), QSize(304, 272));
-    EXPECT_EQ(MapForm->MapImg->geometry(), QRect(0, 0, 291, 265));
-    EXPECT_EQ(MapForm->ScrollBar1->geometry(), QRect(0, 265, 306, 15));
-    EXPECT_EQ(MapForm->ScrollBar2->geometry(), QRect(291, 0, 15, 265));
-    EXPECT_EQ(MapForm->ScrollBar1->orientation(), Qt::Horizontal);
-    EXPECT_EQ(MapForm->ScrollBar2->orientation(), Qt::Vertical);
+    EXPECT_EQ(MapForm->ui().MapImg->geometry(), QRect(0, 0, 291, 265));
+    EXPECT_EQ(MapForm->ui().ScrollBar1->geometry(), QRect(0, 265, 306, 15));
+    EXPECT_EQ(MapForm->ui().ScrollBar2->geometry(), QRect(291, 0, 15, 265));
+    EXPECT_EQ(MapForm->ui().ScrollBar1->orientation(), Qt::Horizontal);
+    EXPECT_EQ(MapForm->ui().ScrollBar2->orientation(), Qt::Vertical);
 }
 
 TEST_F(MapEditorTest, ResizingSizesTheViewFromTheWholeClientArea) {
@@ -74,16 +74,16 @@ TEST_F(MapEditorTest, ResizingSizesTheViewFromTheWholeClientArea) {
         SCOPED_TRACE(testing::Message() << row.width << " x " << row.height);
         resizeClient(row.width, row.height);
         ASSERT_EQ(MapForm->clientArea()->size(), QSize(row.width, row.height));
-        EXPECT_EQ(MapForm->ViewCols, row.cols);
-        EXPECT_EQ(MapForm->ViewRows, row.rows);
+        EXPECT_EQ(MapForm->viewCols(), row.cols);
+        EXPECT_EQ(MapForm->viewRows(), row.rows);
         if (row.cols == 0 || row.rows == 0) {
             EXPECT_TRUE(bitmap().isNull());
             continue;
         }
         EXPECT_EQ(bitmap().size(), QSize(16 * row.cols, 16 * row.rows));
         // The bitmap always fills the picture box.
-        EXPECT_GE(bitmap().width(), MapForm->MapImg->width());
-        EXPECT_GE(bitmap().height(), MapForm->MapImg->height());
+        EXPECT_GE(bitmap().width(), MapForm->ui().MapImg->width());
+        EXPECT_GE(bitmap().height(), MapForm->ui().MapImg->height());
         EXPECT_TRUE(showsColour(512, 512, {35, 84, 106}));
     }
 }
@@ -92,9 +92,9 @@ TEST_F(MapEditorTest, ResizingWhileClosedDoesNothing) {
     openEditor();
     MapForm->close();
     EXPECT_FALSE(MapForm->isVisible());
-    EXPECT_FALSE(MapForm->EditorActive);
+    EXPECT_FALSE(MapForm->editorActive());
     resizeClient(480, 320);
-    EXPECT_EQ(MapForm->ViewCols, 19);
+    EXPECT_EQ(MapForm->viewCols(), 19);
     EXPECT_EQ(bitmap().size(), QSize(304, 272));
 }
 
@@ -181,7 +181,7 @@ TEST_P(PressTest, PaintsOrErasesTheCellUnderThePointer) {
     session_.paintCell(c.cellX, c.cellY, 77);
     openEditor();
     if (!c.typed.isEmpty()) setTargetCode(c.typed);
-    QTest::mouseClick(MapForm->MapImg, c.button, Qt::NoModifier, c.at);
+    QTest::mouseClick(MapForm->ui().MapImg, c.button, Qt::NoModifier, c.at);
     EXPECT_EQ(session_.grid().at(c.cellX, c.cellY), c.code);
     EXPECT_EQ(session_.grid().countNonEmpty(), c.code == 0 ? 0u : 1u);
     EXPECT_TRUE(showsColour(c.cellX, c.cellY, c.shown));
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MapEditorTest, DraggingPaintsErasesAndRedrawsCells) {
     openEditor();
     setTargetCode("191");
-    QWidget* box = MapForm->MapImg;
+    QWidget* box = MapForm->ui().MapImg;
     QTest::mousePress(box, Qt::LeftButton, Qt::NoModifier, {8, 8});
     sendMove(box, {40, 8}, Qt::LeftButton);
     sendMove(box, {56, 8}, Qt::LeftButton | Qt::MiddleButton);
@@ -223,10 +223,9 @@ TEST_F(MapEditorTest, DraggingPaintsErasesAndRedrawsCells) {
     QTest::mouseRelease(box, Qt::LeftButton, Qt::NoModifier, {72, 8});
 
     // A move with no button changes nothing but redraws the cell under the pointer
-    // (the cell changes first while the editor draws nothing).
-    MapForm->EditorActive = false;
+    // (the bitmap is blanked after the cell changed, as if it had not been drawn).
     session_.paintCell(517, 513, 255);
-    MapForm->EditorActive = true;
+    MapForm->ui().MapImg->picture().fill(Qt::black);
     sendMove(box, {80, 16}, Qt::NoButton);
     EXPECT_EQ(session_.grid().at(517, 513), 255);
     EXPECT_TRUE(showsColour(517, 513, {36, 76, 143}));
@@ -236,7 +235,7 @@ TEST_F(MapEditorTest, DraggingPaintsErasesAndRedrawsCells) {
 TEST_F(MapEditorTest, DraggingOutOfThePicture) {
     openEditor();
     setTargetCode("220");
-    QWidget* box = MapForm->MapImg;
+    QWidget* box = MapForm->ui().MapImg;
     QTest::mousePress(box, Qt::LeftButton, Qt::NoModifier, {8, 8});
     // Up to 15 pixels left of the box the first visible column is painted.
     sendMove(box, {-15, 40}, Qt::LeftButton);
@@ -260,7 +259,7 @@ TEST_F(MapEditorTest, DraggingOutOfThePicture) {
     EXPECT_EQ(bitmap(), before);
 
     // Cells at negative columns are left alone.
-    session_.setViewLeft(0);
+    MapForm->scrollTo(0, MapForm->viewTop());
     sendMove(box, {-16, 8}, Qt::LeftButton);
     EXPECT_EQ(session_.grid().countNonEmpty(), 6u);
     QTest::mouseRelease(box, Qt::LeftButton, Qt::NoModifier, {-16, 8});
@@ -271,10 +270,10 @@ TEST_F(MapEditorTest, TheImplicitGrabKeepsADragGoingOutsideTheBox) {
     setTargetCode("191");
     QWindow* window = MapForm->windowHandle();
     ASSERT_NE(window, nullptr);
-    const QPoint inBox = MapForm->MapImg->mapTo(MapForm, QPoint(20, 20));
+    const QPoint inBox = MapForm->ui().MapImg->mapTo(MapForm, QPoint(20, 20));
     QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, inBox);
     // Over the vertical scroll bar, then outside the window to the left.
-    QTest::mouseMove(window, MapForm->ScrollBar2->mapTo(MapForm, QPoint(5, 20)));
+    QTest::mouseMove(window, MapForm->ui().ScrollBar2->mapTo(MapForm, QPoint(5, 20)));
     QTest::mouseMove(window, inBox - QPoint(40, 0));
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, inBox - QPoint(40, 0));
     EXPECT_EQ(session_.grid().at(513, 513), 191);
@@ -283,8 +282,8 @@ TEST_F(MapEditorTest, TheImplicitGrabKeepsADragGoingOutsideTheBox) {
 }
 
 TEST_F(MapEditorTest, ScrollBarsAtTheirEndDrawAndPaintNothing) {
-    for (QScrollBar* bar : {MapForm->ScrollBar1, MapForm->ScrollBar2}) {
-        SCOPED_TRACE(bar == MapForm->ScrollBar1 ? "ScrollBar1" : "ScrollBar2");
+    for (QScrollBar* bar : {MapForm->ui().ScrollBar1, MapForm->ui().ScrollBar2}) {
+        SCOPED_TRACE(bar == MapForm->ui().ScrollBar1 ? "ScrollBar1" : "ScrollBar2");
         session_.editMap();  // no source level: an empty grid
         for (int x = 1000; x < 1024; ++x)
             for (int y = 1000; y < 1024; ++y) session_.paintCell(x, y, 255);
@@ -292,11 +291,11 @@ TEST_F(MapEditorTest, ScrollBarsAtTheirEndDrawAndPaintNothing) {
         openEditor();
         const QImage before = bitmap();
         bar->setValue(1024);
-        EXPECT_EQ(bar == MapForm->ScrollBar1 ? session_.ViewLeft() : session_.ViewTop(), 1024);
+        EXPECT_EQ(bar == MapForm->ui().ScrollBar1 ? MapForm->viewLeft() : MapForm->viewTop(), 1024);
         EXPECT_EQ(bitmap(), before);
-        QTest::mouseClick(MapForm->MapImg, Qt::LeftButton, Qt::NoModifier, {8, 8});
-        QTest::mouseClick(MapForm->MapImg, Qt::RightButton, Qt::NoModifier, {100, 100});
-        sendMove(MapForm->MapImg, {200, 200}, Qt::LeftButton);
+        QTest::mouseClick(MapForm->ui().MapImg, Qt::LeftButton, Qt::NoModifier, {8, 8});
+        QTest::mouseClick(MapForm->ui().MapImg, Qt::RightButton, Qt::NoModifier, {100, 100});
+        sendMove(MapForm->ui().MapImg, {200, 200}, Qt::LeftButton);
         EXPECT_EQ(session_.grid().countNonEmpty(), 24u * 24u);
         EXPECT_EQ(bitmap(), before);
         MapForm->close();
@@ -309,12 +308,12 @@ TEST_F(MapEditorTest, ColumnsPastTheMapKeepWhatTheyShowed) {
         for (int x = 1014; x <= 1018; ++x) session_.paintCell(x, y, 255);
     }
     openEditor();
-    MapForm->ScrollBar2->setValue(0);
-    MapForm->ScrollBar1->setValue(1000);  // columns 1000-1018; 1014-1018 at x 224-303
+    MapForm->ui().ScrollBar2->setValue(0);
+    MapForm->ui().ScrollBar1->setValue(1000);  // columns 1000-1018; 1014-1018 at x 224-303
     const QImage before = bitmap();
     session_.paintCell(1023, 0, 220);
-    MapForm->ScrollBar1->setValue(1010);  // columns 1010-1028: only 1010-1023 drawn
-    EXPECT_EQ(session_.ViewLeft(), 1010);
+    MapForm->ui().ScrollBar1->setValue(1010);  // columns 1010-1028: only 1010-1023 drawn
+    EXPECT_EQ(MapForm->viewLeft(), 1010);
     EXPECT_TRUE(showsColour(1010, 3, {35, 84, 106}));
     EXPECT_TRUE(showsColour(1023, 0, {131, 20, 239}));
     EXPECT_TRUE(showsColour(1022, 0, {0, 0, 0}));
@@ -324,53 +323,60 @@ TEST_F(MapEditorTest, ColumnsPastTheMapKeepWhatTheyShowed) {
 
 TEST_F(MapEditorTest, EachScrollBarSetsOnlyItsOwnCoordinate) {
     openEditor();
-    MapForm->ScrollBar1->setValue(300);
-    MapForm->ScrollBar2->setValue(700);
-    EXPECT_EQ(session_.ViewLeft(), 300);
-    EXPECT_EQ(session_.ViewTop(), 700);
+    MapForm->ui().ScrollBar1->setValue(300);
+    MapForm->ui().ScrollBar2->setValue(700);
+    EXPECT_EQ(MapForm->viewLeft(), 300);
+    EXPECT_EQ(MapForm->viewTop(), 700);
     MapForm->close();
 
     // "Edit Map" resets the origin and puts the bars there with it.
-    Form1->EditSourceMap1->trigger();
+    Form1->ui().EditSourceMap1->trigger();
     ASSERT_TRUE(MapForm->isVisible());
-    EXPECT_EQ(session_.ViewLeft(), 512);
-    EXPECT_EQ(session_.ViewTop(), 512);
-    EXPECT_EQ(MapForm->ScrollBar1->value(), 512);
-    EXPECT_EQ(MapForm->ScrollBar2->value(), 512);
+    EXPECT_EQ(MapForm->viewLeft(), 512);
+    EXPECT_EQ(MapForm->viewTop(), 512);
+    EXPECT_EQ(MapForm->ui().ScrollBar1->value(), 512);
+    EXPECT_EQ(MapForm->ui().ScrollBar2->value(), 512);
 
     session_.paintCell(513, 512, 191);
     session_.paintCell(513, 511, 255);
-    MapForm->ScrollBar1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    EXPECT_EQ(session_.ViewLeft(), 513);
-    EXPECT_EQ(session_.ViewTop(), 512);
+    MapForm->ui().ScrollBar1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(MapForm->viewLeft(), 513);
+    EXPECT_EQ(MapForm->viewTop(), 512);
     EXPECT_EQ(colourOf(bitmap().pixel(0, 0)), (Colour{35, 84, 106}));
-    MapForm->ScrollBar2->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    EXPECT_EQ(session_.ViewTop(), 511);
+    MapForm->ui().ScrollBar2->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(MapForm->viewTop(), 511);
     EXPECT_EQ(colourOf(bitmap().pixel(0, 0)), (Colour{36, 76, 143}));
     EXPECT_EQ(colourOf(bitmap().pixel(0, 16)), (Colour{35, 84, 106}));
+
+    // Undo leaves the view where it is.
+    MapForm->ui().ScrollBar1->setValue(100);
+    ASSERT_TRUE(session_.history().canUndo());
+    MapForm->ui().Undo1->trigger();
+    EXPECT_EQ(MapForm->viewLeft(), 100);
+    EXPECT_EQ(MapForm->ui().ScrollBar1->value(), 100);
 }
 
 TEST_F(MapEditorTest, EditMapOnAShownEditorOnlyRaisesIt) {
     const fs::path level = karvell::test::levelsDir() / "smallmap.lvl";
-    Form1->Edit1->setText(QString::fromStdString(level.string()));
-    Form1->EditSourceMap1->trigger();
+    Form1->ui().Edit1->setText(QString::fromStdString(level.string()));
+    Form1->ui().EditSourceMap1->trigger();
     ASSERT_TRUE(MapForm->isVisible());
     const std::uint64_t loaded = session_.grid().countNonEmpty();
     EXPECT_GT(loaded, 0u);
     const QImage shown = bitmap();
 
-    Form1->Edit1->clear();
-    Form1->EditSourceMap1->trigger();
+    Form1->ui().Edit1->clear();
+    Form1->ui().EditSourceMap1->trigger();
     EXPECT_EQ(session_.grid().countNonEmpty(), 0u);
     EXPECT_EQ(bitmap(), shown);
 
     // Closing keeps the grid; showing again draws it.
     session_.paintCell(512, 512, 255);
     MapForm->close();
-    EXPECT_FALSE(MapForm->EditorActive);
+    EXPECT_FALSE(MapForm->editorActive());
     EXPECT_EQ(session_.grid().at(512, 512), 255);
     MapForm->showFromEditMap();
-    EXPECT_TRUE(MapForm->EditorActive);
+    EXPECT_TRUE(MapForm->editorActive());
     EXPECT_TRUE(showsColour(512, 512, {36, 76, 143}));
 }
 
@@ -381,20 +387,20 @@ TEST_F(MapEditorTest, HandlersDoNothingWhileTheEditorIsClosed) {
     session_.paintCell(512, 512, 255);
     MapForm->MapImgMouseDown(Qt::LeftButton, Qt::NoModifier, 20, 20);
     MapForm->MapImgMouseMove(Qt::LeftButton, Qt::NoModifier, 40, 20);
-    MapForm->ScrollBar1->setValue(100);
+    MapForm->ui().ScrollBar1->setValue(100);
     MapForm->redrawmap();
     MapForm->redrawtile(512, 512);
     EXPECT_EQ(session_.grid().countNonEmpty(), 1u);
-    EXPECT_EQ(session_.ViewLeft(), 512);
+    EXPECT_EQ(MapForm->viewLeft(), 512);
     EXPECT_EQ(bitmap(), before);
 }
 
 class MapSaveTest : public MapEditorTest {
 protected:
     void save(const QString& source, const QString& target) {
-        Form1->Edit1->setText(source);
-        Form1->Edit2->setText(target);
-        MapForm->Save1->trigger();
+        Form1->ui().Edit1->setText(source);
+        Form1->ui().Edit2->setText(target);
+        MapForm->ui().Save1->trigger();
     }
     QString statusText() const { return MapForm->statusText(); }
 };
@@ -408,7 +414,7 @@ TEST_F(MapSaveTest, SavesThePaintedGridTranslatedInColumnOrder) {
     session_.setTableEntry(5, 0, false);
     openEditor();
     setTargetCode("7");
-    QTest::mouseClick(MapForm->MapImg, Qt::LeftButton, Qt::NoModifier, {16 * 6 + 1, 16 * 5 + 1});
+    QTest::mouseClick(MapForm->ui().MapImg, Qt::LeftButton, Qt::NoModifier, {16 * 6 + 1, 16 * 5 + 1});
     const fs::path target = dir_ / "b.lvl";
     save("", QString::fromStdString(target.string()));
 
@@ -420,7 +426,7 @@ TEST_F(MapSaveTest, SavesThePaintedGridTranslatedInColumnOrder) {
     reader.next(bytes);
     EXPECT_TRUE(reader.hadTileset());
     EXPECT_EQ(statusText(), QString("Saved 4 tiles to %1").arg(QString::fromStdString(target.string())));
-    EXPECT_EQ(Form1->Edit2->text(), QString::fromStdString(target.string()));
+    EXPECT_EQ(Form1->ui().Edit2->text(), QString::fromStdString(target.string()));
     EXPECT_EQ(dir_.listing(), std::vector<std::string>{"b.lvl"});
 }
 
@@ -436,23 +442,23 @@ TEST_F(MapSaveTest, SameSourceAndTargetReplacesTheSource) {
     const fs::path level = dir_ / "a.lvl";
     fs::copy_file(karvell::test::levelsDir() / "smallmap.lvl", level);
     const QString path = QString::fromStdString(level.string());
-    Form1->Edit1->setText(path);
-    Form1->EditSourceMap1->trigger();
+    Form1->ui().Edit1->setText(path);
+    Form1->ui().EditSourceMap1->trigger();
     const std::uint64_t cells = session_.grid().countNonEmpty();
     ASSERT_EQ(session_.grid().at(0, 0), 0);
     session_.paintCell(0, 0, 3);
     save(path, path);
     EXPECT_EQ(readRecords(level).size(), cells + 1);
-    EXPECT_EQ(Form1->Edit2->text(), path);
+    EXPECT_EQ(Form1->ui().Edit2->text(), path);
     EXPECT_EQ(dir_.listing(), std::vector<std::string>{"a.lvl"});
 }
 
 TEST_F(MapSaveTest, KeepsTheMetadataThatEditMapReadWithTheGrid) {
     useTileset();
     fs::copy_file(karvell::test::levelsDir() / "smallmape.lvl", dir_ / "a.lvl");
-    Form1->MRight->trigger();
-    Form1->Edit1->setText("a.lvl");
-    Form1->EditSourceMap1->trigger();
+    Form1->ui().MRight->trigger();
+    Form1->ui().Edit1->setText("a.lvl");
+    Form1->ui().EditSourceMap1->trigger();
     save("a.lvl", "b.lvl");
     EXPECT_TRUE(statusText().endsWith(" to b.lvl (1 region kept)")) << statusText().toStdString();
     const std::vector<std::uint8_t> saved = karvell::test::readBytes(dir_ / "b.lvl");
@@ -462,8 +468,8 @@ TEST_F(MapSaveTest, KeepsTheMetadataThatEditMapReadWithTheGrid) {
 
     // A level without metadata loaded next leaves none behind for the save.
     fs::copy_file(karvell::test::levelsDir() / "smallmap.lvl", dir_ / "c.lvl");
-    Form1->Edit1->setText("c.lvl");
-    Form1->EditSourceMap1->trigger();
+    Form1->ui().Edit1->setText("c.lvl");
+    Form1->ui().EditSourceMap1->trigger();
     save("c.lvl", "d.lvl");
     EXPECT_TRUE(statusText().endsWith(" to d.lvl")) << statusText().toStdString();
     const std::vector<std::uint8_t> plain = karvell::test::readBytes(dir_ / "d.lvl");
@@ -483,7 +489,7 @@ TEST_F(MapSaveTest, FailuresReportAndLeaveNoFile) {
     EXPECT_TRUE(dir_.listing().empty());
     EXPECT_TRUE(statusText().contains(QString::fromStdString(missing))) << statusText().toStdString();
     EXPECT_FALSE(statusText().startsWith("Saved"));
-    EXPECT_EQ(Form1->Edit2->text(), QString::fromStdString(missing));
+    EXPECT_EQ(Form1->ui().Edit2->text(), QString::fromStdString(missing));
 
     // A target that cannot be replaced (a folder of that name) stays as it was.
     fs::create_directory(dir_ / "c.lvl");

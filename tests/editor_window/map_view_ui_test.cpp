@@ -27,16 +27,16 @@ protected:
     }
 
     void wheel(QPoint at, QPoint angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QWheelEvent event(at, MapForm->MapImg->mapToGlobal(at), QPoint(), angle, Qt::NoButton,
+        QWheelEvent event(at, MapForm->ui().MapImg->mapToGlobal(at), QPoint(), angle, Qt::NoButton,
                           modifiers, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(MapForm->MapImg, &event);
+        QApplication::sendEvent(MapForm->ui().MapImg, &event);
     }
 
-    QPoint origin() const { return {session_.ViewLeft(), session_.ViewTop()}; }
-    QPoint bars() const { return {MapForm->ScrollBar1->value(), MapForm->ScrollBar2->value()}; }
+    QPoint origin() const { return {MapForm->viewLeft(), MapForm->viewTop()}; }
+    QPoint bars() const { return {MapForm->ui().ScrollBar1->value(), MapForm->ui().ScrollBar2->value()}; }
 
     QPoint cellUnder(QPoint at) const {
-        return origin() + QPoint(at.x() / MapForm->CellPixels, at.y() / MapForm->CellPixels);
+        return origin() + QPoint(at.x() / MapForm->cellPixels(), at.y() / MapForm->cellPixels());
     }
 
     // The colour of a 1x pixel worked out from the grid and the tileset alone:
@@ -70,7 +70,7 @@ protected:
     ::testing::AssertionResult showsTheMapAtActualSize() const {
         for (int y = 0; y < bitmap().height(); ++y)
             for (int x = 0; x < bitmap().width(); ++x) {
-                const int cx = session_.ViewLeft() + x / 16, cy = session_.ViewTop() + y / 16;
+                const int cx = MapForm->viewLeft() + x / 16, cy = MapForm->viewTop() + y / 16;
                 const Colour want = actualPixel(session_.grid().at(cx, cy), x % 16, y % 16);
                 const Colour got = colourOf(bitmap().pixel(x, y));
                 if (!(got == want))
@@ -95,13 +95,13 @@ TEST_F(MapViewTest, AStrokeUndoneAndRedoneWithTheKeys) {
     setTargetCode("7");
     activate();
     const QImage before = bitmap().copy();
-    QWidget* box = MapForm->MapImg;
+    QWidget* box = MapForm->ui().MapImg;
     QTest::mousePress(box, Qt::LeftButton, Qt::NoModifier, {8, 8});
     sendMove(box, {24, 8}, Qt::LeftButton);
     sendMove(box, {40, 24}, Qt::LeftButton);
     QTest::mouseRelease(box, Qt::LeftButton, Qt::NoModifier, {40, 24});
     ASSERT_EQ(session_.grid().at(513, 512), 7);
-    EXPECT_EQ(MapForm->Undo1->text(), "Undo Paint");
+    EXPECT_EQ(MapForm->ui().Undo1->text(), "Undo Paint");
     const QImage painted = bitmap().copy();
 
     QTest::keyClick(MapForm, Qt::Key_Z, Qt::ControlModifier);
@@ -110,8 +110,8 @@ TEST_F(MapViewTest, AStrokeUndoneAndRedoneWithTheKeys) {
     EXPECT_EQ(session_.grid().at(514, 513), 0);
     EXPECT_EQ(bitmap(), before);
     EXPECT_EQ(MapForm->statusText(), "Undid Paint of 3 cells");
-    EXPECT_EQ(MapForm->Redo1->text(), "Redo Paint");
-    EXPECT_TRUE(MapForm->Redo1->isEnabled());
+    EXPECT_EQ(MapForm->ui().Redo1->text(), "Redo Paint");
+    EXPECT_TRUE(MapForm->ui().Redo1->isEnabled());
 
     QTest::keyClick(MapForm, Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(bitmap(), painted);
@@ -119,24 +119,24 @@ TEST_F(MapViewTest, AStrokeUndoneAndRedoneWithTheKeys) {
     QTest::keyClick(MapForm, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(bitmap(), painted);
     EXPECT_EQ(session_.grid().at(514, 513), 7);
-    EXPECT_FALSE(MapForm->Redo1->isEnabled());
+    EXPECT_FALSE(MapForm->ui().Redo1->isEnabled());
 }
 
 TEST_F(MapViewTest, UndoingAnEditMapBringsThePaintingBack) {
     openEditor();
     session_.paintCell(512, 512, 191);
-    Form1->Edit1->clear();
-    Form1->EditSourceMap1->trigger();  // no source level: an empty grid
+    Form1->ui().Edit1->clear();
+    Form1->ui().EditSourceMap1->trigger();  // no source level: an empty grid
     ASSERT_EQ(session_.grid().countNonEmpty(), 0u);
-    EXPECT_EQ(MapForm->Undo1->text(), "Undo Edit Map");
+    EXPECT_EQ(MapForm->ui().Undo1->text(), "Undo Edit Map");
     MapForm->redrawmap();
     ASSERT_TRUE(showsColour(512, 512, {0, 0, 0}));
 
-    MapForm->Undo1->trigger();
+    MapForm->ui().Undo1->trigger();
     EXPECT_EQ(session_.grid().at(512, 512), 191);
     EXPECT_TRUE(showsColour(512, 512, {35, 84, 106}));
     EXPECT_EQ(MapForm->statusText(), "Undid Edit Map");
-    MapForm->Redo1->trigger();
+    MapForm->ui().Redo1->trigger();
     EXPECT_TRUE(showsColour(512, 512, {0, 0, 0}));
 }
 
@@ -146,15 +146,15 @@ TEST_F(MapViewTest, EditMapOnAShownEditorPutsTheBarsAtTheOriginAndRedraws) {
     const std::string level = (dir_ / "a.lvl").string();
     karvell::saveMap(grid, karvell::SwapTable(), karvell::Image(), level);
     openEditor();
-    MapForm->ScrollBar1->setValue(300);
-    MapForm->ScrollBar2->setValue(700);
-    Form1->Edit1->setText(QString::fromStdString(level));
-    Form1->EditSourceMap1->trigger();
+    MapForm->ui().ScrollBar1->setValue(300);
+    MapForm->ui().ScrollBar2->setValue(700);
+    Form1->ui().Edit1->setText(QString::fromStdString(level));
+    Form1->ui().EditSourceMap1->trigger();
     EXPECT_EQ(bars(), QPoint(512, 512));
     EXPECT_EQ(origin(), QPoint(512, 512));
     // The bars moved, so the view shows the loaded map at the new origin.
     EXPECT_TRUE(showsColour(512, 512, {35, 84, 106}));
-    MapForm->ScrollBar2->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    MapForm->ui().ScrollBar2->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     EXPECT_EQ(origin(), QPoint(512, 513));
 }
 
@@ -168,7 +168,7 @@ TEST_F(MapViewTest, CtrlWheelZoomsAboutThePointer) {
     for (const Step& step : {Step{1, 32}, Step{1, 32}, Step{-2, 8}, Step{-3, 1}, Step{-1, 1}, Step{4, 16}}) {
         SCOPED_TRACE(testing::Message() << step.notches << " notches");
         wheel(pointer, {0, 120 * step.notches}, Qt::ControlModifier);
-        EXPECT_EQ(MapForm->CellPixels, step.cellPixels);
+        EXPECT_EQ(MapForm->cellPixels(), step.cellPixels);
         EXPECT_EQ(cellUnder(pointer), cell);
         EXPECT_EQ(bars(), origin());
     }
@@ -195,13 +195,13 @@ TEST_F(MapViewTest, TheViewTheBitmapAndTheMenuFollowTheScale) {
         else
             QTest::keyClick(MapForm, Qt::Key_0, Qt::ControlModifier);
         SCOPED_TRACE(karvell::scaleName(row.cellPixels));
-        EXPECT_EQ(MapForm->CellPixels, row.cellPixels);
-        EXPECT_EQ(MapForm->ViewCols, row.cols);
-        EXPECT_EQ(MapForm->ViewRows, row.rows);
+        EXPECT_EQ(MapForm->cellPixels(), row.cellPixels);
+        EXPECT_EQ(MapForm->viewCols(), row.cols);
+        EXPECT_EQ(MapForm->viewRows(), row.rows);
         EXPECT_EQ(bitmap().size(), QSize(row.cellPixels * row.cols, row.cellPixels * row.rows));
         EXPECT_EQ(bars(), origin());
-        EXPECT_EQ(MapForm->ZoomIn1->isEnabled(), row.zoomIn);
-        EXPECT_EQ(MapForm->ZoomOut1->isEnabled(), row.zoomOut);
+        EXPECT_EQ(MapForm->ui().ZoomIn1->isEnabled(), row.zoomIn);
+        EXPECT_EQ(MapForm->ui().ZoomOut1->isEnabled(), row.zoomOut);
     }
 }
 
@@ -212,10 +212,10 @@ TEST_F(MapViewTest, ACellPaintedAtOneQuarterLandsUnderThePointer) {
     setTargetCode("191");
     const QPoint at(101, 57);
     const QPoint cell = origin() + QPoint(25, 14);
-    sendMove(MapForm->MapImg, at, Qt::NoButton);
+    sendMove(MapForm->ui().MapImg, at, Qt::NoButton);
     EXPECT_EQ(MapForm->pointerText().toStdString(),
               "x " + std::to_string(cell.x()) + ", y " + std::to_string(cell.y()) + " \u00B7 code 0 \u00B7 1/4");
-    QTest::mouseClick(MapForm->MapImg, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseClick(MapForm->ui().MapImg, Qt::LeftButton, Qt::NoModifier, at);
     EXPECT_EQ(session_.grid().at(cell.x(), cell.y()), 191);
     EXPECT_EQ(session_.grid().countNonEmpty(), 1u);
     for (int y = 52; y < 64; ++y)
@@ -233,12 +233,12 @@ TEST_F(MapViewTest, ActualSizeDrawsExactlyTheOneToOneDrawing) {
     openEditor();
     ASSERT_TRUE(showsTheMapAtActualSize());
     const QImage first = bitmap().copy();
-    MapForm->ZoomOut1->trigger();
-    MapForm->ZoomOut1->trigger();
-    MapForm->ZoomIn1->trigger();
-    MapForm->ActualSize1->trigger();
+    MapForm->ui().ZoomOut1->trigger();
+    MapForm->ui().ZoomOut1->trigger();
+    MapForm->ui().ZoomIn1->trigger();
+    MapForm->ui().ActualSize1->trigger();
     MapForm->scrollTo(512, 512);
-    EXPECT_EQ(MapForm->CellPixels, 16);
+    EXPECT_EQ(MapForm->cellPixels(), 16);
     EXPECT_TRUE(showsTheMapAtActualSize());
     EXPECT_EQ(bitmap(), first);
 }
@@ -246,15 +246,15 @@ TEST_F(MapViewTest, ActualSizeDrawsExactlyTheOneToOneDrawing) {
 TEST_F(MapViewTest, WholeMapShowsARealMapPixelForPixel) {
     const std::string level = (levelsDir() / "tactical2.lvl").string();
     ASSERT_TRUE(session_.acceptSourceLevel(level).ok);
-    Form1->EditSourceMap1->trigger();
+    Form1->ui().EditSourceMap1->trigger();
     ASSERT_GT(session_.grid().countNonEmpty(), 1000u);
     resizeClient(1100, 1090);
-    MapForm->WholeMap1->trigger();
-    EXPECT_EQ(MapForm->CellPixels, 1);
+    MapForm->ui().WholeMap1->trigger();
+    EXPECT_EQ(MapForm->cellPixels(), 1);
     EXPECT_EQ(origin(), QPoint(0, 0));
     EXPECT_EQ(bars(), QPoint(0, 0));
-    ASSERT_GE(MapForm->MapImg->width(), 1024);
-    ASSERT_GE(MapForm->MapImg->height(), 1024);
+    ASSERT_GE(MapForm->ui().MapImg->width(), 1024);
+    ASSERT_GE(MapForm->ui().MapImg->height(), 1024);
     ASSERT_EQ(bitmap().size(), QSize(1100, 1090));
 
     std::vector<Colour> mean(256);
@@ -273,14 +273,14 @@ TEST_F(MapViewTest, WholeMapShowsARealMapPixelForPixel) {
 
 TEST_F(MapViewTest, WholeMapGrowsTheWindowAsFarAsTheScreenAllows) {
     openEditor();
-    MapForm->WholeMap1->trigger();
+    MapForm->ui().WholeMap1->trigger();
     const QRect screen = MapForm->screen()->availableGeometry();
     const QRect frame = MapForm->frameGeometry();
     EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width()
                                         << " x " << frame.height();
-    EXPECT_TRUE(MapForm->MapImg->width() >= 1024 || frame.width() == screen.width());
-    EXPECT_TRUE(MapForm->MapImg->height() >= 1024 || frame.height() == screen.height());
-    EXPECT_EQ(MapForm->ViewCols, MapForm->clientArea()->width());
+    EXPECT_TRUE(MapForm->ui().MapImg->width() >= 1024 || frame.width() == screen.width());
+    EXPECT_TRUE(MapForm->ui().MapImg->height() >= 1024 || frame.height() == screen.height());
+    EXPECT_EQ(MapForm->viewCols(), MapForm->clientArea()->width());
     EXPECT_EQ(origin(), QPoint(0, 0));
 }
 
@@ -301,7 +301,7 @@ TEST_P(KeyTest, MovesTheViewAndTheBars) {
     openEditor();
     MapForm->zoomTo(row.cellPixels, {0, 0});
     const QPoint start = origin();
-    QTest::keyClick(MapForm->MapImg, row.key);
+    QTest::keyClick(MapForm->ui().MapImg, row.key);
     EXPECT_EQ(origin(), start + row.move);
     EXPECT_EQ(bars(), origin());
 }
@@ -340,7 +340,7 @@ TEST_F(MapViewTest, TheWheelScrollsAndShiftScrollsSideways) {
 
 TEST_F(MapViewTest, SpaceDragPansWithoutPaintingAndMiddleDragStillPaints) {
     openEditor();
-    QWidget* box = MapForm->MapImg;
+    QWidget* box = MapForm->ui().MapImg;
     QTest::keyPress(box, Qt::Key_Space);
     QTest::mousePress(box, Qt::LeftButton, Qt::NoModifier, {100, 100});
     sendMove(box, {60, 36}, Qt::LeftButton);
@@ -349,7 +349,7 @@ TEST_F(MapViewTest, SpaceDragPansWithoutPaintingAndMiddleDragStillPaints) {
     EXPECT_EQ(origin(), QPoint(512 + 40 / 16, 512 + 64 / 16));
     EXPECT_EQ(bars(), origin());
     EXPECT_EQ(session_.grid().countNonEmpty(), 0u);
-    EXPECT_FALSE(MapForm->Undo1->isEnabled());
+    EXPECT_FALSE(MapForm->ui().Undo1->isEnabled());
 
     QTest::mousePress(box, Qt::MiddleButton, Qt::NoModifier, {20, 20});
     QTest::mouseRelease(box, Qt::MiddleButton, Qt::NoModifier, {20, 20});
@@ -360,24 +360,24 @@ TEST_F(MapViewTest, SpaceDragPansWithoutPaintingAndMiddleDragStillPaints) {
 TEST_F(MapViewTest, ThePointerCellInTheStatusLine) {
     openEditor();
     session_.paintCell(514, 513, 17);
-    sendMove(MapForm->MapImg, {40, 24}, Qt::NoButton);
+    sendMove(MapForm->ui().MapImg, {40, 24}, Qt::NoButton);
     EXPECT_EQ(MapForm->pointerText(), QString::fromUtf8("x 514, y 513 \u00B7 code 17 \u00B7 1x"));
     // Scrolling changes the cell under a pointer that stays put.
-    MapForm->ScrollBar1->setValue(1020);
+    MapForm->ui().ScrollBar1->setValue(1020);
     EXPECT_EQ(MapForm->pointerText(), QString::fromUtf8("x 1022, y 513 \u00B7 code 0 \u00B7 1x"));
-    sendMove(MapForm->MapImg, {100, 24}, Qt::NoButton);
+    sendMove(MapForm->ui().MapImg, {100, 24}, Qt::NoButton);
     EXPECT_EQ(MapForm->pointerText(), QString::fromUtf8("x 1026, y 513 \u00B7 outside the map \u00B7 1x"));
     QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(MapForm->MapImg, &leave);
+    QApplication::sendEvent(MapForm->ui().MapImg, &leave);
     EXPECT_TRUE(MapForm->pointerText().isEmpty());
 }
 
 TEST_F(MapViewTest, ALongFailureIsReadableInFull) {
     openEditor();
     const std::string missing = (dir_ / "a folder that does not exist" / "deeper still" / "ro.lvl").string();
-    Form1->Edit2->setText(QString::fromStdString(missing));
+    Form1->ui().Edit2->setText(QString::fromStdString(missing));
     const int width = MapForm->width();
-    MapForm->Save1->trigger();
+    MapForm->ui().Save1->trigger();
     QApplication::processEvents();
 
     const QString full = MapForm->statusText();

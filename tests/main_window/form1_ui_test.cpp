@@ -50,13 +50,13 @@ TEST_F(MainWindowTest, StartsWithTilesBmpInBothTilesetsAndPictures) {
     EXPECT_EQ(session_.targetTileset(), tiles);
     EXPECT_EQ(session_.table(), karvell::SwapTable{});
     // The pictures are copies without any frame: the initial values ran no handler.
-    EXPECT_EQ(f->SourceEd->picture(), pictureOf(tiles));
-    EXPECT_EQ(f->DestEd->picture(), pictureOf(tiles));
-    EXPECT_EQ(f->SourceSpin->text(), "1");
-    EXPECT_EQ(f->DestSpin->text(), "1");
-    EXPECT_TRUE(f->CheckVal->isChecked());
-    EXPECT_TRUE(f->Edit1->text().isEmpty());
-    EXPECT_TRUE(f->Edit2->text().isEmpty());
+    EXPECT_EQ(f->ui().SourceEd->picture(), pictureOf(tiles));
+    EXPECT_EQ(f->ui().DestEd->picture(), pictureOf(tiles));
+    EXPECT_EQ(f->ui().SourceSpin->text(), "1");
+    EXPECT_EQ(f->ui().DestSpin->text(), "1");
+    EXPECT_TRUE(f->ui().CheckVal->isChecked());
+    EXPECT_TRUE(f->ui().Edit1->text().isEmpty());
+    EXPECT_TRUE(f->ui().Edit2->text().isEmpty());
     EXPECT_EQ(f->orientationFlags(), OrientationFlags{});
 }
 
@@ -66,8 +66,8 @@ TEST_F(MainWindowTest, StartsWithEmptyTilesetsWithoutTilesBmp) {
     TForm1* f = makeForm();
     EXPECT_TRUE(session_.sourceTileset().empty());
     EXPECT_TRUE(session_.targetTileset().empty());
-    EXPECT_TRUE(f->SourceEd->picture().isNull());
-    EXPECT_TRUE(f->DestEd->picture().isNull());
+    EXPECT_TRUE(f->ui().SourceEd->picture().isNull());
+    EXPECT_TRUE(f->ui().DestEd->picture().isNull());
     EXPECT_EQ(session_.table(), karvell::SwapTable{});
     EXPECT_TRUE(f->statusText().startsWith("Cannot")) << f->statusText().toStdString();
     EXPECT_TRUE(f->statusText().contains("tiles.bmp"));
@@ -96,15 +96,15 @@ TEST_F(MainWindowTest, WindowSettingsAndControlGeometry) {
         ASSERT_NE(w, nullptr) << name.toStdString();
         EXPECT_EQ(w->geometry(), rect) << name.toStdString();
     }
-    EXPECT_EQ(f->Label1->text(), "Source tile code");
-    EXPECT_EQ(f->Label2->text(), "Target tile code");
-    EXPECT_EQ(f->CheckVal->text(), "Verify Values");
-    EXPECT_EQ(f->SrcLvlBtn->text(), "Source lvl...");
-    EXPECT_EQ(f->Button1->text(), "Target lvl..");
-    EXPECT_EQ(f->SourceSpin->minimum(), 1);
-    EXPECT_EQ(f->SourceSpin->maximum(), 255);
-    EXPECT_EQ(f->DestSpin->minimum(), 0);
-    EXPECT_EQ(f->DestSpin->maximum(), 255);
+    EXPECT_EQ(f->ui().Label1->text(), "Source tile code");
+    EXPECT_EQ(f->ui().Label2->text(), "Target tile code");
+    EXPECT_EQ(f->ui().CheckVal->text(), "Verify Values");
+    EXPECT_EQ(f->ui().SrcLvlBtn->text(), "Source lvl...");
+    EXPECT_EQ(f->ui().Button1->text(), "Target lvl..");
+    EXPECT_EQ(f->ui().SourceSpin->minimum(), 1);
+    EXPECT_EQ(f->ui().SourceSpin->maximum(), 255);
+    EXPECT_EQ(f->ui().DestSpin->minimum(), 0);
+    EXPECT_EQ(f->ui().DestSpin->maximum(), 255);
 }
 
 TEST_F(MainWindowTest, TabMovesThroughTheControlsInOrder) {
@@ -112,9 +112,9 @@ TEST_F(MainWindowTest, TabMovesThroughTheControlsInOrder) {
     f->show();
     QApplication::setActiveWindow(f);
     ASSERT_TRUE(QTest::qWaitForWindowActive(f));
-    f->Edit1->setFocus();
-    const std::vector<QWidget*> order = {f->Edit2,    f->SourceSpin, f->DestSpin,
-                                         f->CheckVal, f->SrcLvlBtn,  f->Button1, f->Edit1};
+    f->ui().Edit1->setFocus();
+    const std::vector<QWidget*> order = {f->ui().Edit2,    f->ui().SourceSpin, f->ui().DestSpin,
+                                         f->ui().CheckVal, f->ui().SrcLvlBtn,  f->ui().Button1, f->ui().Edit1};
     for (QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget* focused = QApplication::focusWidget();
@@ -133,30 +133,30 @@ TEST_F(MainWindowTest, MenuTreeCaptions) {
             if (a->isVisible()) list << a->text();
         return list;
     };
-    EXPECT_EQ(captions(f->MainMenu1), (QStringList{"&File", "&Map", "&Tiles", "&Swap", "&Help"}));
-    EXPECT_EQ(captions(f->File1), (QStringList{"&Source lvl...", "&Target lvl..",
+    EXPECT_EQ(captions(f->ui().MainMenu1), (QStringList{"&File", "&Map", "&Tiles", "&Swap", "&Help"}));
+    EXPECT_EQ(captions(f->ui().File1), (QStringList{"&Source lvl...", "&Target lvl..",
                                                "Source t&iles...", "Tar&get tiles...", "E&xit"}));
-    EXPECT_EQ(captions(f->Map1), (QStringList{"&Mirror", "&Rotate   ", "&Edit Map"}));
-    EXPECT_EQ(captions(f->Mirror1), (QStringList{"&Horizontally", "&Vertically"}));
-    EXPECT_EQ(captions(f->Rotate901), (QStringList{"&Left", "&Right"}));
-    EXPECT_EQ(captions(f->iles2),
+    EXPECT_EQ(captions(f->ui().Map1), (QStringList{"&Mirror", "&Rotate   ", "&Edit Map"}));
+    EXPECT_EQ(captions(f->ui().Mirror1), (QStringList{"&Horizontally", "&Vertically"}));
+    EXPECT_EQ(captions(f->ui().Rotate901), (QStringList{"&Left", "&Right"}));
+    EXPECT_EQ(captions(f->ui().iles2),
               (QStringList{"&Mirror", "&Rotate   ", "&Copy from Left to Right"}));
-    EXPECT_EQ(captions(f->Mirror2), (QStringList{"&Horizontally", "&Vertically"}));
-    EXPECT_EQ(captions(f->Rotate902), (QStringList{"&Left", "&Right"}));
-    EXPECT_EQ(captions(f->Swap1),
+    EXPECT_EQ(captions(f->ui().Mirror2), (QStringList{"&Horizontally", "&Vertically"}));
+    EXPECT_EQ(captions(f->ui().Rotate902), (QStringList{"&Left", "&Right"}));
+    EXPECT_EQ(captions(f->ui().Swap1),
               (QStringList{"&Reset", "&Swap tiles!", "", "&Translation table...",
                            "&Match tiles by picture", "&Load table...", "Sa&ve table..."}));
-    EXPECT_EQ(captions(f->Help1), (QStringList{"&User guide", "&About"}));
-    EXPECT_FALSE(f->Check1->isVisible());
+    EXPECT_EQ(captions(f->ui().Help1), (QStringList{"&User guide", "&About"}));
+    EXPECT_FALSE(f->ui().Check1->isVisible());
     for (QAction* a : f->findChildren<QAction*>())
-        if (a != f->Check1) {  // a hidden action also reads as disabled
+        if (a != f->ui().Check1) {  // a hidden action also reads as disabled
             EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
         }
 }
 
 TEST_F(MainWindowTest, CheckPictureIsAGreenDiscOnTransparentWhite) {
     TForm1* f = makeForm();
-    const QImage check = f->Check1->icon().pixmap(10, 10).toImage();
+    const QImage check = f->ui().Check1->icon().pixmap(10, 10).toImage();
     ASSERT_EQ(check.size(), QSize(10, 10));
     EXPECT_EQ(qAlpha(check.pixel(0, 0)), 0);
     EXPECT_EQ(qAlpha(check.pixel(0, 9)), 0);
@@ -186,10 +186,10 @@ TEST_P(ToggleTest, RotationsExcludeEachOtherMirrorsAreIndependent) {
     TForm1* f = makeForm();
     for (const char* name : GetParam().clicks) f->findChild<QAction*>(name)->trigger();
     EXPECT_EQ(f->orientationFlags(), GetParam().flags);
-    const std::map<QAction*, bool> shown = {{f->MRight, GetParam().flags.rotateRight},
-                                            {f->MLeft, GetParam().flags.rotateLeft},
-                                            {f->MUpDown, GetParam().flags.mirrorUpDown},
-                                            {f->MLeftRight, GetParam().flags.mirrorLeftRight}};
+    const std::map<QAction*, bool> shown = {{f->ui().MRight, GetParam().flags.rotateRight},
+                                            {f->ui().MLeft, GetParam().flags.rotateLeft},
+                                            {f->ui().MUpDown, GetParam().flags.mirrorUpDown},
+                                            {f->ui().MLeftRight, GetParam().flags.mirrorLeftRight}};
     for (const auto& [item, checked] : shown) {
         EXPECT_EQ(TForm1::toggleChecked(item), checked) << item->objectName().toStdString();
         EXPECT_EQ(!item->icon().isNull(), checked) << item->objectName().toStdString();
@@ -228,8 +228,8 @@ protected:
         mirrored_ = session_.targetTileset();
     }
     std::function<void(const QString&)> handler(int n) {
-        FileOpenAction* actions[] = {form_->FileOpen1, form_->FileOpen2, form_->FileOpen3,
-                                     form_->FileOpen4};
+        FileOpenAction* actions[] = {form_->ui().FileOpen1, form_->ui().FileOpen2, form_->ui().FileOpen3,
+                                     form_->ui().FileOpen4};
         return [a = actions[n - 1]](const QString& p) { a->acceptPath(p); };
     }
     Image tiles_ = makeTileset();
@@ -249,19 +249,19 @@ TEST_F(AcceptTest, LevelWithTilesetLoadsIntoTheHandlersTilesets) {
         SCOPED_TRACE(row.handler);
         session_.setSourceTileset(tiles_);
         session_.setTargetTileset(mirrored_);
-        form_->Edit1->clear();
-        form_->Edit2->clear();
+        form_->ui().Edit1->clear();
+        form_->ui().Edit2->clear();
         handler(row.handler)(q(level));
         EXPECT_EQ(session_.sourceTileset(), row.source ? levelTiles : tiles_);
         EXPECT_EQ(session_.targetTileset(), row.target ? levelTiles : mirrored_);
         if (row.source) {
-            EXPECT_EQ(form_->SourceEd->picture(), pictureOf(levelTiles));
+            EXPECT_EQ(form_->ui().SourceEd->picture(), pictureOf(levelTiles));
         }
         if (row.target) {
-            EXPECT_EQ(form_->DestEd->picture(), pictureOf(levelTiles));
+            EXPECT_EQ(form_->ui().DestEd->picture(), pictureOf(levelTiles));
         }
-        EXPECT_EQ(form_->Edit1->text(), row.handler == 1 ? q(level) : "");
-        EXPECT_EQ(form_->Edit2->text(), row.handler == 2 ? q(level) : "");
+        EXPECT_EQ(form_->ui().Edit1->text(), row.handler == 1 ? q(level) : "");
+        EXPECT_EQ(form_->ui().Edit2->text(), row.handler == 2 ? q(level) : "");
         EXPECT_TRUE(form_->statusText().startsWith("Loaded")) << form_->statusText().toStdString();
         EXPECT_TRUE(form_->statusText().contains(q(level)));
     }
@@ -274,18 +274,18 @@ TEST_F(AcceptTest, BmpFileLoadsLikeALevel) {
     Image other = makeTileset(320, 170);
     other.palette[3] = Rgb{1, 2, 3};
     saveBmp(other, dir_ / "other.bmp");
-    form_->FileOpen4->acceptPath(q(dir_ / "other.bmp"));
+    form_->ui().FileOpen4->acceptPath(q(dir_ / "other.bmp"));
     EXPECT_EQ(session_.targetTileset(), other);
     EXPECT_EQ(session_.sourceTileset(), tiles_);
     // Shown unscaled: the picture is the whole image, the box clips it.
-    EXPECT_EQ(form_->DestEd->picture().size(), QSize(320, 170));
+    EXPECT_EQ(form_->ui().DestEd->picture().size(), QSize(320, 170));
 }
 
 TEST_F(AcceptTest, FailedLoadsKeepTilesetsAndPicturesButSetThePathBox) {
     const std::filesystem::path noTileset = copyLevel("smallmap.lvl");
     const std::filesystem::path missing = dir_ / "missing.lvl";
-    const QImage sourcePicture = form_->SourceEd->picture();
-    const QImage destPicture = form_->DestEd->picture();
+    const QImage sourcePicture = form_->ui().SourceEd->picture();
+    const QImage destPicture = form_->ui().DestEd->picture();
     struct Row {
         int handler;
         std::filesystem::path path;
@@ -300,29 +300,29 @@ TEST_F(AcceptTest, FailedLoadsKeepTilesetsAndPicturesButSetThePathBox) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.handler);
         SCOPED_TRACE(row.path.filename().string());
-        form_->Edit1->clear();
-        form_->Edit2->clear();
+        form_->ui().Edit1->clear();
+        form_->ui().Edit2->clear();
         handler(row.handler)(q(row.path));
         EXPECT_EQ(session_.sourceTileset(), tiles_);
         EXPECT_EQ(session_.targetTileset(), mirrored_);
-        EXPECT_EQ(form_->SourceEd->picture(), sourcePicture);
-        EXPECT_EQ(form_->DestEd->picture(), destPicture);
-        EXPECT_EQ(form_->Edit1->text(), row.handler == 1 ? q(row.path) : "");
-        EXPECT_EQ(form_->Edit2->text(), row.handler == 2 ? q(row.path) : "");
+        EXPECT_EQ(form_->ui().SourceEd->picture(), sourcePicture);
+        EXPECT_EQ(form_->ui().DestEd->picture(), destPicture);
+        EXPECT_EQ(form_->ui().Edit1->text(), row.handler == 1 ? q(row.path) : "");
+        EXPECT_EQ(form_->ui().Edit2->text(), row.handler == 2 ? q(row.path) : "");
         EXPECT_TRUE(form_->statusText().startsWith(row.status))
             << form_->statusText().toStdString();
         EXPECT_TRUE(form_->statusText().contains(q(row.path)));
     }
-    form_->FileOpen2->acceptPath(q(missing));
+    form_->ui().FileOpen2->acceptPath(q(missing));
     EXPECT_EQ(form_->statusText(),
               QString("New target level %1: Swap tiles! will create it").arg(q(missing)));
 }
 
 TEST_F(AcceptTest, ZeroLengthFileEmptiesTheTileset) {
     writeBytes(dir_ / "empty.bmp", {});
-    form_->FileOpen4->acceptPath(q(dir_ / "empty.bmp"));
+    form_->ui().FileOpen4->acceptPath(q(dir_ / "empty.bmp"));
     EXPECT_TRUE(session_.targetTileset().empty());
-    EXPECT_TRUE(form_->DestEd->picture().isNull());
+    EXPECT_TRUE(form_->ui().DestEd->picture().isNull());
 }
 
 TEST_F(MainWindowTest, FileDialogSettings) {
@@ -333,10 +333,10 @@ TEST_F(MainWindowTest, FileDialogSettings) {
         const char* filter;
         const char* suffix;
     };
-    for (const Row& row : {Row{f->FileOpen1, "Source lvl...", "Subspace map files (*.lvl)", "lvl"},
-                           Row{f->FileOpen2, "Target lvl..", "Subspace map files (*.lvl)", "lvl"},
-                           Row{f->FileOpen3, "Source tiles...", "Subspace tiles (*.lvl *.bmp)", ""},
-                           Row{f->FileOpen4, "Target tiles...", "Subspace tiles (*.lvl *.bmp)", ""}}) {
+    for (const Row& row : {Row{f->ui().FileOpen1, "Source lvl...", "Subspace map files (*.lvl)", "lvl"},
+                           Row{f->ui().FileOpen2, "Target lvl..", "Subspace map files (*.lvl)", "lvl"},
+                           Row{f->ui().FileOpen3, "Source tiles...", "Subspace tiles (*.lvl *.bmp)", ""},
+                           Row{f->ui().FileOpen4, "Target tiles...", "Subspace tiles (*.lvl *.bmp)", ""}}) {
         SCOPED_TRACE(row.caption);
         EXPECT_EQ(row.action->text(), row.caption);
         QFileDialog* d = row.action->dialog();
@@ -371,15 +371,15 @@ TEST_F(MainWindowTest, TargetDialogAcceptsANewNameAndRemembersIt) {
         });
     };
     answer(true, "newmap");
-    f->Button1->click();
-    EXPECT_EQ(f->Edit2->text(), folder + "/newmap.lvl");
+    f->ui().Button1->click();
+    EXPECT_EQ(f->ui().Edit2->text(), folder + "/newmap.lvl");
     EXPECT_TRUE(f->statusText().startsWith("New target level"));
 
-    f->Edit2->setText("typed by hand");
+    f->ui().Edit2->setText("typed by hand");
     answer(false, {});
-    f->argetlvl1->trigger();
+    f->ui().argetlvl1->trigger();
     EXPECT_EQ(startedWith, folder + "/newmap.lvl");
-    EXPECT_EQ(f->Edit2->text(), "typed by hand");
+    EXPECT_EQ(f->ui().Edit2->text(), "typed by hand");
 }
 
 TEST_F(MainWindowTest, AboutBoxNamesTheProgram) {
@@ -394,7 +394,7 @@ TEST_F(MainWindowTest, AboutBoxNamesTheProgram) {
         modal = box->windowModality() == Qt::ApplicationModal;
         box->accept();
     });
-    f->About1->trigger();
+    f->ui().About1->trigger();
     EXPECT_EQ(title, "About");
     EXPECT_TRUE(text.contains("Karvell v0.5"));
     EXPECT_TRUE(modal);
@@ -405,18 +405,18 @@ TEST_F(MainWindowTest, HoveringMenuItemsKeepsTheLastReport) {
     f->showStatus("Copied tile 19 to tile 38");
     // A menu opened from the menu bar sends the hovered item's tip through it.
     QStatusTipEvent tip({});
-    QApplication::sendEvent(f->MainMenu1, &tip);
+    QApplication::sendEvent(f->ui().MainMenu1, &tip);
     EXPECT_EQ(f->statusText(), "Copied tile 19 to tile 38");
 }
 
 TEST_F(MainWindowTest, ResetRestoresTheIdentityAndLeavesTheTargetBox) {
     TForm1* f = makeForm();
-    f->CheckVal->setChecked(false);
-    f->DestSpin->setValue(77);
+    f->ui().CheckVal->setChecked(false);
+    f->ui().DestSpin->setValue(77);
     ASSERT_EQ(session_.table()[1], 77);
-    f->Reset1->trigger();
+    f->ui().Reset1->trigger();
     EXPECT_EQ(session_.table(), karvell::SwapTable{});
-    EXPECT_EQ(f->DestSpin->text(), "77");
+    EXPECT_EQ(f->ui().DestSpin->text(), "77");
     EXPECT_EQ(f->statusText(), "Every code translates to itself again");
 }
 
@@ -428,7 +428,7 @@ TEST_F(MainWindowTest, ExitAndCloseBothReleaseTheTilesets) {
         f->show();
         ASSERT_FALSE(session_.targetTileset().empty());
         if (viaMenu)
-            f->Exit1->trigger();
+            f->ui().Exit1->trigger();
         else
             f->close();
         EXPECT_FALSE(f->isVisible());
@@ -442,13 +442,13 @@ TEST_F(MainWindowTest, ExitAndCloseBothReleaseTheTilesets) {
 TEST_F(MainWindowTest, EditMapShowsTheEditorAndClosingTheMainWindowClosesIt) {
     TForm1* f = makeForm();
     auto* MapForm = new TMapForm(session_);
-    connectWindows(*f, *MapForm);
+    connectEditor(*f, *MapForm);
     f->show();
     ASSERT_FALSE(MapForm->isVisible());
-    f->EditSourceMap1->trigger();  // an empty source path opens an empty map
+    f->ui().EditSourceMap1->trigger();  // an empty source path opens an empty map
     EXPECT_TRUE(MapForm->isVisible());
     EXPECT_EQ(session_.grid().countNonEmpty(), 0u);
-    f->FileExit1->trigger();
+    f->ui().FileExit1->trigger();
     EXPECT_FALSE(MapForm->isVisible());
     delete MapForm;
 }
@@ -474,18 +474,18 @@ TEST_F(SwapCommandTest, WritesTheTargetAndReportsTheCounts) {
     const std::vector<RecordBytes> before = readLevelRecords(source_);
     ASSERT_EQ(before.size(), 8876u);
     // Through the pickers: 171 -> 0 drops its 676 records, 114 -> 7.
-    form_->SourceSpin->setValue(171);
-    form_->DestSpin->lineEdit()->selectAll();
-    QTest::keyClick(form_->DestSpin->lineEdit(), Qt::Key_Backspace);
+    form_->ui().SourceSpin->setValue(171);
+    form_->ui().DestSpin->lineEdit()->selectAll();
+    QTest::keyClick(form_->ui().DestSpin->lineEdit(), Qt::Key_Backspace);
     ASSERT_EQ(session_.table()[171], 0);
-    form_->SourceSpin->setValue(114);
-    form_->DestSpin->setValue(7);
+    form_->ui().SourceSpin->setValue(114);
+    form_->ui().DestSpin->setValue(7);
     ASSERT_EQ(session_.table()[114], 7);
 
     const std::filesystem::path target = dir_ / "b.lvl";
-    type(form_->Edit1, source_);
-    type(form_->Edit2, target);
-    form_->Swaptiles1->trigger();
+    type(form_->ui().Edit1, source_);
+    type(form_->ui().Edit2, target);
+    form_->ui().Swaptiles1->trigger();
 
     std::vector<RecordBytes> expected;
     for (RecordBytes r : before) {
@@ -506,16 +506,16 @@ TEST_F(SwapCommandTest, WritesTheTargetAndReportsTheCounts) {
               QString("Swapped %1 tiles into %2 (%3 dropped; 4 regions, 6 attributes, 1 other chunk kept)")
                   .arg(grouped(expected.size()), q(target), grouped(dropped)));
     EXPECT_TRUE(form_->statusText().contains(","));
-    EXPECT_EQ(form_->Edit2->text(), q(target));
+    EXPECT_EQ(form_->ui().Edit2->text(), q(target));
 }
 
 TEST_F(SwapCommandTest, AppliesTheMapToggles) {
-    form_->MRight->trigger();
-    form_->MUpDown->trigger();
+    form_->ui().MRight->trigger();
+    form_->ui().MUpDown->trigger();
     const std::filesystem::path target = dir_ / "b.lvl";
-    type(form_->Edit1, source_);
-    type(form_->Edit2, target);
-    form_->Swaptiles1->trigger();
+    type(form_->ui().Edit1, source_);
+    type(form_->ui().Edit2, target);
+    form_->ui().Swaptiles1->trigger();
     std::vector<RecordBytes> expected;
     for (const RecordBytes& r : readLevelRecords(source_)) {
         if (r[3] == 0) continue;
@@ -527,23 +527,23 @@ TEST_F(SwapCommandTest, AppliesTheMapToggles) {
 }
 
 TEST_F(SwapCommandTest, WritesTheTargetTilesetAsTheTilesCommandsLeftIt) {
-    form_->TRightRot->trigger();
+    form_->ui().TRightRot->trigger();
     const Image turned = session_.targetTileset();
     ASSERT_NE(turned, tiles_);
     const std::filesystem::path target = dir_ / "b.lvl";
-    type(form_->Edit1, source_);
-    type(form_->Edit2, target);
-    form_->Swaptiles1->trigger();
+    type(form_->ui().Edit1, source_);
+    type(form_->ui().Edit2, target);
+    form_->ui().Swaptiles1->trigger();
     EXPECT_EQ(loadBmp(target), turned);
     EXPECT_EQ(readLevelRecords(target).size(), readLevelRecords(source_).size());
 }
 
 TEST_F(SwapCommandTest, SamePathReplacesTheSourceAndKeepsThePathBox) {
-    type(form_->Edit1, source_);
-    type(form_->Edit2, source_);
-    form_->Swaptiles1->trigger();
+    type(form_->ui().Edit1, source_);
+    type(form_->ui().Edit2, source_);
+    form_->ui().Swaptiles1->trigger();
     EXPECT_EQ(loadBmp(source_), tiles_);
-    EXPECT_EQ(form_->Edit2->text(), q(source_));
+    EXPECT_EQ(form_->ui().Edit2->text(), q(source_));
     EXPECT_EQ(dir_.listing(), (std::vector<std::string>{"duelpub.lvl", "tiles.bmp"}));
 }
 
@@ -565,9 +565,9 @@ TEST_F(SwapCommandTest, FailuresAreReportedAndWriteNothing) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         form_->showStatus({});
-        type(form_->Edit1, row.source);
-        type(form_->Edit2, row.target);
-        form_->Swaptiles1->trigger();
+        type(form_->ui().Edit1, row.source);
+        type(form_->ui().Edit2, row.target);
+        form_->ui().Swaptiles1->trigger();
         if (row.exact) {
             EXPECT_EQ(form_->statusText(), row.status);
         } else {
@@ -578,18 +578,14 @@ TEST_F(SwapCommandTest, FailuresAreReportedAndWriteNothing) {
             EXPECT_TRUE(form_->statusText().contains(q(named))) << form_->statusText().toStdString();
         }
         EXPECT_EQ(dir_.listing(), (std::vector<std::string>{"duelpub.lvl", "tiles.bmp"}));
-        EXPECT_EQ(form_->Edit2->text(), q(row.target));
+        EXPECT_EQ(form_->ui().Edit2->text(), q(row.target));
     }
 }
 
 TEST_F(SwapCommandTest, EditMapLoadsTheSourceMovedByTheToggles) {
-    session_.setViewLeft(0);
-    session_.setViewTop(0);
-    form_->MLeftRight->trigger();
-    type(form_->Edit1, source_);
-    form_->EditSourceMap1->trigger();
-    EXPECT_EQ(session_.ViewLeft(), 512);
-    EXPECT_EQ(session_.ViewTop(), 512);
+    form_->ui().MLeftRight->trigger();
+    type(form_->ui().Edit1, source_);
+    form_->ui().EditSourceMap1->trigger();
     MapGrid expected;
     for (const RecordBytes& r : readLevelRecords(source_)) {
         TileRecord t = decodeRecord(r);
@@ -599,8 +595,8 @@ TEST_F(SwapCommandTest, EditMapLoadsTheSourceMovedByTheToggles) {
     EXPECT_EQ(session_.grid(), expected);
     EXPECT_TRUE(form_->statusText().startsWith("Loaded")) << form_->statusText().toStdString();
 
-    type(form_->Edit1, dir_ / "missing.lvl");
-    form_->EditSourceMap1->trigger();
+    type(form_->ui().Edit1, dir_ / "missing.lvl");
+    form_->ui().EditSourceMap1->trigger();
     EXPECT_EQ(session_.grid().countNonEmpty(), 0u);
     EXPECT_TRUE(form_->statusText().startsWith("Cannot")) << form_->statusText().toStdString();
 }
@@ -612,17 +608,17 @@ protected:
         FormTest::SetUp();
         writeTiles(tiles_);
         makeForm();
-        form_->CheckVal->setChecked(false);
-        form_->SourceSpin->setValue(5);
-        form_->DestSpin->setValue(9);
+        form_->ui().CheckVal->setChecked(false);
+        form_->ui().SourceSpin->setValue(5);
+        form_->ui().DestSpin->setValue(9);
         table_ = session_.table();
     }
     void expectUntouched() {
         EXPECT_EQ(session_.sourceTileset(), tiles_);
-        EXPECT_EQ(form_->SourceEd->picture().size(), QSize(304, 160));
+        EXPECT_EQ(form_->ui().SourceEd->picture().size(), QSize(304, 160));
         EXPECT_EQ(session_.table(), table_);
-        EXPECT_EQ(form_->SourceSpin->text(), "5");
-        EXPECT_EQ(form_->DestSpin->text(), "9");
+        EXPECT_EQ(form_->ui().SourceSpin->text(), "5");
+        EXPECT_EQ(form_->ui().DestSpin->text(), "9");
     }
     Image tiles_ = makeTileset();
     karvell::SwapTable table_;
@@ -637,15 +633,15 @@ TEST_F(TilesCommandTest, TransformsComeBackToTheOriginal) {
     };
     TForm1* f = form_;
     const Row rows[] = {
-        {"horizontallyTwice", {f->THorizontal1, f->THorizontal1}, {0, 15},
+        {"horizontallyTwice", {f->ui().THorizontal1, f->ui().THorizontal1}, {0, 15},
          "Mirrored every tile of the target tileset top to bottom"},
-        {"verticallyTwice", {f->TVertical1, f->TVertical1}, {15, 0},
+        {"verticallyTwice", {f->ui().TVertical1, f->ui().TVertical1}, {15, 0},
          "Mirrored every tile of the target tileset left to right"},
-        {"rightFourTimes", {f->TRightRot, f->TRightRot, f->TRightRot, f->TRightRot}, {15, 0},
+        {"rightFourTimes", {f->ui().TRightRot, f->ui().TRightRot, f->ui().TRightRot, f->ui().TRightRot}, {15, 0},
          "Turned every tile of the target tileset to the right"},
-        {"rightThenLeft", {f->TRightRot, f->TLeftRot}, {15, 0},
+        {"rightThenLeft", {f->ui().TRightRot, f->ui().TLeftRot}, {15, 0},
          "Turned every tile of the target tileset to the left"},
-        {"leftThenRight", {f->TLeftRot, f->TRightRot}, {0, 15},
+        {"leftThenRight", {f->ui().TLeftRot, f->ui().TRightRot}, {0, 15},
          "Turned every tile of the target tileset to the right"},
     };
     for (const Row& row : rows) {
@@ -657,7 +653,7 @@ TEST_F(TilesCommandTest, TransformsComeBackToTheOriginal) {
                 // and DestEd shows the tileset without frames.
                 EXPECT_EQ(session_.targetTileset().raw(48 + row.topLeftGoesTo.x(), 32 + row.topLeftGoesTo.y()),
                           tiles_.raw(48, 32));
-                EXPECT_EQ(f->DestEd->picture(), pictureOf(session_.targetTileset()));
+                EXPECT_EQ(f->ui().DestEd->picture(), pictureOf(session_.targetTileset()));
             }
         }
         EXPECT_EQ(session_.targetTileset(), tiles_);
@@ -667,10 +663,10 @@ TEST_F(TilesCommandTest, TransformsComeBackToTheOriginal) {
 }
 
 TEST_F(TilesCommandTest, CopyTakesTheSourceTileIntoTheTargetCell) {
-    form_->SourceSpin->setValue(19);
-    form_->DestSpin->setValue(38);
+    form_->ui().SourceSpin->setValue(19);
+    form_->ui().DestSpin->setValue(38);
     table_ = session_.table();
-    form_->CopyfromLefttoRight1->trigger();
+    form_->ui().CopyfromLefttoRight1->trigger();
     for (int y = 0; y < 160; ++y)
         for (int x = 0; x < 304; ++x) {
             const bool inCell = x >= 288 && y >= 16 && y < 32;
@@ -678,7 +674,7 @@ TEST_F(TilesCommandTest, CopyTakesTheSourceTileIntoTheTargetCell) {
                 << x << "," << y;
         }
     EXPECT_EQ(form_->statusText(), "Copied tile 19 to tile 38");
-    EXPECT_EQ(form_->DestEd->picture(), pictureOf(session_.targetTileset()));
+    EXPECT_EQ(form_->ui().DestEd->picture(), pictureOf(session_.targetTileset()));
     EXPECT_EQ(session_.sourceTileset(), tiles_);
     EXPECT_EQ(session_.table(), table_);
 }
@@ -686,24 +682,24 @@ TEST_F(TilesCommandTest, CopyTakesTheSourceTileIntoTheTargetCell) {
 TEST_F(TilesCommandTest, RefusedCopyKeepsEverythingAndDestEdFrames) {
     for (const auto& [s, t] : {std::pair{191, 5}, std::pair{5, 255}}) {
         SCOPED_TRACE(s);
-        form_->SourceSpin->setValue(s);
-        form_->DestSpin->setValue(t);
-        const QImage framed = form_->DestEd->picture();
+        form_->ui().SourceSpin->setValue(s);
+        form_->ui().DestSpin->setValue(t);
+        const QImage framed = form_->ui().DestEd->picture();
         table_ = session_.table();
-        form_->CopyfromLefttoRight1->trigger();
+        form_->ui().CopyfromLefttoRight1->trigger();
         EXPECT_EQ(session_.targetTileset(), tiles_);
-        EXPECT_EQ(form_->DestEd->picture(), framed);
+        EXPECT_EQ(form_->ui().DestEd->picture(), framed);
         EXPECT_EQ(session_.table(), table_);
         EXPECT_TRUE(form_->statusText().startsWith("Cannot copy tile")) << form_->statusText().toStdString();
     }
 }
 
 TEST_F(TilesCommandTest, CopyToZeroChangesNoPixelButRefreshes) {
-    form_->DestSpin->setValue(0);
-    ASSERT_GT(whitePixels(form_->DestEd->picture()).count, 0);
-    form_->CopyfromLefttoRight1->trigger();
+    form_->ui().DestSpin->setValue(0);
+    ASSERT_GT(whitePixels(form_->ui().DestEd->picture()).count, 0);
+    form_->ui().CopyfromLefttoRight1->trigger();
     EXPECT_EQ(session_.targetTileset(), tiles_);
-    EXPECT_EQ(form_->DestEd->picture(), pictureOf(tiles_));
+    EXPECT_EQ(form_->ui().DestEd->picture(), pictureOf(tiles_));
 }
 
 }  // namespace

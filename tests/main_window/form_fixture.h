@@ -9,7 +9,9 @@
 
 #include <filesystem>
 
+#include "app/connect_windows.h"
 #include "main_window/form1.h"
+#include "main_window/table_window.h"
 #include "test_support.h"
 #include "tileset/bmp.h"
 #include "tileset/image.h"
@@ -61,8 +63,11 @@ protected:
         std::filesystem::current_path(oldCwd_);
     }
     void writeTiles(const Image& image) { saveBmp(image, dir_ / "tiles.bmp"); }
+    // The main window with its table window, met as the program meets them.
     TForm1* makeForm() {
         form_ = new TForm1(session_);
+        table_ = new TableWindow(session_, form_);
+        connectTableWindow(*form_, *table_);
         return form_;
     }
     // A main window over the test tileset, shown and active, so key presses reach it.
@@ -85,6 +90,7 @@ protected:
     std::filesystem::path oldCwd_;
     karvell::Session session_;
     TForm1* form_ = nullptr;
+    TableWindow* table_ = nullptr;  // owned by form_
 };
 
 }  // namespace karvell::test

@@ -63,41 +63,41 @@ protected:
 };
 
 TEST_F(PickerTest, ArrowingTheSourceShowsItsEntryAndFramesBothPictures) {
-    QTest::keyClick(form_->SourceSpin->lineEdit(), Qt::Key_Up);
-    EXPECT_EQ(form_->SourceSpin->text(), "2");
-    EXPECT_EQ(form_->DestSpin->text(), "2");
+    QTest::keyClick(form_->ui().SourceSpin->lineEdit(), Qt::Key_Up);
+    EXPECT_EQ(form_->ui().SourceSpin->text(), "2");
+    EXPECT_EQ(form_->ui().DestSpin->text(), "2");
     EXPECT_EQ(session_.table(), identity());
-    expectFrame(form_->SourceEd, 2);
-    expectFrame(form_->DestEd, 2);
+    expectFrame(form_->ui().SourceEd, 2);
+    expectFrame(form_->ui().DestEd, 2);
     // The frames live in the pictures only.
     EXPECT_EQ(session_.sourceTileset(), makeTileset());
     EXPECT_EQ(session_.targetTileset(), makeTileset());
 }
 
 TEST_F(PickerTest, ClickingATargetTileStoresItForTheSource) {
-    clickTile(form_->DestEd, 3, 2);
-    EXPECT_EQ(form_->DestSpin->text(), "42");
+    clickTile(form_->ui().DestEd, 3, 2);
+    EXPECT_EQ(form_->ui().DestSpin->text(), "42");
     karvell::SwapTable expected;
     expected.set(1, 42);
     EXPECT_EQ(session_.table(), expected);
-    expectFrame(form_->DestEd, 42);
-    expectNoFrame(form_->SourceEd);
+    expectFrame(form_->ui().DestEd, 42);
+    expectNoFrame(form_->ui().SourceEd);
 
     // Choosing source 42 shows its own entry, which leaves the table alone.
-    clickTile(form_->SourceEd, 3, 2);
-    EXPECT_EQ(form_->SourceSpin->text(), "42");
-    EXPECT_EQ(form_->DestSpin->text(), "42");
+    clickTile(form_->ui().SourceEd, 3, 2);
+    EXPECT_EQ(form_->ui().SourceSpin->text(), "42");
+    EXPECT_EQ(form_->ui().DestSpin->text(), "42");
     EXPECT_EQ(session_.table(), expected);
-    expectFrame(form_->SourceEd, 42);
+    expectFrame(form_->ui().SourceEd, 42);
 }
 
 TEST_F(PickerTest, ClickingTheChosenTileAgainDoesNothing) {
-    clickTile(form_->DestEd, 3, 2);
+    clickTile(form_->ui().DestEd, 3, 2);
     session_.setTableEntry(1, 9, false);
-    form_->DestEd->picture().setPixel(100, 100, qRgb(1, 2, 3));
-    clickTile(form_->DestEd, 3, 2);
+    form_->ui().DestEd->picture().setPixel(100, 100, qRgb(1, 2, 3));
+    clickTile(form_->ui().DestEd, 3, 2);
     EXPECT_EQ(session_.table()[1], 9);
-    EXPECT_EQ(form_->DestEd->picture().pixel(100, 100), qRgb(1, 2, 3));
+    EXPECT_EQ(form_->ui().DestEd->picture().pixel(100, 100), qRgb(1, 2, 3));
 }
 
 struct TypedRow {
@@ -115,12 +115,12 @@ class TypedTargetTest : public PickerTest, public ::testing::WithParamInterface<
 // Every typed character runs the handler with the value read at that moment.
 TEST_P(TypedTargetTest, EachKeystrokeStoresWhatPassesTheChecks) {
     const TypedRow& row = GetParam();
-    form_->CheckVal->setChecked(row.verify);
-    retype(form_->DestSpin, row.typed);
-    EXPECT_EQ(form_->DestSpin->text(), row.typed);
+    form_->ui().CheckVal->setChecked(row.verify);
+    retype(form_->ui().DestSpin, row.typed);
+    EXPECT_EQ(form_->ui().DestSpin->text(), row.typed);
     EXPECT_EQ(session_.table()[1], row.stored);
     for (int c = 2; c < 256; ++c) ASSERT_EQ(session_.table()[c], c);
-    expectFrame(form_->DestEd, row.framed);
+    expectFrame(form_->ui().DestEd, row.framed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -139,49 +139,49 @@ TEST_F(PickerTest, LeavingTheTargetBoxTurns300Into255) {
     for (const bool verify : {true, false}) {
         SCOPED_TRACE(verify);
         session_.resetTable();
-        form_->CheckVal->setChecked(verify);
-        retype(form_->DestSpin, "300");
-        form_->Edit1->setFocus();
-        EXPECT_EQ(form_->DestSpin->text(), "255");
+        form_->ui().CheckVal->setChecked(verify);
+        retype(form_->ui().DestSpin, "300");
+        form_->ui().Edit1->setFocus();
+        EXPECT_EQ(form_->ui().DestSpin->text(), "255");
         EXPECT_EQ(session_.table()[1], verify ? 30 : 255);
-        expectFrame(form_->DestEd, verify ? 30 : 255);
+        expectFrame(form_->ui().DestEd, verify ? 30 : 255);
     }
 }
 
 TEST_F(PickerTest, VerifiedSourceAbove190ChangesNothing) {
-    form_->SourceSpin->setValue(190);
-    const QImage source = form_->SourceEd->picture();
-    const QImage dest = form_->DestEd->picture();
-    QTest::keyClick(form_->SourceSpin->lineEdit(), Qt::Key_Up);
-    EXPECT_EQ(form_->SourceSpin->text(), "191");
-    EXPECT_EQ(form_->DestSpin->text(), "190");
-    EXPECT_EQ(form_->SourceEd->picture(), source);
-    EXPECT_EQ(form_->DestEd->picture(), dest);
+    form_->ui().SourceSpin->setValue(190);
+    const QImage source = form_->ui().SourceEd->picture();
+    const QImage dest = form_->ui().DestEd->picture();
+    QTest::keyClick(form_->ui().SourceSpin->lineEdit(), Qt::Key_Up);
+    EXPECT_EQ(form_->ui().SourceSpin->text(), "191");
+    EXPECT_EQ(form_->ui().DestSpin->text(), "190");
+    EXPECT_EQ(form_->ui().SourceEd->picture(), source);
+    EXPECT_EQ(form_->ui().DestEd->picture(), dest);
     // A target chosen meanwhile is not stored.
-    clickTile(form_->DestEd, 3, 2);
-    EXPECT_EQ(form_->DestSpin->text(), "42");
+    clickTile(form_->ui().DestEd, 3, 2);
+    EXPECT_EQ(form_->ui().DestSpin->text(), "42");
     EXPECT_EQ(session_.table(), identity());
-    EXPECT_EQ(form_->DestEd->picture(), dest);
+    EXPECT_EQ(form_->ui().DestEd->picture(), dest);
 }
 
 TEST_F(PickerTest, UnverifiedCodesAbove190AreFramedAtTheBottomEdge) {
-    form_->CheckVal->setChecked(false);
-    form_->SourceSpin->setValue(191);
-    expectFrame(form_->SourceEd, 191);
-    EXPECT_EQ(form_->DestSpin->text(), "191");
-    expectFrame(form_->DestEd, 191);
+    form_->ui().CheckVal->setChecked(false);
+    form_->ui().SourceSpin->setValue(191);
+    expectFrame(form_->ui().SourceEd, 191);
+    EXPECT_EQ(form_->ui().DestSpin->text(), "191");
+    expectFrame(form_->ui().DestEd, 191);
 }
 
 TEST_F(PickerTest, StoredEntryAbove190IsShownButNotFramedWhenVerified) {
-    form_->CheckVal->setChecked(false);
-    form_->SourceSpin->setValue(5);
-    form_->DestSpin->setValue(200);
-    form_->SourceSpin->setValue(2);
-    expectFrame(form_->DestEd, 2);
-    form_->CheckVal->setChecked(true);
-    form_->SourceSpin->setValue(5);
-    EXPECT_EQ(form_->DestSpin->text(), "200");
-    expectFrame(form_->DestEd, 2);
+    form_->ui().CheckVal->setChecked(false);
+    form_->ui().SourceSpin->setValue(5);
+    form_->ui().DestSpin->setValue(200);
+    form_->ui().SourceSpin->setValue(2);
+    expectFrame(form_->ui().DestEd, 2);
+    form_->ui().CheckVal->setChecked(true);
+    form_->ui().SourceSpin->setValue(5);
+    EXPECT_EQ(form_->ui().DestSpin->text(), "200");
+    expectFrame(form_->ui().DestEd, 2);
 }
 
 // A source typed out of range, the focus still in its box, then a click on
@@ -191,75 +191,75 @@ TEST_F(PickerTest, TypedSourceOutOfRangeNeverReachesTheTable) {
         for (const QString typed : {"-5", "300"}) {
             SCOPED_TRACE(typed.toStdString() + (verify ? " verified" : ""));
             session_.resetTable();
-            form_->DestSpin->setValue(1);
-            form_->CheckVal->setChecked(verify);
-            retype(form_->SourceSpin, typed);
-            const QImage dest = form_->DestEd->picture();
-            clickTile(form_->DestEd, 3, 2);
-            EXPECT_TRUE(form_->SourceSpin->lineEdit()->hasFocus());
-            EXPECT_EQ(form_->SourceSpin->text(), typed);
-            EXPECT_EQ(form_->DestSpin->text(), "42");
+            form_->ui().DestSpin->setValue(1);
+            form_->ui().CheckVal->setChecked(verify);
+            retype(form_->ui().SourceSpin, typed);
+            const QImage dest = form_->ui().DestEd->picture();
+            clickTile(form_->ui().DestEd, 3, 2);
+            EXPECT_TRUE(form_->ui().SourceSpin->lineEdit()->hasFocus());
+            EXPECT_EQ(form_->ui().SourceSpin->text(), typed);
+            EXPECT_EQ(form_->ui().DestSpin->text(), "42");
             EXPECT_EQ(session_.table(), identity());
-            EXPECT_EQ(form_->DestEd->picture(), dest);
+            EXPECT_EQ(form_->ui().DestEd->picture(), dest);
         }
     }
 }
 
 TEST_F(PickerTest, TypedSourceZeroWritesEntryZero) {
-    retype(form_->SourceSpin, "0");
-    clickTile(form_->DestEd, 3, 2);
+    retype(form_->ui().SourceSpin, "0");
+    clickTile(form_->ui().DestEd, 3, 2);
     karvell::SwapTable expected;
     expected.set(0, 42);
     EXPECT_EQ(session_.table(), expected);
 }
 
 TEST_F(PickerTest, ClearedSourceSelectsCodeOne) {
-    form_->CheckVal->setChecked(false);
+    form_->ui().CheckVal->setChecked(false);
     session_.setTableEntry(1, 77, false);
-    form_->SourceSpin->setValue(5);
-    retype(form_->SourceSpin, "");
-    EXPECT_EQ(form_->DestSpin->text(), "77");
-    expectFrame(form_->SourceEd, 1);
+    form_->ui().SourceSpin->setValue(5);
+    retype(form_->ui().SourceSpin, "");
+    EXPECT_EQ(form_->ui().DestSpin->text(), "77");
+    expectFrame(form_->ui().SourceEd, 1);
 }
 
 TEST_F(PickerTest, TileCommandRemovesTheFrameUntilTheTargetChanges) {
-    clickTile(form_->DestEd, 3, 2);
-    form_->THorizontal1->trigger();
-    expectNoFrame(form_->DestEd);
-    clickTile(form_->DestEd, 0, 0);
-    expectFrame(form_->DestEd, 1);
+    clickTile(form_->ui().DestEd, 3, 2);
+    form_->ui().THorizontal1->trigger();
+    expectNoFrame(form_->ui().DestEd);
+    clickTile(form_->ui().DestEd, 0, 0);
+    expectFrame(form_->ui().DestEd, 1);
 }
 
 // A refusal says why and how to allow it; the next accepted choice takes the
 // words away, and a target the program itself shows is never called refused.
 TEST_F(PickerTest, RefusalsSayWhyInTheStatusLine) {
     const QString allow = " has no tile picture; clear Verify Values to use codes above 190";
-    retype(form_->DestSpin, "200");
+    retype(form_->ui().DestSpin, "200");
     EXPECT_EQ(form_->statusText(), "Target 200" + allow);
-    retype(form_->DestSpin, "20");
+    retype(form_->ui().DestSpin, "20");
     EXPECT_EQ(form_->statusText(), "");
 
-    form_->SourceSpin->setValue(190);
-    QTest::keyClick(form_->SourceSpin->lineEdit(), Qt::Key_Up);
+    form_->ui().SourceSpin->setValue(190);
+    QTest::keyClick(form_->ui().SourceSpin->lineEdit(), Qt::Key_Up);
     EXPECT_EQ(form_->statusText(), "Source 191" + allow);
-    clickTile(form_->DestEd, 3, 2);
+    clickTile(form_->ui().DestEd, 3, 2);
     EXPECT_EQ(form_->statusText(), "Source 191" + allow);
 
-    form_->CheckVal->setChecked(false);
-    retype(form_->DestSpin, "300");
+    form_->ui().CheckVal->setChecked(false);
+    retype(form_->ui().DestSpin, "300");
     EXPECT_EQ(form_->statusText(), "Target 300 is outside 0-255; leaving the box makes it 255");
-    retype(form_->SourceSpin, "-5");
+    retype(form_->ui().SourceSpin, "-5");
     EXPECT_EQ(form_->statusText(), "Source -5 is outside 1-255; leaving the box makes it 1");
-    clickTile(form_->DestEd, 3, 2);
+    clickTile(form_->ui().DestEd, 3, 2);
     EXPECT_EQ(form_->statusText(), "Target 42 is not stored: source -5 is outside 0-255");
 
     // An entry above 190 shown for a chosen source, with the rule checked, is no refusal.
-    form_->SourceSpin->setValue(5);
-    form_->DestSpin->setValue(200);
-    form_->SourceSpin->setValue(6);
-    form_->CheckVal->setChecked(true);
-    form_->SourceSpin->setValue(5);
-    EXPECT_EQ(form_->DestSpin->text(), "200");
+    form_->ui().SourceSpin->setValue(5);
+    form_->ui().DestSpin->setValue(200);
+    form_->ui().SourceSpin->setValue(6);
+    form_->ui().CheckVal->setChecked(true);
+    form_->ui().SourceSpin->setValue(5);
+    EXPECT_EQ(form_->ui().DestSpin->text(), "200");
     EXPECT_EQ(form_->statusText(), "");
 }
 

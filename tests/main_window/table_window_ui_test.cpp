@@ -26,8 +26,8 @@ protected:
         writeTiles(makeTileset());
         makeForm();
         form_->show();
-        window_ = form_->TableWindow1;
-        form_->Translationtable1->trigger();
+        window_ = table_;
+        form_->ui().Translationtable1->trigger();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
     }
     QVariant cell(int code, int column, int role = Qt::DisplayRole) const {
@@ -99,7 +99,7 @@ TEST_F(TableWindowTest, PicturesComeFromTheTilesetsAndOnlyForCodesWithACell) {
 }
 
 TEST_F(TableWindowTest, CountsTheSourceLevelsTiles) {
-    form_->FileOpen1->acceptPath(q(copyLevel("duelpub.lvl")));
+    form_->ui().FileOpen1->acceptPath(q(copyLevel("duelpub.lvl")));
     EXPECT_EQ(cell(171, TableWindow::Count), "676");
     std::uint64_t total = 0;
     for (int code = 0; code < 256; ++code)
@@ -108,13 +108,13 @@ TEST_F(TableWindowTest, CountsTheSourceLevelsTiles) {
     EXPECT_TRUE(window_->usedOnly()->isEnabled());
 
     // A path typed by hand that names no level leaves the column blank.
-    form_->Edit1->setText("no such level");
+    form_->ui().Edit1->setText("no such level");
     EXPECT_EQ(cell(171, TableWindow::Count), QString());
 }
 
 TEST_F(TableWindowTest, TheFilterShowsOnlyTheCodesTheSourceLevelUses) {
     const std::filesystem::path level = copyLevel("duelpub.lvl");
-    form_->FileOpen1->acceptPath(q(level));
+    form_->ui().FileOpen1->acceptPath(q(level));
     EXPECT_EQ(visibleRows().size(), 256u);
     window_->usedOnly()->setChecked(true);
     std::vector<int> used;
@@ -125,32 +125,32 @@ TEST_F(TableWindowTest, TheFilterShowsOnlyTheCodesTheSourceLevelUses) {
     EXPECT_EQ(visibleRows(), used);
 
     // Without a source level there is nothing to filter by: every row shows.
-    form_->Edit1->clear();
+    form_->ui().Edit1->clear();
     EXPECT_FALSE(window_->usedOnly()->isEnabled());
     EXPECT_EQ(visibleRows().size(), 256u);
     window_->usedOnly()->setChecked(false);
-    form_->Edit1->setText(q(level));
+    form_->ui().Edit1->setText(q(level));
     EXPECT_EQ(visibleRows().size(), 256u);
 }
 
 TEST_F(TableWindowTest, AnEditInPlaceReachesTheTableAndThePickers) {
-    form_->SourceSpin->setValue(5);
+    form_->ui().SourceSpin->setValue(5);
     typeTarget(5, "33");
     EXPECT_EQ(session_.table()[5], 33);
-    EXPECT_EQ(form_->DestSpin->text(), "33");
+    EXPECT_EQ(form_->ui().DestSpin->text(), "33");
     EXPECT_EQ(cell(5, TableWindow::Target), 33);
     EXPECT_EQ(window_->statusText(), "Code 5 now translates to 33");
 
     // Editing a row selects it, so its code becomes the pickers' source.
     typeTarget(7, "0");
     EXPECT_EQ(session_.table()[7], 0);
-    EXPECT_EQ(form_->SourceSpin->text(), "7");
-    EXPECT_EQ(form_->DestSpin->text(), "0");
+    EXPECT_EQ(form_->ui().SourceSpin->text(), "7");
+    EXPECT_EQ(form_->ui().DestSpin->text(), "0");
     EXPECT_EQ(window_->statusText(), "Code 7 now translates to 0: its tiles are dropped");
 
     // The table changed by other means leaves the target box as the pickers left it.
     session_.setTableEntry(7, 9, true);
-    EXPECT_EQ(form_->DestSpin->text(), "0");
+    EXPECT_EQ(form_->ui().DestSpin->text(), "0");
     EXPECT_EQ(cell(7, TableWindow::Target), 9);
 
     // Codes above 190 are allowed here; a text that is no code is refused and said so.
@@ -170,17 +170,17 @@ TEST_F(TableWindowTest, SelectingARowChoosesTheSourceAndTheSourceSelectsItsRow) 
     const QModelIndex row42 = view->model()->index(42, TableWindow::Code);
     view->scrollTo(row42);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(row42).center());
-    EXPECT_EQ(form_->SourceSpin->text(), "42");
-    EXPECT_EQ(form_->DestSpin->text(), "7");
+    EXPECT_EQ(form_->ui().SourceSpin->text(), "42");
+    EXPECT_EQ(form_->ui().DestSpin->text(), "7");
     EXPECT_EQ(session_.table()[42], 7);
 
-    form_->SourceSpin->setValue(77);
+    form_->ui().SourceSpin->setValue(77);
     EXPECT_EQ(view->currentIndex().row(), 77);
-    EXPECT_EQ(form_->SourceSpin->text(), "77");
+    EXPECT_EQ(form_->ui().SourceSpin->text(), "77");
 }
 
 TEST_F(TableWindowTest, RowsThatMatterStandOut) {
-    form_->FileOpen1->acceptPath(q(copyLevel("duelpub.lvl")));
+    form_->ui().FileOpen1->acceptPath(q(copyLevel("duelpub.lvl")));
     ASSERT_EQ(cell(171, TableWindow::Count), "676");
     ASSERT_EQ(cell(250, TableWindow::Count), "0");
     session_.setTableEntry(171, 0, true);   // used, dropped

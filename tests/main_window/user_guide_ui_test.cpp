@@ -55,7 +55,7 @@ TEST_F(UserGuideTest, HelpMenuOpensTheGuideFileInTheViewer) {
         opened.push_back(url);
         return true;
     });
-    f->UserGuide1->trigger();
+    f->ui().UserGuide1->trigger();
 
     // A build folder has no installed copy: the repository's guide is the one.
     const QString guide = findUserGuide(QCoreApplication::applicationDirPath(), repositoryUserGuide());
@@ -65,13 +65,13 @@ TEST_F(UserGuideTest, HelpMenuOpensTheGuideFileInTheViewer) {
     EXPECT_TRUE(opened[0].isLocalFile());
     EXPECT_TRUE(QFileInfo(opened[0].toLocalFile()).isFile());
     EXPECT_EQ(f->statusText(), "Opened the user guide " + guide);
-    EXPECT_EQ(f->UserGuide1->shortcut(), QKeySequence(QKeySequence::HelpContents));
+    EXPECT_EQ(f->ui().UserGuide1->shortcut(), QKeySequence(QKeySequence::HelpContents));
 }
 
 TEST_F(UserGuideTest, NoViewerIsSaidInTheStatusLine) {
     TForm1* f = makeForm();
     f->setUrlOpener([](const QUrl&) { return false; });
-    f->UserGuide1->trigger();
+    f->ui().UserGuide1->trigger();
     EXPECT_TRUE(f->statusText().startsWith("Cannot open the user guide /")) << f->statusText().toStdString();
     EXPECT_TRUE(f->statusText().endsWith("no program to show it was found"));
 }

@@ -124,6 +124,28 @@ TEST_F(SessionFiles, SourceLevelSetsThePathThenLoadsSourceBeforeTarget) {
     EXPECT_EQ(session.targetTileset(), session.sourceTileset());
 }
 
+// The source tileset is told while the target still holds the old picture:
+// a window redrawing on the first notice shows each tileset as it is.
+TEST_F(SessionFiles, BothTilesetsAreReadAndToldOneAfterTheOther) {
+    class Watcher : public SessionObserver {
+    public:
+        explicit Watcher(const Session& s) : session(s) {}
+        void sourceTilesetChanged() override { targetAtSourceNotice = session.targetTileset(); }
+        const Session& session;
+        Image targetAtSourceNotice;
+    };
+    Session session;
+    const Image old(3, 3, 8);
+    session.setTargetTileset(old);
+    Watcher watcher(session);
+    session.addObserver(&watcher);
+    EXPECT_TRUE(session.acceptSourceLevel(path("tiles.bmp")).ok);
+    session.removeObserver(&watcher);
+    EXPECT_EQ(watcher.targetAtSourceNotice, old);
+    EXPECT_EQ(session.sourceTileset(), tiles_);
+    EXPECT_EQ(session.targetTileset(), tiles_);
+}
+
 TEST_F(SessionFiles, AFailedLoadChangesNothingButThePathText) {
     Session session;
     session.start(dir_ / "tiles.bmp");
@@ -203,7 +225,6 @@ TEST_F(SessionFiles, UndoingAnEditMapBringsBackTheMetadataReadWithTheGrid) {
 TEST_F(SessionFiles, EditMapOnAMissingLevelGivesAnEmptyGridAndSaysSo) {
     Session session;
     session.paintCell(3, 3, 9);
-    session.setViewLeft(40);
     Recorder recorder(session);
     session.setSourcePath(path("missing.lvl"));
     const Report report = session.editMap();
@@ -211,8 +232,6 @@ TEST_F(SessionFiles, EditMapOnAMissingLevelGivesAnEmptyGridAndSaysSo) {
     EXPECT_TRUE(report.text.starts_with("Cannot open source level")) << report.text;
     EXPECT_TRUE(report.text.ends_with("; the editor shows an empty map")) << report.text;
     EXPECT_EQ(session.grid().countNonEmpty(), 0u);
-    EXPECT_EQ(session.ViewLeft(), 512);
-    EXPECT_EQ(session.ViewTop(), 512);
     EXPECT_EQ(recorder.notices, (Notices{"paths", "grid"}));
 }
 

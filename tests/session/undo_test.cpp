@@ -166,10 +166,8 @@ TEST(Undo, TellsTheViewsWhatToRedraw) {
     session.redo();
     session.editMap();
     recorder.notices.clear();
-    session.setViewLeft(100);
     EXPECT_EQ(session.undo().text, "Undid Edit Map");
     EXPECT_EQ(recorder.notices, (std::vector<std::string>{"replaced", "history"}));
-    EXPECT_EQ(session.ViewLeft(), 100);
     EXPECT_EQ(session.grid().at(7, 2), 1);
     session.removeObserver(&recorder);
 }

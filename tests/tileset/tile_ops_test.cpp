@@ -9,7 +9,6 @@
 #include "test_support.h"
 #include "tileset/bmp.h"
 #include "tileset/tile_grid.h"
-#include "tileset/tileset_pair.h"
 #include "tileset/tileset_test_util.h"
 
 namespace karvell {
@@ -228,47 +227,6 @@ TEST(CopyTileEdgeTest, CellsPartlyOutsideEitherImageAreClipped) {
     Image empty;
     EXPECT_EQ(copyTile(source, 1, empty, 1), TileCopyOutcome::Copied);
     EXPECT_TRUE(empty.empty());
-}
-
-// ---- Loading both tilesets from one file --------------------------------
-
-TEST(TilesetPairTest, LoadsSourceThenTargetRefreshingEachAfterItsLoad) {
-    test::TempDir dir;
-    const Image file = test::patternedImage({"bpp24", 24}, 19, 11);
-    saveBmp(file, dir / "tiles.bmp");
-    Image source, target(3, 3, 8);
-    const Image oldTarget = target;
-    std::vector<std::string> calls;
-    loadTilesetPair(
-        source, target, dir / "tiles.bmp",
-        [&] {
-            calls.push_back("source");
-            EXPECT_EQ(source, file);
-            EXPECT_EQ(target, oldTarget);
-        },
-        [&] {
-            calls.push_back("target");
-            EXPECT_EQ(target, file);
-        });
-    EXPECT_EQ(calls, (std::vector<std::string>{"source", "target"}));
-}
-
-TEST(TilesetPairTest, AFailedLoadChangesNothingAndRefreshesNothing) {
-    test::TempDir dir;
-    test::writeBytes(dir / "map.lvl", {1, 2, 3, 4, 5, 6, 7, 8});
-    Image source = test::patternedImage({"bpp8", 8, false, {}, BmpHeader::Windows, 256}, 5, 5);
-    Image target = test::patternedImage({"bpp24", 24}, 6, 6);
-    const Image oldSource = source, oldTarget = target;
-    int refreshes = 0;
-    for (const char* name : {"map.lvl", "missing.bmp"}) {
-        EXPECT_THROW(loadTilesetPair(source, target, dir / name, [&] { ++refreshes; },
-                                     [&] { ++refreshes; }),
-                     KarvellError)
-            << name;
-    }
-    EXPECT_EQ(source, oldSource);
-    EXPECT_EQ(target, oldTarget);
-    EXPECT_EQ(refreshes, 0);
 }
 
 }  // namespace
