@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 #include "editor_window/map_form.h"
 #include "main_window/form1.h"
@@ -16,10 +17,12 @@ inline void connectTableWindow(TForm1& form, TableWindow& table) {
     QObject::connect(&table, &TableWindow::entryEdited, &form, &TForm1::entryEdited);
 }
 
-// "Edit Map" shows the editor; closing the main window closes the editor.
+// "Edit Map" shows the editor; closing the main window closes the editor. The
+// editor is asked first whether its unsaved edits may go.
 inline void connectEditor(TForm1& form, TMapForm& editor) {
     QObject::connect(&form, &TForm1::editMapRequested, &editor, &TMapForm::showFromEditMap);
     QObject::connect(&form, &TForm1::closing, &editor, &QWidget::hide);
+    form.setEditsGuard([editor = QPointer<TMapForm>(&editor)] { return !editor || editor->offerToSave(); });
 }
 
 inline void connectWindows(TForm1& form, TableWindow& table, TMapForm& editor) {

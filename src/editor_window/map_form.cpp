@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/error.h"
+#include "level/level_file.h"
 #include "widgets/elided_label.h"
 #include "widgets/picture_box.h"
 
@@ -25,16 +27,23 @@ namespace {
 constexpr int kMapSize = karvell::MapGrid::kMapSize;
 constexpr int kNotch = 120;  // one wheel notch in QWheelEvent's eighths of a degree
 
+// The file name a path box's text names, for titles and questions.
+QString fileNameOf(const std::string& pathText) {
+    const std::filesystem::path path = karvell::levelPathFromText(pathText);
+    return QString::fromStdString(karvell::pathToUtf8(path.filename()));
+}
+
 }  // namespace
 
 TMapForm::TMapForm(karvell::Session& session, QWidget* parent)
-    : QMainWindow(parent), session_(session), tiles_(session.targetTileset()) {
+    : QMainWindow(parent), session_(session), ask_(&askWithMessageBox),
+      tiles_(session.targetTileset()) {
     setWindowTitle(QStringLiteral("Map editor"));
     // The editor must not keep the program alive once the main window closes.
     setAttribute(Qt::WA_QuitOnClose, false);
 
     ui_.MainMenu1 = menuBar();
-    ui_.Save1 = ui_.MainMenu1->addAction(QStringLiteral("Save"));
+    ui_.Save1 = ui_.MainMenu1->addAction(QStringLiteral("&Save"));
     connect(ui_.Save1, &QAction::triggered, this, &TMapForm::Save1Click);
     buildMenus();
 
@@ -87,7 +96,7 @@ TMapForm::TMapForm(karvell::Session& session, QWidget* parent)
 TMapForm::~TMapForm() { session_.removeObserver(this); }
 
 void TMapForm::buildMenus() {
-    ui_.EditMenu = ui_.MainMenu1->addMenu(QStringLiteral("Edit"));
+    ui_.EditMenu = ui_.MainMenu1->addMenu(QStringLiteral("&Edit"));
     ui_.Undo1 = ui_.EditMenu->addAction(QStringLiteral("Undo"));
     ui_.Undo1->setShortcut(QKeySequence::Undo);
     ui_.Redo1 = ui_.EditMenu->addAction(QStringLiteral("Redo"));
@@ -95,15 +104,15 @@ void TMapForm::buildMenus() {
     connect(ui_.Undo1, &QAction::triggered, this, &TMapForm::Undo1Click);
     connect(ui_.Redo1, &QAction::triggered, this, &TMapForm::Redo1Click);
 
-    ui_.ViewMenu = ui_.MainMenu1->addMenu(QStringLiteral("View"));
-    ui_.ZoomIn1 = ui_.ViewMenu->addAction(QStringLiteral("Zoom In"));
+    ui_.ViewMenu = ui_.MainMenu1->addMenu(QStringLiteral("&View"));
+    ui_.ZoomIn1 = ui_.ViewMenu->addAction(QStringLiteral("Zoom &In"));
     // Ctrl+= as well: on most keyboards "+" needs Shift.
     ui_.ZoomIn1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
-    ui_.ZoomOut1 = ui_.ViewMenu->addAction(QStringLiteral("Zoom Out"));
+    ui_.ZoomOut1 = ui_.ViewMenu->addAction(QStringLiteral("Zoom &Out"));
     ui_.ZoomOut1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
-    ui_.ActualSize1 = ui_.ViewMenu->addAction(QStringLiteral("Actual Size"));
+    ui_.ActualSize1 = ui_.ViewMenu->addAction(QStringLiteral("&Actual Size"));
     ui_.ActualSize1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
-    ui_.WholeMap1 = ui_.ViewMenu->addAction(QStringLiteral("Whole Map"));
+    ui_.WholeMap1 = ui_.ViewMenu->addAction(QStringLiteral("&Whole Map"));
     connect(ui_.ZoomIn1, &QAction::triggered, this, &TMapForm::ZoomIn1Click);
     connect(ui_.ZoomOut1, &QAction::triggered, this, &TMapForm::ZoomOut1Click);
     connect(ui_.ActualSize1, &QAction::triggered, this, &TMapForm::ActualSize1Click);
@@ -128,25 +137,31 @@ void TMapForm::showFromEditMap() {
     show();
 }
 
-// A new tileset shows only in the cells drawn from now on.
-void TMapForm::targetTilesetChanged() { tiles_ = karvell::MapTiles(session_.targetTileset()); }
+// The map shows what Save would write now: a new tileset or table shows at once.
+void TMapForm::targetTilesetChanged() {
+    tiles_ = karvell::MapTiles(session_.targetTileset());
+    redrawmap();
+}
+
+void TMapForm::tableChanged(int) {
+    redrawmap();
+    showPointer();
+}
+
+void TMapForm::pathsChanged() { updateTitle(); }
 
 void TMapForm::cellChanged(int x, int y) { redrawtile(x, y); }
 
-// "Edit Map" starts the view in the middle of the map; as with a move of the
-// bars, a view whose bars stand there already is not drawn again.
+// "Edit Map" starts the view in the middle of the map and says what it loaded.
 void TMapForm::gridReloaded() {
-    if (ui_.ScrollBar1->value() != 512 || ui_.ScrollBar2->value() != 512) {
-        setView(CellPixels, 512, 512);
-        return;
-    }
-    ViewLeft = 512;
-    ViewTop = 512;
+    setView(CellPixels, 512, 512);
+    showReport({true, session_.mapLoadReport()});
+    updateTitle();
 }
 
 void TMapForm::cellsChanged(const karvell::Rect& cells) {
     if (!EditorActive) return;
-    karvell::drawMap(canvas(), session_.grid(), tiles_, view(), cells);
+    karvell::drawMap(canvas(), session_.grid(), tiles_, view(), cells, &session_.table());
     const int p = CellPixels;
     ui_.MapImg->update(p * (cells.left - ViewLeft), p * (cells.top - ViewTop),
                    p * cells.width(), p * cells.height());
@@ -158,7 +173,23 @@ void TMapForm::gridReplaced() {
     showPointer();
 }
 
-void TMapForm::historyChanged() { updateHistoryActions(); }
+void TMapForm::historyChanged() {
+    updateHistoryActions();
+    updateTitle();
+}
+
+QString TMapForm::titleText() const {
+    if (session_.mapSourcePath().empty() && !session_.mapModified()) return QStringLiteral("Map editor");
+    const QString source = fileNameOf(session_.mapSourcePath());
+    const QString target = fileNameOf(session_.targetPath());
+    QString title = (source.isEmpty() ? QStringLiteral("empty map") : source) +
+                    QStringLiteral(" \u2192 ") +
+                    (target.isEmpty() ? QStringLiteral("no target level") : target);
+    if (session_.mapModified()) title += QStringLiteral(" *");
+    return title + QStringLiteral(" - Map editor");
+}
+
+void TMapForm::updateTitle() { setWindowTitle(titleText()); }
 
 void TMapForm::updateHistoryActions() {
     ui_.Undo1->setText(QString::fromStdString(session_.undoCaption()));
@@ -191,7 +222,7 @@ bool TMapForm::viewPastTheMap() const {
 
 void TMapForm::redrawtile(int x, int y) {
     if (!EditorActive || !karvell::MapGrid::inMap(x, y)) return;
-    karvell::drawMap(canvas(), session_.grid(), tiles_, view(), {x, y, x + 1, y + 1});
+    karvell::drawMap(canvas(), session_.grid(), tiles_, view(), {x, y, x + 1, y + 1}, &session_.table());
     const int p = CellPixels;
     ui_.MapImg->update(p * (x - ViewLeft), p * (y - ViewTop), p, p);
 }
@@ -204,7 +235,7 @@ void TMapForm::redrawmap() {
     if (CellPixels != karvell::kActualCellPixels && viewPastTheMap()) ui_.MapImg->picture().fill(Qt::black);
     const int left = ViewLeft, top = ViewTop;
     karvell::drawMap(target, session_.grid(), tiles_, view(),
-                     {left, top, left + ViewCols, top + ViewRows});
+                     {left, top, left + ViewCols, top + ViewRows}, &session_.table());
     ui_.MapImg->update();
 }
 
@@ -408,10 +439,47 @@ void TMapForm::showPointer() {
     if (!EditorActive || !lastPointer_) return;
     const QPoint cell = cellAt(lastPointer_->x(), lastPointer_->y());
     pointer_->setText(QString::fromStdString(
-        karvell::cellUnderPointer(cell.x(), cell.y(), session_.grid(), CellPixels)));
+        karvell::cellUnderPointer(cell.x(), cell.y(), session_.grid(), session_.table(), CellPixels)));
 }
 
-void TMapForm::Save1Click() { showReport(session_.saveMap()); }
+void TMapForm::Save1Click() { saveMap(); }
+
+bool TMapForm::saveMap() {
+    const std::string question = session_.emptyMapQuestion();
+    if (!question.empty() &&
+        ask_(this, {QString::fromStdString(question), {"Save anyway", "Cancel"}}) != 0) {
+        showReport({false, "Not saved: " + karvell::pathToUtf8(
+                                               karvell::levelPathFromText(session_.targetPath())) +
+                               " is as it was"});
+        return false;
+    }
+    const karvell::Report report = session_.saveMap();
+    showReport(report);
+    return report.ok;
+}
+
+bool TMapForm::offerToSave() {
+    if (!session_.mapModified()) return true;
+    if (isVisible()) {
+        raise();
+        activateWindow();
+    }
+    const QString target = fileNameOf(session_.targetPath());
+    const int answer = ask_(this, {QString("Save changes to %1?")
+                                       .arg(target.isEmpty() ? QStringLiteral("the map") : target),
+                                   {"Save", "Discard", "Cancel"}});
+    if (answer == 0) {
+        if (saveMap()) return true;
+        // The message stays in view: the editor shows it.
+        showFromEditMap();
+        return false;
+    }
+    if (answer == 1) {
+        session_.forgetMapEdits();
+        return true;
+    }
+    return false;
+}
 
 void TMapForm::Undo1Click() { showReport(session_.undo()); }
 
@@ -505,6 +573,10 @@ void TMapForm::showEvent(QShowEvent* event) {
 }
 
 void TMapForm::closeEvent(QCloseEvent* event) {
+    if (!offerToSave()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }

@@ -7,6 +7,7 @@
 
 #include "map/map_render.h"
 #include "session/session.h"
+#include "widgets/question.h"
 
 class QAction;
 class QLabel;
@@ -59,6 +60,16 @@ public:
 
     // Shows a hidden window (FormShow draws it) or only raises a shown one.
     void showFromEditMap();
+
+    // Before unsaved edits would go (closing, "Edit Map", leaving the
+    // program): asks "Save changes to hockey-edit.lvl?". True when the caller
+    // may go on: nothing was unsaved, the map was saved, or the user chose
+    // Discard; false on Cancel or a failed save (its message then shows here).
+    bool offerToSave();
+    // Tests answer the questions in place of the user.
+    void setAsker(Asker ask) { ask_ = std::move(ask); }
+    // "hockey.lvl → hockey-edit.lvl * - Map editor"; "Map editor" before any map.
+    QString titleText() const;
 
     void redrawmap();
     void redrawtile(int x, int y);
@@ -125,11 +136,17 @@ private:
     void wheel(QWheelEvent* event);
     void paint(int x, int y, std::uint8_t code);
     void showReport(const karvell::Report& report);
+    // "Save", asking first when an empty map would replace a level with tiles;
+    // true when the map was saved.
+    bool saveMap();
+    void updateTitle();
     void showPointer();
     void updateHistoryActions();
     void updateZoomActions();
 
     void targetTilesetChanged() override;
+    void tableChanged(int source) override;
+    void pathsChanged() override;
     void cellChanged(int x, int y) override;
     void gridReloaded() override;
     void cellsChanged(const karvell::Rect& cells) override;
@@ -137,6 +154,7 @@ private:
     void historyChanged() override;
 
     karvell::Session& session_;
+    Asker ask_;
     Ui ui_;
     int ViewLeft = 512;
     int ViewTop = 512;

@@ -366,6 +366,10 @@ void TForm1::FormCreate() { showReport(session_.start()); }
 void TForm1::FormClose() { session_.releaseTilesets(); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (editsGuard_ && !editsGuard_()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     // The editor window closes with the main window.
     emit closing();
@@ -521,6 +525,10 @@ void TForm1::entryEdited(int code) {
 }
 
 void TForm1::EditSourceMap1Click() {
+    if (editsGuard_ && !editsGuard_()) {
+        showStatus("Edit Map cancelled: the editor keeps its unsaved edits");
+        return;
+    }
     showReport(session_.editMap());
     // The editor opens whether the load worked or not.
     emit editMapRequested();

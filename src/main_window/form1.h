@@ -95,6 +95,11 @@ public:
     // Tests put their own in place of the desktop's viewer.
     void setUrlOpener(UrlOpener opener) { openUrl_ = std::move(opener); }
 
+    // Asked before the map's unsaved edits would go (closing the program,
+    // "Edit Map"): true when they may. The editor answers (src/app).
+    using EditsGuard = std::function<bool()>;
+    void setEditsGuard(EditsGuard guard) { editsGuard_ = std::move(guard); }
+
     // The orientation toggles as the level readers take them.
     karvell::OrientationFlags orientationFlags() const;
     // The status line below the client area; every file command reports here.
@@ -181,4 +186,5 @@ private:
     // the table's entry, not a choice of the user's to refuse.
     bool quietPickers_ = false;
     UrlOpener openUrl_;
+    EditsGuard editsGuard_;
 };

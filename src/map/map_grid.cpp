@@ -8,7 +8,10 @@
 
 namespace karvell {
 
-void MapGrid::clear() { std::fill(cells_.begin(), cells_.end(), std::uint8_t{0}); }
+void MapGrid::clear() {
+    std::fill(cells_.begin(), cells_.end(), std::uint8_t{0});
+    std::fill(painted_.begin(), painted_.end(), std::uint8_t{0});
+}
 
 std::uint64_t MapGrid::countNonEmpty() const {
     std::uint64_t count = 0;
@@ -63,10 +66,11 @@ MapSaveResult saveMap(const MapGrid& grid, const SwapTable& table, const Image& 
     // positions chosen at load time.
     for (int x = 0; x < MapGrid::kMapSize; ++x) {
         for (int y = 0; y < MapGrid::kMapSize; ++y) {
-            const std::uint8_t code = grid.at(x, y);
-            if (code == 0) continue;
+            if (grid.at(x, y) == 0) continue;
             // A code translated to 0 is still written: readers take it as an empty cell.
-            block.push_back(encodeRecord(x, y, table[code]));
+            const std::uint8_t code = grid.savedCode(x, y, table);
+            if (code == 0) ++result.empty;
+            block.push_back(encodeRecord(x, y, code));
             if (block.size() == kRecordBlock) {
                 writer.appendBlock(block.data(), block.size());
                 result.written += block.size();

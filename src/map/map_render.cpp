@@ -1,6 +1,7 @@
 #include "map/map_render.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <stdexcept>
 
@@ -18,23 +19,43 @@ void requireCellPixels(int cellPixels) {
                                     " pixels per cell");
 }
 
+// The code each cell shows, looked up by (painted << 8) | code: a loaded code
+// through the table (or as it is, without one), a painted code as it is.
+using ShownCodes = std::array<std::uint8_t, 512>;
+
+ShownCodes shownCodes(const SwapTable* table) {
+    ShownCodes shown{};
+    for (int code = 0; code < kCodes; ++code) {
+        const auto c = static_cast<std::uint8_t>(code);
+        shown[static_cast<std::size_t>(code)] = table ? (*table)[c] : c;
+        shown[static_cast<std::size_t>(kCodes + code)] = c;
+    }
+    return shown;
+}
+
+std::size_t shownIndex(const MapGrid& grid, std::size_t at) {
+    return (std::size_t{grid.paintedData()[at]} << 8) | grid.data()[at];
+}
+
 // A cell's picture at a given size, over the cells of one column strip at a
 // time, so that both the grid's columns and the canvas rows are read and
 // written in order: the whole map at 1/16 is a 1024 x 1024 transpose.
 template <int P>
 void drawWholeCells(const PixelCanvas& canvas, const MapGrid& grid, const MapTiles& tiles,
-                    const MapView& view, int xs, int xe, int ys, int ye) {
+                    const ShownCodes& shown, const MapView& view, int xs, int xe, int ys, int ye) {
     constexpr int kStrip = P >= 16 ? 1 : 16 / P;  // 64 bytes of a canvas row
     const std::uint32_t* pictures = tiles.picture(P, 0);
     const std::uint8_t* cells = grid.data();
+    const std::uint8_t* painted = grid.paintedData();
     for (int x0 = xs; x0 < xe; x0 += kStrip) {
         const int x1 = std::min(x0 + kStrip, xe);
         for (int y = ys; y < ye; ++y) {
             std::uint32_t* out = canvas.pixels + std::ptrdiff_t{y - view.top} * P * canvas.stride +
                                  std::ptrdiff_t{x0 - view.left} * P;
             for (int x = x0; x < x1; ++x, out += P) {
-                const std::uint32_t* picture =
-                    pictures + std::size_t{cells[x * MapGrid::kStride + y]} * (P * P);
+                const std::size_t at = std::size_t(x) * MapGrid::kStride + std::size_t(y);
+                const std::uint8_t code = shown[(std::size_t{painted[at]} << 8) | cells[at]];
+                const std::uint32_t* picture = pictures + std::size_t{code} * (P * P);
                 for (int row = 0; row < P; ++row)
                     std::memcpy(out + row * canvas.stride, picture + row * P,
                                 P * sizeof(std::uint32_t));
@@ -45,14 +66,16 @@ void drawWholeCells(const PixelCanvas& canvas, const MapGrid& grid, const MapTil
 
 // A cell the canvas cuts off at its right or bottom edge.
 void drawClippedCell(const PixelCanvas& canvas, const MapGrid& grid, const MapTiles& tiles,
-                     const MapView& view, int x, int y) {
+                     const ShownCodes& shown, const MapView& view, int x, int y) {
     const int p = view.cellPixels;
     const long long left = (static_cast<long long>(x) - view.left) * p;
     const long long top = (static_cast<long long>(y) - view.top) * p;
     const int width = static_cast<int>(std::min<long long>(p, canvas.width - left));
     const int height = static_cast<int>(std::min<long long>(p, canvas.height - top));
     if (left < 0 || top < 0 || width <= 0 || height <= 0) return;
-    const std::uint32_t* picture = tiles.picture(p, grid.at(x, y));
+    const std::uint8_t code =
+        shown[shownIndex(grid, std::size_t(x) * MapGrid::kStride + std::size_t(y))];
+    const std::uint32_t* picture = tiles.picture(p, code);
     for (int row = 0; row < height; ++row)
         std::memcpy(canvas.pixels + (top + row) * canvas.stride + left, picture + row * p,
                     static_cast<std::size_t>(width) * sizeof(std::uint32_t));
@@ -145,7 +168,7 @@ const std::uint32_t* MapTiles::picture(int cellPixels, std::uint8_t code) const 
 }
 
 void drawMap(const PixelCanvas& canvas, const MapGrid& grid, const MapTiles& tiles,
-             const MapView& view, const Rect& cells) {
+             const MapView& view, const Rect& cells, const SwapTable* table) {
     const int p = view.cellPixels;
     requireCellPixels(p);
     if (canvas.pixels == nullptr || canvas.width <= 0 || canvas.height <= 0) return;
@@ -162,24 +185,25 @@ void drawMap(const PixelCanvas& canvas, const MapGrid& grid, const MapTiles& til
     const int y0 = static_cast<int>(ys), y1 = static_cast<int>(ye);
     const int xWhole = static_cast<int>(std::min<long long>(xe, view.left + wholeCols));
     const int yWhole = static_cast<int>(std::min<long long>(ye, view.top + wholeRows));
+    const ShownCodes shown = shownCodes(table);
 
     switch (p) {
-        case 32: drawWholeCells<32>(canvas, grid, tiles, view, x0, xWhole, y0, yWhole); break;
-        case 16: drawWholeCells<16>(canvas, grid, tiles, view, x0, xWhole, y0, yWhole); break;
-        case 8: drawWholeCells<8>(canvas, grid, tiles, view, x0, xWhole, y0, yWhole); break;
-        case 4: drawWholeCells<4>(canvas, grid, tiles, view, x0, xWhole, y0, yWhole); break;
-        case 2: drawWholeCells<2>(canvas, grid, tiles, view, x0, xWhole, y0, yWhole); break;
-        default: drawWholeCells<1>(canvas, grid, tiles, view, x0, xWhole, y0, yWhole); break;
+        case 32: drawWholeCells<32>(canvas, grid, tiles, shown, view, x0, xWhole, y0, yWhole); break;
+        case 16: drawWholeCells<16>(canvas, grid, tiles, shown, view, x0, xWhole, y0, yWhole); break;
+        case 8: drawWholeCells<8>(canvas, grid, tiles, shown, view, x0, xWhole, y0, yWhole); break;
+        case 4: drawWholeCells<4>(canvas, grid, tiles, shown, view, x0, xWhole, y0, yWhole); break;
+        case 2: drawWholeCells<2>(canvas, grid, tiles, shown, view, x0, xWhole, y0, yWhole); break;
+        default: drawWholeCells<1>(canvas, grid, tiles, shown, view, x0, xWhole, y0, yWhole); break;
     }
     for (int x = std::max(xWhole, x0); x < x1; ++x)
-        for (int y = y0; y < y1; ++y) drawClippedCell(canvas, grid, tiles, view, x, y);
+        for (int y = y0; y < y1; ++y) drawClippedCell(canvas, grid, tiles, shown, view, x, y);
     for (int x = x0; x < xWhole; ++x)
-        for (int y = std::max(yWhole, y0); y < y1; ++y) drawClippedCell(canvas, grid, tiles, view, x, y);
+        for (int y = std::max(yWhole, y0); y < y1; ++y) drawClippedCell(canvas, grid, tiles, shown, view, x, y);
 }
 
 void drawMap(const PixelCanvas& canvas, const MapGrid& grid, const MapTiles& tiles,
-             const MapView& view) {
-    drawMap(canvas, grid, tiles, view, {0, 0, MapGrid::kMapSize, MapGrid::kMapSize});
+             const MapView& view, const SwapTable* table) {
+    drawMap(canvas, grid, tiles, view, {0, 0, MapGrid::kMapSize, MapGrid::kMapSize}, table);
 }
 
 }  // namespace karvell

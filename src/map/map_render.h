@@ -60,11 +60,14 @@ struct MapView {
 // Draws the cells of `cells` (right and bottom exclusive) that lie in the map
 // onto the canvas, cell (x, y) with its top-left pixel at
 // ((x - view.left) * p, (y - view.top) * p); what falls outside the canvas is
-// clipped. Pixels no such cell covers keep what they held.
+// clipped. Pixels no such cell covers keep what they held. With a table, a
+// loaded cell shows the code the table sends it to, as Save writes it (the
+// editor); without one it shows its own code (a level as it is). A painted
+// cell always shows its own code.
 void drawMap(const PixelCanvas& canvas, const MapGrid& grid, const MapTiles& tiles,
-             const MapView& view, const Rect& cells);
+             const MapView& view, const Rect& cells, const SwapTable* table = nullptr);
 // Every map cell that falls on the canvas.
 void drawMap(const PixelCanvas& canvas, const MapGrid& grid, const MapTiles& tiles,
-             const MapView& view);
+             const MapView& view, const SwapTable* table = nullptr);
 
 }  // namespace karvell

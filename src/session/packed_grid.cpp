@@ -30,13 +30,9 @@ std::size_t getToken(const std::uint8_t*& in) {
     }
 }
 
-}  // namespace
-
-PackedGrid PackedGrid::pack(const MapGrid& grid) {
-    const std::uint8_t* cells = grid.data();
+// One layer of the grid, kBytes bytes, appended to `out` as tokens.
+void packLayer(const std::uint8_t* cells, std::vector<std::uint8_t>& out) {
     const std::size_t n = MapGrid::kBytes;
-    PackedGrid packed;
-    std::vector<std::uint8_t>& out = packed.data_;
     std::size_t literalStart = 0, i = 0;
     auto flushLiteral = [&](std::size_t end) {
         if (end == literalStart) return;
@@ -55,16 +51,13 @@ PackedGrid PackedGrid::pack(const MapGrid& grid) {
         i = j;
     }
     flushLiteral(n);
-    out.shrink_to_fit();
-    return packed;
 }
 
-void PackedGrid::unpackInto(MapGrid& grid) const {
-    std::uint8_t* cells = grid.data();
-    const std::uint8_t* in = data_.data();
-    const std::uint8_t* end = in + data_.size();
+// Reads one layer's tokens from `in`, which moves past them.
+void unpackLayer(const std::uint8_t*& in, const std::uint8_t* end, std::uint8_t* cells) {
     std::size_t at = 0;
-    while (in < end) {
+    while (at < MapGrid::kBytes) {
+        if (in >= end) throw std::logic_error("a packed grid falls short of the map");
         const std::size_t token = getToken(in);
         const std::size_t length = token >> 1;
         if (length > MapGrid::kBytes - at) throw std::logic_error("a packed grid overruns the map");
@@ -76,7 +69,25 @@ void PackedGrid::unpackInto(MapGrid& grid) const {
         }
         at += length;
     }
-    if (at != MapGrid::kBytes) throw std::logic_error("a packed grid falls short of the map");
+}
+
+}  // namespace
+
+PackedGrid PackedGrid::pack(const MapGrid& grid) {
+    PackedGrid packed;
+    // The codes, then the painted marks: a loaded map's marks are one run.
+    packLayer(grid.data(), packed.data_);
+    packLayer(grid.paintedData(), packed.data_);
+    packed.data_.shrink_to_fit();
+    return packed;
+}
+
+void PackedGrid::unpackInto(MapGrid& grid) const {
+    const std::uint8_t* in = data_.data();
+    const std::uint8_t* end = in + data_.size();
+    unpackLayer(in, end, grid.data());
+    unpackLayer(in, end, grid.paintedData());
+    if (in != end) throw std::logic_error("a packed grid overruns the map");
 }
 
 }  // namespace karvell

@@ -8,9 +8,9 @@
 
 namespace karvell {
 
-// A map grid's codes, run-length packed: an empty or sparse map takes a few
-// kilobytes, a full map of ever-changing codes hardly more than its own bytes,
-// and unpacking costs about one copy of the grid.
+// A map grid's cells, codes and painted marks, run-length packed: an empty
+// or sparse map takes a few kilobytes, a full map of ever-changing codes
+// hardly more than its own bytes, and unpacking costs about one copy of the grid.
 class PackedGrid {
 public:
     static PackedGrid pack(const MapGrid& grid);

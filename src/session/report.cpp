@@ -22,10 +22,15 @@ std::string countOf(std::uint64_t n, const char* singular, const char* plural) {
     return withThousands(n) + " " + (n == 1 ? singular : plural);
 }
 
-std::string cellUnderPointer(int x, int y, const MapGrid& grid, int cellPixels) {
+std::string cellUnderPointer(int x, int y, const MapGrid& grid, const SwapTable& table,
+                             int cellPixels) {
     const std::string where = "x " + std::to_string(x) + ", y " + std::to_string(y);
-    const std::string what =
-        MapGrid::inMap(x, y) ? "code " + std::to_string(grid.at(x, y)) : "outside the map";
+    std::string what = "outside the map";
+    if (MapGrid::inMap(x, y)) {
+        const std::uint8_t code = grid.at(x, y), saved = grid.savedCode(x, y, table);
+        what = "code " + std::to_string(code);
+        if (saved != code) what += ", saved as " + std::to_string(saved);
+    }
     return where + " \u00B7 " + what + " \u00B7 " + scaleName(cellPixels);
 }
 

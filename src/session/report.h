@@ -9,6 +9,7 @@
 namespace karvell {
 
 class MapGrid;
+class SwapTable;
 
 // What a command did, as the sentence every front end shows for it.
 struct Report {
@@ -22,9 +23,11 @@ std::string withThousands(std::uint64_t n);
 std::string statusSentence(const std::string& message);
 // "1 tile", "1,236 tiles".
 std::string countOf(std::uint64_t n, const char* singular, const char* plural);
-// The cell under the editor's pointer: "x 512, y 498 · code 17 · 1/4", or
-// "x 1030, y 498 · outside the map · 1/4".
-std::string cellUnderPointer(int x, int y, const MapGrid& grid, int cellPixels);
+// The cell under the editor's pointer: "x 512, y 498 · code 17 · 1/4", with
+// the code Save writes where the table sends a loaded code elsewhere ("code
+// 17, saved as 23"), or "x 1030, y 498 · outside the map · 1/4".
+std::string cellUnderPointer(int x, int y, const MapGrid& grid, const SwapTable& table,
+                             int cellPixels);
 
 // "Matched 172 tiles exactly and 11 nearly; 7 left as they were, 2 of them
 // used by the source level". Without the source level's counts the sentence

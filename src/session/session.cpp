@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/error.h"
+#include "level/code_usage.h"
 #include "level/level_file.h"
 #include "level/swap.h"
 #include "level/table_file.h"
@@ -34,6 +35,14 @@ Report guarded(Body body) {
 std::string withMetadata(const char* separator, const MetadataOutcome& outcome) {
     const std::string fragment = describeMetadata(outcome);
     return fragment.empty() ? fragment : separator + fragment;
+}
+
+// The regions a level's metadata holds.
+std::uint64_t regionCount(const LevelMetadata& metadata) {
+    if (!metadata.section) return 0;
+    return static_cast<std::uint64_t>(std::count_if(
+        metadata.section->chunks.begin(), metadata.section->chunks.end(),
+        [](const MetadataChunk& chunk) { return chunk.type == "REGN"; }));
 }
 
 }  // namespace
@@ -351,6 +360,7 @@ Report Session::swap() {
 
 Report Session::editMap() {
     endStroke();
+    const bool wasModified = mapModified();
     PackedGrid before = PackedGrid::pack(grid_);
     LevelMetadata metadataBefore = std::exchange(mapMetadata_, {});
     // loadMap leaves the grid empty on a failure: the editor opens on an empty map.
@@ -370,8 +380,11 @@ Report Session::editMap() {
     if (changed)
         history_.recordReload(std::move(before), std::move(after), std::move(metadataBefore),
                               mapMetadata_);
+    history_.markClean();
+    mapSourcePath_ = sourcePath_;
+    mapLoadReport_ = report.text;
     notify([](SessionObserver& o) { o.gridReloaded(); });
-    if (changed) tellHistoryChanged();
+    if (changed || wasModified) tellHistoryChanged();
     return report;
 }
 
@@ -383,10 +396,12 @@ void Session::setPaintCode(long long code) {
 }
 
 bool Session::paintCell(int x, int y, std::uint8_t code) {
-    if (!karvell::MapGrid::inMap(x, y) || grid_.at(x, y) == code) return false;
+    if (!MapGrid::inMap(x, y)) return false;
+    const MapGrid::Cell before = grid_.cell(x, y), after = MapGrid::paintedCell(code);
+    if (before == after) return false;
     const bool ownStep = !history_.inStroke();
-    history_.recordCell(x, y, grid_.at(x, y), code);
-    grid_.set(x, y, code);
+    history_.recordCell(x, y, before, after);
+    grid_.setCell(x, y, after);
     notify([x, y](SessionObserver& o) { o.cellChanged(x, y); });
     if (ownStep) tellHistoryChanged();
     return true;
@@ -437,17 +452,54 @@ std::string Session::redoCaption() const {
 }
 
 Report Session::saveMap() {
+    endStroke();
     std::string written;
     Report report = guarded([&] {
         const MapSaveResult result =
             karvell::saveMap(grid_, table_, targetTileset_, targetPath_, mapMetadata_);
         written = result.writtenPath;
-        const std::string kept = withMetadata("", result.metadata);
-        return Report{true, "Saved " + countOf(result.written, "tile", "tiles") + " to " +
-                                result.writtenPath + (kept.empty() ? "" : " (" + kept + ")")};
+        // Loaded cells the table sends to 0 are written with code 0, which
+        // every reader takes as an empty cell: for the user they are dropped.
+        return Report{true, "Saved " + countOf(result.written - result.empty, "tile", "tiles") +
+                                " to " + result.writtenPath + " (" + withThousands(result.empty) +
+                                " dropped" + withMetadata("; ", result.metadata) + ")"};
     });
+    if (report.ok) {
+        history_.markClean();
+        tellHistoryChanged();
+    }
     refreshUsageIfWritten(written);
     return report;
+}
+
+bool Session::mapModified() const { return !history_.isClean(); }
+
+void Session::forgetMapEdits() {
+    endStroke();
+    history_.markClean();
+    tellHistoryChanged();
+}
+
+std::string Session::emptyMapQuestion() const {
+    if (grid_.countNonEmpty() != 0) return {};
+    const std::filesystem::path target = levelPathFromText(targetPath_);
+    std::error_code ec;
+    if (target.empty() || !std::filesystem::is_regular_file(target, ec)) return {};
+    std::uint64_t tiles = 0;
+    std::uint64_t regions = 0;
+    try {
+        const CodeCounts counts = countCodes(target);
+        for (std::size_t code = 1; code < counts.size(); ++code) tiles += counts[code];
+        regions = regionCount(LevelReader(target).metadata());
+    } catch (const std::exception&) {
+        // A file that is no level loses no tiles.
+        return {};
+    }
+    if (tiles == 0) return {};
+    std::string held = countOf(tiles, "tile", "tiles");
+    if (regions > 0) held += ", " + countOf(regions, "region", "regions");
+    return "The map is empty. Saving replaces " + pathToUtf8(target.filename()) + " (" + held +
+           ") with a level without tiles.";
 }
 
 }  // namespace karvell

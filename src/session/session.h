@@ -39,7 +39,8 @@ public:
     virtual void cellsChanged(const Rect& cells) { (void)cells; }
     // Undo or redo replaced the whole grid; the view origin stays where it is.
     virtual void gridReplaced() {}
-    // The undo and redo steps changed: their captions and whether they can be chosen.
+    // The undo and redo steps changed: their captions, whether they can be
+    // chosen, and whether the map is modified.
     virtual void historyChanged() {}
     // The counts of the source level's codes changed (or came or went).
     virtual void usageChanged() {}
@@ -152,8 +153,9 @@ public:
     // empty grid when that fails. One undo step, unless the grid came out as
     // it was.
     Report editMap();
-    // Sets a cell inside the map; true when its code changed. Inside a stroke
-    // the change joins the stroke's step, outside it is a step of its own.
+    // Paints a cell inside the map with a code saved as it is (0 empties it);
+    // true when the cell changed. Inside a stroke the change joins the
+    // stroke's step, outside it is a step of its own.
     bool paintCell(int x, int y, std::uint8_t code);
     // A press starts a stroke, the release of the last button ends it.
     void beginStroke();
@@ -166,8 +168,21 @@ public:
     std::string redoCaption() const;
     // A value not yet a code paints its low 8 bits: 300 gives 44, -1 gives 255.
     void setPaintCode(long long code);
-    // The editor's "Save".
+    // The editor's "Save". A save that worked makes the map unmodified.
     Report saveMap();
+    // Whether the map differs from the one "Edit Map" last loaded or "Save"
+    // last wrote; undoing or redoing back to that map makes it unmodified again.
+    bool mapModified() const;
+    // "Discard": the map as it stands counts as unmodified.
+    void forgetMapEdits();
+    // The question to ask before "Save" writes an empty map over a level that
+    // has tiles ("The map is empty. Saving replaces hockey-edit.lvl (13,054
+    // tiles, 12 regions) with a level without tiles."); empty when there is
+    // nothing to ask.
+    std::string emptyMapQuestion() const;
+    // The source path text of the last "Edit Map", and what it reported.
+    const std::string& mapSourcePath() const { return mapSourcePath_; }
+    const std::string& mapLoadReport() const { return mapLoadReport_; }
 
 private:
     template <class Notify>
@@ -194,6 +209,8 @@ private:
     LevelMetadata mapMetadata_;
     UndoHistory history_;
     std::uint8_t paintCode_ = 1;
+    std::string mapSourcePath_;
+    std::string mapLoadReport_;
     std::optional<CodeCounts> usage_;
     std::vector<SessionObserver*> observers_;
 };

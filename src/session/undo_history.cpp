@@ -8,7 +8,7 @@ namespace karvell {
 std::string UndoHistory::Step::name() const {
     if (before) return "Edit Map";
     const bool erased = std::all_of(cells.begin(), cells.end(),
-                                    [](const CellChange& c) { return c.after == 0; });
+                                    [](const CellChange& c) { return c.after.code == 0; });
     return erased ? "Erase" : "Paint";
 }
 
@@ -16,7 +16,7 @@ void UndoHistory::beginStroke() {
     if (!stroke_) stroke_.emplace();
 }
 
-void UndoHistory::recordCell(int x, int y, std::uint8_t before, std::uint8_t after) {
+void UndoHistory::recordCell(int x, int y, MapGrid::Cell before, MapGrid::Cell after) {
     const CellChange change{static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), before,
                             after};
     if (stroke_) {
@@ -87,6 +87,8 @@ void UndoHistory::recordReload(PackedGrid before, PackedGrid after, LevelMetadat
 }
 
 void UndoHistory::push(Step step) {
+    // The steps that could have been redone go; so does a clean point among them.
+    if (clean_ && *clean_ > dropped_ + next_) clean_.reset();
     while (steps_.size() > next_) {
         bytes_ -= steps_.back().bytes;
         steps_.pop_back();
@@ -97,8 +99,17 @@ void UndoHistory::push(Step step) {
     while (steps_.size() > 1 && (steps_.size() > limits_.maxSteps || bytes_ > limits_.maxBytes)) {
         bytes_ -= steps_.front().bytes;
         steps_.pop_front();
+        ++dropped_;
     }
     next_ = steps_.size();
+    if (clean_ && *clean_ < dropped_) clean_.reset();
+}
+
+void UndoHistory::markClean() { clean_ = dropped_ + next_; }
+
+bool UndoHistory::isClean() const {
+    if (stroke_ && !stroke_->empty()) return false;
+    return clean_ && *clean_ == dropped_ + next_;
 }
 
 std::string UndoHistory::undoName() const { return canUndo() ? steps_[next_ - 1].name() : ""; }
@@ -116,7 +127,7 @@ std::optional<HistoryChange> UndoHistory::undo(MapGrid& grid, LevelMetadata& met
         step.before->unpackInto(grid);
         metadata = step.metadataBefore;
     } else {
-        for (const CellChange& c : step.cells) grid.set(c.x, c.y, c.before);
+        for (const CellChange& c : step.cells) grid.setCell(c.x, c.y, c.before);
     }
     return changeOf(step);
 }
@@ -128,7 +139,7 @@ std::optional<HistoryChange> UndoHistory::redo(MapGrid& grid, LevelMetadata& met
         step.after->unpackInto(grid);
         metadata = step.metadataAfter;
     } else {
-        for (const CellChange& c : step.cells) grid.set(c.x, c.y, c.after);
+        for (const CellChange& c : step.cells) grid.setCell(c.x, c.y, c.after);
     }
     return changeOf(step);
 }

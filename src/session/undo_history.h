@@ -17,7 +17,7 @@ namespace karvell {
 // One cell a stroke changed.
 struct CellChange {
     std::uint16_t x = 0, y = 0;
-    std::uint8_t before = 0, after = 0;
+    MapGrid::Cell before, after;
     friend bool operator==(const CellChange&, const CellChange&) = default;
 };
 
@@ -46,7 +46,7 @@ public:
     void beginStroke();
     bool inStroke() const { return stroke_.has_value(); }
     // A cell changed; outside a stroke the change is a step of its own.
-    void recordCell(int x, int y, std::uint8_t before, std::uint8_t after);
+    void recordCell(int x, int y, MapGrid::Cell before, MapGrid::Cell after);
     // Closes the stroke: each cell keeps its first "before" and last "after",
     // cells that ended as they began are left out, and a stroke that changed
     // nothing adds no step. True when it added one.
@@ -67,6 +67,13 @@ public:
     std::optional<HistoryChange> redo(MapGrid& grid, LevelMetadata& metadata);
 
     std::size_t undoSteps() const { return next_; }
+
+    // The grid as it stands is the one last loaded or saved. Undoing or
+    // redoing back to this point makes the history clean again; a step that
+    // drops it (a new step after undoing past it, or the limit) makes it
+    // unreachable.
+    void markClean();
+    bool isClean() const;
     // What the steps hold, counted as the limit counts it.
     std::size_t bytes() const { return bytes_; }
 
@@ -86,6 +93,10 @@ private:
     Limits limits_;
     std::deque<Step> steps_;
     std::size_t next_ = 0;  // steps before it can be undone, from it on redone
+    // Steps dropped off the front, so that dropped_ + next_ counts every step
+    // taken since the start; the clean point is such a count.
+    std::size_t dropped_ = 0;
+    std::optional<std::size_t> clean_ = 0;
     std::size_t bytes_ = 0;
     std::optional<std::vector<CellChange>> stroke_;
 };

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <ostream>
+#include <vector>
 
 #include "app/connect_windows.h"
 #include "editor_window/map_form.h"
@@ -61,6 +62,17 @@ protected:
         Table = new TableWindow(session_, Form1);
         MapForm = new TMapForm(session_);
         connectWindows(*Form1, *Table, *MapForm);
+        // Questions are answered from `answers`; one nobody expected fails the test.
+        MapForm->setAsker([this](QWidget*, const Question& question) {
+            asked.push_back(question.text);
+            if (answers.empty()) {
+                ADD_FAILURE() << "unexpected question: " << question.text.toStdString();
+                return static_cast<int>(question.answers.size()) - 1;
+            }
+            const int answer = answers.front();
+            answers.erase(answers.begin());
+            return answer;
+        });
         session_.setTargetTileset(karvell::Image());
     }
 
@@ -132,6 +144,8 @@ protected:
     TForm1* Form1 = nullptr;
     TableWindow* Table = nullptr;  // owned by Form1
     TMapForm* MapForm = nullptr;
+    std::vector<QString> asked;
+    std::vector<int> answers;  // indexes into each question's answers, in turn
 };
 
 }  // namespace karvell::test

@@ -41,7 +41,7 @@ TEST_F(MapEditorTest, WindowAtTheDesignSize) {
     EXPECT_EQ(MapForm->windowTitle(), "Map editor");
     EXPECT_FALSE(MapForm->isVisible());
     EXPECT_FALSE(MapForm->editorActive());
-    EXPECT_EQ(MapForm->ui().Save1->text(), "Save");
+    EXPECT_EQ(MapForm->ui().Save1->text(), "&Save");
     for (QScrollBar* bar : {MapForm->ui().ScrollBar1, MapForm->ui().ScrollBar2}) {
         EXPECT_EQ(bar->minimum(), 0);
         EXPECT_EQ(bar->maximum(), 1024);
@@ -298,6 +298,7 @@ TEST_F(MapEditorTest, ScrollBarsAtTheirEndDrawAndPaintNothing) {
         sendMove(MapForm->ui().MapImg, {200, 200}, Qt::LeftButton);
         EXPECT_EQ(session_.grid().countNonEmpty(), 24u * 24u);
         EXPECT_EQ(bitmap(), before);
+        answers = {1};  // Discard
         MapForm->close();
     }
 }
@@ -368,10 +369,13 @@ TEST_F(MapEditorTest, EditMapOnAShownEditorOnlyRaisesIt) {
     Form1->ui().Edit1->clear();
     Form1->ui().EditSourceMap1->trigger();
     EXPECT_EQ(session_.grid().countNonEmpty(), 0u);
-    EXPECT_EQ(bitmap(), shown);
+    // The shown editor draws the map it now holds.
+    EXPECT_NE(bitmap(), shown);
+    EXPECT_TRUE(showsColour(512, 512, {0, 0, 0}));
 
-    // Closing keeps the grid; showing again draws it.
+    // Closing keeps the grid (here after Discard); showing again draws it.
     session_.paintCell(512, 512, 255);
+    answers = {1};
     MapForm->close();
     EXPECT_FALSE(MapForm->editorActive());
     EXPECT_EQ(session_.grid().at(512, 512), 255);
@@ -403,13 +407,22 @@ protected:
         MapForm->ui().Save1->trigger();
     }
     QString statusText() const { return MapForm->statusText(); }
+    // "Edit Map" of a level holding these records and no tileset: loaded cells.
+    void loadCells(const std::vector<karvell::TileRecord>& records) {
+        std::vector<std::uint8_t> bytes;
+        for (const karvell::TileRecord& r : records) {
+            const karvell::RecordBytes b = karvell::encodeRecord(r.x, r.y, r.code);
+            bytes.insert(bytes.end(), b.begin(), b.end());
+        }
+        karvell::test::writeBytes(dir_ / "loaded.lvl", bytes);
+        session_.setSourcePath((dir_ / "loaded.lvl").string());
+        session_.editMap();
+    }
 };
 
 TEST_F(MapSaveTest, SavesThePaintedGridTranslatedInColumnOrder) {
     useTileset();
-    session_.paintCell(3, 2, 9);
-    session_.paintCell(0, 700, 5);
-    session_.paintCell(0, 5, 191);
+    loadCells({{3, 2, 9}, {0, 700, 5}, {0, 5, 191}});
     session_.setTableEntry(9, 44, false);
     session_.setTableEntry(5, 0, false);
     openEditor();
@@ -425,16 +438,16 @@ TEST_F(MapSaveTest, SavesThePaintedGridTranslatedInColumnOrder) {
     karvell::RecordBytes bytes;
     reader.next(bytes);
     EXPECT_TRUE(reader.hadTileset());
-    EXPECT_EQ(statusText(), QString("Saved 4 tiles to %1").arg(QString::fromStdString(target.string())));
+    EXPECT_EQ(statusText(), QString("Saved 3 tiles to %1 (1 dropped)").arg(QString::fromStdString(target.string())));
     EXPECT_EQ(Form1->ui().Edit2->text(), QString::fromStdString(target.string()));
-    EXPECT_EQ(dir_.listing(), std::vector<std::string>{"b.lvl"});
+    EXPECT_EQ(dir_.listing(), (std::vector<std::string>{"b.lvl", "loaded.lvl"}));
 }
 
 TEST_F(MapSaveTest, ReportsTheCountWithThousandsSeparators) {
     for (int i = 0; i < 1236; ++i) session_.paintCell(i % 1024, i / 1024, 1);
     openEditor();
     save("a.lvl", "maps.lvl");
-    EXPECT_EQ(statusText(), "Saved 1,236 tiles to maps.lvl");
+    EXPECT_EQ(statusText(), "Saved 1,236 tiles to maps.lvl (0 dropped)");
     EXPECT_EQ(readRecords(dir_ / "maps.lvl").size(), 1236u);
 }
 
@@ -460,7 +473,7 @@ TEST_F(MapSaveTest, KeepsTheMetadataThatEditMapReadWithTheGrid) {
     Form1->ui().Edit1->setText("a.lvl");
     Form1->ui().EditSourceMap1->trigger();
     save("a.lvl", "b.lvl");
-    EXPECT_TRUE(statusText().endsWith(" to b.lvl (1 region kept)")) << statusText().toStdString();
+    EXPECT_TRUE(statusText().endsWith(" to b.lvl (0 dropped; 1 region kept)")) << statusText().toStdString();
     const std::vector<std::uint8_t> saved = karvell::test::readBytes(dir_ / "b.lvl");
     const karvell::LevelMetadata metadata = karvell::readMetadata(saved.data(), saved.size());
     ASSERT_TRUE(metadata.section);
@@ -471,7 +484,7 @@ TEST_F(MapSaveTest, KeepsTheMetadataThatEditMapReadWithTheGrid) {
     Form1->ui().Edit1->setText("c.lvl");
     Form1->ui().EditSourceMap1->trigger();
     save("c.lvl", "d.lvl");
-    EXPECT_TRUE(statusText().endsWith(" to d.lvl")) << statusText().toStdString();
+    EXPECT_TRUE(statusText().endsWith(" to d.lvl (0 dropped)")) << statusText().toStdString();
     const std::vector<std::uint8_t> plain = karvell::test::readBytes(dir_ / "d.lvl");
     EXPECT_FALSE(karvell::readMetadata(plain.data(), plain.size()).section);
 }

@@ -126,6 +126,7 @@ TEST_F(MapViewTest, UndoingAnEditMapBringsThePaintingBack) {
     openEditor();
     session_.paintCell(512, 512, 191);
     Form1->ui().Edit1->clear();
+    answers = {1};  // Discard the painting: Edit Map goes on
     Form1->ui().EditSourceMap1->trigger();  // no source level: an empty grid
     ASSERT_EQ(session_.grid().countNonEmpty(), 0u);
     EXPECT_EQ(MapForm->ui().Undo1->text(), "Undo Edit Map");

@@ -197,9 +197,10 @@ TEST_F(SessionFiles, SwapAndSaveReportWhatTheyWrote) {
     const Report loaded = session.editMap();
     EXPECT_EQ(loaded.text, "Loaded 8,876 tiles of " + source.string() + " into the editor");
     session.setTargetPath(path("c.lvl"));
-    // The metadata "Edit Map" read goes into the saved level too.
-    EXPECT_EQ(session.saveMap().text,
-              "Saved 8,876 tiles to " + path("c.lvl") + " (4 regions, 6 attributes, 1 other chunk kept)");
+    // The metadata "Edit Map" read goes into the saved level too; the cells
+    // the table empties are told as the swap tells them.
+    EXPECT_EQ(session.saveMap().text, "Saved 8,200 tiles to " + path("c.lvl") +
+                                          " (676 dropped; 4 regions, 6 attributes, 1 other chunk kept)");
 }
 
 TEST_F(SessionFiles, UndoingAnEditMapBringsBackTheMetadataReadWithTheGrid) {
@@ -217,7 +218,8 @@ TEST_F(SessionFiles, UndoingAnEditMapBringsBackTheMetadataReadWithTheGrid) {
     EXPECT_EQ(session.mapMetadata(), first);
 
     session.setTargetPath(path("out.lvl"));
-    EXPECT_EQ(session.saveMap().text, "Saved 1,236 tiles to " + path("out.lvl") + " (1 region kept)");
+    EXPECT_EQ(session.saveMap().text,
+              "Saved 1,236 tiles to " + path("out.lvl") + " (0 dropped; 1 region kept)");
     session.redo();
     EXPECT_FALSE(session.mapMetadata().section);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -25,6 +26,8 @@ struct UndoRow {
     std::vector<Op> ops;
     std::vector<Cell> want;  // cells that must hold these codes afterwards
     std::string undoCaption, redoCaption;
+    // Whether the map then differs from the one last loaded or saved.
+    std::optional<bool> modified = {};
 };
 
 void PrintTo(const UndoRow& row, std::ostream* out) { *out << row.name; }
@@ -76,6 +79,7 @@ TEST_P(UndoScenario, LeavesTheGridAndTheCaptions) {
         EXPECT_EQ(session.grid().at(x, y), code) << "cell (" << x << ", " << y << ")";
     EXPECT_EQ(session.undoCaption(), row.undoCaption);
     EXPECT_EQ(session.redoCaption(), row.redoCaption);
+    if (row.modified) EXPECT_EQ(session.mapModified(), *row.modified);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -123,7 +127,37 @@ INSTANTIATE_TEST_SUITE_P(
                 {{1, 1, 5}, {2, 2, 0}}, "Undo Paint", "Redo Paint"},
         UndoRow{"undoWithNothingLeftChangesNothing",
                 {{Op::Stroke, {{1, 1, 5}}}, {Op::Undo}, {Op::Undo}, {Op::Redo}, {Op::Redo}},
-                {{1, 1, 5}}, "Undo Paint", "Redo"}),
+                {{1, 1, 5}}, "Undo Paint", "Redo"},
+        UndoRow{"paintingALoadedCellWithItsOwnCodeIsAStep",
+                {{Op::Reload, {}, "a.lvl"}, {Op::Stroke, {{10, 10, 7}}}},
+                {{10, 10, 7}}, "Undo Paint", "Redo", true},
+        UndoRow{"anEditMakesTheMapModified",
+                {{Op::Stroke, {{1, 1, 5}}}}, {}, "Undo Paint", "Redo", true},
+        UndoRow{"anOpenStrokeIsAModification",
+                {{Op::Reload, {}, "a.lvl"}, {Op::OpenStroke, {{1, 1, 5}}}}, {}, "Undo Edit Map", "Redo", true},
+        UndoRow{"aStrokeThatEndsAsItBeganIsNone",
+                {{Op::Reload, {}, "a.lvl"}, {Op::Stroke, {{1, 1, 5}, {1, 1, 0}}}}, {}, "Undo Edit Map", "Redo", false},
+        UndoRow{"aReloadIsUnmodified",
+                {{Op::Stroke, {{1, 1, 5}}}, {Op::Reload, {}, "a.lvl"}}, {}, "Undo Edit Map", "Redo", false},
+        UndoRow{"undoingAReloadIsAModification",
+                {{Op::Stroke, {{1, 1, 5}}}, {Op::Reload, {}, "a.lvl"}, {Op::Undo}}, {}, "Undo Paint",
+                "Redo Edit Map", true},
+        UndoRow{"undoingBackToTheLoadedMapIsUnmodified",
+                {{Op::Reload, {}, "a.lvl"}, {Op::Stroke, {{1, 1, 5}}}, {Op::Undo}}, {}, "Undo Edit Map",
+                "Redo Paint", false},
+        UndoRow{"redoingAwayFromItIsModifiedAgain",
+                {{Op::Reload, {}, "a.lvl"}, {Op::Stroke, {{1, 1, 5}}}, {Op::Undo}, {Op::Redo}}, {},
+                "Undo Paint", "Redo", true},
+        UndoRow{"savingMakesTheMapUnmodified",
+                {{Op::Stroke, {{1, 1, 5}}}, {Op::Save}}, {}, "Undo Paint", "Redo", false},
+        UndoRow{"undoingPastTheSaveIsAModification",
+                {{Op::Stroke, {{1, 1, 5}}}, {Op::Save}, {Op::Undo}}, {}, "Undo", "Redo Paint", true},
+        UndoRow{"undoingPastTheSaveAndBackIsUnmodified",
+                {{Op::Stroke, {{1, 1, 5}}}, {Op::Save}, {Op::Undo}, {Op::Redo}}, {}, "Undo Paint", "Redo",
+                false},
+        UndoRow{"aNewStepAfterUndoingPastTheSaveLosesTheSavedMap",
+                {{Op::Stroke, {{1, 1, 5}}}, {Op::Save}, {Op::Undo}, {Op::Stroke, {{2, 2, 6}}}, {Op::Undo}},
+                {{1, 1, 0}, {2, 2, 0}}, "Undo", "Redo Paint", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Writes down the grid notices of undo and redo.
@@ -182,13 +216,13 @@ TEST(UndoBound, AThousandStepsTheOldestDroppedFirst) {
 }
 
 TEST(UndoBound, TheBytesTheOldestDroppedFirst) {
-    // Strokes of 1,000 cells, about 6 KB each: three fit under 20,000 bytes.
-    Session session(UndoHistory::Limits{20000, 1000});
+    // Strokes of 1,000 cells, about 8 KB each: three fit under 30,000 bytes.
+    Session session(UndoHistory::Limits{30000, 1000});
     for (int stroke = 0; stroke < 5; ++stroke) {
         session.beginStroke();
         for (int x = 0; x < 1000; ++x) session.paintCell(x, stroke, 9);
         session.endStroke();
-        EXPECT_LE(session.history().bytes(), 20000u);
+        EXPECT_LE(session.history().bytes(), 30000u);
     }
     EXPECT_EQ(session.history().undoSteps(), 3u);
     while (session.history().canUndo()) session.undo();
@@ -270,7 +304,16 @@ INSTANTIATE_TEST_SUITE_P(
                     for (int x = 0; x < 1024; x += 2)
                         for (int y = 0; y < 1024; ++y) g.set(x, y, 255);
                 },
-                MapGrid::kBytes / 100}),
+                MapGrid::kBytes / 100},
+        // Painted and loaded cells of the same code: the marks come back too.
+        PackRow{"paintedAmongLoadedCells",
+                [](MapGrid& g) {
+                    for (int y = 0; y < 1024; ++y) {
+                        g.set(7, y, 9);
+                        if (y % 3 == 0) g.paint(8, y, 9);
+                    }
+                },
+                4096}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
