@@ -8,6 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
 
 const require = createRequire(import.meta.url);
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -114,6 +115,72 @@ export async function downloaded(downloads, name, timeout = 20000) {
     await new Promise((r) => setTimeout(r, 50));
   }
   throw new Error(`no download named ${name} in ${downloads}: ${fs.readdirSync(downloads).join(', ')}`);
+}
+
+// The pixels of an 8-bit RGB or RGBA PNG (what karvell-cli render writes) as RGBA.
+export function decodePng(bytes) {
+  const view = Buffer.from(bytes);
+  let at = 8;
+  let width = 0, height = 0, channels = 0;
+  const data = [];
+  while (at < view.length) {
+    const length = view.readUInt32BE(at);
+    const type = view.toString('latin1', at + 4, at + 8);
+    const body = view.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[12] !== 0 || ![2, 6].includes(body[9])) throw new Error('decodePng: only 8-bit RGB(A), not interlaced');
+      channels = body[9] === 2 ? 3 : 4;
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; x++) {
+      const a = x >= channels ? rows[y * stride + x - channels] : 0;
+      const b = y > 0 ? rows[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y > 0 ? rows[(y - 1) * stride + x - channels] : 0;
+      let v = line[x];
+      if (filter === 1) v += a;
+      else if (filter === 2) v += b;
+      else if (filter === 3) v += (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      rows[y * stride + x] = v & 0xFF;
+    }
+  }
+  const rgba = new Uint8Array(width * height * 4);
+  for (let i = 0, j = 0; i < width * height; i++, j += channels) {
+    rgba.set(rows.subarray(j, j + 3), i * 4);
+    rgba[i * 4 + 3] = channels === 4 ? rows[j + 3] : 255;
+  }
+  return { width, height, rgba };
+}
+
+// The number of pixels that differ, and the first of them, for a readable failure.
+export function comparePixels(actual, expected) {
+  if (actual.width !== expected.width || actual.height !== expected.height)
+    return `size ${actual.width} x ${actual.height}, expected ${expected.width} x ${expected.height}`;
+  let differ = 0, first = '';
+  for (let i = 0; i < expected.rgba.length; i += 4) {
+    for (let k = 0; k < 4; k++) {
+      if (actual.rgba[i + k] !== expected.rgba[i + k]) {
+        if (!differ) first = `pixel ${(i / 4) % expected.width},${Math.floor(i / 4 / expected.width)}: ${Array.from(actual.rgba.subarray(i, i + 4))} vs ${Array.from(expected.rgba.subarray(i, i + 4))}`;
+        differ++;
+        break;
+      }
+    }
+  }
+  return differ ? `${differ} pixels differ, first ${first}` : '';
 }
 
 export { execFileSync };
