@@ -47,6 +47,8 @@ let counts = null;
 let targetSize = { width: 0, height: 0 };
 let selected = -1;
 let busy = false;
+// Counters the browser tests wait on: commands finished, previews drawn.
+let commandsDone = 0, previewsDrawn = 0;
 
 function setStatus(text, ok = true) {
   const status = $('status');
@@ -80,6 +82,7 @@ async function run(body) {
   } finally {
     busy = false;
     document.body.classList.remove('busy');
+    document.body.dataset.done = String(++commandsDone);
   }
 }
 
@@ -431,6 +434,7 @@ async function drawPreview() {
       const text = `x ${view.left}-${view.left + cells.width - 1}, y ${view.top}-${view.top + cells.height - 1} · ${SCALE_NAMES[view.p]}`;
       $('view-text').textContent = text;
       preview.dataset.view = [which, view.left, view.top, cells.width, cells.height, view.p].join(',');
+      preview.dataset.drawn = String(++previewsDrawn);
     } while (redraw);
   } finally {
     drawing = false;
