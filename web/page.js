@@ -10,13 +10,16 @@ const MAP = 1024;
 
 // ---- the core, in its worker ------------------------------------------------
 
-const worker = new Worker('worker.js');
+const worker = window.karvellWorker || new Worker('worker.js');
 const pending = new Map();
 let nextId = 1;
 let coreReady;
+// How long the worker spent on the last command, for the benchmark.
+let lastCoreMs = 0;
 const ready = new Promise((resolve, reject) => { coreReady = { resolve, reject }; });
 
 worker.onmessage = (event) => {
+  if (event.type === 'error') { worker.onerror(event); return; }
   const message = event.data;
   if ('ready' in message) {
     if (message.ready) coreReady.resolve(message.ms);
@@ -25,10 +28,12 @@ worker.onmessage = (event) => {
   }
   const call = pending.get(message.id);
   pending.delete(message.id);
+  lastCoreMs = message.ms;
   if ('error' in message) call.reject(new Error(message.error));
   else call.resolve(message.result);
 };
 worker.onerror = (event) => coreReady.reject(new Error(event.message || 'the core did not load'));
+for (const event of window.karvellEarly || []) worker.onmessage(event);
 
 function core(method, ...args) {
   return ready.then(() => new Promise((resolve, reject) => {
@@ -228,7 +233,10 @@ function refreshRow(code) {
 }
 
 function hiddenRow(code) { return $('used-only').checked && counts !== null && !(counts[code] > 0); }
-function refreshRows() { for (let code = 0; code < 256; code++) refreshRow(code); }
+function refreshRows() {
+  if (!rows.length) buildTable();
+  for (let code = 0; code < 256; code++) refreshRow(code);
+}
 
 async function refreshTable() {
   table = await core('table');
@@ -505,9 +513,11 @@ preview.addEventListener('wheel', (event) => {
 
 // ---- start ---------------------------------------------------------------------
 
-buildTable();
-refreshRows();
+// The table's 256 rows are built once the core is there: building them first
+// would hold up the worker's start on the page's thread.
 ready.then(async (ms) => {
+  // When the core had loaded, compiled and started, counted from the page's start.
+  document.documentElement.dataset.core = String(Math.round(performance.now()));
   $('swap').disabled = false;
   await refreshAll();
   const total = performance.now();

@@ -3,9 +3,8 @@
 /* global importScripts, createKarvellCore */
 'use strict';
 
-importScripts('karvell-core.js');
-
 const started = performance.now();
+importScripts('karvell-core.js');
 const ready = createKarvellCore().then((core) => {
   const session = new core.KarvellSession();
   self.postMessage({ ready: true, ms: performance.now() - started });

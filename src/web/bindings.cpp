@@ -123,7 +123,7 @@ public:
         return fileOf(web_.swapAnother(name, bytes));
     }
 
-    val render(const std::string& which, int x, int y, int width, int height, int cellPixels) const {
+    val render(const std::string& which, int x, int y, int width, int height, int cellPixels) {
         return reported(web_, [&] {
             return pictureOf(web_.render(previewOf(which), {x, y, x + width, y + height}, cellPixels));
         });

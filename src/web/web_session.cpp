@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "cli/level_info.h"
@@ -33,9 +32,15 @@ bool isBmpName(const std::string& name) {
 }
 
 std::vector<std::uint8_t> readWhole(const fs::path& path) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
     std::ifstream in(path, std::ios::binary);
-    if (!in) throwFileError("cannot read the new file", path, "it was not written");
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (ec || !in) throwFileError("cannot read the new file", path, "it was not written");
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    if (static_cast<std::uintmax_t>(in.gcount()) != size)
+        throwFileError("cannot read the new file", path, "it is shorter than it was");
+    return bytes;
 }
 
 template <class Body>
@@ -215,6 +220,7 @@ void WebSession::setOrientation(OrientationFlags flags) {
 FileOutcome WebSession::swap() {
     FileOutcome outcome;
     resultPreview_.loaded = false;
+    resultFile_.clear();
     if (sourceName_.empty() || session_.sourcePath().empty()) {
         outcome.report = {false, "Choose a source level first"};
         return outcome;
@@ -222,20 +228,22 @@ FileOutcome WebSession::swap() {
     outcome.name = sourceName_;
     const fs::path target = folder("new") / pathFromUtf8(outcome.name);
     std::error_code ec;
-    fs::remove(target, ec);
+    fs::remove_all(folder("new"), ec);
+    fs::create_directories(folder("new"), ec);
     session_.setTargetPath(pathToUtf8(target));
     outcome.report = shownReport(session_.swap());
     if (!outcome.report.ok) return outcome;
     const Report read = guarded([&] {
         outcome.bytes = readWhole(target);
-        loadPreview(resultPreview_, target);
         return Report{};
     });
     if (!read.ok) {
         outcome.bytes.clear();
         outcome.report = shownReport(read);
+        return outcome;
     }
-    fs::remove(target, ec);
+    // Kept until the next swap: the result preview reads it when first shown.
+    resultFile_ = target;
     return outcome;
 }
 
@@ -267,10 +275,12 @@ FileOutcome WebSession::swapAnother(const std::string& name, const std::string& 
 }
 
 bool WebSession::hasPreview(Preview which) const {
-    return (which == Preview::Source ? sourcePreview_ : resultPreview_).loaded;
+    return which == Preview::Source ? sourcePreview_.loaded : !resultFile_.empty();
 }
 
-Picture WebSession::render(Preview which, const Rect& cells, int cellPixels) const {
+Picture WebSession::render(Preview which, const Rect& cells, int cellPixels) {
+    if (which == Preview::Result && !resultFile_.empty() && !resultPreview_.loaded)
+        loadPreview(resultPreview_, resultFile_);
     const MapPreview& preview = which == Preview::Source ? sourcePreview_ : resultPreview_;
     if (!isCellPixels(cellPixels) || cellPixels > kActualCellPixels)
         throw KarvellError("a preview draws 1, 2, 4, 8 or 16 pixels a cell, not " +

@@ -72,8 +72,9 @@ public:
 
     // The cells of `cells` at cellPixels (1-16) pixels a cell, as karvell-cli
     // render draws them: the source level with its own tileset, or the last
-    // swapped level with its own.
-    Picture render(Preview which, const Rect& cells, int cellPixels) const;
+    // swapped level with its own (read when it is first drawn, so a swap
+    // costs no more than the swap).
+    Picture render(Preview which, const Rect& cells, int cellPixels);
     // Whether the preview has a map to draw.
     bool hasPreview(Preview which) const;
 
@@ -104,6 +105,7 @@ private:
     std::string targetName_;
     std::filesystem::path sourceFile_;
     std::filesystem::path targetFile_;
+    std::filesystem::path resultFile_;
     MapPreview sourcePreview_;
     MapPreview resultPreview_;
 };

@@ -77,7 +77,7 @@ export async function launch(downloads) {
   const browser = await puppeteer.launch({
     executablePath: process.env.KARVELL_CHROMIUM || '/usr/bin/chromium',
     headless: true,
-    args: [...chromiumFlags, `--user-data-dir=${profile}`],
+    args: [...chromiumFlags, `--user-data-dir=${profile}`, ...(process.env.KARVELL_CHROMIUM_FLAGS ? process.env.KARVELL_CHROMIUM_FLAGS.split(' ') : [])],
     defaultViewport: { width: 1400, height: 1000 },
   });
   const close = async () => {
