@@ -120,8 +120,6 @@ async function refreshTilesets() {
     g.fillStyle = '#000';
     g.fillRect(0, 0, width, height);
     if (picture.width) g.putImageData(new ImageData(new Uint8ClampedArray(picture.rgba.buffer), picture.width, picture.height), 0, 0);
-    canvas.style.width = width * 1.5 + 'px';
-    canvas.style.height = height * 1.5 + 'px';
     tileSizes[which] = { width: picture.width, height: picture.height };
     tileUrls[which] = picture.width ? canvas.toDataURL() : '';
   }

@@ -26,10 +26,10 @@ try {
   await finished(async () => (await page.$('#source-file')).uploadFile(level('duelpub.lvl')));
   await finished(async () => (await page.$('#target-file')).uploadFile(level('turfwars.lvl')));
   await finished(() => page.click('#match'));
-  await finished(() => page.click('#used-only'));
+  await page.click('#used-only');
   await finished(() => page.click('#rotate-right'));
   await finished(() => page.click('#swap'));
-  await page.select('#zoom', '4');
+  await page.select('#zoom', '2');
   await new Promise((r) => setTimeout(r, 500));
   // The status line as the swap left it, and the pointer over a tile for its code.
   const tile = await (await page.$('#target-tileset')).boundingBox();
