@@ -15,7 +15,7 @@ before(async () => {
   downloads = tmp.file('downloads');
   fs.mkdirSync(downloads);
   server = await serve();
-  chromium = await launch();
+  chromium = await launch(downloads);
   ({ page, requests, errors: pageErrors } = await openPage(chromium.browser, server.origin, downloads));
 });
 
@@ -130,11 +130,11 @@ test('the source preview, zoomed and moved by keys and by dragging, is karvell-c
 
 test('a table row edited in place, as in the table window', async () => {
   const input = await page.$('#table-body tr:nth-child(6) input');
-  await input.click({ clickCount: 3 });
+  await input.evaluate((e) => { e.focus(); e.select(); });
   const stored = await act(() => input.type('9\n'));
   assert.deepEqual(stored, { text: 'Code 5 now translates to 9', error: false });
   assert.match(await page.$eval('#table-body tr:nth-child(6)', (tr) => tr.className), /changed/);
-  await input.click({ clickCount: 3 });
+  await input.evaluate((e) => { e.focus(); e.select(); });
   const refused = await act(() => input.type('nine\n'));
   assert.deepEqual(refused, { text: '"nine" is not a tile code (0-255); code 5 still translates to 9', error: true });
   await act(() => page.click('#reset'));

@@ -69,12 +69,27 @@ export const chromiumFlags = [
   '--disable-dev-shm-usage',
 ];
 
-// Debian's chromium, driven by puppeteer-core, with a fresh profile and
-// downloads into `downloads`.
+// Debian's chromium, driven by puppeteer-core, with a fresh profile. With
+// KARVELL_BROWSER=firefox, Firefox ESR instead (a check by hand: not part of
+// scripts/test); downloads then land in `downloads`, given here.
 export async function launch(downloads) {
   const puppeteer = require('puppeteer-core');
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'karvell-chromium-'));
-  const browser = await puppeteer.launch({
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'karvell-browser-'));
+  const firefox = process.env.KARVELL_BROWSER === 'firefox';
+  const browser = await puppeteer.launch(firefox ? {
+    browser: 'firefox',
+    executablePath: process.env.KARVELL_FIREFOX || '/usr/bin/firefox-esr',
+    headless: true,
+    defaultViewport: { width: 1400, height: 1000 },
+    extraPrefsFirefox: {
+      'browser.download.folderList': 2,
+      'browser.download.dir': downloads || profile,
+      'browser.download.useDownloadDir': true,
+      'browser.download.always_ask_before_handling_new_types': false,
+      'network.captive-portal-service.enabled': false,
+      'app.update.enabled': false,
+    },
+  } : {
     executablePath: process.env.KARVELL_CHROMIUM || '/usr/bin/chromium',
     headless: true,
     args: [...chromiumFlags, `--user-data-dir=${profile}`, ...(process.env.KARVELL_CHROMIUM_FLAGS ? process.env.KARVELL_CHROMIUM_FLAGS.split(' ') : [])],
@@ -84,7 +99,7 @@ export async function launch(downloads) {
     await browser.close();
     fs.rmSync(profile, { recursive: true, force: true });
   };
-  return { browser, close };
+  return { browser, close, firefox };
 }
 
 // Opens the page, waits for the core, and checks that no request leaves the server.
@@ -92,8 +107,10 @@ export async function openPage(browser, origin, downloads) {
   const page = await browser.newPage();
   const requests = [];
   page.on('request', (request) => requests.push(request.url()));
-  const session = await page.createCDPSession();
-  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
+  if (process.env.KARVELL_BROWSER !== 'firefox') {
+    const session = await page.createCDPSession();
+    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
+  }
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
   await page.goto(origin + '/', { waitUntil: 'load' });
@@ -106,7 +123,7 @@ export async function downloaded(downloads, name, timeout = 20000) {
   const file = path.join(downloads, name);
   const end = Date.now() + timeout;
   while (Date.now() < end) {
-    const partial = fs.readdirSync(downloads).some((f) => f.endsWith('.crdownload'));
+    const partial = fs.readdirSync(downloads).some((f) => f.endsWith('.crdownload') || f.endsWith('.part'));
     if (fs.existsSync(file) && !partial) {
       const bytes = fs.readFileSync(file);
       fs.rmSync(file);
