@@ -1,0 +1,166 @@
+// The JavaScript face of WebSession (class KarvellSession). Bytes come in as
+// Uint8Arrays and go out as fresh Uint8Arrays the caller owns; reports are
+// {ok, text}; everything else is plain numbers, booleans and strings.
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <exception>
+
+#include "session/report.h"
+#include "tileset/tile_grid.h"
+#include "web/web_session.h"
+
+namespace {
+
+using emscripten::val;
+using karvell::Report;
+using karvell::web::FileOutcome;
+using karvell::web::Picture;
+using karvell::web::Preview;
+using karvell::web::WebSession;
+
+val bytesOf(const std::vector<std::uint8_t>& bytes) {
+    // A copy: a view into the module's memory would move when it grows.
+    val view(emscripten::typed_memory_view(bytes.size(), bytes.data()));
+    return val::global("Uint8Array").new_(view);
+}
+
+val reportOf(const Report& report) {
+    val out = val::object();
+    out.set("ok", report.ok);
+    out.set("text", report.text);
+    return out;
+}
+
+val fileOf(const FileOutcome& outcome) {
+    val out = reportOf(outcome.report);
+    out.set("name", outcome.name);
+    out.set("bytes", outcome.report.ok ? bytesOf(outcome.bytes) : val::null());
+    return out;
+}
+
+val pictureOf(const Picture& picture) {
+    val out = val::object();
+    out.set("width", picture.width);
+    out.set("height", picture.height);
+    out.set("rgba", bytesOf(picture.rgba));
+    return out;
+}
+
+// A failure that is no report (a bad preview area) comes back as one.
+template <class Body>
+val reported(const WebSession& web, Body body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        return reportOf({false, web.shown(karvell::statusSentence(e.what()))});
+    }
+}
+
+Preview previewOf(const std::string& which) {
+    return which == "result" ? Preview::Result : Preview::Source;
+}
+
+class KarvellSession {
+public:
+    val openSource(const std::string& name, const std::string& bytes) {
+        return reportOf(web_.openSource(name, bytes));
+    }
+    val openTarget(const std::string& name, const std::string& bytes) {
+        return reportOf(web_.openTarget(name, bytes));
+    }
+    val forgetTarget() { return reportOf(web_.forgetTarget()); }
+
+    val state() const {
+        const karvell::Session& s = web_.session();
+        val out = val::object();
+        out.set("sourceName", web_.sourceName());
+        out.set("targetName", web_.targetName());
+        out.set("hasTarget", web_.hasTarget());
+        const karvell::OrientationFlags flags = s.orientationFlags();
+        out.set("rotateRight", flags.rotateRight);
+        out.set("rotateLeft", flags.rotateLeft);
+        out.set("mirrorUpDown", flags.mirrorUpDown);
+        out.set("mirrorLeftRight", flags.mirrorLeftRight);
+        out.set("sourcePreview", web_.hasPreview(Preview::Source));
+        out.set("resultPreview", web_.hasPreview(Preview::Result));
+        return out;
+    }
+
+    val table() const {
+        val out = val::array();
+        for (int code = 0; code < 256; ++code)
+            out.call<void>("push", static_cast<int>(web_.session().table()[static_cast<std::uint8_t>(code)]));
+        return out;
+    }
+    // How many records of each code the source level holds; null without one.
+    val counts() const {
+        const auto& usage = web_.session().sourceUsage();
+        if (!usage) return val::null();
+        val out = val::array();
+        for (const std::uint64_t n : *usage) out.call<void>("push", static_cast<double>(n));
+        return out;
+    }
+    bool setTableEntry(int source, int target) { return web_.setTableEntry(source, target); }
+    val resetTable() { return reportOf(web_.resetTable()); }
+    val matchTiles() { return reportOf(web_.matchTiles()); }
+    val loadTable(const std::string& name, const std::string& bytes) {
+        return reportOf(web_.loadTable(name, bytes));
+    }
+    val saveTable(const std::string& name) { return fileOf(web_.saveTable(name)); }
+
+    void setOrientation(bool rotateRight, bool rotateLeft, bool mirrorUpDown, bool mirrorLeftRight) {
+        karvell::OrientationFlags flags;
+        flags.rotateRight = rotateRight;
+        flags.rotateLeft = rotateLeft;
+        flags.mirrorUpDown = mirrorUpDown;
+        flags.mirrorLeftRight = mirrorLeftRight;
+        web_.setOrientation(flags);
+    }
+
+    val swap() { return fileOf(web_.swap()); }
+    val swapAnother(const std::string& name, const std::string& bytes) {
+        return fileOf(web_.swapAnother(name, bytes));
+    }
+
+    val render(const std::string& which, int x, int y, int width, int height, int cellPixels) {
+        return reported(web_, [&] {
+            return pictureOf(web_.render(previewOf(which), {x, y, x + width, y + height}, cellPixels));
+        });
+    }
+    val tileset(const std::string& which) const {
+        const karvell::Session& s = web_.session();
+        return pictureOf(WebSession::tilesetPicture(which == "target" ? s.targetTileset() : s.sourceTileset()));
+    }
+    val info() const {
+        return reported(web_, [&] { return val::global("JSON").call<val>("parse", web_.sourceInfoJson()); });
+    }
+
+private:
+    WebSession web_;
+};
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(karvell) {
+    emscripten::class_<KarvellSession>("KarvellSession")
+        .constructor<>()
+        .function("openSource", &KarvellSession::openSource)
+        .function("openTarget", &KarvellSession::openTarget)
+        .function("forgetTarget", &KarvellSession::forgetTarget)
+        .function("state", &KarvellSession::state)
+        .function("table", &KarvellSession::table)
+        .function("counts", &KarvellSession::counts)
+        .function("setTableEntry", &KarvellSession::setTableEntry)
+        .function("resetTable", &KarvellSession::resetTable)
+        .function("matchTiles", &KarvellSession::matchTiles)
+        .function("loadTable", &KarvellSession::loadTable)
+        .function("saveTable", &KarvellSession::saveTable)
+        .function("setOrientation", &KarvellSession::setOrientation)
+        .function("swap", &KarvellSession::swap)
+        .function("swapAnother", &KarvellSession::swapAnother)
+        .function("render", &KarvellSession::render)
+        .function("tileset", &KarvellSession::tileset)
+        .function("info", &KarvellSession::info);
+    emscripten::constant("tileCount", karvell::kTileCount);
+}

@@ -1,0 +1,339 @@
+#include "web/web_session.h"
+
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <system_error>
+
+#include "cli/level_info.h"
+#include "common/error.h"
+#include "common/file_io.h"
+#include "level/level_file.h"
+#include "tileset/bmp.h"
+
+namespace karvell::web {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Each kind of file has a folder of its own, so a source and a target of the
+// same name never meet.
+constexpr const char* kFolders[] = {"source", "target", "table", "new", "batch-source", "batch-new"};
+
+// Far beyond any canvas, and still a picture a browser's memory holds.
+constexpr std::uint64_t kLargestPicture = 4096ull * 4096ull;
+
+bool isBmpName(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string extension = name.substr(name.size() - 4);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".bmp";
+}
+
+std::vector<std::uint8_t> readWhole(const fs::path& path) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    std::ifstream in(path, std::ios::binary);
+    if (ec || !in) throwFileError("cannot read the new file", path, "it was not written");
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    if (static_cast<std::uintmax_t>(in.gcount()) != size)
+        throwFileError("cannot read the new file", path, "it is shorter than it was");
+    return bytes;
+}
+
+template <class Body>
+Report guarded(Body body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        return {false, statusSentence(e.what())};
+    } catch (...) {
+        return {false, "The command failed for an unknown reason"};
+    }
+}
+
+}  // namespace
+
+std::string safeFileName(const std::string& name) {
+    std::string safe;
+    for (char c : name) safe += (c == '/' || c == '\\' || c == '\0') ? '_' : c;
+    // The path boxes drop white space around a path, so a name keeps none.
+    const auto first = safe.find_first_not_of(" \t\r\n");
+    const auto last = safe.find_last_not_of(" \t\r\n");
+    safe = first == std::string::npos ? std::string() : safe.substr(first, last - first + 1);
+    if (safe.empty() || safe == "." || safe == "..") safe = "unnamed";
+    return safe;
+}
+
+Image levelTileset(const fs::path& level) {
+    try {
+        return loadBmp(level);
+    } catch (const KarvellError&) {
+        // A level holds an image exactly when it starts "BM"; one that does
+        // and cannot be read is an error, one that does not has no tileset.
+        BufferedReader probe(level, "source level");
+        std::uint8_t head[2] = {0, 0};
+        if (probe.read(head, 2) == 2 && head[0] == 'B' && head[1] == 'M') throw;
+        return Image();
+    }
+}
+
+WebSession::WebSession(fs::path root) : root_(std::move(root)) {
+    for (const char* name : kFolders) fs::create_directories(folder(name));
+}
+
+fs::path WebSession::folder(const char* name) const { return root_ / name; }
+
+fs::path WebSession::store(const char* name, const std::string& fileName, const std::string& bytes) const {
+    // One file a folder: the last one given replaces the one before.
+    const fs::path dir = folder(name);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir);
+    const fs::path path = dir / pathFromUtf8(safeFileName(fileName));
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) throwFileError("cannot keep the file in the browser's memory", path, "it is too large");
+    return path;
+}
+
+std::string WebSession::shown(std::string text) const {
+    for (const char* name : kFolders) {
+        const std::string prefix = pathToUtf8(folder(name)) + "/";
+        for (std::size_t at; (at = text.find(prefix)) != std::string::npos;) text.erase(at, prefix.size());
+    }
+    return text;
+}
+
+Report WebSession::shownReport(Report report) const {
+    report.text = shown(std::move(report.text));
+    return report;
+}
+
+void WebSession::loadPreview(MapPreview& preview, const fs::path& level) {
+    preview.loaded = false;
+    // As karvell-cli render: the map with no toggle, drawn with the level's own tileset.
+    loadMap(preview.grid, pathToUtf8(level), {});
+    preview.tiles = MapTiles(levelTileset(level));
+    preview.loaded = true;
+}
+
+Report WebSession::openSource(const std::string& name, const std::string& bytes) {
+    sourcePreview_.loaded = false;
+    Report report = guarded([&] {
+        sourceFile_ = store("source", name, bytes);
+        return Report{};
+    });
+    if (!report.ok) return report;
+    sourceName_ = safeFileName(name);
+    const std::string path = pathToUtf8(sourceFile_);
+    if (isBmpName(name)) {
+        session_.setSourcePath("");
+        return shownReport(session_.loadSourceTileset(path));
+    }
+    // A level that brings no tileset leaves empty tilesets, not the last level's.
+    session_.setSourceTileset(Image());
+    if (!hasTarget()) session_.setTargetTileset(Image());
+    if (hasTarget()) {
+        session_.setSourcePath(path);
+        report = session_.loadSourceTileset(path);
+    } else {
+        report = session_.acceptSourceLevel(path);
+    }
+    if (!session_.sourceUsage()) {
+        // No records could be read: the level reader's own sentence says why.
+        const Report read = guarded([&] {
+            countCodes(sourceLevelPath(path));
+            return Report{};
+        });
+        if (!read.ok) return shownReport(read);
+    }
+    const Report drawn = guarded([&] {
+        loadPreview(sourcePreview_, sourceFile_);
+        return Report{};
+    });
+    if (!drawn.ok && report.ok) report = drawn;
+    return shownReport(report);
+}
+
+Report WebSession::openTarget(const std::string& name, const std::string& bytes) {
+    Report report = guarded([&] {
+        targetFile_ = store("target", name, bytes);
+        return Report{};
+    });
+    if (!report.ok) return report;
+    report = session_.loadTargetTileset(pathToUtf8(targetFile_));
+    // A target that cannot be read is no choice: the tileset stays as it was.
+    if (report.ok) targetName_ = safeFileName(name);
+    return shownReport(report);
+}
+
+Report WebSession::forgetTarget() {
+    targetName_.clear();
+    if (sourceName_.empty() || session_.sourcePath().empty()) {
+        session_.setTargetTileset(Image());
+        return {true, "The target tileset is empty until a source level is opened"};
+    }
+    return guarded([&] {
+        session_.setTargetTileset(levelTileset(sourceFile_));
+        return Report{true, "The target tileset is the source level's own again"};
+    });
+}
+
+bool WebSession::setTableEntry(int source, int target) {
+    return session_.setTableEntry(source, target, false) == EntryOutcome::Stored;
+}
+
+Report WebSession::resetTable() { return session_.resetTable(); }
+
+Report WebSession::matchTiles() { return shownReport(session_.matchTiles()); }
+
+Report WebSession::loadTable(const std::string& name, const std::string& bytes) {
+    Report report = guarded([&] {
+        return session_.loadTable(pathToUtf8(store("table", name, bytes)));
+    });
+    return shownReport(report);
+}
+
+FileOutcome WebSession::saveTable(const std::string& name) {
+    FileOutcome outcome;
+    outcome.name = safeFileName(name);
+    const fs::path path = folder("table") / pathFromUtf8(outcome.name);
+    outcome.report = shownReport(session_.saveTable(pathToUtf8(path)));
+    if (outcome.report.ok) {
+        outcome.report = guarded([&] {
+            outcome.bytes = readWhole(path);
+            return outcome.report;
+        });
+    }
+    return outcome;
+}
+
+void WebSession::setOrientation(OrientationFlags flags) {
+    if (flags.rotateRight && flags.rotateLeft) flags.rotateLeft = false;
+    session_.setOrientationFlags(flags);
+}
+
+FileOutcome WebSession::swap() {
+    FileOutcome outcome;
+    resultPreview_.loaded = false;
+    resultFile_.clear();
+    if (sourceName_.empty() || session_.sourcePath().empty()) {
+        outcome.report = {false, "Choose a source level first"};
+        return outcome;
+    }
+    outcome.name = sourceName_;
+    const fs::path target = folder("new") / pathFromUtf8(outcome.name);
+    std::error_code ec;
+    fs::remove_all(folder("new"), ec);
+    fs::create_directories(folder("new"), ec);
+    session_.setTargetPath(pathToUtf8(target));
+    outcome.report = shownReport(session_.swap());
+    if (!outcome.report.ok) return outcome;
+    const Report read = guarded([&] {
+        outcome.bytes = readWhole(target);
+        return Report{};
+    });
+    if (!read.ok) {
+        outcome.bytes.clear();
+        outcome.report = shownReport(read);
+        return outcome;
+    }
+    // Kept until the next swap: the result preview reads it when first shown.
+    resultFile_ = target;
+    return outcome;
+}
+
+FileOutcome WebSession::swapAnother(const std::string& name, const std::string& bytes) {
+    FileOutcome outcome;
+    outcome.name = safeFileName(name);
+    outcome.report = guarded([&] {
+        const fs::path source = store("batch-source", name, bytes);
+        const fs::path target = folder("batch-new") / pathFromUtf8(outcome.name);
+        std::error_code ec;
+        fs::remove(target, ec);
+        // A session of its own, set as this one is: the window's swap, word for word.
+        Session one;
+        one.setSourcePath(pathToUtf8(source));
+        one.setTargetPath(pathToUtf8(target));
+        one.setTargetTileset(hasTarget() ? session_.targetTileset() : levelTileset(source));
+        for (int code = 0; code < 256; ++code)
+            one.setTableEntry(code, session_.table()[static_cast<std::uint8_t>(code)], false);
+        one.setOrientationFlags(session_.orientationFlags());
+        const Report report = one.swap();
+        if (report.ok) outcome.bytes = readWhole(target);
+        fs::remove(target, ec);
+        fs::remove(source, ec);
+        return report;
+    });
+    outcome.report = shownReport(outcome.report);
+    if (!outcome.report.ok) outcome.bytes.clear();
+    return outcome;
+}
+
+bool WebSession::hasPreview(Preview which) const {
+    return which == Preview::Source ? sourcePreview_.loaded : !resultFile_.empty();
+}
+
+Picture WebSession::render(Preview which, const Rect& cells, int cellPixels) {
+    if (which == Preview::Result && !resultFile_.empty() && !resultPreview_.loaded)
+        loadPreview(resultPreview_, resultFile_);
+    const MapPreview& preview = which == Preview::Source ? sourcePreview_ : resultPreview_;
+    if (!isCellPixels(cellPixels) || cellPixels > kActualCellPixels)
+        throw KarvellError("a preview draws 1, 2, 4, 8 or 16 pixels a cell, not " +
+                           std::to_string(cellPixels));
+    if (cells.width() < 1 || cells.height() < 1 || cells.width() > MapGrid::kMapSize ||
+        cells.height() > MapGrid::kMapSize)
+        throw KarvellError("a preview area is 1 to 1,024 cells wide and high");
+    Picture picture;
+    picture.width = cells.width() * cellPixels;
+    picture.height = cells.height() * cellPixels;
+    const std::uint64_t pixels = std::uint64_t(picture.width) * std::uint64_t(picture.height);
+    if (pixels > kLargestPicture)
+        throw KarvellError("a preview of " + withThousands(picture.width) + " x " +
+                           withThousands(picture.height) + " pixels is more than a page draws");
+    std::vector<std::uint32_t> argb(pixels, 0xFF000000u);
+    if (preview.loaded) {
+        const PixelCanvas canvas{argb.data(), picture.width, picture.width, picture.height};
+        // Cells past the map stay black: the map ends there.
+        drawMap(canvas, preview.grid, preview.tiles, {cells.left, cells.top, cellPixels}, cells);
+    }
+    picture.rgba.resize(pixels * 4);
+    std::uint8_t* out = picture.rgba.data();
+    for (const std::uint32_t p : argb) {
+        *out++ = static_cast<std::uint8_t>(p >> 16);
+        *out++ = static_cast<std::uint8_t>(p >> 8);
+        *out++ = static_cast<std::uint8_t>(p);
+        *out++ = 0xFF;
+    }
+    return picture;
+}
+
+std::string WebSession::sourceInfoJson() const {
+    if (sourceName_.empty() || session_.sourcePath().empty())
+        throw KarvellError("Choose a source level first");
+    cli::LevelInfo info = cli::inspectLevel(session_.sourcePath());
+    info.path = sourceName_;
+    return shown(cli::infoJson(info).dump());
+}
+
+Picture WebSession::tilesetPicture(const Image& tileset) {
+    Picture picture;
+    if (tileset.empty()) return picture;
+    picture.width = tileset.width();
+    picture.height = tileset.height();
+    const std::vector<std::uint32_t> argb = toArgb32(tileset);
+    picture.rgba.reserve(argb.size() * 4);
+    for (const std::uint32_t p : argb) {
+        picture.rgba.push_back(static_cast<std::uint8_t>(p >> 16));
+        picture.rgba.push_back(static_cast<std::uint8_t>(p >> 8));
+        picture.rgba.push_back(static_cast<std::uint8_t>(p));
+        picture.rgba.push_back(0xFF);
+    }
+    return picture;
+}
+
+}  // namespace karvell::web

@@ -1,0 +1,224 @@
+// The browser build's API under Node: the same inputs give the bytes and the
+// sentences karvell-cli gives, and a failure leaves the session usable.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { after, before, describe, test } from 'node:test';
+import { execFileSync } from 'node:child_process';
+import { createRequire } from 'node:module';
+
+import { cli, comparePixels, decodePng, level, loadCore, readLevel, root, scratch } from './support.mjs';
+
+const { makeZip } = createRequire(import.meta.url)(`${root}/web/zip.js`);
+
+let core;
+let tmp;
+before(async () => {
+  core = await loadCore();
+  tmp = scratch();
+});
+after(() => tmp.remove());
+
+// A table that moves codes the level uses, drops one, and sends one past 190.
+const tableText = '# a hand-made table\n1 5\n5 1\n2 0\n3 200   # no picture\n';
+
+const orientations = [
+  { name: 'none', flags: [false, false, false, false], args: [] },
+  { name: 'rotate right', flags: [true, false, false, false], args: ['--rotate', 'right'] },
+  { name: 'rotate left', flags: [false, true, false, false], args: ['--rotate', 'left'] },
+  { name: 'mirror top-bottom', flags: [false, false, true, false], args: ['--mirror', 'top-bottom'] },
+  { name: 'mirror left-right', flags: [false, false, false, true], args: ['--mirror', 'left-right'] },
+  { name: 'rotate right, both mirrors', flags: [true, false, true, true], args: ['--rotate', 'right', '--mirror', 'top-bottom', '--mirror', 'left-right'] },
+];
+
+describe('swap', () => {
+  for (const orientation of orientations) {
+    test(`with a table, another level's tileset and ${orientation.name}: karvell-cli's bytes`, () => {
+      const session = new core.KarvellSession();
+      assert.equal(session.openSource('hockey.lvl', readLevel('hockey.lvl')).ok, true);
+      assert.equal(session.openTarget('tactical2.lvl', readLevel('tactical2.lvl')).ok, true);
+      assert.equal(session.loadTable('t.txt', new TextEncoder().encode(tableText)).ok, true);
+      session.setOrientation(...orientation.flags);
+      const outcome = session.swap();
+      assert.equal(outcome.ok, true, outcome.text);
+      assert.equal(outcome.name, 'hockey.lvl');
+
+      fs.writeFileSync(tmp.file('t.txt'), tableText);
+      const expected = tmp.file('cli-hockey.lvl');
+      cli('swap', level('hockey.lvl'), '-o', expected, '--tileset', level('tactical2.lvl'), '--table', tmp.file('t.txt'), ...orientation.args);
+      assert.deepEqual(Buffer.from(outcome.bytes), fs.readFileSync(expected));
+      assert.match(outcome.text, /^Swapped 13,0\d\d tiles into hockey\.lvl \([\d,]+ dropped; .*\)$/);
+      session.delete();
+    });
+  }
+
+  test('a level without a tileset keeps none, as karvell-cli swap without --tileset', () => {
+    const session = new core.KarvellSession();
+    const opened = session.openSource('smallmap.lvl', readLevel('smallmap.lvl'));
+    assert.equal(opened.ok, false); // no tileset to load into the pickers: said, not fatal
+    const outcome = session.swap();
+    assert.equal(outcome.ok, true, outcome.text);
+    cli('swap', level('smallmap.lvl'), '-o', tmp.file('smallmap.lvl'));
+    assert.deepEqual(Buffer.from(outcome.bytes), fs.readFileSync(tmp.file('smallmap.lvl')));
+    session.delete();
+  });
+
+  test('several levels with the same settings: karvell-cli swap --out-dir, with and without --tileset', () => {
+    const session = new core.KarvellSession();
+    session.loadTable('t.txt', new TextEncoder().encode(tableText));
+    session.setOrientation(false, true, true, false);
+    fs.writeFileSync(tmp.file('t.txt'), tableText);
+    const names = ['duelpub.lvl', 'flagging48b.lvl', 'smallmap.lvl'];
+    for (const withTarget of [false, true]) {
+      const args = withTarget ? ['--tileset', level('bugbat.lvl')] : [];
+      if (withTarget) assert.equal(session.openTarget('bugbat.lvl', readLevel('bugbat.lvl')).ok, true);
+      const out = tmp.file(withTarget ? 'batch-target' : 'batch-own');
+      cli('swap', ...names.map(level), '--out-dir', out, '--table', tmp.file('t.txt'), '--rotate', 'left', '--mirror', 'top-bottom', ...args);
+      for (const name of names) {
+        const outcome = session.swapAnother(name, readLevel(name));
+        assert.equal(outcome.ok, true, outcome.text);
+        assert.match(outcome.text, new RegExp(`^Swapped [\\d,]+ tiles into ${name.replace('.', '\\.')} `));
+        assert.deepEqual(Buffer.from(outcome.bytes), fs.readFileSync(`${out}/${name}`), `${name}, target ${withTarget}`);
+      }
+    }
+    session.delete();
+  });
+});
+
+test('match two tilesets: the table file and the sentence of karvell-cli match', () => {
+  for (const [source, target] of [['duelpub.lvl', 'turfwars.lvl'], ['tactical2.lvl', 'hockey.lvl']]) {
+    const session = new core.KarvellSession();
+    session.openSource(source, readLevel(source));
+    session.openTarget(target, readLevel(target));
+    const matched = session.matchTiles();
+    assert.equal(matched.ok, true);
+    const saved = session.saveTable('table.txt');
+    assert.equal(saved.ok, true, saved.text);
+    assert.match(saved.text, /^Saved the translation table to table\.txt \(\d+ changed codes?\)$/);
+    const { stderr } = cli('match', level(source), level(target), '-o', tmp.file('table.txt'));
+    assert.equal(matched.text, stderr.trim());
+    assert.deepEqual(Buffer.from(saved.bytes), fs.readFileSync(tmp.file('table.txt')));
+    session.delete();
+  }
+});
+
+describe('render', () => {
+  const cases = [
+    { level: 'hockey.lvl', scale: '1/16', p: 1, area: [0, 0, 1024, 1024] },
+    { level: 'hockey.lvl', scale: '1/4', p: 4, area: [360, 430, 310, 150] },
+    { level: 'byakko.lvl', scale: '1', p: 16, area: [500, 500, 40, 30] },
+    { level: 'smallmap.lvl', scale: '1/2', p: 8, area: [0, 0, 64, 64] },
+  ];
+  for (const c of cases) {
+    test(`${c.level} at ${c.scale}: karvell-cli render's pixels`, () => {
+      const session = new core.KarvellSession();
+      session.openSource(c.level, readLevel(c.level));
+      const picture = session.render('source', ...c.area, c.p);
+      cli('render', level(c.level), '-o', tmp.file('r.png'), '--scale', c.scale, '--area', c.area.join(','));
+      assert.equal(comparePixels(picture, decodePng(fs.readFileSync(tmp.file('r.png')))), '');
+      session.delete();
+    });
+  }
+
+  test('the result preview is the swapped level as karvell-cli renders it', () => {
+    const session = new core.KarvellSession();
+    session.openSource('duelpub.lvl', readLevel('duelpub.lvl'));
+    session.openTarget('hockey.lvl', readLevel('hockey.lvl'));
+    session.setOrientation(true, false, false, false);
+    const outcome = session.swap();
+    fs.writeFileSync(tmp.file('swapped.lvl'), outcome.bytes);
+    const picture = session.render('result', 256, 256, 512, 512, 1);
+    cli('render', tmp.file('swapped.lvl'), '-o', tmp.file('s.png'), '--area', '256,256,512,512');
+    assert.equal(comparePixels(picture, decodePng(fs.readFileSync(tmp.file('s.png')))), '');
+    session.delete();
+  });
+
+  test('an area or scale it does not draw is refused with a sentence', () => {
+    const session = new core.KarvellSession();
+    for (const args of [[0, 0, 10, 10, 3], [0, 0, 10, 10, 32], [0, 0, 0, 10, 1], [0, 0, 1024, 1024, 16]]) {
+      const refused = session.render('source', ...args);
+      assert.equal(refused.ok, false);
+      assert.match(refused.text, /^A preview/);
+    }
+    session.delete();
+  });
+});
+
+test('info: the object karvell-cli info --json gives for the level', () => {
+  for (const name of ['hockey.lvl', 'pandora.lvl', 'smallmap.lvl']) {
+    const session = new core.KarvellSession();
+    session.openSource(name, readLevel(name));
+    const expected = JSON.parse(cli('info', '--json', level(name)).stdout)[0];
+    expected.path = name;
+    assert.deepEqual(session.info(), expected);
+    session.delete();
+  }
+});
+
+describe('failures say what the core says and change nothing', () => {
+  test('a file that is no level, then a damaged one, then a real swap', () => {
+    const session = new core.KarvellSession();
+    const text = new TextEncoder().encode('This is a note, not a level.\n');
+    const damaged = readLevel('duelpub.lvl').slice(0, 100);
+    fs.writeFileSync(tmp.file('damaged.lvl'), damaged);
+    for (const [name, bytes, reason] of [['notes.lvl', text, 'it has no tileset image'], ['damaged.lvl', damaged, 'it ends inside its colour table']]) {
+      const opened = session.openSource(name, bytes);
+      assert.equal(opened.ok, false);
+      assert.equal(opened.text, `Cannot read a tileset from "${name}": ${reason}`);
+    }
+    // karvell-cli says the same of the damaged level.
+    const said = (...args) => execFileSync('sh', ['-c', '"$@" 2>&1 || true', 'sh', process.env.KARVELL_CLI || `${root}/build/test/karvell-cli`, ...args], { encoding: 'utf8' });
+    assert.match(said('swap', tmp.file('damaged.lvl'), '-o', tmp.file('never.lvl')),
+      /karvell-cli: Cannot read a tileset from ".*damaged\.lvl": it ends inside its colour table/);
+    // The window's swap of it: no tileset to write and no record past its head.
+    const empty = session.swap();
+    assert.deepEqual([empty.ok, empty.text, empty.bytes.length], [true, 'Swapped 0 tiles into damaged.lvl (0 dropped)', 0]);
+
+    assert.equal(session.openSource('duelpub.lvl', readLevel('duelpub.lvl')).ok, true);
+    const swapped = session.swap();
+    assert.equal(swapped.ok, true, swapped.text);
+    cli('swap', level('duelpub.lvl'), '-o', tmp.file('duelpub.lvl'));
+    assert.deepEqual(Buffer.from(swapped.bytes), fs.readFileSync(tmp.file('duelpub.lvl')));
+    session.delete();
+  });
+
+  test('a table file with a bad line is refused whole', () => {
+    const session = new core.KarvellSession();
+    session.loadTable('good.txt', new TextEncoder().encode('7 8\n'));
+    const before = session.table();
+    const refused = session.loadTable('bad.txt', new TextEncoder().encode('1 2\n3 four\n'));
+    assert.equal(refused.ok, false);
+    assert.match(refused.text, /^The table stays as it was: .*bad\.txt.*line 2/);
+    assert.deepEqual(session.table(), before);
+    session.delete();
+  });
+
+  test('swap before any source level', () => {
+    const session = new core.KarvellSession();
+    assert.deepEqual({ ...session.swap() }, { ok: false, text: 'Choose a source level first', name: '', bytes: null });
+    session.delete();
+  });
+});
+
+test('table edits follow the table window: 0-255 stored, anything else refused', () => {
+  const session = new core.KarvellSession();
+  assert.equal(session.setTableEntry(5, 0), true);
+  assert.equal(session.setTableEntry(6, 255), true);
+  assert.equal(session.setTableEntry(7, 256), false);
+  assert.equal(session.setTableEntry(7, -1), false);
+  const table = session.table();
+  assert.deepEqual([table[5], table[6], table[7]], [0, 255, 7]);
+  assert.equal(session.resetTable().text, 'Every code translates to itself again');
+  assert.equal(session.table()[5], 5);
+  session.delete();
+});
+
+test('the zip of several levels is one that unzip reads back whole', () => {
+  const files = [{ name: 'a.lvl', bytes: readLevel('afterburner.lvl') }, { name: 'карта.lvl', bytes: readLevel('smallmap.lvl') }];
+  fs.writeFileSync(tmp.file('out.zip'), makeZip(files));
+  const listing = execFileSync('python3', ['-c', `
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+assert z.testzip() is None
+for i in z.infolist(): print(i.filename, len(z.read(i)))`, tmp.file('out.zip')], { encoding: 'utf8' });
+  assert.equal(listing, `a.lvl 244\nкарта.lvl 4944\n`);
+});

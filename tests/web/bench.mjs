@@ -1,0 +1,91 @@
+// Measures, for the report (no pass or fail): a full 1,048,576-record swap in
+// the page's worker against karvell-cli swap on the same level in the same
+// run, and how long the page takes until the core is loaded and compiled.
+// Usage: node bench.mjs [RUNS]  (after scripts/build-web; KARVELL_CLI as for the tests)
+import fs from 'node:fs';
+import { spawnSync } from 'node:child_process';
+
+import { cliPath, launch, level, openPage, scratch, serve } from './support.mjs';
+
+const runs = Number(process.argv[2] || 5);
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+// duelpub.lvl's head (tileset and metadata), then a record for every cell.
+function fullLevel(file) {
+  const head = fs.readFileSync(level('duelpub.lvl'));
+  const offset = head.readUInt32LE(2);
+  const records = Buffer.alloc(1024 * 1024 * 4);
+  let at = 0;
+  for (let x = 0; x < 1024; x++) {
+    for (let y = 0; y < 1024; y++) {
+      records[at++] = x % 256;
+      records[at++] = 16 * (y % 16) + Math.floor(x / 256);
+      records[at++] = Math.floor(y / 16);
+      records[at++] = 1 + ((x * 31 + y) % 255);
+    }
+  }
+  fs.writeFileSync(file, Buffer.concat([head.subarray(0, offset), records]));
+}
+
+const tmp = scratch();
+const server = await serve();
+const chromium = await launch();
+try {
+  const full = tmp.file('full.lvl');
+  fullLevel(full);
+  fs.writeFileSync(tmp.file('table.txt'), '1 5\n5 1\n2 0\n');
+  fs.mkdirSync(tmp.file('downloads'));
+
+  const native = [];
+  for (let i = 0; i < runs; i++) {
+    const start = process.hrtime.bigint();
+    const run = spawnSync(cliPath, ['swap', full, '-o', tmp.file('out.lvl'), '--tileset', level('hockey.lvl'),
+      '--table', tmp.file('table.txt'), '--rotate', 'right', '-q']);
+    if (run.status !== 0) throw new Error(String(run.stderr));
+    native.push(Number(process.hrtime.bigint() - start) / 1e6);
+  }
+
+  const ready = [];
+  let page;
+  for (let i = 0; i < runs; i++) {
+    if (page) await page.close();
+    ({ page } = await openPage(chromium.browser, server.origin, tmp.file('downloads')));
+    ready.push(await page.evaluate(() => Number(document.documentElement.dataset.core)));
+  }
+  const finished = async (action) => {
+    const before = await page.evaluate(() => Number(document.body.dataset.done || 0));
+    await action();
+    await page.waitForFunction((n) => Number(document.body.dataset.done || 0) > n, { timeout: 60000 }, before);
+  };
+  await finished(async () => (await page.$('#source-file')).uploadFile(full));
+  await finished(async () => (await page.$('#target-file')).uploadFile(level('hockey.lvl')));
+  await finished(async () => (await page.$('#table-file')).uploadFile(tmp.file('table.txt')));
+  await finished(() => page.click('#rotate-right'));
+  const browser = [];
+  const worker = [];
+  // The first run also waits for the browser to compile the swap's code fully; it is told apart.
+  let cold = 0;
+  for (let i = 0; i <= runs; i++) {
+    // The page's own call into its worker: the level goes through the core and comes back as bytes.
+    const [ms, bytes, inWorker] = await page.evaluate(async () => {
+      const t = performance.now();
+      const outcome = await core('swap'); // eslint-disable-line no-undef
+      return [performance.now() - t, outcome.bytes ? outcome.bytes.length : 0, lastCoreMs]; // eslint-disable-line no-undef
+    });
+    if (i > 0) worker.push(inWorker);
+    if (bytes !== fs.statSync(tmp.file('out.lvl')).size) throw new Error('the page wrote another level');
+    if (i === 0) cold = ms;
+    else browser.push(ms);
+  }
+  const line = (name, values) => `${name}: median ${median(values).toFixed(1)} ms, best ${Math.min(...values).toFixed(1)} ms (${values.map((v) => v.toFixed(1)).join(', ')})`;
+  console.log(line('karvell-cli swap, 1,048,576 records (whole process)', native));
+  console.log(line('page worker swap, 1,048,576 records (call to bytes back)', browser));
+  console.log(line('the same, inside the worker alone', worker));
+  console.log(`page worker swap, first run: ${cold.toFixed(1)} ms`);
+  console.log(`ratio: ${(median(browser) / median(native)).toFixed(2)}x by medians, ${(Math.min(...browser) / Math.min(...native)).toFixed(2)}x by best runs`);
+  console.log(line('page ready (page start to core loaded, compiled and started)', ready));
+} finally {
+  await chromium.close();
+  await server.close();
+  tmp.remove();
+}

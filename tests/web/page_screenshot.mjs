@@ -1,0 +1,43 @@
+// The page's picture for the docs: a real level re-tiled to another level's
+// tileset with a matched table and a quarter turn, the result in the preview.
+// Usage: node page_screenshot.mjs OUT.png (levels from KARVELL_LEVELS_DIR).
+import fs from 'node:fs';
+
+import { launch, level, openPage, scratch, serve } from './support.mjs';
+
+const out = process.argv[2];
+if (!out) {
+  console.error('usage: node page_screenshot.mjs OUT.png');
+  process.exit(2);
+}
+
+const tmp = scratch();
+const server = await serve();
+const chromium = await launch();
+try {
+  fs.mkdirSync(tmp.file('downloads'));
+  const { page } = await openPage(chromium.browser, server.origin, tmp.file('downloads'));
+  await page.setViewport({ width: 1360, height: 1040 });
+  const finished = async (action) => {
+    const before = await page.evaluate(() => Number(document.body.dataset.done || 0));
+    await action();
+    await page.waitForFunction((n) => Number(document.body.dataset.done || 0) > n, { timeout: 20000 }, before);
+  };
+  await finished(async () => (await page.$('#source-file')).uploadFile(level('duelpub.lvl')));
+  await finished(async () => (await page.$('#target-file')).uploadFile(level('turfwars.lvl')));
+  await finished(() => page.click('#match'));
+  await page.click('#used-only');
+  await finished(() => page.click('#rotate-right'));
+  await finished(() => page.click('#swap'));
+  await page.select('#zoom', '2');
+  await new Promise((r) => setTimeout(r, 500));
+  // The status line as the swap left it, and the pointer over a tile for its code.
+  const tile = await (await page.$('#target-tileset')).boundingBox();
+  await page.mouse.move(tile.x + 60, tile.y + 40);
+  await page.screenshot({ path: out });
+  console.log(`page_screenshot: wrote ${out}`);
+} finally {
+  await chromium.close();
+  await server.close();
+  tmp.remove();
+}
