@@ -114,6 +114,10 @@ TForm1::TForm1(karvell::Session& session, QWidget* parent)
     status_ = statusBar();
     status_->setObjectName("StatusBar");
     status_->setSizeGripEnabled(false);
+    // What "Swap tiles!" will do to the map's orientation, always in view.
+    ui_.Orientation1 = new QLabel(status_);
+    ui_.Orientation1->setObjectName("Orientation1");
+    status_->addPermanentWidget(ui_.Orientation1);
 
     // The user cannot resize the window: the client area stays 635 x 239.
     setFixedSize(sizeHint());
@@ -197,6 +201,16 @@ void TForm1::buildMenus() {
     bindItem(ui_.Sourcetiles1, ui_.FileOpen3, "Source t&iles...");
     bindItem(ui_.argettiles1, ui_.FileOpen4, "Tar&get tiles...");
     bindItem(ui_.Exit1, ui_.FileExit1, ui_.FileExit1->text());
+
+    // The table's and the tilesets' history; the editor's map has its own.
+    ui_.EditMenu1 = topMenu("EditMenu1", "&Edit");
+    ui_.Undo1 = item(ui_.EditMenu1, "Undo1", "Undo");
+    ui_.Undo1->setShortcut(QKeySequence::Undo);
+    ui_.Redo1 = item(ui_.EditMenu1, "Redo1", "Redo");
+    ui_.Redo1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    connect(ui_.Undo1, &QAction::triggered, this, &TForm1::Undo1Click);
+    connect(ui_.Redo1, &QAction::triggered, this, &TForm1::Redo1Click);
+    translationHistoryChanged();
 
     ui_.Map1 = topMenu("Map1", "&Map");
     ui_.Mirror1 = submenu(ui_.Map1, "Mirror1", "&Mirror");
@@ -351,6 +365,7 @@ void TForm1::flagsChanged() {
     setToggle(ui_.MLeft, flags.rotateLeft, picture);
     setToggle(ui_.MUpDown, flags.mirrorUpDown, picture);
     setToggle(ui_.MLeftRight, flags.mirrorLeftRight, picture);
+    if (ui_.Orientation1) ui_.Orientation1->setText(QString::fromStdString(karvell::orientationLabel(flags)));
 }
 
 void TForm1::showEntryOfSource() {
@@ -459,6 +474,25 @@ void TForm1::showPickerMessage(const std::string& text) {
 
 void TForm1::Swaptiles1Click() { showReport(session_.swap()); }
 
+void TForm1::Undo1Click() {
+    const karvell::Report report = session_.undoTranslation();
+    showEntryOfSource();
+    showReport(report);
+}
+
+void TForm1::Redo1Click() {
+    const karvell::Report report = session_.redoTranslation();
+    showEntryOfSource();
+    showReport(report);
+}
+
+void TForm1::translationHistoryChanged() {
+    ui_.Undo1->setText(QString::fromStdString(session_.translationUndoCaption()));
+    ui_.Undo1->setEnabled(session_.translationHistory().canUndo());
+    ui_.Redo1->setText(QString::fromStdString(session_.translationRedoCaption()));
+    ui_.Redo1->setEnabled(session_.translationHistory().canRedo());
+}
+
 void TForm1::SourceSpinChange() {
     const int s = ui_.SourceSpin->value();
     const bool verify = ui_.CheckVal->isChecked();
@@ -476,8 +510,14 @@ void TForm1::SourceSpinChange() {
 void TForm1::DestSpinChange() {
     const int d = ui_.DestSpin->value();
     const int s = ui_.SourceSpin->value();
+    const bool known = s >= 0 && s <= 255;
+    const int before = known ? session_.table()[static_cast<std::uint8_t>(s)] : -1;
     const karvell::EntryOutcome outcome = session_.setTableEntry(s, d, ui_.CheckVal->isChecked());
-    showPickerMessage(karvell::entryRefusal(outcome, s, d));
+    std::string message = karvell::entryRefusal(outcome, s, d);
+    // Every entry the pickers change is said where it happens.
+    if (outcome == karvell::EntryOutcome::Stored && before != d)
+        message = "Code " + std::to_string(s) + " now translates to " + std::to_string(d);
+    showPickerMessage(message);
     if (outcome != karvell::EntryOutcome::Stored) return;
     refreshDestEd();
     frameCode(ui_.DestEd, d);

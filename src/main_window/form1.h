@@ -87,6 +87,11 @@ public:
         FileOpenAction* TableOpen1 = nullptr;
         FileOpenAction* TableSave1 = nullptr;
         QAction* UserGuide1 = nullptr;
+        QMenu* EditMenu1 = nullptr;
+        QAction* Undo1 = nullptr;
+        QAction* Redo1 = nullptr;
+        // The orientation the next swap applies, at the right of the status line.
+        QLabel* Orientation1 = nullptr;
     };
     const Ui& ui() const { return ui_; }
 
@@ -137,6 +142,8 @@ public slots:
     void TableOpen1Accept(const QString& path);
     void TableSave1Accept(const QString& path);
     void UserGuide1Click();
+    void Undo1Click();
+    void Redo1Click();
     // Another window chose this source code (the table window's rows).
     void chooseSource(int code);
     // Another window stored a new target for this source code.
@@ -177,6 +184,7 @@ private:
     void targetTilesetChanged() override;
     void pathsChanged() override;
     void flagsChanged() override;
+    void translationHistoryChanged() override;
 
     karvell::Session& session_;
     Ui ui_;

@@ -34,6 +34,32 @@ std::string cellUnderPointer(int x, int y, const MapGrid& grid, const SwapTable&
     return where + " \u00B7 " + what + " \u00B7 " + scaleName(cellPixels);
 }
 
+namespace {
+
+std::string joinedParts(const OrientationFlags& flags, const char* turn, const char* mirror,
+                        const char* separator) {
+    std::string text;
+    auto add = [&](const std::string& part) {
+        if (!text.empty()) text += separator;
+        text += part;
+    };
+    if (flags.rotateRight) add(std::string(turn) + " right");
+    if (flags.rotateLeft) add(std::string(turn) + " left");
+    if (flags.mirrorUpDown) add(std::string(mirror) + " top to bottom");
+    if (flags.mirrorLeftRight) add(std::string(mirror) + " left to right");
+    return text;
+}
+
+}  // namespace
+
+std::string orientationLabel(const OrientationFlags& flags) {
+    return flags.any() ? joinedParts(flags, "Turn", "Mirror", " \u00B7 ") : "No turn or mirror";
+}
+
+std::string orientationDone(const OrientationFlags& flags) {
+    return joinedParts(flags, "turned", "mirrored", ", ");
+}
+
 std::string matchSentence(const TileMatchResult& result, const CodeCounts* sourceUsage) {
     const auto n = [](int count) { return static_cast<std::uint64_t>(count); };
     std::string text = "Matched " + countOf(n(result.exact), "tile", "tiles") + " exactly and " +

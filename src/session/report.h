@@ -4,6 +4,7 @@
 #include <string>
 
 #include "level/code_usage.h"
+#include "level/orientation.h"
 #include "level/tile_match.h"
 
 namespace karvell {
@@ -28,6 +29,13 @@ std::string countOf(std::uint64_t n, const char* singular, const char* plural);
 // 17, saved as 23"), or "x 1030, y 498 · outside the map · 1/4".
 std::string cellUnderPointer(int x, int y, const MapGrid& grid, const SwapTable& table,
                              int cellPixels);
+
+// What a swap will do to the map's orientation, for the main window: "Turn
+// right · Mirror top to bottom", or "No turn or mirror".
+std::string orientationLabel(const OrientationFlags& flags);
+// The same for a done swap's sentence: "turned right, mirrored top to
+// bottom"; empty without a turn or mirror.
+std::string orientationDone(const OrientationFlags& flags);
 
 // "Matched 172 tiles exactly and 11 nearly; 7 left as they were, 2 of them
 // used by the source level". Without the source level's counts the sentence

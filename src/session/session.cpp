@@ -45,7 +45,81 @@ std::uint64_t regionCount(const LevelMetadata& metadata) {
         [](const MetadataChunk& chunk) { return chunk.type == "REGN"; }));
 }
 
+// "Code 1 → 86".
+std::string entryStepName(long long source, long long target) {
+    return "Code " + std::to_string(source) + " \u2192 " + std::to_string(target);
+}
+
+std::string transformStepName(TileTransform transform) {
+    switch (transform) {
+        case TileTransform::MirrorHorizontally: return "Mirror tiles top to bottom";
+        case TileTransform::MirrorVertically: return "Mirror tiles left to right";
+        case TileTransform::RotateLeft: return "Turn tiles left";
+        case TileTransform::RotateRight: break;
+    }
+    return "Turn tiles right";
+}
+
 }  // namespace
+
+template <class Change>
+auto Session::asStep(std::string name, unsigned parts, Change change) {
+    const SwapTable tableBefore = table_;
+    std::optional<Image> sourceBefore, targetBefore;
+    if (parts & kSourcePart) sourceBefore = sourceTileset_;
+    if (parts & kTargetPart) targetBefore = targetTileset_;
+    auto result = change();
+    TranslationHistory::Step step;
+    step.name = std::move(name);
+    if (!(table_ == tableBefore)) {
+        step.tableBefore = tableBefore;
+        step.tableAfter = table_;
+    }
+    if (sourceBefore && !(*sourceBefore == sourceTileset_)) {
+        step.sourceBefore = std::move(sourceBefore);
+        step.sourceAfter = sourceTileset_;
+    }
+    if (targetBefore && !(*targetBefore == targetTileset_)) {
+        step.targetBefore = std::move(targetBefore);
+        step.targetAfter = targetTileset_;
+    }
+    if (step.tableBefore || step.sourceBefore || step.targetBefore) {
+        translationHistory_.push(std::move(step));
+        notify([](SessionObserver& o) { o.translationHistoryChanged(); });
+    }
+    return result;
+}
+
+void Session::applyTranslation(const std::optional<SwapTable>& table, const std::optional<Image>& source,
+                               const std::optional<Image>& target) {
+    if (table) replaceTable(*table);
+    if (source) setSourceTileset(*source);
+    if (target) setTargetTileset(*target);
+}
+
+Report Session::undoTranslation() {
+    const TranslationHistory::Step* step = translationHistory_.undo();
+    if (!step) return {true, "Nothing to undo"};
+    applyTranslation(step->tableBefore, step->sourceBefore, step->targetBefore);
+    notify([](SessionObserver& o) { o.translationHistoryChanged(); });
+    return {true, "Undid " + step->name};
+}
+
+Report Session::redoTranslation() {
+    const TranslationHistory::Step* step = translationHistory_.redo();
+    if (!step) return {true, "Nothing to redo"};
+    applyTranslation(step->tableAfter, step->sourceAfter, step->targetAfter);
+    notify([](SessionObserver& o) { o.translationHistoryChanged(); });
+    return {true, "Redid " + step->name};
+}
+
+std::string Session::translationUndoCaption() const {
+    return translationHistory_.canUndo() ? "Undo " + translationHistory_.undoName() : "Undo";
+}
+
+std::string Session::translationRedoCaption() const {
+    return translationHistory_.canRedo() ? "Redo " + translationHistory_.redoName() : "Redo";
+}
 
 void Session::addObserver(SessionObserver* observer) {
     if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
@@ -74,7 +148,8 @@ void Session::loadBothTilesets(const std::filesystem::path& file) {
 Report Session::start(const std::filesystem::path& tiles) {
     setSourceTileset(Image());
     setTargetTileset(Image());
-    resetTable();
+    table_.reset();
+    notify([](SessionObserver& o) { o.tableChanged(SessionObserver::kWholeTable); });
     return guarded([&] {
         loadBothTilesets(tiles);
         return Report{true, "Loaded " + pathToUtf8(tiles) + " into both tilesets"};
@@ -83,9 +158,11 @@ Report Session::start(const std::filesystem::path& tiles) {
 
 Report Session::acceptSourceLevel(const std::string& path) {
     setSourcePath(path);
-    return guarded([&] {
-        loadBothTilesets(levelPathFromText(path));
-        return Report{true, "Loaded the tileset of " + path + " into both tilesets"};
+    return asStep("Load both tilesets", kSourcePart | kTargetPart, [&] {
+        return guarded([&] {
+            loadBothTilesets(levelPathFromText(path));
+            return Report{true, "Loaded the tileset of " + path + " into both tilesets"};
+        });
     });
 }
 
@@ -96,22 +173,28 @@ Report Session::acceptTargetLevel(const std::string& path) {
         std::error_code ec;
         if (!std::filesystem::exists(file, ec))
             return Report{true, "New target level " + path + ": Swap tiles! will create it"};
-        setTargetTileset(loadBmp(file));
-        return Report{true, "Loaded the target tileset from " + path};
+        return asStep("Load target tileset", kTargetPart, [&] {
+            setTargetTileset(loadBmp(file));
+            return Report{true, "Loaded the target tileset from " + path};
+        });
     });
 }
 
 Report Session::loadSourceTileset(const std::string& path) {
-    return guarded([&] {
-        setSourceTileset(loadBmp(levelPathFromText(path)));
-        return Report{true, "Loaded the source tileset from " + path};
+    return asStep("Load source tileset", kSourcePart, [&] {
+        return guarded([&] {
+            setSourceTileset(loadBmp(levelPathFromText(path)));
+            return Report{true, "Loaded the source tileset from " + path};
+        });
     });
 }
 
 Report Session::loadTargetTileset(const std::string& path) {
-    return guarded([&] {
-        setTargetTileset(loadBmp(levelPathFromText(path)));
-        return Report{true, "Loaded the target tileset from " + path};
+    return asStep("Load target tileset", kTargetPart, [&] {
+        return guarded([&] {
+            setTargetTileset(loadBmp(levelPathFromText(path)));
+            return Report{true, "Loaded the target tileset from " + path};
+        });
     });
 }
 
@@ -211,10 +294,12 @@ EntryOutcome Session::setTableEntry(long long source, long long target, bool ver
     if (verify && target > kTileCount) return EntryOutcome::TargetHasNoPicture;
     // The source may be out of range while it is being typed; never index with it.
     if (source < 0 || source > 255) return EntryOutcome::SourceOutOfRange;
-    const bool changed = table_[static_cast<std::uint8_t>(source)] != target;
-    table_.set(source, target);
-    if (changed) notify([source](SessionObserver& o) { o.tableChanged(static_cast<int>(source)); });
-    return EntryOutcome::Stored;
+    if (table_[static_cast<std::uint8_t>(source)] == target) return EntryOutcome::Stored;
+    return asStep(entryStepName(source, target), kTablePart, [&] {
+        table_.set(source, target);
+        notify([source](SessionObserver& o) { o.tableChanged(static_cast<int>(source)); });
+        return EntryOutcome::Stored;
+    });
 }
 
 namespace {
@@ -253,9 +338,10 @@ std::string sourceRefusal(long long source, bool verify) {
 }
 
 Report Session::resetTable() {
-    table_.reset();
-    notify([](SessionObserver& o) { o.tableChanged(SessionObserver::kWholeTable); });
-    return {true, "Every code translates to itself again"};
+    return asStep("Reset", kTablePart, [&] {
+        replaceTable(SwapTable());
+        return Report{true, "Every code translates to itself again"};
+    });
 }
 
 void Session::replaceTable(const karvell::SwapTable& table) {
@@ -277,7 +363,11 @@ std::string changedCodes(const SwapTable& table) {
 
 Report Session::loadTable(const std::string& path) {
     try {
-        replaceTable(karvell::loadTable(pathFromUtf8(path)));
+        SwapTable loaded = karvell::loadTable(pathFromUtf8(path));
+        asStep("Load table", kTablePart, [&] {
+            replaceTable(loaded);
+            return true;
+        });
     } catch (const std::exception& e) {
         return {false, std::string("The table stays as it was: ") + e.what()};
     }
@@ -300,11 +390,18 @@ Report Session::matchTiles() {
         return {false, std::string("The target tileset has no tile pictures to match against") +
                            unchanged};
     const TileMatchResult result = karvell::matchTiles(sourceTileset_, targetTileset_, table_);
-    replaceTable(result.table);
+    asStep("Match tiles by picture", kTablePart, [&] {
+        replaceTable(result.table);
+        return true;
+    });
     return {true, matchSentence(result, usage_ ? &*usage_ : nullptr)};
 }
 
 Report Session::transformTargetTiles(TileTransform transform) {
+    return asStep(transformStepName(transform), kTargetPart, [&] { return transformTargetTilesNow(transform); });
+}
+
+Report Session::transformTargetTilesNow(TileTransform transform) {
     return guarded([&] {
         transformTiles(targetTileset_, transform);
         notify([](SessionObserver& o) { o.targetTilesetChanged(); });
@@ -323,6 +420,11 @@ Report Session::transformTargetTiles(TileTransform transform) {
 }
 
 CopyReport Session::copyTile(int s, int t) {
+    return asStep("Copy tile " + std::to_string(s) + " to " + std::to_string(t), kTargetPart,
+                  [&] { return copyTileNow(s, t); });
+}
+
+CopyReport Session::copyTileNow(int s, int t) {
     CopyReport report;
     report.outcome = karvell::copyTile(sourceTileset_, s, targetTileset_, t);
     const std::string from = std::to_string(s), to = std::to_string(t);
@@ -350,9 +452,11 @@ Report Session::swap() {
         const SwapResult result =
             swapLevel({sourcePath_, targetPath_, targetTileset_, table_, flags_});
         written = result.writtenPath;
+        const std::string turned = orientationDone(flags_);
         return Report{true, "Swapped " + withThousands(result.written) + " tiles into " +
-                                result.writtenPath + " (" + withThousands(result.dropped) +
-                                " dropped" + withMetadata("; ", result.metadata) + ")"};
+                                result.writtenPath + " (" + (turned.empty() ? "" : turned + "; ") +
+                                withThousands(result.dropped) + " dropped" +
+                                withMetadata("; ", result.metadata) + ")"};
     });
     refreshUsageIfWritten(written);
     return report;

@@ -12,6 +12,7 @@
 #include "level/swap_table.h"
 #include "map/map_grid.h"
 #include "session/report.h"
+#include "session/translation_history.h"
 #include "session/undo_history.h"
 #include "tileset/image.h"
 #include "tileset/tile_ops.h"
@@ -46,6 +47,8 @@ public:
     virtual void usageChanged() {}
     // The code the editor paints with changed.
     virtual void paintCodeChanged() {}
+    // The main window's undo and redo steps changed.
+    virtual void translationHistoryChanged() {}
 
 protected:
     ~SessionObserver() = default;
@@ -78,7 +81,8 @@ struct CopyReport : Report {
 class Session {
 public:
     Session() = default;
-    explicit Session(UndoHistory::Limits limits) : history_(limits) {}
+    explicit Session(UndoHistory::Limits limits, TranslationHistory::Limits translationLimits = {})
+        : history_(limits), translationHistory_(translationLimits) {}
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -99,6 +103,8 @@ public:
     // The code the editor paints with; the main window's target box sets it.
     std::uint8_t paintCode() const { return paintCode_; }
     const UndoHistory& history() const { return history_; }
+    // The table's and the tilesets' steps (the main window's Edit menu).
+    const TranslationHistory& translationHistory() const { return translationHistory_; }
     // How many records of each code the file at the source path holds;
     // nothing when no level can be read there.
     const std::optional<CodeCounts>& sourceUsage() const { return usage_; }
@@ -163,6 +169,13 @@ public:
     // Undo and redo end an open stroke first.
     Report undo();
     Report redo();
+    // The main window's Undo and Redo: a change of the table or of a tileset.
+    Report undoTranslation();
+    Report redoTranslation();
+    // "Undo Code 1 → 86", "Redo Match tiles by picture"; plain "Undo" and "Redo"
+    // when there is nothing.
+    std::string translationUndoCaption() const;
+    std::string translationRedoCaption() const;
     // "Undo Paint", "Redo Edit Map"; plain "Undo" and "Redo" when there is nothing.
     std::string undoCaption() const;
     std::string redoCaption() const;
@@ -185,6 +198,15 @@ public:
     const std::string& mapLoadReport() const { return mapLoadReport_; }
 
 private:
+    enum StepPart : unsigned { kTablePart = 1, kSourcePart = 2, kTargetPart = 4 };
+    // Runs a change of the table or the tilesets (those of `parts`) and, when
+    // it changed something, records it as one step of the main window's history.
+    template <class Change>
+    auto asStep(std::string name, unsigned parts, Change change);
+    void applyTranslation(const std::optional<SwapTable>& table, const std::optional<Image>& source,
+                          const std::optional<Image>& target);
+    Report transformTargetTilesNow(TileTransform transform);
+    CopyReport copyTileNow(int s, int t);
     template <class Notify>
     void notify(Notify notify);
     void tellHistoryChanged();
@@ -208,6 +230,7 @@ private:
     MapGrid grid_;
     LevelMetadata mapMetadata_;
     UndoHistory history_;
+    TranslationHistory translationHistory_;
     std::uint8_t paintCode_ = 1;
     std::string mapSourcePath_;
     std::string mapLoadReport_;

@@ -133,7 +133,9 @@ TEST_F(MainWindowTest, MenuTreeCaptions) {
             if (a->isVisible()) list << a->text();
         return list;
     };
-    EXPECT_EQ(captions(f->ui().MainMenu1), (QStringList{"&File", "&Map", "&Tiles", "&Swap", "&Help"}));
+    EXPECT_EQ(captions(f->ui().MainMenu1),
+              (QStringList{"&File", "&Edit", "&Map", "&Tiles", "&Swap", "&Help"}));
+    EXPECT_EQ(captions(f->ui().EditMenu1), (QStringList{"Undo", "Redo"}));
     EXPECT_EQ(captions(f->ui().File1), (QStringList{"&Source lvl...", "&Target lvl..",
                                                "Source t&iles...", "Tar&get tiles...", "E&xit"}));
     EXPECT_EQ(captions(f->ui().Map1), (QStringList{"&Mirror", "&Rotate   ", "&Edit Map"}));
@@ -148,8 +150,11 @@ TEST_F(MainWindowTest, MenuTreeCaptions) {
                            "&Match tiles by picture", "&Load table...", "Sa&ve table..."}));
     EXPECT_EQ(captions(f->ui().Help1), (QStringList{"&User guide", "&About"}));
     EXPECT_FALSE(f->ui().Check1->isVisible());
+    // Nothing to undo or redo yet; a hidden action also reads as disabled.
+    EXPECT_FALSE(f->ui().Undo1->isEnabled());
+    EXPECT_FALSE(f->ui().Redo1->isEnabled());
     for (QAction* a : f->findChildren<QAction*>())
-        if (a != f->ui().Check1) {  // a hidden action also reads as disabled
+        if (a != f->ui().Check1 && a != f->ui().Undo1 && a != f->ui().Redo1) {
             EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
         }
 }
@@ -524,6 +529,9 @@ TEST_F(SwapCommandTest, AppliesTheMapToggles) {
         expected.push_back(encodeRecord(t.x, t.y, t.code));
     }
     EXPECT_EQ(readLevelRecords(target), expected);
+    // The sentence names what was done to the map.
+    EXPECT_TRUE(form_->statusText().contains("(turned right, mirrored top to bottom; 0 dropped"))
+        << form_->statusText().toStdString();
 }
 
 TEST_F(SwapCommandTest, WritesTheTargetTilesetAsTheTilesCommandsLeftIt) {

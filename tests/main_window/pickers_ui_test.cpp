@@ -237,7 +237,7 @@ TEST_F(PickerTest, RefusalsSayWhyInTheStatusLine) {
     retype(form_->ui().DestSpin, "200");
     EXPECT_EQ(form_->statusText(), "Target 200" + allow);
     retype(form_->ui().DestSpin, "20");
-    EXPECT_EQ(form_->statusText(), "");
+    EXPECT_EQ(form_->statusText(), "Code 1 now translates to 20");
 
     form_->ui().SourceSpin->setValue(190);
     QTest::keyClick(form_->ui().SourceSpin->lineEdit(), Qt::Key_Up);
