@@ -6,10 +6,10 @@
 #include "common/bytes.h"
 #include "common/error.h"
 #include "common/file_io.h"
+#include "common/text.h"
 #include "level/level_file.h"
 #include "level/orientation.h"
 #include "map/map_grid.h"
-#include "session/report.h"
 #include "tileset/bmp.h"
 
 namespace karvell::cli {
@@ -73,7 +73,7 @@ std::string metadataText(const std::optional<MetadataSummary>& metadata) {
     std::string text = "  regions:       " + withThousands(metadata->regions.size());
     for (std::size_t i = 0; i < metadata->regions.size(); ++i) {
         const RegionSummary& region = metadata->regions[i];
-        text += kIndent + (region.name.empty() ? "region " + std::to_string(i + 1) : "\"" + region.name + "\"");
+        text += kIndent + regionName(region.name, i + 1, RegionWord::ForNumberOnly);
         if (region.damaged) {
             text += ": damaged";
             continue;

@@ -12,7 +12,7 @@
 #include "cli/render_command.h"
 #include "cli/swap_command.h"
 #include "cli/usage_error.h"
-#include "session/report.h"
+#include "common/text.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include "cli/progress.h"
 #include "common/error.h"
 #include "common/file_io.h"
+#include "common/text.h"
 #include "level/level_file.h"
 #include "level/swap.h"
 #include "level/tile_match.h"
-#include "session/report.h"
 #include "tileset/bmp.h"
 #include "tileset/tile_grid.h"
 
