@@ -111,7 +111,12 @@ std::size_t BufferedReader::read(std::byte* out, std::size_t n) {
     while (done < n) {
         if (pos_ == end_) {
             // Large requests go straight from the file into the caller's memory.
-            if (n - done >= kBufferSize) return done + readFile(out + done, n - done);
+            if (n - done >= kBufferSize) {
+                // The file moves on past the buffered bytes, so a later seek
+                // back among them could not carry on from their end: drop them.
+                pos_ = end_ = 0;
+                return done + readFile(out + done, n - done);
+            }
             refill();
             if (end_ == 0) break;
         }

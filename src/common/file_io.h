@@ -41,7 +41,9 @@ private:
     std::uint64_t filePos_ = 0;      // where the next read from the file starts
     std::uint64_t bufferStart_ = 0;  // the file offset of buffer_[0]
     std::size_t pos_ = 0;
-    std::size_t end_ = 0;            // buffer_[0, end_) holds the file's bytes from bufferStart_
+    // buffer_[0, end_) holds the file's bytes from bufferStart_ up to filePos_;
+    // a read straight into the caller's memory empties it.
+    std::size_t end_ = 0;
     bool eof_ = false;
 };
 
