@@ -30,18 +30,6 @@ int seekFile(std::FILE* file, std::uint64_t offset) {
 #endif
 }
 
-using CommitStep = AtomicFileWriter::CommitStep;
-
-// Runs one step of a commit, unless the test seam fails it first.
-template <typename Step>
-int commitStep(CommitStep step, Step&& run) {
-    const auto& hook = AtomicFileWriter::commitHook();
-    if (hook) {
-        if (const int error = hook(step); error != 0) return error;
-    }
-    return run();
-}
-
 }  // namespace
 
 BufferedReader::BufferedReader(const std::filesystem::path& path, const char* what)
@@ -134,18 +122,9 @@ std::filesystem::path temporaryPathFor(const std::filesystem::path& finalPath) {
     return temp;
 }
 
-std::function<bool(std::uint64_t)>& AtomicFileWriter::faultHook() {
-    static std::function<bool(std::uint64_t)> hook;
-    return hook;
-}
-
-std::function<int(AtomicFileWriter::CommitStep)>& AtomicFileWriter::commitHook() {
-    static std::function<int(CommitStep)> hook;
-    return hook;
-}
-
-AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& finalPath, const char* what)
-    : finalPath_(finalPath), what_(what) {
+AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& finalPath, const char* what,
+                                   const FileFaults* faults)
+    : finalPath_(finalPath), what_(what), faults_(faults) {
     const std::string failed = std::string("cannot write ") + what;
     if (finalPath.empty()) throwFileError(failed, finalPath, "the path is empty");
     std::error_code ec;
@@ -207,8 +186,7 @@ void AtomicFileWriter::flush() {
 }
 
 void AtomicFileWriter::writeFile(const std::uint8_t* data, std::size_t n) {
-    const auto& hook = faultHook();
-    if (hook && !hook(written_)) {
+    if (faults_ && faults_->write && !faults_->write(written_)) {
         discard();
         throwFileError(std::string("cannot write ") + what_, finalPath_,
                        "the write stopped short");
@@ -221,6 +199,14 @@ void AtomicFileWriter::writeFile(const std::uint8_t* data, std::size_t n) {
         throwFileError(std::string("cannot write ") + what_, finalPath_, error);
     }
     written_ += put;
+}
+
+template <typename Run>
+int AtomicFileWriter::commitStep(CommitStep step, Run&& run) {
+    if (faults_ && faults_->commit) {
+        if (const int error = faults_->commit(step); error != 0) return error;
+    }
+    return run();
 }
 
 void AtomicFileWriter::commit() {

@@ -45,7 +45,7 @@ private:
 class LevelWriter {
 public:
     LevelWriter(const std::filesystem::path& target, const Image& tileset,
-                const LevelMetadata& metadata = {});
+                const LevelMetadata& metadata = {}, const FileFaults* faults = nullptr);
     void append(const RecordBytes& record) { out_.write(record.data(), record.size()); }
     void appendBlock(const RecordBytes* records, std::size_t count) {
         out_.write(reinterpret_cast<const std::uint8_t*>(records), count * sizeof(RecordBytes));

@@ -127,7 +127,7 @@ SwapResult swapLevel(const SwapRequest& request) {
     reader.emplace(source);
     // The source's metadata describes the map; the target tileset's level had its own.
     LevelWriter writer(target, request.targetTileset,
-                       transformMetadata(reader->metadata(), request.flags, request.table));
+                       transformMetadata(reader->metadata(), request.flags, request.table), request.faults);
 
     // Left uninitialised: every slot is read into before it is used, and a
     // batch of small levels would otherwise spend its time clearing them.

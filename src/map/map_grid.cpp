@@ -54,10 +54,10 @@ MapLoadResult loadMap(MapGrid& grid, const std::string& sourcePath, OrientationF
 
 MapSaveResult saveMap(const MapGrid& grid, const SwapTable& table, const Image& targetTileset,
                       const std::string& targetPath,
-                      const LevelMetadata& metadata) {
+                      const LevelMetadata& metadata, const FileFaults* faults) {
     const std::filesystem::path target = targetLevelPath(targetPath);
     // Moved at load time like the cells; only the codes are left to translate.
-    LevelWriter writer(target, targetTileset, transformMetadata(metadata, {}, table));
+    LevelWriter writer(target, targetTileset, transformMetadata(metadata, {}, table), faults);
 
     MapSaveResult result;
     std::vector<RecordBytes> block;

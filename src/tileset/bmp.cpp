@@ -415,9 +415,9 @@ std::vector<std::uint8_t> encodeBmp(const Image& image) {
     return out;
 }
 
-void saveBmp(const Image& image, const std::filesystem::path& path) {
+void saveBmp(const Image& image, const std::filesystem::path& path, const FileFaults* faults) {
     const std::vector<std::uint8_t> bytes = encodeBmp(image);
-    AtomicFileWriter writer(path, "tileset");
+    AtomicFileWriter writer(path, "tileset", faults);
     writer.write(bytes);
     writer.commit();
 }

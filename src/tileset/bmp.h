@@ -8,6 +8,8 @@
 
 namespace karvell {
 
+struct FileFaults;
+
 // Reads one BMP image from the head of a file (a .bmp or a level file).
 // A zero-length file gives an empty image. Throws KarvellError with a
 // readable reason for anything it cannot hold.
@@ -19,6 +21,6 @@ Image decodeBmp(const std::uint8_t* data, std::size_t size);
 // Bytes 2-5 always hold the returned size.
 std::vector<std::uint8_t> encodeBmp(const Image& image);
 // Writes encodeBmp(image) to path, replacing it only when complete.
-void saveBmp(const Image& image, const std::filesystem::path& path);
+void saveBmp(const Image& image, const std::filesystem::path& path, const FileFaults* faults = nullptr);
 
 }  // namespace karvell

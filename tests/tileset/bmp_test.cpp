@@ -433,9 +433,8 @@ TEST(BmpFileTest, FailedSaveKeepsTheOldFile) {
     saveBmp(old, path);
     const Bytes before = test::readBytes(path);
 
-    AtomicFileWriter::faultHook() = [](std::uint64_t) { return false; };
-    EXPECT_THROW(saveBmp(test::patternedImage({"bpp24", 24}, 300, 300, 2), path), KarvellError);
-    AtomicFileWriter::faultHook() = nullptr;
+    const FileFaults fault{.write = [](std::uint64_t) { return false; }};
+    EXPECT_THROW(saveBmp(test::patternedImage({"bpp24", 24}, 300, 300, 2), path, &fault), KarvellError);
 
     EXPECT_EQ(test::readBytes(path), before);
     EXPECT_EQ(dir.listing(), std::vector<std::string>{"t.bmp"});
