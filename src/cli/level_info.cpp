@@ -126,15 +126,14 @@ LevelInfo inspectLevel(const std::string& path) {
     info.path = path;
     const std::filesystem::path file = sourceLevelPath(path);
     LevelReader reader(file);
-    std::vector<RecordBytes> block(kRecordBlock);
-    for (std::size_t n; (n = reader.nextBlock(block.data(), block.size())) > 0;) {
-        for (std::size_t i = 0; i < n; ++i) {
+    reader.forEachBlock([&](const RecordBytes* block, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
             const TileRecord record = decodeRecord(block[i]);
             ++info.codes[record.code];
             if (!MapGrid::inMap(record.x, record.y)) ++info.outsideMap;
         }
-        info.records += n;
-    }
+        info.records += count;
+    });
     std::error_code ec;
     info.bytes = std::filesystem::file_size(file, ec);
     if (reader.hadTileset()) info.tileset = describeTileset(file);

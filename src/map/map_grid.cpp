@@ -30,10 +30,7 @@ MapLoadResult loadMap(MapGrid& grid, const std::string& sourcePath, OrientationF
     try {
         LevelReader reader(source);
         result.metadata = transformMetadata(reader.metadata(), flags, SwapTable{});
-        std::vector<RecordBytes> block(kRecordBlock);
-        for (;;) {
-            const std::size_t count = reader.nextBlock(block.data(), block.size());
-            if (count == 0) break;
+        reader.forEachBlock([&](const RecordBytes* block, std::size_t count) {
             result.read += count;
             for (std::size_t i = 0; i < count; ++i) {
                 TileRecord record = decodeRecord(block[i]);
@@ -43,7 +40,7 @@ MapLoadResult loadMap(MapGrid& grid, const std::string& sourcePath, OrientationF
                 grid.set(record.x, record.y, record.code);
                 ++result.stored;
             }
-        }
+        });
     } catch (...) {
         // Never leave a half-loaded map behind.
         grid.clear();
