@@ -3,9 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "common/bytes.h"
 #include "common/error.h"
-#include "common/file_io.h"
 #include "common/text.h"
 #include "level/level_file.h"
 #include "level/orientation.h"
@@ -38,16 +36,11 @@ TilesetInfo describeTileset(const std::filesystem::path& path) {
         info.width = image.width();
         info.height = image.height();
         info.bitsPerPixel = image.bitsPerPixel();
+        // The image keeps no trace of how it was stored; the header does.
+        info.compression = compressionName(readBmpHeaders(path).compression);
     } catch (const std::exception& e) {
         info.error = e.what();
-        return info;
     }
-    // The image keeps no trace of how it was stored; the header does.
-    BufferedReader reader(path, "tileset");
-    std::uint8_t header[34] = {};
-    const std::size_t got = reader.read(header, sizeof header);
-    const bool windowsHeader = got == sizeof header && le32(header + 14) >= 40;
-    info.compression = compressionName(windowsHeader ? le32(header + 30) : 0);
     return info;
 }
 
