@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "cli/same_file.h"
 #include "cli/usage_error.h"
@@ -23,8 +24,8 @@ namespace karvell::cli {
 
 namespace {
 
-bool isLevelPath(const std::string& path) {
-    std::string extension = pathToUtf8(pathFromUtf8(path).extension());
+bool isLevelPath(const std::filesystem::path& path) {
+    std::string extension = pathToUtf8(path.extension());
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension == ".lvl";
@@ -45,19 +46,22 @@ std::optional<CodeCounts> sourceUsage(const std::filesystem::path& level) {
 }  // namespace
 
 int runMatchCommand(const MatchOptions& options) {
-    for (const std::string* tileset : {&options.sourceTileset, &options.targetTileset})
-        if (sameFile(options.output, *tileset))
-            throw UsageError("the table " + options.output + " would be written over the tileset " +
-                             *tileset);
+    // Every path is read as the window reads its path boxes, and compared so.
+    const std::filesystem::path sourcePath = levelPathFromText(options.sourceTileset);
+    const std::filesystem::path targetPath = levelPathFromText(options.targetTileset);
+    const std::filesystem::path tablePath = levelPathFromText(options.output);
+    for (const auto& [tileset, text] : {std::pair{&sourcePath, &options.sourceTileset},
+                                        std::pair{&targetPath, &options.targetTileset}})
+        if (sameFile(pathToUtf8(tablePath), pathToUtf8(*tileset)))
+            throw UsageError("the table " + options.output + " would be written over the tileset " + *text);
 
     // What the window does: the source tiles (from a level, whose codes it
     // counts), the target tiles, "Match tiles by picture" from the identity
     // table, then "Save table...".
-    const std::filesystem::path sourcePath = levelPathFromText(options.sourceTileset);
     const Image source = loadBmp(sourcePath);
     const std::optional<CodeCounts> usage =
-        isLevelPath(options.sourceTileset) ? sourceUsage(sourcePath) : std::nullopt;
-    const Image target = loadBmp(levelPathFromText(options.targetTileset));
+        isLevelPath(sourcePath) ? sourceUsage(sourcePath) : std::nullopt;
+    const Image target = loadBmp(targetPath);
     const char* const unchanged = "; the table stays as it was";
     if (!hasTilePictures(source))
         throw KarvellError(std::string("The source tileset has no tile pictures to match") + unchanged);
@@ -65,7 +69,7 @@ int runMatchCommand(const MatchOptions& options) {
         throw KarvellError(std::string("The target tileset has no tile pictures to match against") +
                            unchanged);
     const TileMatchResult matched = matchTiles(source, target, SwapTable{});
-    saveTable(matched.table, pathFromUtf8(options.output));
+    saveTable(matched.table, tablePath);
     std::fprintf(stderr, "%s\n", matchSentence(matched, usage ? &*usage : nullptr).c_str());
     return 0;
 }

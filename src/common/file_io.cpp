@@ -145,7 +145,13 @@ AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& finalPath, const
     file_ = openFile(tempPath_, true);
     if (!file_) throwFileError(failed, finalPath, platform::lastErrno());
     std::setvbuf(file_, nullptr, _IONBF, 0);
-    if (facts.exists) platform::takeOverPermissions(file_, facts);
+    if (facts.exists) {
+        if (const int error = platform::takeOverPermissions(file_, facts); error != 0) {
+            // A replacement with other permission bits would change who may read the file.
+            discard();
+            throwFileError("cannot keep the permissions of", finalPath, error);
+        }
+    }
     inPlace_ = facts.exists && facts.links > 1;
     buffer_.reserve(kBufferSize);
 }
@@ -210,7 +216,7 @@ int AtomicFileWriter::commitStep(CommitStep step, Run&& run) {
 }
 
 void AtomicFileWriter::commit() {
-    if (committed_ || !file_) throw KarvellError("internal: level file committed twice");
+    if (committed_ || !file_) throw KarvellError("internal: a file was committed twice");
     flush();
     errno = 0;
     int error = std::fflush(file_) == 0 ? 0 : platform::lastErrno();
