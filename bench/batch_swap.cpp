@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "cli/swap_batch.h"
 #include "common/file_io.h"
 
@@ -141,4 +145,14 @@ BENCHMARK(BM_BatchSwap)->ArgName("own_tilesets")->Arg(0)->Arg(1)->Unit(benchmark
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // As karvell-cli's main sets it, so the batch is measured as that program runs it.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

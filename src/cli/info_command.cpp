@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "cli/level_info.h"
-#include "session/report.h"
+#include "common/text.h"
 
 namespace karvell::cli {
 

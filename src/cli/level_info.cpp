@@ -3,13 +3,11 @@
 #include <cstdio>
 #include <exception>
 
-#include "common/bytes.h"
 #include "common/error.h"
-#include "common/file_io.h"
+#include "common/text.h"
 #include "level/level_file.h"
 #include "level/orientation.h"
 #include "map/map_grid.h"
-#include "session/report.h"
 #include "tileset/bmp.h"
 
 namespace karvell::cli {
@@ -38,16 +36,11 @@ TilesetInfo describeTileset(const std::filesystem::path& path) {
         info.width = image.width();
         info.height = image.height();
         info.bitsPerPixel = image.bitsPerPixel();
+        // The image keeps no trace of how it was stored; the header does.
+        info.compression = compressionName(readBmpHeaders(path).compression);
     } catch (const std::exception& e) {
         info.error = e.what();
-        return info;
     }
-    // The image keeps no trace of how it was stored; the header does.
-    BufferedReader reader(path, "tileset");
-    std::uint8_t header[34] = {};
-    const std::size_t got = reader.read(header, sizeof header);
-    const bool windowsHeader = got == sizeof header && le32(header + 14) >= 40;
-    info.compression = compressionName(windowsHeader ? le32(header + 30) : 0);
     return info;
 }
 
@@ -73,7 +66,7 @@ std::string metadataText(const std::optional<MetadataSummary>& metadata) {
     std::string text = "  regions:       " + withThousands(metadata->regions.size());
     for (std::size_t i = 0; i < metadata->regions.size(); ++i) {
         const RegionSummary& region = metadata->regions[i];
-        text += kIndent + (region.name.empty() ? "region " + std::to_string(i + 1) : "\"" + region.name + "\"");
+        text += kIndent + regionName(region.name, i + 1, RegionWord::ForNumberOnly);
         if (region.damaged) {
             text += ": damaged";
             continue;
@@ -126,15 +119,14 @@ LevelInfo inspectLevel(const std::string& path) {
     info.path = path;
     const std::filesystem::path file = sourceLevelPath(path);
     LevelReader reader(file);
-    std::vector<RecordBytes> block(kRecordBlock);
-    for (std::size_t n; (n = reader.nextBlock(block.data(), block.size())) > 0;) {
-        for (std::size_t i = 0; i < n; ++i) {
+    reader.forEachBlock([&](const RecordBytes* block, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
             const TileRecord record = decodeRecord(block[i]);
             ++info.codes[record.code];
             if (!MapGrid::inMap(record.x, record.y)) ++info.outsideMap;
         }
-        info.records += n;
-    }
+        info.records += count;
+    });
     std::error_code ec;
     info.bytes = std::filesystem::file_size(file, ec);
     if (reader.hadTileset()) info.tileset = describeTileset(file);

@@ -1,19 +1,12 @@
 #include "cli/level_metadata.h"
 
+#include <span>
+
+#include "common/text.h"
+
 namespace karvell::cli {
 
 namespace {
-
-// Up to the first NUL, unprintable bytes as '?': names and attributes come
-// from other programs and may hold anything.
-std::string printable(const std::vector<std::uint8_t>& data) {
-    std::string text;
-    for (std::uint8_t c : data) {
-        if (c == 0) break;
-        text += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
-    }
-    return text;
-}
 
 RegionSummary summarizeRegion(const MetadataChunk& chunk) {
     RegionSummary region;
@@ -25,7 +18,8 @@ RegionSummary summarizeRegion(const MetadataChunk& chunk) {
     for (const MetadataChunk& part : *parts) {
         region.parts.push_back(part.type);
         if (part.type == "rNAM" && region.name.empty()) {
-            region.name = printable(part.data);
+            // Names and attributes come from other programs and may hold anything.
+            region.name = printableText(part.data);
         } else if (part.type == "rTIL" && !region.tiles) {
             region.tiles = decodeRegionTiles(part.data.data(), part.data.size());
             if (!region.tiles) region.damaged = true;
@@ -50,13 +44,13 @@ std::optional<MetadataSummary> summarizeMetadata(const LevelMetadata& metadata) 
         if (chunk.type == "REGN")
             summary.regions.push_back(summarizeRegion(chunk));
         else if (chunk.type == "ATTR")
-            summary.attributes.push_back(printable(chunk.data));
+            summary.attributes.push_back(printableText(chunk.data));
         else
-            ++summary.otherChunks[printable({chunk.type.begin(), chunk.type.end()})];
+            ++summary.otherChunks[printableText(chunk.type)];
     }
     const std::vector<std::uint8_t>& tail = metadata.section->tail;
     summary.tailBytes = tail.size();
-    if (tail.size() >= 4) ++summary.otherChunks[printable({tail.begin(), tail.begin() + 4})];
+    if (tail.size() >= 4) ++summary.otherChunks[printableText(std::span(tail).first(4))];
     return summary;
 }
 

@@ -6,13 +6,17 @@
 #include <string>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "cli/arguments.h"
 #include "cli/info_command.h"
 #include "cli/match_command.h"
 #include "cli/render_command.h"
 #include "cli/swap_command.h"
 #include "cli/usage_error.h"
-#include "session/report.h"
+#include "common/text.h"
 
 namespace {
 
@@ -159,6 +163,12 @@ or less, or a part of it at 1.)");
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // In a batch every level allocates and frees the same few hundred KiB;
+    // handing them back to the system each time makes the next level fault
+    // every page in again, which more than doubled a batch's time.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
     prepareStandardStreams();
     std::vector<std::string> arguments = utf8Arguments(argc, argv);
     std::vector<char*> argumentPointers;

@@ -3,50 +3,74 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 #include "cli/same_file.h"
 #include "cli/usage_error.h"
 #include "common/error.h"
-#include "session/session.h"
+#include "level/code_usage.h"
+#include "level/level_file.h"
+#include "level/table_file.h"
+#include "level/tile_match.h"
+#include "session/report.h"
+#include "tileset/bmp.h"
+#include "tileset/tile_grid.h"
 
 namespace karvell::cli {
 
 namespace {
 
-bool isLevelPath(const std::string& path) {
-    std::string extension = pathToUtf8(pathFromUtf8(path).extension());
+bool isLevelPath(const std::filesystem::path& path) {
+    std::string extension = pathToUtf8(path.extension());
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension == ".lvl";
 }
 
-// A report that failed ends the command with its sentence.
-void check(const Report& report) {
-    if (!report.ok) throw KarvellError(report.text);
+// How often the source level uses each code, as the window counts it when a
+// level is chosen: only a plain file, and none when it cannot be read.
+std::optional<CodeCounts> sourceUsage(const std::filesystem::path& level) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(level, ec)) return std::nullopt;
+    try {
+        return countCodes(level);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace
 
 int runMatchCommand(const MatchOptions& options) {
-    for (const std::string* tileset : {&options.sourceTileset, &options.targetTileset})
-        if (sameFile(options.output, *tileset))
-            throw UsageError("the table " + options.output + " would be written over the tileset " +
-                             *tileset);
+    // Every path is read as the window reads its path boxes, and compared so.
+    const std::filesystem::path sourcePath = levelPathFromText(options.sourceTileset);
+    const std::filesystem::path targetPath = levelPathFromText(options.targetTileset);
+    const std::filesystem::path tablePath = levelPathFromText(options.output);
+    for (const auto& [tileset, text] : {std::pair{&sourcePath, &options.sourceTileset},
+                                        std::pair{&targetPath, &options.targetTileset}})
+        if (sameFile(pathToUtf8(tablePath), pathToUtf8(*tileset)))
+            throw UsageError("the table " + options.output + " would be written over the tileset " + *text);
 
-    // The window's road: the source level (or tiles), the target tiles, the
-    // identity table, then "Match tiles by picture" and "Save table...".
-    Session session;
-    if (isLevelPath(options.sourceTileset))
-        check(session.acceptSourceLevel(options.sourceTileset));
-    else
-        check(session.loadSourceTileset(options.sourceTileset));
-    check(session.loadTargetTileset(options.targetTileset));
-    const Report matched = session.matchTiles();
-    check(matched);
-    check(session.saveTable(options.output));
-    std::fprintf(stderr, "%s\n", matched.text.c_str());
+    // What the window does: the source tiles (from a level, whose codes it
+    // counts), the target tiles, "Match tiles by picture" from the identity
+    // table, then "Save table...".
+    const Image source = loadBmp(sourcePath);
+    const std::optional<CodeCounts> usage =
+        isLevelPath(sourcePath) ? sourceUsage(sourcePath) : std::nullopt;
+    const Image target = loadBmp(targetPath);
+    const char* const unchanged = "; the table stays as it was";
+    if (!hasTilePictures(source))
+        throw KarvellError(std::string("The source tileset has no tile pictures to match") + unchanged);
+    if (!hasTilePictures(target))
+        throw KarvellError(std::string("The target tileset has no tile pictures to match against") +
+                           unchanged);
+    const TileMatchResult matched = matchTiles(source, target, SwapTable{});
+    saveTable(matched.table, tablePath);
+    std::fprintf(stderr, "%s\n", matchSentence(matched, usage ? &*usage : nullptr).c_str());
     return 0;
 }
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "session/report.h"
+#include "common/text.h"
 
 namespace karvell::cli {
 

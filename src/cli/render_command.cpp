@@ -16,9 +16,9 @@
 #include "cli/swap_batch.h"
 #include "cli/usage_error.h"
 #include "common/error.h"
+#include "common/text.h"
 #include "map/map_grid.h"
 #include "map/map_render.h"
-#include "session/report.h"
 #include "tileset/bmp.h"
 
 namespace karvell::cli {
@@ -70,7 +70,7 @@ std::vector<Outline> outlinesOf(const std::optional<MetadataSummary>& summary) {
     for (std::size_t i = 0; i < summary->regions.size(); ++i) {
         const RegionSummary& region = summary->regions[i];
         if (!region.tiles) continue;
-        const std::string name = region.name.empty() ? "region " + std::to_string(i + 1) : "region \"" + region.name + "\"";
+        const std::string name = regionName(region.name, i + 1);
         const std::uint32_t rgb = region.colour ? *region.colour : kColours[i % std::size(kColours)];
         outlines.push_back({name, &*region.tiles, 0xFF000000u | rgb});
     }

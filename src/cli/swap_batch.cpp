@@ -8,17 +8,13 @@
 #include <system_error>
 #include <thread>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include "cli/progress.h"
 #include "common/error.h"
 #include "common/file_io.h"
+#include "common/text.h"
 #include "level/level_file.h"
 #include "level/swap.h"
 #include "level/tile_match.h"
-#include "session/report.h"
 #include "tileset/bmp.h"
 #include "tileset/tile_grid.h"
 
@@ -43,13 +39,14 @@ SwapResult swapOne(const SwapJob& job, const BatchSettings& settings) {
     Image own;
     if (!settings.tileset || settings.match) own = ownTileset(job.source);
     const Image& tileset = settings.tileset ? *settings.tileset : own;
-    if (!settings.match) return swapLevel({job.source, job.target, tileset, settings.table, settings.flags});
+    if (!settings.match)
+        return swapLevel({job.source, job.target, tileset, settings.table, settings.flags, settings.faults});
     // Swapping with a table that matching could not fill would re-tile the level wrongly.
     if (!hasTilePictures(own))
         throwFileError("cannot match the tiles of", sourceLevelPath(job.source),
                        "its tileset has no tile pictures");
     const SwapTable table = matchTiles(own, tileset, settings.table).table;
-    return swapLevel({job.source, job.target, tileset, table, settings.flags});
+    return swapLevel({job.source, job.target, tileset, table, settings.flags, settings.faults});
 }
 
 std::string metadataWarnings(const MetadataOutcome& outcome) {
@@ -62,12 +59,6 @@ std::string metadataWarnings(const MetadataOutcome& outcome) {
 
 BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& settings,
                          BatchListener& listener) {
-#ifdef __GLIBC__
-    // Every level allocates and frees the same few hundred KiB; handing them
-    // back to the system each time makes the next level fault every page in
-    // again, which more than doubled a batch's time.
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-#endif
     const auto start = std::chrono::steady_clock::now();
     BatchResult result;
     std::mutex lock;

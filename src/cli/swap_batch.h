@@ -27,6 +27,7 @@ struct BatchSettings {
     bool match = false;
     OrientationFlags flags;
     unsigned threads = 1;
+    const FileFaults* faults = nullptr;  // tests only: failures every level's writer meets
 };
 
 // Told about each level as it ends. Calls never overlap: the batch makes

@@ -11,8 +11,8 @@
 #include "cli/terminal.h"
 #include "cli/usage_error.h"
 #include "common/error.h"
+#include "common/text.h"
 #include "level/table_file.h"
-#include "session/report.h"
 #include "tileset/bmp.h"
 #include "tileset/tile_grid.h"
 

@@ -30,18 +30,6 @@ int seekFile(std::FILE* file, std::uint64_t offset) {
 #endif
 }
 
-using CommitStep = AtomicFileWriter::CommitStep;
-
-// Runs one step of a commit, unless the test seam fails it first.
-template <typename Step>
-int commitStep(CommitStep step, Step&& run) {
-    const auto& hook = AtomicFileWriter::commitHook();
-    if (hook) {
-        if (const int error = hook(step); error != 0) return error;
-    }
-    return run();
-}
-
 }  // namespace
 
 BufferedReader::BufferedReader(const std::filesystem::path& path, const char* what)
@@ -111,7 +99,12 @@ std::size_t BufferedReader::read(std::byte* out, std::size_t n) {
     while (done < n) {
         if (pos_ == end_) {
             // Large requests go straight from the file into the caller's memory.
-            if (n - done >= kBufferSize) return done + readFile(out + done, n - done);
+            if (n - done >= kBufferSize) {
+                // The file moves on past the buffered bytes, so a later seek
+                // back among them could not carry on from their end: drop them.
+                pos_ = end_ = 0;
+                return done + readFile(out + done, n - done);
+            }
             refill();
             if (end_ == 0) break;
         }
@@ -129,18 +122,9 @@ std::filesystem::path temporaryPathFor(const std::filesystem::path& finalPath) {
     return temp;
 }
 
-std::function<bool(std::uint64_t)>& AtomicFileWriter::faultHook() {
-    static std::function<bool(std::uint64_t)> hook;
-    return hook;
-}
-
-std::function<int(AtomicFileWriter::CommitStep)>& AtomicFileWriter::commitHook() {
-    static std::function<int(CommitStep)> hook;
-    return hook;
-}
-
-AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& finalPath, const char* what)
-    : finalPath_(finalPath), what_(what) {
+AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& finalPath, const char* what,
+                                   const FileFaults* faults)
+    : finalPath_(finalPath), what_(what), faults_(faults) {
     const std::string failed = std::string("cannot write ") + what;
     if (finalPath.empty()) throwFileError(failed, finalPath, "the path is empty");
     std::error_code ec;
@@ -161,7 +145,13 @@ AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& finalPath, const
     file_ = openFile(tempPath_, true);
     if (!file_) throwFileError(failed, finalPath, platform::lastErrno());
     std::setvbuf(file_, nullptr, _IONBF, 0);
-    if (facts.exists) platform::takeOverPermissions(file_, facts);
+    if (facts.exists) {
+        if (const int error = platform::takeOverPermissions(file_, facts); error != 0) {
+            // A replacement with other permission bits would change who may read the file.
+            discard();
+            throwFileError("cannot keep the permissions of", finalPath, error);
+        }
+    }
     inPlace_ = facts.exists && facts.links > 1;
     buffer_.reserve(kBufferSize);
 }
@@ -202,8 +192,7 @@ void AtomicFileWriter::flush() {
 }
 
 void AtomicFileWriter::writeFile(const std::uint8_t* data, std::size_t n) {
-    const auto& hook = faultHook();
-    if (hook && !hook(written_)) {
+    if (faults_ && faults_->write && !faults_->write(written_)) {
         discard();
         throwFileError(std::string("cannot write ") + what_, finalPath_,
                        "the write stopped short");
@@ -218,8 +207,16 @@ void AtomicFileWriter::writeFile(const std::uint8_t* data, std::size_t n) {
     written_ += put;
 }
 
+template <typename Run>
+int AtomicFileWriter::commitStep(CommitStep step, Run&& run) {
+    if (faults_ && faults_->commit) {
+        if (const int error = faults_->commit(step); error != 0) return error;
+    }
+    return run();
+}
+
 void AtomicFileWriter::commit() {
-    if (committed_ || !file_) throw KarvellError("internal: level file committed twice");
+    if (committed_ || !file_) throw KarvellError("internal: a file was committed twice");
     flush();
     errno = 0;
     int error = std::fflush(file_) == 0 ? 0 : platform::lastErrno();

@@ -41,8 +41,28 @@ private:
     std::uint64_t filePos_ = 0;      // where the next read from the file starts
     std::uint64_t bufferStart_ = 0;  // the file offset of buffer_[0]
     std::size_t pos_ = 0;
-    std::size_t end_ = 0;            // buffer_[0, end_) holds the file's bytes from bufferStart_
+    // buffer_[0, end_) holds the file's bytes from bufferStart_ up to filePos_;
+    // a read straight into the caller's memory empties it.
+    std::size_t end_ = 0;
     bool eof_ = false;
+};
+
+// Failures a test makes a writer meet where the system would not: passed to
+// the writer (through the requests that write files) and read only by it, so
+// writers on other threads meet none of them.
+struct FileFaults {
+    enum class CommitStep {
+        FlushData,    // the temporary file's data to the disk
+        Replace,      // the rename over the target
+        CopyInPlace,  // a target with several hard links: its bytes, after truncating it
+        FlushFolder,  // the target's folder to the disk, after the rename
+    };
+    // Called before each block reaches the system with the byte count so far;
+    // returning false makes that write fail as a short write.
+    std::function<bool(std::uint64_t written)> write = nullptr;
+    // Called as each step of commit() begins; a nonzero errno value makes that
+    // step fail with it (the folder flush cannot fail).
+    std::function<int(CommitStep)> commit = nullptr;
 };
 
 // Writes a new file under a temporary name (the final path followed by "v2kx")
@@ -55,7 +75,10 @@ private:
 // refused at once.
 class AtomicFileWriter {
 public:
-    AtomicFileWriter(const std::filesystem::path& finalPath, const char* what);
+    using CommitStep = FileFaults::CommitStep;
+
+    AtomicFileWriter(const std::filesystem::path& finalPath, const char* what,
+                     const FileFaults* faults = nullptr);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -70,22 +93,11 @@ public:
     const std::filesystem::path& tempPath() const { return tempPath_; }
     std::uint64_t bytesWritten() const { return written_; }
 
-    // Test seam: when set, called before each block reaches the OS with the
-    // byte count so far; returning false makes that write fail as a short write.
-    static std::function<bool(std::uint64_t)>& faultHook();
-
-    enum class CommitStep {
-        FlushData,    // the temporary file's data to the disk
-        Replace,      // the rename over the target
-        CopyInPlace,  // a target with several hard links: its bytes, after truncating it
-        FlushFolder,  // the target's folder to the disk, after the rename
-    };
-    // Test seam: when set, called as each step of commit() begins; a nonzero
-    // errno value makes that step fail with it (the folder flush cannot fail).
-    static std::function<int(CommitStep)>& commitHook();
-
 private:
     void flush();
+    // Runs one step of commit(), unless the faults fail it first.
+    template <typename Run>
+    int commitStep(CommitStep step, Run&& run);
     void writeFile(const std::uint8_t* data, std::size_t n);
     void copyIntoTarget();
     void discard() noexcept;
@@ -93,6 +105,7 @@ private:
     std::filesystem::path realPath_;  // finalPath_ with its symbolic links followed
     std::filesystem::path tempPath_;
     const char* what_;
+    const FileFaults* faults_;
     std::FILE* file_ = nullptr;
     std::vector<std::uint8_t> buffer_;
     std::uint64_t written_ = 0;

@@ -118,7 +118,7 @@ int probeWritable(const std::filesystem::path& path) {
 
 // Windows keeps no permission bits beyond read-only, which is refused before
 // this; the new file takes the folder's inherited ACL.
-void takeOverPermissions(std::FILE*, const FileFacts&) {}
+int takeOverPermissions(std::FILE*, const FileFacts&) { return 0; }
 
 int syncFile(std::FILE* file) {
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
@@ -191,7 +191,7 @@ int probeWritable(const std::filesystem::path& path) {
     return 0;
 }
 
-void takeOverPermissions(std::FILE* file, const FileFacts& facts) {
+int takeOverPermissions(std::FILE* file, const FileFacts& facts) {
     const int fd = ::fileno(file);
     const auto owner = static_cast<uid_t>(facts.owner);
     const auto group = static_cast<gid_t>(facts.group);
@@ -200,7 +200,8 @@ void takeOverPermissions(std::FILE* file, const FileFacts& facts) {
     if (::fchown(fd, owner, group) != 0)
         static_cast<void>(!::fchown(fd, static_cast<uid_t>(-1), group));
     // After fchown, which clears the set-id bits.
-    ::fchmod(fd, static_cast<mode_t>(facts.mode));
+    errno = 0;
+    return ::fchmod(fd, static_cast<mode_t>(facts.mode)) == 0 ? 0 : lastErrno();
 }
 
 int syncFile(std::FILE* file) {

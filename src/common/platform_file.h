@@ -29,8 +29,9 @@ int inspectFile(const std::filesystem::path& path, FileFacts& facts);
 int probeWritable(const std::filesystem::path& path);
 
 // Gives a new file the permission bits, owner and group in `facts`, as far as
-// the system lets this process.
-void takeOverPermissions(std::FILE* file, const FileFacts& facts);
+// the system lets this process: the owner and group only where it may give
+// them, the permission bits always (an error when they cannot be set).
+int takeOverPermissions(std::FILE* file, const FileFacts& facts);
 
 // Asks the system to put the file's data on the disk.
 int syncFile(std::FILE* file);

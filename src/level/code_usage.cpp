@@ -1,7 +1,5 @@
 #include "level/code_usage.h"
 
-#include <vector>
-
 #include "level/level_file.h"
 
 namespace karvell {
@@ -9,9 +7,9 @@ namespace karvell {
 CodeCounts countCodes(const std::filesystem::path& level) {
     CodeCounts counts{};
     LevelReader reader(level);
-    std::vector<RecordBytes> block(kRecordBlock);
-    while (const std::size_t n = reader.nextBlock(block.data(), block.size()))
-        for (std::size_t i = 0; i < n; ++i) ++counts[block[i][3]];
+    reader.forEachBlock([&](const RecordBytes* block, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) ++counts[block[i][3]];
+    });
     return counts;
 }
 

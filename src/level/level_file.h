@@ -14,6 +14,10 @@
 
 namespace karvell {
 
+// Records per block in the hot loops: 64 KiB, so blocks bypass the file
+// buffers and still stay in cache.
+inline constexpr std::size_t kRecordBlock = 16384;
+
 // Walks a level's records: probe two bytes, skip the tileset image on "BM"
 // (to the offset in bytes 2-5), then complete 4-byte records until the first
 // incomplete one. On "BM" it first reads the metadata section that bytes 6-9
@@ -26,6 +30,10 @@ public:
     // Up to `max` complete records at once, for the hot loops; 0 at the end.
     // Takes exactly the records that repeated next() calls would.
     std::size_t nextBlock(RecordBytes* out, std::size_t max);
+    // Hands the records still to come to onBlock(const RecordBytes*, std::size_t
+    // count), up to kRecordBlock at a time: the one loop every whole-level walk uses.
+    template <typename OnBlock>
+    void forEachBlock(OnBlock&& onBlock);
     bool hadTileset() const { return hadTileset_; }
     // Absent, read, or damaged; a damaged section never stops the reading.
     const LevelMetadata& metadata() const { return metadata_; }
@@ -37,6 +45,14 @@ private:
     LevelMetadata metadata_;
 };
 
+template <typename OnBlock>
+void LevelReader::forEachBlock(OnBlock&& onBlock) {
+    // Left uninitialised: every slot is read into before it is used, and a
+    // batch of small levels would otherwise spend its time clearing them.
+    const auto block = std::make_unique_for_overwrite<RecordBytes[]>(kRecordBlock);
+    while (const std::size_t count = nextBlock(block.get(), kRecordBlock)) onBlock(block.get(), count);
+}
+
 // Writes a level: the tileset image as a BMP file, then records. Everything
 // goes to the temporary file; commit() renames it over the target.
 // With metadata, the image is followed by zero padding to a multiple of 4 and
@@ -45,7 +61,7 @@ private:
 class LevelWriter {
 public:
     LevelWriter(const std::filesystem::path& target, const Image& tileset,
-                const LevelMetadata& metadata = {});
+                const LevelMetadata& metadata = {}, const FileFaults* faults = nullptr);
     void append(const RecordBytes& record) { out_.write(record.data(), record.size()); }
     void appendBlock(const RecordBytes* records, std::size_t count) {
         out_.write(reinterpret_cast<const std::uint8_t*>(records), count * sizeof(RecordBytes));
@@ -63,10 +79,6 @@ private:
 // The bytes a level starts with: the image, then (when both are there) the
 // padding and the metadata section, with bytes 2-5 and 6-9 set to match.
 std::vector<std::uint8_t> encodeLevelHead(const Image& tileset, const Metadata* metadata);
-
-// Records per block in the hot loops: 64 KiB, so blocks bypass the file
-// buffers and still stay in cache.
-inline constexpr std::size_t kRecordBlock = 16384;
 
 // A path box's text as a path: white space around it is dropped and a leading
 // "~/" names the home folder. Empty when nothing but white space was typed.

@@ -6,6 +6,7 @@
 
 #include "common/bytes.h"
 #include "common/error.h"
+#include "common/text.h"
 #include "level/region_tiles.h"
 #include "level/tile_record.h"
 
@@ -58,27 +59,16 @@ std::string typeOf(const Bytes& tail) {
     return std::string(reinterpret_cast<const char*>(tail.data()), std::min<std::size_t>(tail.size(), 4));
 }
 
-// A region name fit for a status line: up to its first NUL, unprintable bytes as '?'.
-std::string printableName(const Bytes& data) {
-    std::string name;
-    for (std::uint8_t c : data) {
-        if (c == 0 || name.size() == 64) break;
-        name += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
-    }
-    return name;
-}
-
-std::string regionName(const std::string& name, int number) {
-    return name.empty() ? "region " + std::to_string(number) : "region \"" + name + "\"";
-}
+// A region name or chunk type fit for a status line.
+constexpr std::size_t kLongestName = 64;
 
 std::string partName(const std::string& type, int regionNumber) {
-    if (type == "REGN") return regionName({}, regionNumber);
+    if (type == "REGN") return regionName({}, static_cast<std::size_t>(regionNumber));
     if (type == "TILE") return "a tile chunk";
     if (type == "DCWT") return "a wall-tile set";
     if (type == "DCTT") return "the text tiles";
     if (type == "DCBM") return "the bookmarks";
-    return "a " + printableName(Bytes(type.begin(), type.end())) + " chunk";
+    return "a " + printableText(type, kLongestName) + " chunk";
 }
 
 // Does this transform change chunks of this type?
@@ -121,7 +111,7 @@ bool moveWarp(Bytes& data, OrientationFlags flags) {
 std::optional<Bytes> transformRegion(const Bytes& data, OrientationFlags flags, std::string& name) {
     ChunkWalk walk = walkChunks(data.data(), data.size());
     for (const MetadataChunk& c : walk.chunks)
-        if (c.type == "rNAM" && name.empty()) name = printableName(c.data);
+        if (c.type == "rNAM" && name.empty()) name = printableText(c.data, kLongestName);
     if (!walk.rest.empty()) return std::nullopt;
     for (MetadataChunk& c : walk.chunks) {
         if (c.type == "rTIL") {
@@ -223,10 +213,6 @@ LevelMetadata damagedSection(std::string why) {
     LevelMetadata metadata;
     metadata.outcome.sectionDamage = std::move(why);
     return metadata;
-}
-
-std::string plural(std::uint64_t n, const char* word) {
-    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
 }  // namespace
@@ -334,7 +320,7 @@ LevelMetadata transformMetadata(const LevelMetadata& metadata, OrientationFlags 
                 continue;
             }
             // Nothing moves it: carried as it stood, for the game to judge.
-            outcome.damaged.push_back({regionName(name, regions), move});
+            outcome.damaged.push_back({regionName(name, static_cast<std::size_t>(regions)), move});
             if (!move) m.chunks.push_back(chunk);
             continue;
         }
@@ -361,6 +347,11 @@ LevelMetadata transformMetadata(const LevelMetadata& metadata, OrientationFlags 
     return out;
 }
 
+std::string regionName(const std::string& name, std::size_t number, RegionWord word) {
+    if (name.empty()) return "region " + std::to_string(number);
+    return (word == RegionWord::Always ? "region \"" : "\"") + name + "\"";
+}
+
 std::string describeMetadata(const MetadataOutcome& outcome) {
     std::vector<std::string> parts;
     if (!outcome.sectionDamage.empty())
@@ -368,10 +359,11 @@ std::string describeMetadata(const MetadataOutcome& outcome) {
     if (outcome.noTargetTileset) parts.push_back("metadata left out: the target tileset is empty");
 
     std::vector<std::string> kept;
-    if (outcome.regions) kept.push_back(plural(outcome.regions, "region"));
-    if (outcome.attributes) kept.push_back(plural(outcome.attributes, "attribute"));
+    if (outcome.regions) kept.push_back(countOf(outcome.regions, "region", "regions"));
+    if (outcome.attributes) kept.push_back(countOf(outcome.attributes, "attribute", "attributes"));
     if (outcome.otherChunks)
-        kept.push_back(plural(outcome.otherChunks, kept.empty() ? "metadata chunk" : "other chunk"));
+        kept.push_back(kept.empty() ? countOf(outcome.otherChunks, "metadata chunk", "metadata chunks")
+                                    : countOf(outcome.otherChunks, "other chunk", "other chunks"));
     if (!kept.empty()) {
         std::string text;
         for (const std::string& k : kept) text += (text.empty() ? "" : ", ") + k;

@@ -84,6 +84,12 @@ std::vector<std::uint8_t> encodeChunks(const std::vector<MetadataChunk>& chunks)
 // The section as written: header, chunks with sizes and padding recomputed, tail.
 std::vector<std::uint8_t> encodeMetadataSection(const Metadata& metadata);
 
+// How messages name a region: `region "Goal"`, or by its place among the
+// level's regions (from 1) when it has no name: `region 3`. In a list under a
+// "regions" heading the word before a name goes without saying: `"Goal"`.
+enum class RegionWord { Always, ForNumberOnly };
+std::string regionName(const std::string& name, std::size_t number, RegionWord word = RegionWord::Always);
+
 // Moves positions by the flags and translates tile codes through the table.
 // With no flags and the identity table every byte stays as it was. A damaged
 // part that the transform would change is left out.

@@ -127,22 +127,18 @@ SwapResult swapLevel(const SwapRequest& request) {
     reader.emplace(source);
     // The source's metadata describes the map; the target tileset's level had its own.
     LevelWriter writer(target, request.targetTileset,
-                       transformMetadata(reader->metadata(), request.flags, request.table));
+                       transformMetadata(reader->metadata(), request.flags, request.table), request.faults);
 
-    // Left uninitialised: every slot is read into before it is used, and a
-    // batch of small levels would otherwise spend its time clearing them.
-    const auto in = std::make_unique_for_overwrite<RecordBytes[]>(kRecordBlock);
+    // Uninitialised, like the reader's block: every slot is written before it is passed on.
     const auto out = std::make_unique_for_overwrite<RecordBytes[]>(kRecordBlock);
     const auto& table = request.table.entries();
     const ComposedTransform transform(request.flags, request.table);
-    for (;;) {
-        const std::size_t count = reader->nextBlock(in.get(), kRecordBlock);
-        if (count == 0) break;
-        const std::size_t kept = translateBlock(in.get(), count, out.get(), table, request.flags, transform);
+    reader->forEachBlock([&](const RecordBytes* in, std::size_t count) {
+        const std::size_t kept = translateBlock(in, count, out.get(), table, request.flags, transform);
         writer.appendBlock(out.get(), kept);
         result.read += count;
         result.written += kept;
-    }
+    });
     result.dropped = result.read - result.written;
 
     // Closed before the rename: a file still open cannot be replaced everywhere.

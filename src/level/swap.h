@@ -10,12 +10,15 @@
 
 namespace karvell {
 
+struct FileFaults;
+
 struct SwapRequest {
     std::string sourcePath;  // UTF-8, as typed in the source path box
     std::string targetPath;
     const Image& targetTileset;
     const SwapTable& table;
     OrientationFlags flags;
+    const FileFaults* faults = nullptr;  // tests only: failures the target's writer meets
 };
 
 struct SwapResult {

@@ -6,6 +6,7 @@
 
 #include "common/error.h"
 #include "common/file_io.h"
+#include "common/text.h"
 
 namespace karvell {
 
@@ -22,13 +23,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // A word as a message shows it: printable, and short enough to read.
 std::string shown(std::string_view word) {
     constexpr std::size_t kShown = 24;
-    std::string text;
-    for (std::size_t i = 0; i < word.size() && i < kShown; ++i) {
-        const auto c = static_cast<unsigned char>(word[i]);
-        text += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
-    }
-    if (word.size() > kShown) text += "...";
-    return text;
+    return printableText(word, kShown, AtNul::Show) + (word.size() > kShown ? "..." : "");
 }
 
 // Feeds lines one at a time, so that a file never has to be held whole.

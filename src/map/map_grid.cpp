@@ -30,10 +30,7 @@ MapLoadResult loadMap(MapGrid& grid, const std::string& sourcePath, OrientationF
     try {
         LevelReader reader(source);
         result.metadata = transformMetadata(reader.metadata(), flags, SwapTable{});
-        std::vector<RecordBytes> block(kRecordBlock);
-        for (;;) {
-            const std::size_t count = reader.nextBlock(block.data(), block.size());
-            if (count == 0) break;
+        reader.forEachBlock([&](const RecordBytes* block, std::size_t count) {
             result.read += count;
             for (std::size_t i = 0; i < count; ++i) {
                 TileRecord record = decodeRecord(block[i]);
@@ -43,7 +40,7 @@ MapLoadResult loadMap(MapGrid& grid, const std::string& sourcePath, OrientationF
                 grid.set(record.x, record.y, record.code);
                 ++result.stored;
             }
-        }
+        });
     } catch (...) {
         // Never leave a half-loaded map behind.
         grid.clear();
@@ -54,10 +51,10 @@ MapLoadResult loadMap(MapGrid& grid, const std::string& sourcePath, OrientationF
 
 MapSaveResult saveMap(const MapGrid& grid, const SwapTable& table, const Image& targetTileset,
                       const std::string& targetPath,
-                      const LevelMetadata& metadata) {
+                      const LevelMetadata& metadata, const FileFaults* faults) {
     const std::filesystem::path target = targetLevelPath(targetPath);
     // Moved at load time like the cells; only the codes are left to translate.
-    LevelWriter writer(target, targetTileset, transformMetadata(metadata, {}, table));
+    LevelWriter writer(target, targetTileset, transformMetadata(metadata, {}, table), faults);
 
     MapSaveResult result;
     std::vector<RecordBytes> block;

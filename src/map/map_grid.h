@@ -11,6 +11,8 @@
 
 namespace karvell {
 
+struct FileFaults;
+
 // The editor's map: 1025 x 1025 cells, cell (x, y) at x * 1025 + y. Only
 // 0-1023 on both axes is ever loaded, painted, drawn or saved.
 //
@@ -96,6 +98,6 @@ struct MapSaveResult {
 // rules as the swap: a failure changes no file.
 MapSaveResult saveMap(const MapGrid& grid, const SwapTable& table, const Image& targetTileset,
                       const std::string& targetPath,
-                      const LevelMetadata& metadata = {});
+                      const LevelMetadata& metadata = {}, const FileFaults* faults = nullptr);
 
 }  // namespace karvell

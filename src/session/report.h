@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/text.h"
 #include "level/code_usage.h"
 #include "level/orientation.h"
 #include "level/tile_match.h"
@@ -18,12 +19,6 @@ struct Report {
     std::string text;
 };
 
-// 8876 -> "8,876": the reports read the same whatever the locale.
-std::string withThousands(std::uint64_t n);
-// A core message ("cannot open ...") as a sentence: its first letter capitalised.
-std::string statusSentence(const std::string& message);
-// "1 tile", "1,236 tiles".
-std::string countOf(std::uint64_t n, const char* singular, const char* plural);
 // The cell under the editor's pointer: "x 512, y 498 · code 17 · 1/4", with
 // the code Save writes where the table sends a loaded code elsewhere ("code
 // 17, saved as 23"), or "x 1030, y 498 · outside the map · 1/4".

@@ -193,9 +193,9 @@ void checkMask(const char* name, std::uint32_t mask, int bpp) {
         fail(std::string("its ") + name + " colour mask " + hex32(mask) + " has gaps");
 }
 
-Image decode(Input& in) {
-    if (in.size() == 0) return Image{};
-
+// The file header and the info header (with the masks of a V4 or V5 header),
+// as they stand; fails only when they are cut short or of an unknown size.
+BmpHeaders readHeaders(Input& in) {
     std::uint8_t fileHeader[14];
     const std::size_t got = in.readFully(fileHeader, sizeof fileHeader);
     if (got < 2 || fileHeader[0] != 'B' || fileHeader[1] != 'M') fail("it has no tileset image");
@@ -203,52 +203,59 @@ Image decode(Input& in) {
 
     std::uint8_t info[52];
     if (in.readFully(info, 4) < 4) fail("it ends inside its info header");
-    const std::uint32_t headerSize = le32(info);
+    BmpHeaders h;
+    h.headerSize = le32(info);
+    h.os2 = h.headerSize == kCoreHeaderSize;
 
-    std::int64_t width = 0, height = 0;
-    std::uint32_t planes = 0, bpp = 0, compression = kCompressionNone, sizeImage = 0;
-    std::uint32_t clrUsed = 0, clrImportant = 0;
-    std::int32_t xPels = 0, yPels = 0;
-    std::optional<ColourMasks> masks;
-    const bool os2 = headerSize == kCoreHeaderSize;
-
-    if (os2) {
+    if (h.os2) {
         if (in.readFully(info + 4, 8) < 8) fail("it ends inside its info header");
-        width = le16(info + 4);
-        height = le16(info + 6);
-        planes = le16(info + 8);
-        bpp = le16(info + 10);
-    } else if (headerSize >= kInfoHeaderSize) {
+        h.width = le16(info + 4);
+        h.height = le16(info + 6);
+        h.planes = le16(info + 8);
+        h.bitsPerPixel = le16(info + 10);
+    } else if (h.headerSize >= kInfoHeaderSize) {
         if (in.readFully(info + 4, 36) < 36) fail("it ends inside its info header");
-        width = static_cast<std::int32_t>(le32(info + 4));
-        height = static_cast<std::int32_t>(le32(info + 8));
-        planes = le16(info + 12);
-        bpp = le16(info + 14);
-        compression = le32(info + 16);
-        sizeImage = le32(info + 20);
-        xPels = static_cast<std::int32_t>(le32(info + 24));
-        yPels = static_cast<std::int32_t>(le32(info + 28));
-        clrUsed = le32(info + 32);
-        clrImportant = le32(info + 36);
-        std::uint64_t rest = headerSize - kInfoHeaderSize;
+        h.width = static_cast<std::int32_t>(le32(info + 4));
+        h.height = static_cast<std::int32_t>(le32(info + 8));
+        h.planes = le16(info + 12);
+        h.bitsPerPixel = le16(info + 14);
+        h.compression = le32(info + 16);
+        h.sizeImage = le32(info + 20);
+        h.xPelsPerMeter = static_cast<std::int32_t>(le32(info + 24));
+        h.yPelsPerMeter = static_cast<std::int32_t>(le32(info + 28));
+        h.clrUsed = le32(info + 32);
+        h.clrImportant = le32(info + 36);
+        std::uint64_t rest = h.headerSize - kInfoHeaderSize;
         // Longer headers (V4, V5) carry the masks as their next three fields.
-        if (compression == kCompressionMasks && headerSize > kInfoHeaderSize) {
-            if (headerSize < kInfoHeaderSize + 12)
-                fail("its info header of " + std::to_string(headerSize) +
+        if (h.compression == kCompressionMasks && h.headerSize > kInfoHeaderSize) {
+            if (h.headerSize < kInfoHeaderSize + 12)
+                fail("its info header of " + std::to_string(h.headerSize) +
                      " bytes is too short to hold its colour masks");
             if (in.readFully(info + 40, 12) < 12) fail("it ends inside its info header");
-            masks = ColourMasks{le32(info + 40), le32(info + 44), le32(info + 48)};
+            h.masks = ColourMasks{le32(info + 40), le32(info + 44), le32(info + 48)};
             rest -= 12;
         }
         if (!in.skip(rest)) fail("it ends inside its info header");
     } else {
-        fail("an info header of " + std::to_string(headerSize) + " bytes is not supported");
+        fail("an info header of " + std::to_string(h.headerSize) + " bytes is not supported");
     }
+    return h;
+}
 
-    if (planes != 1) fail("it has " + std::to_string(planes) + " planes instead of 1");
+// The stored rows without compression, once the sides are known to be in range.
+std::uint64_t pixelBytes(const BmpHeaders& h) {
+    return rowStride(static_cast<int>(h.width), static_cast<int>(h.bitsPerPixel)) *
+           static_cast<std::uint64_t>(h.rows());
+}
+
+// Fails for headers that describe no image this reader holds, before any
+// size taken from them is used.
+void checkHeaders(const BmpHeaders& h) {
+    const std::uint32_t bpp = h.bitsPerPixel;
+    if (h.planes != 1) fail("it has " + std::to_string(h.planes) + " planes instead of 1");
     if (!isSupportedBitCount(static_cast<int>(bpp)))
         fail(std::to_string(bpp) + " bits per pixel is not supported");
-    switch (compression) {
+    switch (h.compression) {
         case kCompressionNone: break;
         case kCompressionRle8:
             if (bpp != 8)
@@ -262,63 +269,87 @@ Image decode(Input& in) {
             if (bpp != 16 && bpp != 32)
                 fail("colour masks need 16 or 32 bits per pixel, not " + std::to_string(bpp));
             break;
-        default: fail("compression " + std::to_string(compression) + " is not supported");
+        default: fail("compression " + std::to_string(h.compression) + " is not supported");
     }
-    if (width <= 0) fail("its width " + std::to_string(width) + " is not a positive number");
-    if (height == 0 || height == INT_MIN)
-        fail("its height " + std::to_string(height) + " is not supported");
-    const bool topDown = height < 0;
-    const std::int64_t rows = topDown ? -height : height;
-    if (width > kMaxSide || rows > kMaxSide)
-        fail("its size " + std::to_string(width) + " x " + std::to_string(rows) +
+    if (h.width <= 0) fail("its width " + std::to_string(h.width) + " is not a positive number");
+    if (h.height == 0 || h.height == INT_MIN)
+        fail("its height " + std::to_string(h.height) + " is not supported");
+    if (h.width > kMaxSide || h.rows() > kMaxSide)
+        fail("its size " + std::to_string(h.width) + " x " + std::to_string(h.rows()) +
              " pixels is larger than 32,768 pixels on a side");
-    const std::uint64_t pixelBytes =
-        rowStride(static_cast<int>(width), static_cast<int>(bpp)) * static_cast<std::uint64_t>(rows);
-    if (pixelBytes > kMaxPixelBytes)
-        fail("its pixels need " + std::to_string(pixelBytes) + " bytes, more than 256 MiB");
-    if (clrUsed > kMaxColours)
-        fail("its colour table has " + std::to_string(clrUsed) +
+    if (pixelBytes(h) > kMaxPixelBytes)
+        fail("its pixels need " + std::to_string(pixelBytes(h)) + " bytes, more than 256 MiB");
+    if (h.clrUsed > kMaxColours)
+        fail("its colour table has " + std::to_string(h.clrUsed) +
              " entries; at most 256 are supported");
+}
 
-    if (compression == kCompressionMasks && !masks) {
+// A 40-byte header with masks has them right after it; every mask must be one run of bits.
+void readMasks(Input& in, BmpHeaders& h) {
+    if (h.compression == kCompressionMasks && !h.masks) {
         std::uint8_t m[12];
         if (in.readFully(m, 12) < 12) fail("it ends inside its colour masks");
-        masks = ColourMasks{le32(m), le32(m + 4), le32(m + 8)};
+        h.masks = ColourMasks{le32(m), le32(m + 4), le32(m + 8)};
     }
-    if (masks) {
-        checkMask("red", masks->red, static_cast<int>(bpp));
-        checkMask("green", masks->green, static_cast<int>(bpp));
-        checkMask("blue", masks->blue, static_cast<int>(bpp));
+    if (h.masks) {
+        const int bpp = static_cast<int>(h.bitsPerPixel);
+        checkMask("red", h.masks->red, bpp);
+        checkMask("green", h.masks->green, bpp);
+        checkMask("blue", h.masks->blue, bpp);
     }
+}
 
-    const std::uint32_t entries = clrUsed ? clrUsed : (bpp <= 8 ? 1u << bpp : 0u);
-    const std::size_t entrySize = os2 ? 3 : 4;
+// Everything up to the colour table, read and checked.
+BmpHeaders readCheckedHeaders(Input& in) {
+    BmpHeaders headers = readHeaders(in);
+    checkHeaders(headers);
+    readMasks(in, headers);
+    return headers;
+}
+
+std::vector<Rgb> readPalette(Input& in, const BmpHeaders& h) {
+    const std::uint32_t bpp = h.bitsPerPixel;
+    const std::uint32_t entries = h.clrUsed ? h.clrUsed : (bpp <= 8 ? 1u << bpp : 0u);
+    const std::size_t entrySize = h.os2 ? 3 : 4;
     std::vector<std::uint8_t> table(entries * entrySize);
     if (in.readFully(table.data(), table.size()) < table.size())
         fail("it ends inside its colour table");
-
-    Image image(static_cast<int>(width), static_cast<int>(rows), static_cast<int>(bpp));
-    image.topDown = topDown;
-    image.header = os2 ? BmpHeader::Os2 : BmpHeader::Windows;
-    image.masks = masks;
-    image.xPelsPerMeter = xPels;
-    image.yPelsPerMeter = yPels;
-    image.clrImportant = clrImportant;
-    image.palette.reserve(entries);
+    std::vector<Rgb> palette;
+    palette.reserve(entries);
     for (std::uint32_t i = 0; i < entries; ++i) {
         const std::uint8_t* e = table.data() + i * entrySize;
-        image.palette.push_back(Rgb{e[2], e[1], e[0]});
+        palette.push_back(Rgb{e[2], e[1], e[0]});
     }
+    return palette;
+}
 
-    // Pixels the file has no bytes for stay 0.
-    if (compression == kCompressionRle8 || compression == kCompressionRle4) {
-        ByteStream stream(in, sizeImage ? sizeImage : in.size() - in.position());
-        decodeRle(image, stream, compression == kCompressionRle4);
+// Pixels the file has no bytes for stay 0.
+void readPixels(Input& in, const BmpHeaders& h, Image& image) {
+    if (h.compression == kCompressionRle8 || h.compression == kCompressionRle4) {
+        ByteStream stream(in, h.sizeImage ? h.sizeImage : in.size() - in.position());
+        decodeRle(image, stream, h.compression == kCompressionRle4);
     } else {
         const std::size_t want = static_cast<std::size_t>(
-            sizeImage ? std::min<std::uint64_t>(sizeImage, pixelBytes) : pixelBytes);
+            h.sizeImage ? std::min<std::uint64_t>(h.sizeImage, pixelBytes(h)) : pixelBytes(h));
         in.readFully(image.bytes().data(), want);
     }
+}
+
+Image decode(Input& in) {
+    if (in.size() == 0) return Image{};
+    const BmpHeaders headers = readCheckedHeaders(in);
+    std::vector<Rgb> palette = readPalette(in, headers);
+
+    Image image(static_cast<int>(headers.width), static_cast<int>(headers.rows()),
+                static_cast<int>(headers.bitsPerPixel));
+    image.topDown = headers.topDown();
+    image.header = headers.os2 ? BmpHeader::Os2 : BmpHeader::Windows;
+    image.masks = headers.masks;
+    image.xPelsPerMeter = headers.xPelsPerMeter;
+    image.yPelsPerMeter = headers.yPelsPerMeter;
+    image.clrImportant = headers.clrImportant;
+    image.palette = std::move(palette);
+    readPixels(in, headers, image);
     return image;
 }
 
@@ -337,6 +368,16 @@ Image decodeBmp(const std::uint8_t* data, std::size_t size) {
         return decode(in);
     } catch (const FormatError& e) {
         throw KarvellError("cannot read a tileset: " + e.reason);
+    }
+}
+
+BmpHeaders readBmpHeaders(const std::filesystem::path& path) {
+    BufferedReader reader(path, "tileset");
+    FileInput in(reader);
+    try {
+        return readCheckedHeaders(in);
+    } catch (const FormatError& e) {
+        throwFileError("cannot read a tileset from", path, e.reason);
     }
 }
 
@@ -415,9 +456,9 @@ std::vector<std::uint8_t> encodeBmp(const Image& image) {
     return out;
 }
 
-void saveBmp(const Image& image, const std::filesystem::path& path) {
+void saveBmp(const Image& image, const std::filesystem::path& path, const FileFaults* faults) {
     const std::vector<std::uint8_t> bytes = encodeBmp(image);
-    AtomicFileWriter writer(path, "tileset");
+    AtomicFileWriter writer(path, "tileset", faults);
     writer.write(bytes);
     writer.commit();
 }

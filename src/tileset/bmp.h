@@ -2,11 +2,40 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "tileset/image.h"
 
 namespace karvell {
+
+struct FileFaults;
+
+// What a BMP file's headers say, before its colour table and pixels: the
+// stored fields, and the colour masks from a V4/V5 header or right after a
+// 40-byte one.
+struct BmpHeaders {
+    std::uint32_t headerSize = 0;  // the info header's: 12 (OS/2), 40, 108, 124, ...
+    bool os2 = false;              // a 12-byte OS/2 header, which has no fields past the bit count
+    std::int64_t width = 0;
+    std::int64_t height = 0;  // negative when the rows are stored top-down
+    std::uint32_t planes = 0;
+    std::uint32_t bitsPerPixel = 0;
+    std::uint32_t compression = 0;  // 0 none, 1 RLE8, 2 RLE4, 3 colour masks, ...
+    std::uint32_t sizeImage = 0;
+    std::int32_t xPelsPerMeter = 0;
+    std::int32_t yPelsPerMeter = 0;
+    std::uint32_t clrUsed = 0;
+    std::uint32_t clrImportant = 0;
+    std::optional<ColourMasks> masks;
+
+    bool topDown() const { return height < 0; }
+    std::int64_t rows() const { return topDown() ? -height : height; }
+};
+
+// The headers of the BMP image at the head of a file, checked as loadBmp
+// checks them (the same messages), without reading the pixels.
+BmpHeaders readBmpHeaders(const std::filesystem::path& path);
 
 // Reads one BMP image from the head of a file (a .bmp or a level file).
 // A zero-length file gives an empty image. Throws KarvellError with a
@@ -19,6 +48,6 @@ Image decodeBmp(const std::uint8_t* data, std::size_t size);
 // Bytes 2-5 always hold the returned size.
 std::vector<std::uint8_t> encodeBmp(const Image& image);
 // Writes encodeBmp(image) to path, replacing it only when complete.
-void saveBmp(const Image& image, const std::filesystem::path& path);
+void saveBmp(const Image& image, const std::filesystem::path& path, const FileFaults* faults = nullptr);
 
 }  // namespace karvell

@@ -72,11 +72,34 @@ TEST(MatchCommandFailure, NoTilesetToMatchWritesNoTable) {
     EXPECT_TRUE(dir.listing().empty());
 }
 
+// As the window reads its path boxes: white space around the name is dropped.
+TEST(MatchCommandPaths, TheTablePathIsReadAsTheTilesetPathsAre) {
+    TempDir dir;
+    const CliRun run = runCli({"match", "  " + (levelsDir() / "miniduel.lvl").string(),
+                               (levelsDir() / "hockey.lvl").string() + " ", "-o", " t.txt\t"},
+                              dir.path());
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(dir.listing(), std::vector<std::string>{"t.txt"});
+}
+
 TEST(MatchCommandFailure, TableOverATilesetIsAUsageError) {
     TempDir dir;
     fs::copy_file(levelsDir() / "hockey.lvl", dir / "hockey.lvl");
     const CliRun run = runCli({"match", (levelsDir() / "miniduel.lvl").string(), "hockey.lvl", "-o",
                                (dir / "hockey.lvl").string()},
+                              dir.path());
+
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr("would be written over the tileset hockey.lvl"));
+    EXPECT_EQ(readBytes(dir / "hockey.lvl"), readBytes(levelsDir() / "hockey.lvl"));
+}
+
+TEST(MatchCommandFailure, TableOverATilesetNamedWithSpacesIsAUsageError) {
+    TempDir dir;
+    fs::copy_file(levelsDir() / "hockey.lvl", dir / "hockey.lvl");
+    const CliRun run = runCli({"match", (levelsDir() / "miniduel.lvl").string(), "hockey.lvl", "-o",
+                               " hockey.lvl "},
                               dir.path());
 
     EXPECT_EQ(run.status, 2);

@@ -66,6 +66,9 @@ TEST_F(BufferedReaderSeek, EveryReadAfterASeekDeliversTheFilesBytes) {
         {"just past the buffer", {{0, 1}, {kBuffer, 10}, {kBuffer - 5, 10}}},
         {"inside a later buffer, then back before it", {{2 * kBuffer + 7, 3}, {2 * kBuffer + 1, 5}, {kBuffer, 4}}},
         {"after a large read past the buffer, back into it", {{0, 10}, {10, 2 * kBuffer}, {5, 10}}},
+        // The direct read moved the file on: a read running out of the old window goes back to the file.
+        {"after a large read past the buffer, back into it and out again", {{0, 10}, {10, 2 * kBuffer}, {5, kBuffer}}},
+        {"after a large read to the end, back into the buffer and out again", {{0, 10}, {10, kFileSize}, {5, kBuffer}}},
         {"past the end, then back", {{0, 10}, {kFileSize + 10, 5}, {3, 7}}},
         {"to the very end, reading nothing", {{kFileSize - 3, 10}, {kFileSize, 4}, {kFileSize - 1, 1}}},
     };

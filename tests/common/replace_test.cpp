@@ -37,7 +37,7 @@ namespace fs = std::filesystem;
 using test::Bytes;
 using test::readBytes;
 using test::TempDir;
-using Step = AtomicFileWriter::CommitStep;
+using Step = FileFaults::CommitStep;
 
 enum class Op { Swap, SaveMap };
 
@@ -55,11 +55,11 @@ protected:
 
     std::string source() const { return (dir / "source.lvl").string(); }
 
-    void run(Op op, const std::string& target) const {
+    void run(Op op, const std::string& target, const FileFaults* faults = nullptr) const {
         if (op == Op::Swap)
-            swapLevel({source(), target, tileset, table, {}});
+            swapLevel({source(), target, tileset, table, {}, faults});
         else
-            saveMap(grid, table, tileset, target);
+            saveMap(grid, table, tileset, target, {}, faults);
     }
 
     // What `op` writes for the source when nothing is in the way.
@@ -78,17 +78,6 @@ protected:
     Image tileset;
     SwapTable table;
     MapGrid grid;
-};
-
-// Sets the commit seam for one test.
-class CommitHook {
-public:
-    explicit CommitHook(std::function<int(Step)> hook) {
-        AtomicFileWriter::commitHook() = std::move(hook);
-    }
-    ~CommitHook() { AtomicFileWriter::commitHook() = nullptr; }
-    CommitHook(const CommitHook&) = delete;
-    CommitHook& operator=(const CommitHook&) = delete;
 };
 
 struct StepsRow {
@@ -111,15 +100,15 @@ TEST_P(CommitSteps, TheNewLevelIsOnTheDiskBeforeTheTargetChanges) {
     const Bytes fresh = newLevel(row.op);
 
     std::vector<Step> seen;
-    CommitHook hook([&](Step step) {
+    const FileFaults faults{.commit = [&](Step step) {
         seen.push_back(step);
         if (step == Step::FlushData) {
             EXPECT_EQ(readBytes(dir / "old.lvlv2kx"), fresh);
             EXPECT_EQ(readBytes(target), old);
         }
         return 0;
-    });
-    run(row.op, target.string());
+    }};
+    run(row.op, target.string(), &faults);
 
     EXPECT_EQ(seen, row.want);
     EXPECT_EQ(readBytes(target), fresh);
@@ -160,9 +149,9 @@ TEST_P(FailedStep, FailsWithTheReasonAndChangesNoFile) {
     if (row.hardLinked) fs::create_hard_link(target, dir / "other.lvl");
     const auto before = test::snapshot(dir);
 
-    CommitHook hook([&](Step step) { return step == row.step ? row.error : 0; });
+    const FileFaults faults{.commit = [&](Step step) { return step == row.step ? row.error : 0; }};
     try {
-        run(row.op, target.string());
+        run(row.op, target.string(), &faults);
         FAIL() << "the write did not fail";
     } catch (const KarvellError& e) {
         EXPECT_EQ(std::string(e.what()), row.verb + " target level \"" + target.string() +
@@ -187,9 +176,9 @@ TEST_F(Replace, AFailedCopyOverHardLinksSaysWhereTheNewLevelIs) {
     fs::create_hard_link(target, dir / "other.lvl");
     const Bytes fresh = newLevel(Op::Swap);
 
-    CommitHook hook([](Step step) { return step == Step::CopyInPlace ? ENOSPC : 0; });
+    const FileFaults faults{.commit = [](Step step) { return step == Step::CopyInPlace ? ENOSPC : 0; }};
     try {
-        run(Op::Swap, target.string());
+        run(Op::Swap, target.string(), &faults);
         FAIL() << "the write did not fail";
     } catch (const KarvellError& e) {
         EXPECT_EQ(std::string(e.what()),

@@ -26,8 +26,8 @@ RecordBytes rec(std::int32_t x, std::int32_t y, std::uint8_t code) {
 
 SwapResult runSwap(const std::string& source, const std::string& target,
                    const SwapTable& table = {}, OrientationFlags flags = {},
-                   const Image& tileset = Image{}) {
-    return swapLevel(SwapRequest{source, target, tileset, table, flags});
+                   const Image& tileset = Image{}, const FileFaults* faults = nullptr) {
+    return swapLevel(SwapRequest{source, target, tileset, table, flags, faults});
 }
 
 SwapTable tableOf(std::initializer_list<std::pair<int, int>> pairs) {
@@ -221,13 +221,9 @@ TEST_F(SameFile, TargetThroughASymlinkToTheSource) {
 }
 
 // Fails every block write after the first, so a write stops halfway.
-class FaultAfterFirstBlock {
-public:
-    FaultAfterFirstBlock() {
-        AtomicFileWriter::faultHook() = [](std::uint64_t written) { return written == 0; };
-    }
-    ~FaultAfterFirstBlock() { AtomicFileWriter::faultHook() = nullptr; }
-};
+FileFaults faultAfterFirstBlock() {
+    return {.write = [](std::uint64_t written) { return written == 0; }};
+}
 
 struct FailureRow {
     std::string name;
@@ -259,10 +255,10 @@ TEST_P(SwapFailures, ChangeNoFileAndLeaveNoTemporaryFile) {
     std::filesystem::create_directory("folder");
     const auto before = test::snapshot(dir);
 
-    std::optional<FaultAfterFirstBlock> fault;
-    if (row.faultHalfway) fault.emplace();
+    const FileFaults fault = faultAfterFirstBlock();
     try {
-        runSwap(row.source, row.target, tableOf({{3, 4}}), kRight, test::smallTileset());
+        runSwap(row.source, row.target, tableOf({{3, 4}}), kRight, test::smallTileset(),
+                row.faultHalfway ? &fault : nullptr);
         FAIL() << "the swap did not fail";
     } catch (const KarvellError& e) {
         const std::string message = e.what();

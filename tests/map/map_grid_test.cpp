@@ -260,15 +260,13 @@ TEST(MapSaveFailures, ChangeNoFileAndLeaveNoTemporaryFile) {
           Row{"write fails halfway", "old.lvl",
               "cannot write target level \"old.lvl\": the write stopped short", true}}) {
         const auto before = test::snapshot(dir);
-        if (row.faultHalfway)
-            AtomicFileWriter::faultHook() = [](std::uint64_t written) { return written == 0; };
+        const FileFaults fault{.write = [](std::uint64_t written) { return written == 0; }};
         try {
-            saveMap(full, SwapTable{}, test::smallTileset(), row.target);
+            saveMap(full, SwapTable{}, test::smallTileset(), row.target, {}, row.faultHalfway ? &fault : nullptr);
             ADD_FAILURE() << row.name << ": the save did not fail";
         } catch (const KarvellError& e) {
             EXPECT_EQ(std::string(e.what()), row.message) << row.name;
         }
-        AtomicFileWriter::faultHook() = nullptr;
         EXPECT_EQ(test::snapshot(dir), before) << row.name;
     }
 }

@@ -181,6 +181,31 @@ TEST(BmpReadTest, LongInfoHeaderMasksAreHonouredAndWrittenBackShort) {
     EXPECT_EQ(encodeBmp(loaded), small);
 }
 
+// The headers alone, from a file that ends where its pixels would start.
+TEST(BmpReadTest, HeadersAreReadWithoutTheColourTableOrPixels) {
+    const Image image = test::patternedImage({"565", 16, false, ColourMasks{0xF800, 0x07E0, 0x001F}}, 13, 7);
+    Bytes v5 = encodeBmp(image);
+    v5.resize(14 + 124, 0);
+    set32(v5, 14, 124);
+    set32(v5, 22, static_cast<std::uint32_t>(-7));
+    set32(v5, 54, 0xF800);
+    set32(v5, 58, 0x07E0);
+    set32(v5, 62, 0x001F);
+    test::TempDir dir;
+    test::writeBytes(dir / "v5.bmp", v5);
+
+    const BmpHeaders h = readBmpHeaders(dir / "v5.bmp");
+    EXPECT_EQ(h.headerSize, 124u);
+    EXPECT_FALSE(h.os2);
+    EXPECT_EQ(h.width, 13);
+    EXPECT_EQ(h.height, -7);
+    EXPECT_TRUE(h.topDown());
+    EXPECT_EQ(h.rows(), 7);
+    EXPECT_EQ(h.bitsPerPixel, 16u);
+    EXPECT_EQ(h.compression, 3u);
+    EXPECT_EQ(h.masks, (ColourMasks{0xF800, 0x07E0, 0x001F}));
+}
+
 struct QuirkRow {
     const char* name;
     std::size_t offset;
@@ -245,6 +270,14 @@ TEST_P(BmpFaultTest, FailsWithAClearReason) {
     try {
         loadBmp(dir / "bad.bmp");
         FAIL() << "loaded";
+    } catch (const KarvellError& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot read a tileset from \"" +
+                                             pathToUtf8(dir / "bad.bmp") + "\": " + row.reason);
+    }
+    // What karvell-cli info reads for the compression fails alike.
+    try {
+        readBmpHeaders(dir / "bad.bmp");
+        FAIL() << "headers read";
     } catch (const KarvellError& e) {
         EXPECT_EQ(std::string(e.what()), "cannot read a tileset from \"" +
                                              pathToUtf8(dir / "bad.bmp") + "\": " + row.reason);
@@ -433,9 +466,8 @@ TEST(BmpFileTest, FailedSaveKeepsTheOldFile) {
     saveBmp(old, path);
     const Bytes before = test::readBytes(path);
 
-    AtomicFileWriter::faultHook() = [](std::uint64_t) { return false; };
-    EXPECT_THROW(saveBmp(test::patternedImage({"bpp24", 24}, 300, 300, 2), path), KarvellError);
-    AtomicFileWriter::faultHook() = nullptr;
+    const FileFaults fault{.write = [](std::uint64_t) { return false; }};
+    EXPECT_THROW(saveBmp(test::patternedImage({"bpp24", 24}, 300, 300, 2), path, &fault), KarvellError);
 
     EXPECT_EQ(test::readBytes(path), before);
     EXPECT_EQ(dir.listing(), std::vector<std::string>{"t.bmp"});
