@@ -363,7 +363,7 @@ std::string changedCodes(const SwapTable& table) {
 
 Report Session::loadTable(const std::string& path) {
     try {
-        SwapTable loaded = karvell::loadTable(pathFromUtf8(path));
+        SwapTable loaded = karvell::loadTable(levelPathFromText(path));
         asStep("Load table", kTablePart, [&] {
             replaceTable(loaded);
             return true;
@@ -376,7 +376,7 @@ Report Session::loadTable(const std::string& path) {
 
 Report Session::saveTable(const std::string& path) const {
     return guarded([&] {
-        karvell::saveTable(table_, pathFromUtf8(path));
+        karvell::saveTable(table_, levelPathFromText(path));
         return Report{true,
                       "Saved the translation table to " + path + " (" + changedCodes(table_) + ")"};
     });

@@ -96,6 +96,16 @@ TEST_F(SessionTableFiles, SavingWritesTheTableAndSaysHowManyCodesChanged) {
     EXPECT_EQ(dir_.listing(), std::vector<std::string>{"t.txt"});
 }
 
+// A table path is read as the level paths are: white space around it dropped.
+TEST_F(SessionTableFiles, TablePathsAreTrimmedAsLevelPathsAre) {
+    session_.setTableEntry(5, 9, true);
+    EXPECT_TRUE(session_.saveTable("  " + path("t.txt") + " ").ok);
+    EXPECT_EQ(dir_.listing(), std::vector<std::string>{"t.txt"});
+    session_.resetTable();
+    EXPECT_TRUE(session_.loadTable(" " + path("t.txt")).ok);
+    EXPECT_EQ(session_.table()[5], 9);
+}
+
 TEST_F(SessionTableFiles, MatchingIsOneChangeOfTheWholeTableAndSaysWhatWasLeft) {
     const fs::path pandora = test::levelsDir() / "pandora.lvl";
     session_.acceptSourceLevel(pandora.string());
