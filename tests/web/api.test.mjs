@@ -46,7 +46,7 @@ describe('swap', () => {
       const expected = tmp.file('cli-hockey.lvl');
       cli('swap', level('hockey.lvl'), '-o', expected, '--tileset', level('tactical2.lvl'), '--table', tmp.file('t.txt'), ...orientation.args);
       assert.deepEqual(Buffer.from(outcome.bytes), fs.readFileSync(expected));
-      assert.match(outcome.text, /^Swapped 13,0\d\d tiles into hockey\.lvl \([\d,]+ dropped; .*\)$/);
+      assert.match(outcome.text, /^Swapped 13,0\d\d tiles into hockey\.lvl \(((turned|mirrored)[a-z ,]*; )?[\d,]+ dropped; .*\)$/);
       session.delete();
     });
   }
