@@ -39,8 +39,15 @@ struct Metadata {
 struct DamagedPart {
     std::string name;
     bool leftOut = false;
+    // When set, what the status line says of it instead of "... is damaged and was ...":
+    // a part carried as it stood because moving it would cost more than any map needs.
+    std::string note = {};
     friend bool operator==(const DamagedPart&, const DamagedPart&) = default;
 };
+
+// The damaged part that notes a level whose records would start past the end
+// of its file: not metadata, but told with it.
+inline constexpr char kRecordsPart[] = "records";
 
 // What became of a level's metadata on its way into a written level.
 struct MetadataOutcome {
