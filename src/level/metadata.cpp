@@ -160,9 +160,9 @@ public:
     explicit RegionMover(std::uint64_t sectionBytes)
         : rowsLeft_(64 * RegionTiles::kSize + sectionBytes / 8) {}
 
-    enum class Result { Done, Damaged, OverBudget };
+    enum class Result { Unchanged, Done, Damaged, OverBudget };
 
-    // `out` gets the region's data moved by the flags (or copied when nothing moves).
+    // `out` gets the region's data moved by the flags; Unchanged when nothing moves it.
     Result transform(const Bytes& data, OrientationFlags flags, Bytes& out) {
         bool damaged = false;
         std::uint64_t rows = 0;
@@ -179,10 +179,7 @@ public:
             }
         });
         if (damaged || rest != data.size()) return Result::Damaged;
-        if (!flags.any()) {
-            out = data;
-            return Result::Done;
-        }
+        if (!flags.any()) return Result::Unchanged;
         if (rows > kMostRowsPerRegion || rows > rowsLeft_) return Result::OverBudget;
         rowsLeft_ -= rows;
 
@@ -360,15 +357,16 @@ LevelMetadata parseMetadataSection(const std::uint8_t* section, std::size_t size
     Metadata& m = metadata.section.emplace();
     ChunkWalk walk = walkChunks(section + kSectionHeader, size - kSectionHeader);
     int regions = 0;
-    for (MetadataChunk& c : walk.chunks) {
+    for (const MetadataChunk& c : walk.chunks) {
         if (c.type == "REGN") ++regions;
         if (c.data.size() > kLargestChunk) {
             const std::string name = c.type == "REGN" ? nameIn(c.data.data(), c.data.size()) : std::string();
             metadata.outcome.damaged.push_back({partName(c.type, regions, name), true});
-            continue;
         }
-        m.chunks.push_back(std::move(c));
     }
+    // Kept in the walk's own vector: no second copy of millions of small chunks.
+    std::erase_if(walk.chunks, [](const MetadataChunk& c) { return c.data.size() > kLargestChunk; });
+    m.chunks = std::move(walk.chunks);
     m.tail = std::move(walk.rest);
     countKept(m, metadata.outcome);
     return metadata;
@@ -399,7 +397,7 @@ std::vector<std::uint8_t> encodeMetadataSection(const Metadata& metadata) {
     return out;
 }
 
-LevelMetadata transformMetadata(const LevelMetadata& metadata, OrientationFlags flags,
+LevelMetadata transformMetadata(LevelMetadata metadata, OrientationFlags flags,
                                 const SwapTable& table) {
     LevelMetadata out;
     MetadataOutcome& outcome = out.outcome;
@@ -419,16 +417,20 @@ LevelMetadata transformMetadata(const LevelMetadata& metadata, OrientationFlags 
     RegionMover mover(sectionBytes);
     int regions = 0;
     std::uint64_t unmoved = 0;  // past the most regions moved
-    for (const MetadataChunk& chunk : metadata.section->chunks) {
+    for (MetadataChunk& chunk : metadata.section->chunks) {
         if (chunk.type == "REGN") {
             ++regions;
             if (move && static_cast<std::uint64_t>(regions) > kMostMovedRegions) {
                 ++unmoved;
-                m.chunks.push_back(chunk);
+                m.chunks.push_back(std::move(chunk));
                 continue;
             }
             Bytes data;
             const RegionMover::Result result = mover.transform(chunk.data, flags, data);
+            if (result == RegionMover::Result::Unchanged) {
+                m.chunks.push_back(std::move(chunk));
+                continue;
+            }
             if (result == RegionMover::Result::Done) {
                 m.chunks.push_back({chunk.type, std::move(data)});
                 continue;
@@ -439,16 +441,16 @@ LevelMetadata transformMetadata(const LevelMetadata& metadata, OrientationFlags 
                 // Too costly to move: the game still reads it where it was.
                 outcome.damaged.push_back(
                     {name, false, name + " asks for more work than a few passes over the map and was carried as it is"});
-                m.chunks.push_back(chunk);
+                m.chunks.push_back(std::move(chunk));
                 continue;
             }
             // Nothing moves it: carried as it stood, for the game to judge.
             outcome.damaged.push_back({name, move});
-            if (!move) m.chunks.push_back(chunk);
+            if (!move) m.chunks.push_back(std::move(chunk));
             continue;
         }
         if (!changes(chunk.type, move, translate)) {
-            m.chunks.push_back(chunk);
+            m.chunks.push_back(std::move(chunk));
             continue;
         }
         std::optional<Bytes> data = transformChunk(chunk, flags, table);
@@ -458,11 +460,11 @@ LevelMetadata transformMetadata(const LevelMetadata& metadata, OrientationFlags 
             outcome.damaged.push_back({partName(chunk.type, regions), true});
     }
 
-    const Bytes& tail = metadata.section->tail;
+    Bytes& tail = metadata.section->tail;
     if (!tail.empty()) {
         const std::string type = typeOf(tail);
         const bool leaveOut = changes(type, move, translate);
-        if (!leaveOut) m.tail = tail;
+        if (!leaveOut) m.tail = std::move(tail);
         if (leaveOut || type == "REGN") outcome.damaged.push_back({partName(type, regions + 1), leaveOut});
     }
     if (unmoved > 0)

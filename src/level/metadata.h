@@ -99,8 +99,9 @@ std::string regionName(const std::string& name, std::size_t number, RegionWord w
 
 // Moves positions by the flags and translates tile codes through the table.
 // With no flags and the identity table every byte stays as it was. A damaged
-// part that the transform would change is left out.
-LevelMetadata transformMetadata(const LevelMetadata& metadata, OrientationFlags flags,
+// part that the transform would change is left out. Chunks that it does not
+// change are moved out of `metadata`: pass an rvalue to spare a copy.
+LevelMetadata transformMetadata(LevelMetadata metadata, OrientationFlags flags,
                                 const SwapTable& table);
 
 // A fragment for the status line: "4 regions, 8 attributes kept; attributes

@@ -180,7 +180,7 @@ std::vector<std::uint8_t> encodeRegionTiles(const RegionTiles& tiles) {
                     n = RegionTiles::kSize - y;
                     break;
                 }
-                ++n;
+                n = y + n < tiles.top() ? tiles.top() - y : n + 1;
             }
             putRun(out, kEmptyRows, n);
             y += n;
