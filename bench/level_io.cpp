@@ -1,23 +1,38 @@
 // The swap against a plain buffered copy of the same bytes, in one run: the
-// swap's per-record work should cost little beyond moving the bytes.
+// swap's per-record work should cost little beyond moving the bytes. And the
+// same swap of the same records with crafted metadata in front of them: the
+// metadata should cost little beside the records however it is shaped.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <string>
 
+#include "../tests/level/crafted_metadata.h"
 #include "bench_support.h"
+#include "level/metadata.h"
 #include "level/swap.h"
+#include "map/map_grid.h"
 
 namespace {
 
-void BM_Swap(benchmark::State& state) {
+// The full level's records with the section `body` in front of them.
+std::string withMetadata(const bench::FullLevel& level, const std::string& name, const karvell::crafted::Bytes& body) {
+    const karvell::crafted::Bytes file = karvell::crafted::level(body);
+    karvell::MapGrid grid;
+    karvell::loadMap(grid, level.source().string(), {});
+    const std::string path = (level.dir() / name).string();
+    karvell::saveMap(grid, karvell::SwapTable(), level.tileset(), path,
+                     karvell::readMetadata(file.data(), file.size()));
+    return path;
+}
+
+void swapTurned(benchmark::State& state, const std::string& source) {
     const bench::FullLevel& level = bench::fullLevel();
     karvell::SwapTable table;
     for (int c = 1; c < 256; ++c) table.set(c, 256 - c);
     table.set(17, 0);
     karvell::OrientationFlags flags;
     flags.rotateRight = true;
-    const std::string source = level.source().string();
     const std::string target = (level.dir() / "swapped.lvl").string();
     for (auto _ : state) {
         const karvell::SwapResult result =
@@ -25,13 +40,31 @@ void BM_Swap(benchmark::State& state) {
         benchmark::DoNotOptimize(result.written);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(std::filesystem::file_size(level.source())));
+                            static_cast<std::int64_t>(std::filesystem::file_size(source)));
+}
+
+void BM_Swap(benchmark::State& state) { swapTurned(state, bench::fullLevel().source().string()); }
+
+// 50,000 regions of one tile each, all turned.
+void BM_MetadataManyRegions(benchmark::State& state) {
+    static const std::string source =
+        withMetadata(bench::fullLevel(), "regions.lvl", karvell::crafted::manyRegions(50000));
+    swapTurned(state, source);
+}
+
+// One region of 10,922 rTIL chunks, each turned.
+void BM_MetadataManyRtil(benchmark::State& state) {
+    static const std::string source = withMetadata(
+        bench::fullLevel(), "tilings.lvl", karvell::crafted::manyTilings(1, karvell::crafted::kNoTiles));
+    swapTurned(state, source);
 }
 
 void BM_Copy(benchmark::State& state) { bench::plainCopy(state); }
 
 BENCHMARK(BM_Copy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Swap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MetadataManyRegions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MetadataManyRtil)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -18,7 +18,15 @@ void check(bool ok) {
 
 void roundTripTiles(const std::uint8_t* data, std::size_t size, karvell::OrientationFlags flags) {
     const std::optional<karvell::RegionTiles> tiles = karvell::decodeRegionTiles(data, size);
+    // The bitmap-free scan agrees with the decoder, and a bitmap decoded into
+    // again and again (as the transforms do) with a fresh one.
+    const std::optional<karvell::RegionTilesScan> scan = karvell::scanRegionTiles(data, size);
+    static karvell::RegionTiles reused;
+    check(karvell::decodeRegionTilesInto(data, size, reused) == tiles.has_value());
+    check(scan.has_value() == tiles.has_value());
     if (!tiles) return;
+    check(reused == *tiles);
+    check(scan->tiles == tiles->count());
     const std::vector<std::uint8_t> coding = karvell::encodeRegionTiles(*tiles);
     const std::optional<karvell::RegionTiles> again = karvell::decodeRegionTiles(coding.data(), coding.size());
     check(again && *again == *tiles);

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes small BMP files in every variant the reader handles, and a few
-translation tables, as fuzz seeds.
+"""Writes small BMP files in every variant the reader handles, a few
+translation tables and levels with crafted metadata, as fuzz seeds.
 
 Usage: make_seeds.py OUTDIR
 Made by hand from the published format so the seeds need no image library.
@@ -131,6 +131,9 @@ def main():
     for name, text in table_seeds():
         with open(os.path.join(out, name + ".txt"), "wb") as f:
             f.write(text)
+    for name, data in crafted_levels():
+        with open(os.path.join(out, name + ".lvl"), "wb") as f:
+            f.write(data)
 
 
 def table_seeds():
@@ -139,6 +142,50 @@ def table_seeds():
     by_hand = (b"\xef\xbb\xbf# by hand\r\n\r\n  12\t0   # gone\r\n007 +8\r\n-0 200\r\n255 3")
     bad = b"1 2\n5 300\n"
     return [("table-saved", saved), ("table-by-hand", by_hand), ("table-bad", bad)]
+
+
+def chunk(kind, data):
+    return kind + struct.pack("<I", len(data)) + data + bytes(-len(data) % 4)
+
+
+def one_tile_coding(x, y):
+    """The rTIL coding of one tile at x, y, in the form the map editors write."""
+    def run(kind, count):
+        n = count - 1
+        return bytes((kind << 6 | n,)) if count <= 32 else bytes((kind << 6 | 0x20 | n >> 8, n & 0xFF))
+    out = b""
+    if y > 0:
+        out += run(2, y)
+    if x > 0:
+        out += run(0, x)
+    out += run(1, 1)
+    if x < 1023:
+        out += run(0, 1023 - x)
+    if y < 1023:
+        out += run(2, 1023 - y)
+    return out
+
+
+def crafted_level(body):
+    total = 12 + len(body)
+    head = b"BM" + struct.pack("<II", 16 + total, 16) + bytes(6)
+    return head + b"elvl" + struct.pack("<II", total, 0) + body + bytes((1, 2, 0, 3))
+
+
+def crafted_levels():
+    """Metadata shaped to cost a careless reader much time or memory, cut to
+    fit the fuzzers' largest input (64 KiB)."""
+    whole_map = bytes((0x63, 0xFF, 0xE3, 0xFE))
+    no_tiles = bytes((0xA3, 0xFF))
+    many_tilings = chunk(b"REGN", chunk(b"rNAM", b"big") + chunk(b"rTIL", whole_map) * 5000)
+    many_empty_tilings = chunk(b"REGN", chunk(b"rTIL", no_tiles) * 5000)
+    many_regions = b"".join(chunk(b"REGN", chunk(b"rTIL", one_tile_coding(i * 7 % 1024, i * 13 % 1024)))
+                            for i in range(2300))
+    empty_chunks = chunk(b"XYZW", b"") * 8000
+    return [("crafted-many-tilings", crafted_level(many_tilings)),
+            ("crafted-many-empty-tilings", crafted_level(many_empty_tilings)),
+            ("crafted-many-regions", crafted_level(many_regions)),
+            ("crafted-empty-chunks", crafted_level(empty_chunks))]
 
 
 if __name__ == "__main__":

@@ -71,7 +71,7 @@ std::string metadataText(const std::optional<MetadataSummary>& metadata) {
             text += ": damaged";
             continue;
         }
-        text += ": " + (region.tiles ? countOf(region.tiles->count(), "tile", "tiles") : std::string("no tiles"));
+        text += ": " + (region.tiles ? countOf(*region.tiles, "tile", "tiles") : std::string("no tiles"));
         for (const std::string& part : extraParts(region)) text += ", " + part;
     }
     text += "\n  attributes:    " + withThousands(metadata->attributes.size());
@@ -95,7 +95,7 @@ nlohmann::json metadataJson(const std::optional<MetadataSummary>& metadata) {
     nlohmann::json regions = nlohmann::json::array();
     for (const RegionSummary& region : metadata->regions) {
         nlohmann::json r = {{"name", region.name}, {"damaged", region.damaged}, {"chunks", region.parts}};
-        r["tiles"] = region.tiles ? nlohmann::json(region.tiles->count()) : nlohmann::json(nullptr);
+        r["tiles"] = region.tiles ? nlohmann::json(*region.tiles) : nlohmann::json(nullptr);
         r["colour"] = region.colour ? nlohmann::json(hexColour(*region.colour)) : nlohmann::json(nullptr);
         regions.push_back(r);
     }
@@ -131,6 +131,8 @@ LevelInfo inspectLevel(const std::string& path) {
     info.bytes = std::filesystem::file_size(file, ec);
     if (reader.hadTileset()) info.tileset = describeTileset(file);
     info.metadata = summarizeMetadata(reader.metadata());
+    for (const DamagedPart& part : reader.metadata().outcome.damaged)
+        if (part.name == kRecordsPart) info.recordsNote = part.note;
     return info;
 }
 
@@ -149,6 +151,7 @@ std::string infoText(const LevelInfo& info) {
     }
     text += "  records:       " + withThousands(info.records);
     if (info.outsideMap > 0) text += " (" + withThousands(info.outsideMap) + " outside the map)";
+    if (!info.recordsNote.empty()) text += " (" + info.recordsNote + ")";
     text += "\n";
 
     std::uint64_t used = 0;
@@ -193,6 +196,7 @@ nlohmann::json infoJson(const LevelInfo& info) {
     }
     level["records"] = info.records;
     level["outsideMap"] = info.outsideMap;
+    if (!info.recordsNote.empty()) level["recordsNote"] = info.recordsNote;
     nlohmann::json codes = nlohmann::json::array();
     for (int code = 0; code < 256; ++code)
         if (info.codes[code] > 0) codes.push_back({{"code", code}, {"count", info.codes[code]}});

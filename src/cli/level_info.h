@@ -26,6 +26,7 @@ struct LevelInfo {
     std::optional<TilesetInfo> tileset;  // absent: records from the first byte
     std::uint64_t records = 0;
     std::uint64_t outsideMap = 0;  // records whose cell lies past 1023
+    std::string recordsNote;  // why a level has no records that it seems to have
     std::array<std::uint64_t, 256> codes{};
     std::optional<MetadataSummary> metadata;  // absent: the level has no extended-level section
 };

@@ -1,7 +1,9 @@
 #include "cli/level_metadata.h"
 
+#include <algorithm>
 #include <span>
 
+#include "common/bytes.h"
 #include "common/text.h"
 
 namespace karvell::cli {
@@ -21,8 +23,9 @@ RegionSummary summarizeRegion(const MetadataChunk& chunk) {
             // Names and attributes come from other programs and may hold anything.
             region.name = printableText(part.data);
         } else if (part.type == "rTIL" && !region.tiles) {
-            region.tiles = decodeRegionTiles(part.data.data(), part.data.size());
-            if (!region.tiles) region.damaged = true;
+            const std::optional<RegionTilesScan> scan = scanRegionTiles(part.data.data(), part.data.size());
+            if (scan) region.tiles = scan->tiles;
+            else region.damaged = true;
         } else if (part.type == "rCOL" && part.data.size() >= 3 && !region.colour) {
             // Stored as a Windows colour: red, green, blue, one spare byte.
             region.colour = std::uint32_t{part.data[0]} << 16 | std::uint32_t{part.data[1]} << 8 | part.data[2];
@@ -52,6 +55,37 @@ std::optional<MetadataSummary> summarizeMetadata(const LevelMetadata& metadata) 
     summary.tailBytes = tail.size();
     if (tail.size() >= 4) ++summary.otherChunks[printableText(std::span(tail).first(4))];
     return summary;
+}
+
+std::vector<std::span<const std::uint8_t>> regionCodings(const LevelMetadata& metadata) {
+    std::vector<std::span<const std::uint8_t>> codings;
+    if (!metadata.outcome.sectionDamage.empty() || !metadata.section) return codings;
+    for (const MetadataChunk& chunk : metadata.section->chunks) {
+        if (chunk.type != "REGN") continue;
+        std::span<const std::uint8_t> coding;
+        // Read in place: a region's parts are not copied to find its tiles.
+        const std::uint8_t* data = chunk.data.data();
+        const std::size_t size = chunk.data.size();
+        std::size_t pos = 0;
+        bool found = false;
+        while (pos < size) {
+            const std::size_t left = size - pos;
+            if (left < 8 || le32(data + pos + 4) > left - 8) {
+                found = false;
+                coding = {};
+                break;
+            }
+            const std::size_t n = le32(data + pos + 4);
+            if (!found && std::equal(data + pos, data + pos + 4, "rTIL")) {
+                coding = {data + pos + 8, n};
+                found = true;
+            }
+            pos += 8 + std::min((n + 3) & ~std::size_t{3}, left - 8);
+        }
+        if (coding.data() && !scanRegionTiles(coding.data(), coding.size())) coding = {};
+        codings.push_back(coding);
+    }
+    return codings;
 }
 
 }  // namespace karvell::cli

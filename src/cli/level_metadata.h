@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@ namespace karvell::cli {
 
 struct RegionSummary {
     std::string name;  // printable, up to its first NUL; empty when it has none
-    std::optional<RegionTiles> tiles;  // absent when it has none or they cannot be read
+    std::optional<std::uint64_t> tiles;  // how many; absent when it has none or they cannot be read
     std::optional<std::uint32_t> colour;  // 0xRRGGBB, as the map editors show the region
     std::vector<std::string> parts;  // its chunk types, in file order
     bool damaged = false;            // its chunks do not fill it exactly
@@ -28,7 +29,11 @@ struct MetadataSummary {
     std::uint64_t tailBytes = 0;  // a last chunk running past the section's end
 };
 
-// Absent when the level has no section.
+// Absent when the level has no section. Counts tiles without a bitmap per region.
 std::optional<MetadataSummary> summarizeMetadata(const LevelMetadata& metadata);
+
+// The tile coding (rTIL) of each region, in the order of the summary's regions:
+// empty for a region without one or a damaged region. Points into `metadata`.
+std::vector<std::span<const std::uint8_t>> regionCodings(const LevelMetadata& metadata);
 
 }  // namespace karvell::cli

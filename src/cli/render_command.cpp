@@ -1,10 +1,12 @@
 #include "cli/render_command.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <system_error>
 #include <utility>
@@ -53,46 +55,70 @@ Rect areaOf(const std::string& text) {
     return {static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + w), static_cast<int>(y + h)};
 }
 
-// A region to outline: its cells and the colour to draw their edges in.
+// A region to outline: its tile coding and the colour to draw its edges in.
 struct Outline {
     std::string name;
-    const RegionTiles* tiles;
-    std::uint32_t colour;  // 0xFFRRGGBB
+    std::span<const std::uint8_t> coding;
+    std::uint32_t colour;  // 0xRRGGBB
 };
 
-// Outlines point into the summary, which must outlive them.
-std::vector<Outline> outlinesOf(const std::optional<MetadataSummary>& summary) {
+// Outlines point into the metadata, which must outlive them.
+std::vector<Outline> outlinesOf(const std::optional<MetadataSummary>& summary, const LevelMetadata& metadata) {
     // For regions that name no colour of their own: bright, and far from each other.
     static constexpr std::uint32_t kColours[] = {0xFFFF00, 0x00FFFF, 0xFF00FF, 0xFF4040,
                                                  0x40FF40, 0x4080FF, 0xFF9900, 0xFFFFFF};
     std::vector<Outline> outlines;
     if (!summary) return outlines;
-    for (std::size_t i = 0; i < summary->regions.size(); ++i) {
+    const std::vector<std::span<const std::uint8_t>> codings = regionCodings(metadata);
+    for (std::size_t i = 0; i < summary->regions.size() && i < codings.size(); ++i) {
         const RegionSummary& region = summary->regions[i];
-        if (!region.tiles) continue;
+        if (!region.tiles || codings[i].empty()) continue;
         const std::string name = regionName(region.name, i + 1);
         const std::uint32_t rgb = region.colour ? *region.colour : kColours[i % std::size(kColours)];
-        outlines.push_back({name, &*region.tiles, 0xFF000000u | rgb});
+        outlines.push_back({name, codings[i], rgb & 0xFFFFFFu});
     }
     return outlines;
 }
 
+// The picture in RGB bytes, with the place and scale it shows.
+struct Picture {
+    std::uint8_t* rgb;
+    int width;  // pixels
+    const Rect& area;
+    int cellPixels;
+};
+
 // The pixels along each side of a region's cell that no cell of the region
-// lies beyond: the region's outline, one pixel wide at every scale.
-void drawOutline(const PixelCanvas& canvas, const Outline& outline, const MapView& view, const Rect& cells) {
-    const int p = view.cellPixels;
-    const auto in = [&](int x, int y) { return MapGrid::inMap(x, y) && outline.tiles->test(x, y); };
-    for (int y = cells.top; y < cells.bottom; ++y)
-        for (int x = cells.left; x < cells.right; ++x) {
-            if (!in(x, y)) continue;
-            std::uint32_t* block = canvas.pixels + std::ptrdiff_t{y - view.top} * p * canvas.stride +
-                                   std::ptrdiff_t{x - view.left} * p;
-            const bool left = !in(x - 1, y), right = !in(x + 1, y), top = !in(x, y - 1), bottom = !in(x, y + 1);
-            for (int sy = 0; sy < p; ++sy)
-                for (int sx = 0; sx < p; ++sx)
-                    if ((left && sx == 0) || (right && sx == p - 1) || (top && sy == 0) || (bottom && sy == p - 1))
-                        block[sy * canvas.stride + sx] = outline.colour;
+// lies beyond: the region's outline, one pixel wide at every scale. Only the
+// region's band of rows is looked at.
+void drawOutline(const Picture& picture, const RegionTiles& tiles, std::uint32_t colour) {
+    const int p = picture.cellPixels;
+    const Rect& area = picture.area;
+    const auto in = [&](int x, int y) { return MapGrid::inMap(x, y) && tiles.test(x, y); };
+    const auto paint = [&](int x, int y, int sx, int sy) {
+        std::uint8_t* pixel = picture.rgb + (static_cast<std::size_t>((y - area.top) * p + sy) * picture.width +
+                                             static_cast<std::size_t>((x - area.left) * p + sx)) * 3;
+        pixel[0] = static_cast<std::uint8_t>(colour >> 16);
+        pixel[1] = static_cast<std::uint8_t>(colour >> 8);
+        pixel[2] = static_cast<std::uint8_t>(colour);
+    };
+    const int top = std::max(tiles.top(), area.top), bottom = std::min(tiles.bottom(), area.bottom);
+    for (int y = top; y < bottom; ++y) {
+        const std::uint64_t* row = tiles.row(y);
+        for (int w = 0; w < RegionTiles::kWordsPerRow; ++w) {
+            for (std::uint64_t bits = row[w]; bits != 0; bits &= bits - 1) {
+                const int x = w * 64 + std::countr_zero(bits);
+                if (x < area.left || x >= area.right) continue;
+                const bool left = !in(x - 1, y), right = !in(x + 1, y), up = !in(x, y - 1), down = !in(x, y + 1);
+                for (int k = 0; k < p; ++k) {
+                    if (up) paint(x, y, k, 0);
+                    if (down) paint(x, y, k, p - 1);
+                    if (left) paint(x, y, 0, k);
+                    if (right) paint(x, y, p - 1, k);
+                }
+            }
         }
+    }
 }
 
 }  // namespace
@@ -114,7 +140,7 @@ int runRenderCommand(const RenderOptions& options) {
     const MapLoadResult loaded = loadMap(grid, options.level, {});
     const std::optional<MetadataSummary> metadata =
         options.regions ? summarizeMetadata(loaded.metadata) : std::nullopt;
-    const std::vector<Outline> outlines = outlinesOf(metadata);
+    const std::vector<Outline> outlines = outlinesOf(metadata, loaded.metadata);
     const MapTiles tiles(options.tileset.empty() ? ownTileset(options.level)
                                                  : loadBmp(pathFromUtf8(options.tileset)));
 
@@ -127,8 +153,6 @@ int runRenderCommand(const RenderOptions& options) {
         const int bottom = std::min(top + stripCells, area.bottom);
         const PixelCanvas canvas{strip.data(), w, w, (bottom - top) * p};
         drawMap(canvas, grid, tiles, {area.left, top, p}, {area.left, top, area.right, bottom});
-        for (const Outline& outline : outlines)
-            drawOutline(canvas, outline, {area.left, top, p}, {area.left, top, area.right, bottom});
         std::uint8_t* out = rgb.data() + static_cast<std::size_t>(top - area.top) * p * w * 3;
         for (std::size_t i = 0; i < static_cast<std::size_t>(canvas.height) * w; ++i) {
             const std::uint32_t pixel = strip[i];
@@ -137,13 +161,34 @@ int runRenderCommand(const RenderOptions& options) {
             *out++ = static_cast<std::uint8_t>(pixel);
         }
     }
+    // Region by region through one bitmap, within a budget of rows: a level
+    // of thousands of map-wide regions must not take minutes to draw.
+    RegionTiles regionTiles;
+    std::uint64_t codingBytes = 0;
+    for (const Outline& outline : outlines) codingBytes += outline.coding.size();
+    std::uint64_t rowsLeft = 64 * RegionTiles::kSize + 8 * codingBytes;
+    std::size_t drawn = 0;
+    for (const Outline& outline : outlines) {
+        const std::optional<RegionTilesScan> scan = scanRegionTiles(outline.coding.data(), outline.coding.size());
+        const auto rows = static_cast<std::uint64_t>(scan ? scan->rows() : 0);
+        if (rows > rowsLeft) break;
+        rowsLeft -= rows;
+        decodeRegionTilesInto(outline.coding.data(), outline.coding.size(), regionTiles);
+        drawOutline({rgb.data(), w, area, p}, regionTiles, outline.colour);
+        ++drawn;
+    }
     savePng(pathFromUtf8(options.output), w, static_cast<int>(height), rgb);
     std::fprintf(stderr, "Drew %s at %s, %s x %s pixels, into %s\n", options.level.c_str(),
                  options.scale.c_str(), withThousands(width).c_str(), withThousands(height).c_str(),
                  options.output.c_str());
     if (options.regions && outlines.empty()) std::fprintf(stderr, "It has no regions to outline\n");
-    for (const Outline& outline : outlines)
-        std::fprintf(stderr, "  %s outlined in #%06x\n", outline.name.c_str(), outline.colour & 0xFFFFFFu);
+    for (std::size_t i = 0; i < drawn; ++i)
+        std::fprintf(stderr, "  %s outlined in #%06x\n", outlines[i].name.c_str(), outlines[i].colour);
+    if (drawn < outlines.size())
+        std::fprintf(stderr, "  %s; the %s past the first %s were not outlined: they ask for more work "
+                     "than a few passes over the map\n",
+                     countOf(outlines.size(), "region with tiles", "regions with tiles").c_str(),
+                     withThousands(outlines.size() - drawn).c_str(), withThousands(drawn).c_str());
     return 0;
 }
 

@@ -37,6 +37,8 @@ public:
     bool hadTileset() const { return hadTileset_; }
     // Absent, read, or damaged; a damaged section never stops the reading.
     const LevelMetadata& metadata() const { return metadata_; }
+    // The metadata handed over, for a swap that need not keep a copy.
+    LevelMetadata takeMetadata() { return std::move(metadata_); }
 
 private:
     BufferedReader reader_;

@@ -22,12 +22,16 @@ using Bytes = std::vector<std::uint8_t>;
 
 std::size_t padded(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
 
-void putChunk(Bytes& out, const std::string& type, const Bytes& data) {
+void putChunk(Bytes& out, const std::string& type, const std::uint8_t* data, std::size_t size) {
     for (std::size_t i = 0; i < 4; ++i)
         out.push_back(i < type.size() ? static_cast<std::uint8_t>(type[i]) : std::uint8_t{' '});
-    put32(out, static_cast<std::uint32_t>(data.size()));
-    out.insert(out.end(), data.begin(), data.end());
+    put32(out, static_cast<std::uint32_t>(size));
+    out.insert(out.end(), data, data + size);
     out.resize(padded(out.size()), 0);
+}
+
+void putChunk(Bytes& out, const std::string& type, const Bytes& data) {
+    putChunk(out, type, data.data(), data.size());
 }
 
 // Chunks back to back over `size` bytes: every one that fits, then the rest
@@ -37,8 +41,28 @@ struct ChunkWalk {
     Bytes rest;
 };
 
+// Calls `visit(type, body, size)` for each whole chunk; returns where the
+// rest begins (`size` when there is none).
+template <class Visit>
+std::size_t forEachChunk(const std::uint8_t* data, std::size_t size, Visit visit) {
+    std::size_t pos = 0;
+    while (pos < size) {
+        const std::size_t left = size - pos;
+        if (left < kChunkHeader || le32(data + pos + 4) > left - kChunkHeader) return pos;
+        const std::size_t n = le32(data + pos + 4);
+        visit(data + pos, data + pos + kChunkHeader, n);
+        // The padding of a last chunk may be missing; nothing past the end is read.
+        pos += kChunkHeader + std::min(padded(n), left - kChunkHeader);
+    }
+    return size;
+}
+
 ChunkWalk walkChunks(const std::uint8_t* data, std::size_t size) {
     ChunkWalk walk;
+    // Counted first: one allocation for a section of millions of small chunks.
+    std::size_t count = 0;
+    forEachChunk(data, size, [&](const std::uint8_t*, const std::uint8_t*, std::size_t) { ++count; });
+    walk.chunks.reserve(count);
     std::size_t pos = 0;
     while (pos < size) {
         const std::size_t left = size - pos;
@@ -62,13 +86,19 @@ std::string typeOf(const Bytes& tail) {
 // A region name or chunk type fit for a status line.
 constexpr std::size_t kLongestName = 64;
 
-std::string partName(const std::string& type, int regionNumber) {
-    if (type == "REGN") return regionName({}, static_cast<std::size_t>(regionNumber));
+std::string article(const std::string& word) {
+    const char first = word.empty() ? ' ' : word[0];
+    return std::string("AEIOUaeiou").find(first) != std::string::npos ? "an " : "a ";
+}
+
+std::string partName(const std::string& type, int regionNumber, const std::string& regionLabel = {}) {
+    if (type == "REGN") return regionName(regionLabel, static_cast<std::size_t>(regionNumber));
     if (type == "TILE") return "a tile chunk";
     if (type == "DCWT") return "a wall-tile set";
     if (type == "DCTT") return "the text tiles";
     if (type == "DCBM") return "the bookmarks";
-    return "a " + printableText(type, kLongestName) + " chunk";
+    const std::string printable = printableText(type, kLongestName);
+    return article(printable) + printable + " chunk";
 }
 
 // Does this transform change chunks of this type?
@@ -107,27 +137,77 @@ bool moveWarp(Bytes& data, OrientationFlags flags) {
     return true;
 }
 
-// A region's data moved by the flags; nullopt when damaged. Finds its name.
-std::optional<Bytes> transformRegion(const Bytes& data, OrientationFlags flags, std::string& name) {
-    ChunkWalk walk = walkChunks(data.data(), data.size());
-    for (const MetadataChunk& c : walk.chunks)
-        if (c.type == "rNAM" && name.empty()) name = printableText(c.data, kLongestName);
-    if (!walk.rest.empty()) return std::nullopt;
-    for (MetadataChunk& c : walk.chunks) {
-        if (c.type == "rTIL") {
-            const std::optional<RegionTiles> tiles = decodeRegionTiles(c.data.data(), c.data.size());
-            if (!tiles) return std::nullopt;
-            if (flags.any()) c.data = encodeRegionTiles(moveRegionTiles(*tiles, flags));
-        } else if (c.type == "rAWP") {
-            if (!moveWarp(c.data, flags)) return std::nullopt;
-        }
-    }
-    if (!flags.any()) return data;
-    Bytes moved = encodeChunks(walk.chunks);
-    // The game would refuse it; a coding grown this much is not worth carrying.
-    if (moved.size() > kLargestChunk) return std::nullopt;
-    return moved;
+// The name a region's first rNAM part gives it, read in place; empty when none.
+std::string nameIn(const std::uint8_t* data, std::size_t size) {
+    std::string name;
+    forEachChunk(data, size, [&](const std::uint8_t* head, const std::uint8_t* body, std::size_t n) {
+        if (name.empty() && std::memcmp(head, "rNAM", 4) == 0)
+            name = printableText(std::string(reinterpret_cast<const char*>(body), n), kLongestName);
+    });
+    return name;
 }
+
+// Regions are moved through two bitmaps made once for a whole transform, and
+// within a budget of rows decoded: past it, or past a count of regions no map
+// has, a region is carried as it stands rather than costing minutes.
+constexpr std::uint64_t kMostMovedRegions = 65536;
+// A few passes over the map for one region.
+constexpr std::uint64_t kMostRowsPerRegion = 4 * RegionTiles::kSize;
+
+class RegionMover {
+public:
+    // All regions together: some map passes plus a row for every 8 bytes of the section.
+    explicit RegionMover(std::uint64_t sectionBytes)
+        : rowsLeft_(64 * RegionTiles::kSize + sectionBytes / 8) {}
+
+    enum class Result { Unchanged, Done, Damaged, OverBudget };
+
+    // `out` gets the region's data moved by the flags; Unchanged when nothing moves it.
+    Result transform(const Bytes& data, OrientationFlags flags, Bytes& out) {
+        bool damaged = false;
+        std::uint64_t rows = 0;
+        const std::size_t rest = forEachChunk(data.data(), data.size(),
+                                              [&](const std::uint8_t* head, const std::uint8_t* body, std::size_t n) {
+            if (damaged) return;
+            if (std::memcmp(head, "rTIL", 4) == 0) {
+                const std::optional<RegionTilesScan> scan = scanRegionTiles(body, n);
+                if (!scan) damaged = true;
+                else rows += static_cast<std::uint64_t>(scan->rows());
+            } else if (std::memcmp(head, "rAWP", 4) == 0) {
+                Bytes warp(body, body + n);
+                if (!moveWarp(warp, flags)) damaged = true;
+            }
+        });
+        if (damaged || rest != data.size()) return Result::Damaged;
+        if (!flags.any()) return Result::Unchanged;
+        if (rows > kMostRowsPerRegion || rows > rowsLeft_) return Result::OverBudget;
+        rowsLeft_ -= rows;
+
+        out.clear();
+        out.reserve(data.size());
+        forEachChunk(data.data(), data.size(), [&](const std::uint8_t* head, const std::uint8_t* body, std::size_t n) {
+            const std::string type(reinterpret_cast<const char*>(head), 4);
+            if (type == "rTIL") {
+                decodeRegionTilesInto(body, n, decoded_);
+                moveRegionTilesInto(decoded_, flags, moved_);
+                putChunk(out, type, encodeRegionTiles(moved_));
+            } else if (type == "rAWP") {
+                Bytes warp(body, body + n);
+                moveWarp(warp, flags);
+                putChunk(out, type, warp);
+            } else {
+                putChunk(out, type, body, n);
+            }
+        });
+        // The game would refuse it; a coding grown this much is not worth carrying.
+        if (out.size() > kLargestChunk) return Result::Damaged;
+        return Result::Done;
+    }
+
+private:
+    std::uint64_t rowsLeft_;
+    RegionTiles decoded_, moved_;
+};
 
 std::optional<Bytes> transformTiles(const Bytes& data, OrientationFlags flags, const SwapTable& table) {
     if (data.size() % 4 != 0) return std::nullopt;
@@ -209,6 +289,9 @@ void countKept(const Metadata& metadata, MetadataOutcome& outcome) {
     if (!metadata.tail.empty()) count(typeOf(metadata.tail));
 }
 
+LevelMetadata readSection(std::uint64_t fileSize, std::uint32_t recordsStart,
+                          std::uint32_t offsetField, const ReadAt& readAt);
+
 LevelMetadata damagedSection(std::string why) {
     LevelMetadata metadata;
     metadata.outcome.sectionDamage = std::move(why);
@@ -219,6 +302,21 @@ LevelMetadata damagedSection(std::string why) {
 
 LevelMetadata readMetadata(std::uint64_t fileSize, std::uint32_t recordsStart,
                            std::uint32_t offsetField, const ReadAt& readAt) {
+    LevelMetadata metadata = readSection(fileSize, recordsStart, offsetField, readAt);
+    // Not metadata, but only here do the two fields meet, and a level that
+    // comes out empty for this reason should not do so without a word.
+    if (recordsStart > fileSize)
+        metadata.outcome.damaged.push_back(
+            {kRecordsPart, false,
+             "its records would start at byte " + withThousands(recordsStart) + ", past the end of the file (" +
+                 countOf(fileSize, "byte", "bytes") + "): it has no records"});
+    return metadata;
+}
+
+namespace {
+
+LevelMetadata readSection(std::uint64_t fileSize, std::uint32_t recordsStart,
+                          std::uint32_t offsetField, const ReadAt& readAt) {
     const std::uint64_t offset = offsetField;
     // Bytes 6-9 belong to the image's file header only when the image holds one.
     if (recordsStart < kBmpFileHeader || offset == 0 || offset >= fileSize) return {};
@@ -240,6 +338,8 @@ LevelMetadata readMetadata(std::uint64_t fileSize, std::uint32_t recordsStart,
     return parseMetadataSection(section.data(), section.size());
 }
 
+}  // namespace
+
 LevelMetadata readMetadata(const std::uint8_t* file, std::size_t size) {
     if (size < 10 || file[0] != 'B' || file[1] != 'M') return {};
     return readMetadata(size, le32(file + 2), le32(file + 6),
@@ -257,14 +357,16 @@ LevelMetadata parseMetadataSection(const std::uint8_t* section, std::size_t size
     Metadata& m = metadata.section.emplace();
     ChunkWalk walk = walkChunks(section + kSectionHeader, size - kSectionHeader);
     int regions = 0;
-    for (MetadataChunk& c : walk.chunks) {
+    for (const MetadataChunk& c : walk.chunks) {
         if (c.type == "REGN") ++regions;
         if (c.data.size() > kLargestChunk) {
-            metadata.outcome.damaged.push_back({partName(c.type, regions), true});
-            continue;
+            const std::string name = c.type == "REGN" ? nameIn(c.data.data(), c.data.size()) : std::string();
+            metadata.outcome.damaged.push_back({partName(c.type, regions, name), true});
         }
-        m.chunks.push_back(std::move(c));
     }
+    // Kept in the walk's own vector: no second copy of millions of small chunks.
+    std::erase_if(walk.chunks, [](const MetadataChunk& c) { return c.data.size() > kLargestChunk; });
+    m.chunks = std::move(walk.chunks);
     m.tail = std::move(walk.rest);
     countKept(m, metadata.outcome);
     return metadata;
@@ -295,7 +397,7 @@ std::vector<std::uint8_t> encodeMetadataSection(const Metadata& metadata) {
     return out;
 }
 
-LevelMetadata transformMetadata(const LevelMetadata& metadata, OrientationFlags flags,
+LevelMetadata transformMetadata(LevelMetadata metadata, OrientationFlags flags,
                                 const SwapTable& table) {
     LevelMetadata out;
     MetadataOutcome& outcome = out.outcome;
@@ -303,29 +405,52 @@ LevelMetadata transformMetadata(const LevelMetadata& metadata, OrientationFlags 
     outcome.attributesUnchanged = metadata.outcome.attributesUnchanged;
     // What an earlier step left out stays told; what it carried is looked at again here.
     for (const DamagedPart& part : metadata.outcome.damaged)
-        if (part.leftOut) outcome.damaged.push_back(part);
+        if (part.leftOut || part.name == kRecordsPart) outcome.damaged.push_back(part);
     if (!metadata.section) return out;
 
     const bool move = flags.any();
     const bool translate = !(table == SwapTable{});
     Metadata& m = out.section.emplace();
+    m.chunks.reserve(metadata.section->chunks.size());
+    std::uint64_t sectionBytes = metadata.section->tail.size();
+    for (const MetadataChunk& chunk : metadata.section->chunks) sectionBytes += kChunkHeader + chunk.data.size();
+    RegionMover mover(sectionBytes);
     int regions = 0;
-    for (const MetadataChunk& chunk : metadata.section->chunks) {
+    std::uint64_t unmoved = 0;  // past the most regions moved
+    for (MetadataChunk& chunk : metadata.section->chunks) {
         if (chunk.type == "REGN") {
             ++regions;
-            std::string name;
-            std::optional<Bytes> data = transformRegion(chunk.data, flags, name);
-            if (data) {
-                m.chunks.push_back({chunk.type, std::move(*data)});
+            if (move && static_cast<std::uint64_t>(regions) > kMostMovedRegions) {
+                ++unmoved;
+                m.chunks.push_back(std::move(chunk));
+                continue;
+            }
+            Bytes data;
+            const RegionMover::Result result = mover.transform(chunk.data, flags, data);
+            if (result == RegionMover::Result::Unchanged) {
+                m.chunks.push_back(std::move(chunk));
+                continue;
+            }
+            if (result == RegionMover::Result::Done) {
+                m.chunks.push_back({chunk.type, std::move(data)});
+                continue;
+            }
+            const std::string name =
+                regionName(nameIn(chunk.data.data(), chunk.data.size()), static_cast<std::size_t>(regions));
+            if (result == RegionMover::Result::OverBudget) {
+                // Too costly to move: the game still reads it where it was.
+                outcome.damaged.push_back(
+                    {name, false, name + " asks for more work than a few passes over the map and was carried as it is"});
+                m.chunks.push_back(std::move(chunk));
                 continue;
             }
             // Nothing moves it: carried as it stood, for the game to judge.
-            outcome.damaged.push_back({regionName(name, static_cast<std::size_t>(regions)), move});
-            if (!move) m.chunks.push_back(chunk);
+            outcome.damaged.push_back({name, move});
+            if (!move) m.chunks.push_back(std::move(chunk));
             continue;
         }
         if (!changes(chunk.type, move, translate)) {
-            m.chunks.push_back(chunk);
+            m.chunks.push_back(std::move(chunk));
             continue;
         }
         std::optional<Bytes> data = transformChunk(chunk, flags, table);
@@ -335,13 +460,18 @@ LevelMetadata transformMetadata(const LevelMetadata& metadata, OrientationFlags 
             outcome.damaged.push_back({partName(chunk.type, regions), true});
     }
 
-    const Bytes& tail = metadata.section->tail;
+    Bytes& tail = metadata.section->tail;
     if (!tail.empty()) {
         const std::string type = typeOf(tail);
         const bool leaveOut = changes(type, move, translate);
-        if (!leaveOut) m.tail = tail;
+        if (!leaveOut) m.tail = std::move(tail);
         if (leaveOut || type == "REGN") outcome.damaged.push_back({partName(type, regions + 1), leaveOut});
     }
+    if (unmoved > 0)
+        outcome.damaged.push_back({"regions", false,
+                                   countOf(static_cast<std::uint64_t>(regions), "region", "regions") + "; the " +
+                                       withThousands(unmoved) + " past the first " +
+                                       withThousands(kMostMovedRegions) + " were carried as they are"});
     countKept(m, outcome);
     if (move && outcome.attributes > 0) outcome.attributesUnchanged = true;
     return out;
@@ -371,7 +501,9 @@ std::string describeMetadata(const MetadataOutcome& outcome) {
     }
     if (outcome.attributesUnchanged) parts.push_back("attributes carried unchanged");
     for (const DamagedPart& part : outcome.damaged)
-        parts.push_back(part.name + " is damaged and was " + (part.leftOut ? "left out" : "carried as it is"));
+        parts.push_back(!part.note.empty() ? part.note
+                                           : part.name + " is damaged and was " +
+                                                 (part.leftOut ? "left out" : "carried as it is"));
 
     std::string text;
     for (const std::string& p : parts) text += (text.empty() ? "" : "; ") + p;

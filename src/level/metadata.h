@@ -39,8 +39,15 @@ struct Metadata {
 struct DamagedPart {
     std::string name;
     bool leftOut = false;
+    // When set, what the status line says of it instead of "... is damaged and was ...":
+    // a part carried as it stood because moving it would cost more than any map needs.
+    std::string note = {};
     friend bool operator==(const DamagedPart&, const DamagedPart&) = default;
 };
+
+// The damaged part that notes a level whose records would start past the end
+// of its file: not metadata, but told with it.
+inline constexpr char kRecordsPart[] = "records";
 
 // What became of a level's metadata on its way into a written level.
 struct MetadataOutcome {
@@ -92,8 +99,9 @@ std::string regionName(const std::string& name, std::size_t number, RegionWord w
 
 // Moves positions by the flags and translates tile codes through the table.
 // With no flags and the identity table every byte stays as it was. A damaged
-// part that the transform would change is left out.
-LevelMetadata transformMetadata(const LevelMetadata& metadata, OrientationFlags flags,
+// part that the transform would change is left out. Chunks that it does not
+// change are moved out of `metadata`: pass an rvalue to spare a copy.
+LevelMetadata transformMetadata(LevelMetadata metadata, OrientationFlags flags,
                                 const SwapTable& table);
 
 // A fragment for the status line: "4 regions, 8 attributes kept; attributes

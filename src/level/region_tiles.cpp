@@ -40,6 +40,50 @@ int runEnd(const std::uint64_t* row, int x, bool on) {
     return x;
 }
 
+// Walks a coding, checking it as it goes: `run(x, y, count)` for each run of
+// tiles, `repeat(from, y, count)` for rows copied from row `from`, the last row
+// made of tile runs (as the game's servers read it; -1 when there was none).
+template <class Run, class Repeat>
+bool walkCoding(const std::uint8_t* data, std::size_t size, Run run, Repeat repeat) {
+    int x = 0, y = 0;
+    int lastTileRow = -1;
+    std::size_t i = 0;
+    while (i < size) {
+        if (y == RegionTiles::kSize) return false;  // bytes after the last row
+        const std::uint8_t head = data[i++];
+        const auto kind = static_cast<RunKind>(head >> 6);
+        int count;
+        if (head & 0x20) {
+            if ((head & 0x1C) != 0 || i == size) return false;
+            count = ((head & 3) << 8 | data[i++]) + 1;
+        } else {
+            count = (head & 0x1F) + 1;
+        }
+        switch (kind) {
+            case kEmptyTiles:
+            case kRegionTiles:
+                if (x + count > RegionTiles::kSize) return false;
+                if (kind == kRegionTiles) run(x, y, count);
+                x += count;
+                if (x == RegionTiles::kSize) {
+                    lastTileRow = y++;
+                    x = 0;
+                }
+                break;
+            case kEmptyRows:
+                if (x != 0 || y + count > RegionTiles::kSize) return false;
+                y += count;
+                break;
+            case kRepeatRow:
+                if (x != 0 || y == 0 || y + count > RegionTiles::kSize) return false;
+                repeat(lastTileRow, y, count);
+                y += count;
+                break;
+        }
+    }
+    return y == RegionTiles::kSize;
+}
+
 }  // namespace
 
 void RegionTiles::setRun(int x, int y, int count) {
@@ -56,69 +100,88 @@ void RegionTiles::setRun(int x, int y, int count) {
 
 std::uint64_t RegionTiles::count() const {
     std::uint64_t n = 0;
-    for (std::uint64_t w : bits_) n += static_cast<std::uint64_t>(std::popcount(w));
+    for (int y = top_; y < bottom_; ++y)
+        for (int w = 0; w < kWordsPerRow; ++w) n += static_cast<std::uint64_t>(std::popcount(row(y)[w]));
     return n;
 }
 
 bool RegionTiles::empty() const {
-    return std::all_of(bits_.begin(), bits_.end(), [](std::uint64_t w) { return w == 0; });
+    for (int y = top_; y < bottom_; ++y)
+        if (!rowEmpty(row(y))) return false;
+    return true;
+}
+
+void RegionTiles::clear() {
+    if (top_ < bottom_)
+        std::fill(bits_.begin() + static_cast<std::ptrdiff_t>(top_) * kWordsPerRow,
+                  bits_.begin() + static_cast<std::ptrdiff_t>(bottom_) * kWordsPerRow, 0);
+    top_ = bottom_ = 0;
 }
 
 std::optional<RegionTiles> decodeRegionTiles(const std::uint8_t* data, std::size_t size) {
     RegionTiles tiles;
-    int x = 0, y = 0;
-    // A repeat copies the last row made of tile runs, as the game's servers read it.
-    int lastTileRow = -1;
-    std::size_t i = 0;
-    while (i < size) {
-        if (y == RegionTiles::kSize) return std::nullopt;  // bytes after the last row
-        const std::uint8_t head = data[i++];
-        const auto kind = static_cast<RunKind>(head >> 6);
-        int count;
-        if (head & 0x20) {
-            if ((head & 0x1C) != 0 || i == size) return std::nullopt;
-            count = ((head & 3) << 8 | data[i++]) + 1;
-        } else {
-            count = (head & 0x1F) + 1;
-        }
-        switch (kind) {
-            case kEmptyTiles:
-            case kRegionTiles:
-                if (x + count > RegionTiles::kSize) return std::nullopt;
-                if (kind == kRegionTiles) tiles.setRun(x, y, count);
-                x += count;
-                if (x == RegionTiles::kSize) {
-                    lastTileRow = y++;
-                    x = 0;
-                }
-                break;
-            case kEmptyRows:
-                if (x != 0 || y + count > RegionTiles::kSize) return std::nullopt;
-                y += count;
-                break;
-            case kRepeatRow:
-                if (x != 0 || y == 0 || y + count > RegionTiles::kSize) return std::nullopt;
-                if (lastTileRow >= 0) {
-                    const std::uint64_t* from = tiles.row(lastTileRow);
-                    for (int k = 0; k < count; ++k)
-                        std::copy(from, from + RegionTiles::kWordsPerRow, tiles.row(y + k));
-                }
-                y += count;
-                break;
-        }
-    }
-    if (y != RegionTiles::kSize) return std::nullopt;
+    if (!decodeRegionTilesInto(data, size, tiles)) return std::nullopt;
     return tiles;
+}
+
+bool decodeRegionTilesInto(const std::uint8_t* data, std::size_t size, RegionTiles& tiles) {
+    tiles.clear();
+    // Rows of empty runs write nothing; a repeat of such a row neither.
+    int lastRowWithTiles = -1;
+    const auto run = [&](int x, int y, int count) {
+        tiles.setRun(x, y, count);
+        lastRowWithTiles = y;
+    };
+    const auto repeat = [&](int from, int y, int count) {
+        if (from < 0 || from != lastRowWithTiles) return;
+        const std::uint64_t* source = tiles.row(from);
+        for (int k = 0; k < count; ++k) std::copy(source, source + RegionTiles::kWordsPerRow, tiles.row(y + k));
+    };
+    if (walkCoding(data, size, run, repeat)) return true;
+    tiles.clear();
+    return false;
+}
+
+std::optional<RegionTilesScan> scanRegionTiles(const std::uint8_t* data, std::size_t size) {
+    RegionTilesScan scan;
+    int lastRowWithTiles = -1;
+    std::uint64_t lastRowTiles = 0;
+    // Rows come in order, so the band only grows downwards once it has begun.
+    const auto run = [&](int, int y, int count) {
+        if (lastRowWithTiles != y) lastRowTiles = 0;
+        if (scan.top >= scan.bottom) scan.top = y;
+        scan.bottom = y + 1;
+        lastRowWithTiles = y;
+        lastRowTiles += static_cast<std::uint64_t>(count);
+        scan.tiles += static_cast<std::uint64_t>(count);
+    };
+    const auto repeat = [&](int from, int y, int count) {
+        if (from < 0 || from != lastRowWithTiles) return;
+        scan.tiles += lastRowTiles * static_cast<std::uint64_t>(count);
+        scan.bottom = y + count;
+    };
+    if (!walkCoding(data, size, run, repeat)) return std::nullopt;
+    return scan;
 }
 
 std::vector<std::uint8_t> encodeRegionTiles(const RegionTiles& tiles) {
     std::vector<std::uint8_t> out;
     int y = 0;
+    // Rows outside the band are empty without a look.
+    const auto emptyAt = [&](int row) {
+        return row < tiles.top() || row >= tiles.bottom() || rowEmpty(tiles.row(row));
+    };
     while (y < RegionTiles::kSize) {
         const std::uint64_t* row = tiles.row(y);
-        if (rowEmpty(row)) {
+        if (emptyAt(y)) {
             int n = 1;
-            while (y + n < RegionTiles::kSize && rowEmpty(tiles.row(y + n))) ++n;
+            while (y + n < RegionTiles::kSize && emptyAt(y + n)) {
+                if (y + n >= tiles.bottom()) {
+                    n = RegionTiles::kSize - y;
+                    break;
+                }
+                n = y + n < tiles.top() ? tiles.top() - y : n + 1;
+            }
             putRun(out, kEmptyRows, n);
             y += n;
             continue;
@@ -130,7 +193,7 @@ std::vector<std::uint8_t> encodeRegionTiles(const RegionTiles& tiles) {
             x = end;
         }
         int repeats = 0;
-        while (y + 1 + repeats < RegionTiles::kSize && rowsEqual(row, tiles.row(y + 1 + repeats)))
+        while (y + 1 + repeats < tiles.bottom() && rowsEqual(row, tiles.row(y + 1 + repeats)))
             ++repeats;
         if (repeats > 0) putRun(out, kRepeatRow, repeats);
         y += 1 + repeats;
@@ -169,12 +232,19 @@ void transpose64(std::uint64_t (&a)[64]) {
 // the work follows the blocks that hold tiles, not the map's size.
 RegionTiles moveRegionTiles(const RegionTiles& tiles, OrientationFlags flags) {
     if (!flags.any()) return tiles;
+    RegionTiles moved;
+    moveRegionTilesInto(tiles, flags, moved);
+    return moved;
+}
+
+void moveRegionTilesInto(const RegionTiles& tiles, OrientationFlags flags, RegionTiles& moved) {
+    moved.clear();
     const auto [exchange, reverseX, reverseY] = axisMapOf(flags);
 
     constexpr int kBlocks = RegionTiles::kWordsPerRow;
-    RegionTiles moved;
     std::uint64_t block[64];
-    for (int by = 0; by < kBlocks; ++by)
+    if (tiles.top() >= tiles.bottom()) return;
+    for (int by = tiles.top() / 64; by <= (tiles.bottom() - 1) / 64; ++by)
         for (int bx = 0; bx < kBlocks; ++bx) {
             std::uint64_t any = 0;
             for (int i = 0; i < 64; ++i) any |= block[i] = tiles.row(by * 64 + i)[bx];
@@ -195,7 +265,6 @@ RegionTiles moveRegionTiles(const RegionTiles& tiles, OrientationFlags flags) {
             }
             for (int i = 0; i < 64; ++i) moved.row(ny * 64 + i)[nx] = block[i];
         }
-    return moved;
 }
 
 }  // namespace karvell

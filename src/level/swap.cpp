@@ -127,7 +127,7 @@ SwapResult swapLevel(const SwapRequest& request) {
     reader.emplace(source);
     // The source's metadata describes the map; the target tileset's level had its own.
     LevelWriter writer(target, request.targetTileset,
-                       transformMetadata(reader->metadata(), request.flags, request.table), request.faults);
+                       transformMetadata(reader->takeMetadata(), request.flags, request.table), request.faults);
 
     // Uninitialised, like the reader's block: every slot is written before it is passed on.
     const auto out = std::make_unique_for_overwrite<RecordBytes[]>(kRecordBlock);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli_process.h"
+#include "level/crafted_metadata.h"
 #include "level/level_file.h"
 #include "test_support.h"
 #include "tileset/bmp.h"
@@ -163,6 +164,34 @@ TEST(InfoFailure, AnUnreadableLevelIsNamedAndTheOthersStillShown) {
     const nlohmann::json all = nlohmann::json::parse(run.out);
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0]["records"], 61);
+}
+
+// Counted region by region, without a bitmap each.
+TEST(InfoText, CountsTheTilesOfThousandsOfRegions) {
+    TempDir dir;
+    writeBytes(dir / "regions.lvl", crafted::level(crafted::manyRegions(5000)));
+    writeBytes(dir / "tilings.lvl", crafted::level(crafted::manyTilings(1, crafted::kWholeMap)));
+
+    const CliRun run = runCli({"info", (dir / "regions.lvl").string(), (dir / "tilings.lvl").string()});
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("  regions:       5,000\n                 region 1: 1 tile\n"));
+    EXPECT_THAT(run.out, HasSubstr("\n                 region 5000: 1 tile\n  attributes:    0\n"));
+    // The first of its 10,922 codings counts.
+    EXPECT_THAT(run.out, HasSubstr("  regions:       1\n                 region 1: 1,048,576 tiles\n"));
+}
+
+TEST(InfoText, NamesRecordsThatWouldStartPastTheEnd) {
+    TempDir dir;
+    crafted::Bytes file = crafted::level({});
+    for (int i = 0; i < 4; ++i) file[2 + i] = i == 3 ? 0x7F : 0xFF;
+    writeBytes(dir / "far.lvl", file);
+
+    const CliRun run = runCli({"info", (dir / "far.lvl").string()});
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("  records:       0 (its records would start at byte 2,147,483,647, past the "
+                                   "end of the file (32 bytes): it has no records)\n"));
 }
 
 }  // namespace

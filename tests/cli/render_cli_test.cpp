@@ -12,6 +12,7 @@
 #include <stb_image.h>
 
 #include "cli_process.h"
+#include "level/crafted_metadata.h"
 #include "level/level_file.h"
 #include "level/region_tiles.h"
 #include "level/tile_record.h"
@@ -24,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 struct Rgb8 {
     std::uint8_t r = 0, g = 0, b = 0;
@@ -296,6 +298,31 @@ INSTANTIATE_TEST_SUITE_P(
         RenderRefusal{"MissingLevel", {"gone.lvl", "-o", "a.png"}, 1,
                       "\"gone.lvl\": No such file or directory"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Drawn region by region through one bitmap: thousands of regions outline
+// quickly, and regions of map-wide tiles past a budget are named, not drawn.
+TEST(RenderRegions, ThousandsOfRegionsAreAllOutlinedAndCostlyOnesPastTheBudgetNamed) {
+    TempDir dir;
+    writeBytes(dir / "regions.lvl", crafted::level(crafted::manyRegions(5000)));
+    crafted::Bytes wide;
+    for (int i = 0; i < 100; ++i) crafted::putChunk(wide, "REGN", crafted::region({}, crafted::kWholeMap));
+    writeBytes(dir / "wide.lvl", crafted::level(wide));
+    const std::string tileset = (levelsDir() / "hockey.lvl").string();
+
+    const CliRun many = runCli({"render", (dir / "regions.lvl").string(), "--tileset", tileset, "--scale", "1/16",
+                                "-o", (dir / "regions.png").string(), "--regions"});
+    const CliRun costly = runCli({"render", (dir / "wide.lvl").string(), "--tileset", tileset, "--scale", "1/16",
+                                  "-o", (dir / "wide.png").string(), "--regions"});
+
+    ASSERT_EQ(many.status, 0) << many.err;
+    EXPECT_THAT(many.err, HasSubstr("\n  region 1 outlined in #ffff00\n"));
+    EXPECT_THAT(many.err, HasSubstr("\n  region 5000 outlined in #ffffff\n"));
+    EXPECT_THAT(many.err, Not(HasSubstr("not outlined")));
+    ASSERT_EQ(costly.status, 0) << costly.err;
+    EXPECT_THAT(costly.err, HasSubstr("\n  region 67 outlined in #ff00ff\n  100 regions with tiles; the 33 past the "
+                                      "first 67 were not outlined: they ask for more work than a few passes over "
+                                      "the map\n"));
+}
 
 }  // namespace
 }  // namespace karvell::test
