@@ -80,7 +80,11 @@ TEST_F(SessionMapSave, AnEmptyMapOverALevelWithTilesIsAskedAbout) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         fs::remove(dir_ / "out.lvl");
-        if (row.level) fs::copy_file(test::levelsDir() / row.level, dir_ / "out.lvl");
+        if (row.level) {
+            fs::copy_file(test::levelsDir() / row.level, dir_ / "out.lvl");
+            // The shared levels are read-only; a read-only copy cannot be removed on Windows.
+            fs::permissions(dir_ / "out.lvl", fs::perms::owner_write, fs::perm_options::add);
+        }
         if (row.emptyMap) {
             session_.setSourcePath((dir_ / "missing.lvl").string());
             session_.editMap();
