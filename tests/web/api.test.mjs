@@ -171,7 +171,7 @@ describe('failures say what the core says and change nothing', () => {
       /karvell-cli: Cannot read a tileset from ".*damaged\.lvl": it ends inside its colour table/);
     // The window's swap of it: no tileset to write and no record past its head.
     const empty = session.swap();
-    assert.deepEqual([empty.ok, empty.text, empty.bytes.length], [true, 'Swapped 0 tiles into damaged.lvl (0 dropped)', 0]);
+    assert.deepEqual([empty.ok, empty.text, empty.bytes.length], [true, 'Swapped 0 tiles into damaged.lvl (0 dropped; its records would start at byte 50,076, past the end of the file (100 bytes): it has no records)', 0]);
 
     assert.equal(session.openSource('duelpub.lvl', readLevel('duelpub.lvl')).ok, true);
     const swapped = session.swap();
