@@ -18,6 +18,9 @@
 
 #include <cstdint>
 
+#include "common/error.h"
+#include "level/level_file.h"
+#include "main_window/guide_window.h"
 #include "main_window/user_guide.h"
 #include "tileset/tile_grid.h"
 #include "widgets/file_open_action.h"
@@ -52,6 +55,9 @@ void frameRect(QImage& picture, int left, int top, int right, int bottom) {
 // The white ring of the pickers: the cell's own border and the ring around it.
 // Codes without a cell give frames partly or wholly outside the picture.
 void frameCode(PictureBox* box, int code) {
+    // The keyboard's highlight follows the chosen tile.
+    if (code >= 1 && code <= karvell::kTileCount)
+        box->setCursorCell(QPoint((code - 1) % karvell::kTileColumns, (code - 1) / karvell::kTileColumns));
     const karvell::Rect r = karvell::TileRect(code);
     QImage& picture = box->picture();
     frameRect(picture, r.left, r.top, r.right, r.bottom);
@@ -315,11 +321,14 @@ void TForm1::buildClientArea() {
 
     // Connected after the initial values, so that start-up draws no frame.
     connect(ui_.SourceSpin, &SpinBox::changed, this, &TForm1::SourceSpinChange);
-    connect(ui_.DestSpin, &SpinBox::changed, this, &TForm1::DestSpinChange);
-    // The target box is also the editor's paint code, whether or not the table took it.
+    // The target box is also the editor's paint code, whether or not the table
+    // takes the number (a map may hold codes "Verify Values" keeps out of the table).
     session_.setPaintCode(ui_.DestSpin->value());
-    connect(ui_.DestSpin, &SpinBox::changed, this,
+    connect(ui_.DestSpin, &SpinBox::committed, this,
             [this] { session_.setPaintCode(ui_.DestSpin->value()); });
+    // The target box stores whole numbers: typing changes nothing until the
+    // number is committed, so the table never holds a half-typed code.
+    connect(ui_.DestSpin, &SpinBox::committed, this, &TForm1::DestSpinChange);
     connect(ui_.SourceEd, &PictureBox::mousePressed, this, &TForm1::SourceEdMouseDown);
     connect(ui_.DestEd, &PictureBox::mousePressed, this, &TForm1::DestEdMouseDown);
 
@@ -329,6 +338,11 @@ void TForm1::buildClientArea() {
     setTabOrder(ui_.DestSpin, ui_.CheckVal);
     setTabOrder(ui_.CheckVal, ui_.SrcLvlBtn);
     setTabOrder(ui_.SrcLvlBtn, ui_.Button1);
+    // The pickers come last: arrows move their highlight, Space or Return picks.
+    for (PictureBox* picker : {ui_.SourceEd, ui_.DestEd})
+        picker->setCellCursor(karvell::kTileSize, karvell::kTileColumns, karvell::kTileRows);
+    setTabOrder(ui_.Button1, ui_.SourceEd);
+    setTabOrder(ui_.SourceEd, ui_.DestEd);
 }
 
 bool TForm1::toggleChecked(const QAction* item) { return item->property(kToggleProperty).toBool(); }
@@ -420,7 +434,27 @@ void TForm1::acceptTypedPath(FileOpenAction* action, const QLineEdit* box) {
 
 void TForm1::FileOpen1Accept(const QString& path) { showReport(session_.acceptSourceLevel(utf8(path))); }
 
-void TForm1::FileOpen2Accept(const QString& path) { showReport(session_.acceptTargetLevel(utf8(path))); }
+void TForm1::FileOpen2Accept(const QString& path) {
+    using Choice = karvell::Session::TilesetChoice;
+    Choice choice = Choice::UseLevels;
+    // A tileset the user chose or changed is not replaced unasked.
+    if (session_.targetLevelWouldReplaceChosenTileset(utf8(path))) {
+        const QString name = QString::fromStdString(
+            karvell::pathToUtf8(karvell::levelPathFromText(utf8(path)).filename()));
+        const Question question{
+            QString("Use the tileset of %1, or keep the current target tileset?").arg(name),
+            {"Use", "Keep", "Cancel"}};
+        switch (asker_(this, question)) {
+            case 0: break;
+            case 1: choice = Choice::KeepCurrent; break;
+            default:
+                // Cancel: the path box goes back to the target already chosen.
+                pathsChanged();
+                return;
+        }
+    }
+    showReport(session_.acceptTargetLevel(utf8(path), choice));
+}
 
 void TForm1::FileOpen3Accept(const QString& path) { showReport(session_.loadSourceTileset(utf8(path))); }
 
@@ -518,7 +552,13 @@ void TForm1::DestSpinChange() {
     if (outcome == karvell::EntryOutcome::Stored && before != d)
         message = "Code " + std::to_string(s) + " now translates to " + std::to_string(d);
     showPickerMessage(message);
+    const bool targetRefused = outcome == karvell::EntryOutcome::TargetOutOfRange ||
+                               outcome == karvell::EntryOutcome::TargetHasNoPicture;
+    // The box shows what the table holds: the entry kept after a refusal, the
+    // stored number spelled plainly ("" and "+7" become "0" and "7").
+    if (targetRefused && known) ui_.DestSpin->showValue(before);
     if (outcome != karvell::EntryOutcome::Stored) return;
+    if (ui_.DestSpin->text() != QString::number(d)) ui_.DestSpin->showValue(d);
     refreshDestEd();
     frameCode(ui_.DestEd, d);
 }
@@ -581,9 +621,17 @@ void TForm1::UserGuide1Click() {
                        .arg(userGuideCandidates(QCoreApplication::applicationDirPath(), {}).first()));
         return;
     }
-    if (!openUrl_(QUrl::fromLocalFile(guide))) {
-        showStatus(QString("Cannot open the user guide %1: no program to show it was found").arg(guide));
+    // Shown by the program itself: a desktop without a viewer still has the guide.
+    if (!guideWindow_) {
+        guideWindow_ = new GuideWindow(this);
+        guideWindow_->setUrlOpener([this](const QUrl& url) { return openUrl_(url); });
+    }
+    if (!guideWindow_->showGuide(guide)) {
+        showStatus(QString("Cannot read the user guide %1").arg(guide));
         return;
     }
+    guideWindow_->show();
+    guideWindow_->raise();
+    guideWindow_->activateWindow();
     showStatus(QString("Opened the user guide %1").arg(guide));
 }

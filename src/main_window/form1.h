@@ -7,7 +7,9 @@
 #include "level/orientation.h"
 #include "session/session.h"
 #include "tileset/tile_ops.h"
+#include "widgets/question.h"
 
+class GuideWindow;
 class QAction;
 class QCheckBox;
 class QLabel;
@@ -95,15 +97,20 @@ public:
     };
     const Ui& ui() const { return ui_; }
 
-    // Shows a file in the desktop's viewer; false when nothing could show it.
+    // Shows a file in the desktop's viewer (the guide window's "Open in browser");
+    // false when nothing could show it.
     using UrlOpener = std::function<bool(const QUrl&)>;
     // Tests put their own in place of the desktop's viewer.
     void setUrlOpener(UrlOpener opener) { openUrl_ = std::move(opener); }
+    // The in-program guide window, once Help > User guide has made it.
+    GuideWindow* guideWindow() const { return guideWindow_; }
 
     // Asked before the map's unsaved edits would go (closing the program,
     // "Edit Map"): true when they may. The editor answers (src/app).
     using EditsGuard = std::function<bool()>;
     void setEditsGuard(EditsGuard guard) { editsGuard_ = std::move(guard); }
+    // Who answers the window's questions (the user, through a message box, unless a test answers).
+    void setAsker(Asker asker) { asker_ = std::move(asker); }
 
     // The orientation toggles as the level readers take them.
     karvell::OrientationFlags orientationFlags() const;
@@ -194,5 +201,7 @@ private:
     // the table's entry, not a choice of the user's to refuse.
     bool quietPickers_ = false;
     UrlOpener openUrl_;
+    GuideWindow* guideWindow_ = nullptr;  // made on the first Help > User guide
     EditsGuard editsGuard_;
+    Asker asker_ = askWithMessageBox;
 };

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QTableView>
@@ -239,6 +240,12 @@ TableWindow::TableWindow(karvell::Session& session, QWidget* parent)
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
+    view_->installEventFilter(this);
+    // The chosen row stays marked while the main window has the focus.
+    QPalette viewPalette = view_->palette();
+    for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        viewPalette.setColor(QPalette::Inactive, role, viewPalette.color(QPalette::Active, role));
+    view_->setPalette(viewPalette);
     view_->setIconSize(QSize(karvell::kTileSize, karvell::kTileSize));
     view_->verticalHeader()->hide();
     view_->verticalHeader()->setDefaultSectionSize(karvell::kTileSize + 4);
@@ -283,9 +290,22 @@ void TableWindow::open(int code) {
 void TableWindow::showSource(int code) {
     if (code < 0 || code > 255) return;
     showing_ = true;
-    view_->setCurrentIndex(model_->index(code, Code));
-    view_->scrollTo(model_->index(code, Code));
+    // The target is the current cell: typing a number edits it.
+    view_->setCurrentIndex(model_->index(code, Target));
+    view_->scrollTo(model_->index(code, Target));
     showing_ = false;
+}
+
+bool TableWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_ && event->type() == QEvent::KeyPress) {
+        // A digit typed anywhere on a row edits that row's target.
+        const QString typed = static_cast<QKeyEvent*>(event)->text();
+        const QModelIndex current = view_->currentIndex();
+        // (While a target is edited the keys go to its editor, not here.)
+        if (typed.size() == 1 && typed[0].isDigit() && current.isValid() && current.column() != Target)
+            view_->setCurrentIndex(model_->index(current.row(), Target));
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TableWindow::applyFilter() {
@@ -294,6 +314,10 @@ void TableWindow::applyFilter() {
     usedOnly_->setToolTip(haveCounts ? QString() : QString("Choose a source level first"));
     const bool filter = haveCounts && usedOnly_->isChecked();
     for (int code = 0; code < 256; ++code) view_->setRowHidden(code, filter && !model_->used(code));
+    // The chosen row stays in view when the rows around it come and go.
+    const QModelIndex current = view_->currentIndex();
+    if (current.isValid() && !view_->isRowHidden(current.row()))
+        view_->scrollTo(current, QAbstractItemView::PositionAtCenter);
 }
 
 void TableWindow::sourceTilesetChanged() { model_->sourcePicturesChanged(); }
@@ -301,9 +325,20 @@ void TableWindow::sourceTilesetChanged() { model_->sourcePicturesChanged(); }
 void TableWindow::targetTilesetChanged() { model_->targetPicturesChanged(); }
 
 void TableWindow::tableChanged(int source) {
-    if (source == SessionObserver::kWholeTable)
+    if (source == SessionObserver::kWholeTable) {
         model_->rowsChanged(0, 255);
-    else
+        // A Reset, a table file, a match or an undo changed every row at once: say where it stands.
+        int changed = 0;
+        for (int code = 0; code < 256; ++code)
+            changed += session_.table()[static_cast<std::uint8_t>(code)] != code;
+        if (changed == 0)
+            showStatus("Every code translates to itself again");
+        else
+            showStatus(QString("The table changed as a whole: %1 now %2 to another code")
+                           .arg(QString::fromStdString(
+                               karvell::countOf(static_cast<std::size_t>(changed), "code", "codes")))
+                           .arg(changed == 1 ? "translates" : "translate"));
+    } else
         model_->rowsChanged(source, source);
 }
 

@@ -40,6 +40,9 @@ signals:
     // The user stored a new target for this code in place.
     void entryEdited(int code);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void applyFilter();
     void showStatus(const QString& text);

@@ -142,6 +142,7 @@ void Session::loadBothTilesets(const std::filesystem::path& file) {
     sourceTileset_ = loadBmp(file);
     notify([](SessionObserver& o) { o.sourceTilesetChanged(); });
     targetTileset_ = loadBmp(file);
+    targetFromLevel_ = targetTileset_;
     notify([](SessionObserver& o) { o.targetTilesetChanged(); });
 }
 
@@ -166,15 +167,29 @@ Report Session::acceptSourceLevel(const std::string& path) {
     });
 }
 
-Report Session::acceptTargetLevel(const std::string& path) {
+bool Session::targetLevelWouldReplaceChosenTileset(const std::string& path) const {
+    if (targetTileset_ == targetFromLevel_) return false;
+    // Only a level with a readable tileset would replace anything.
+    try {
+        loadBmp(levelPathFromText(path));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+Report Session::acceptTargetLevel(const std::string& path, TilesetChoice choice) {
     setTargetPath(path);
     return guarded([&] {
         const std::filesystem::path file = levelPathFromText(path);
         std::error_code ec;
         if (!std::filesystem::exists(file, ec))
             return Report{true, "New target level " + path + ": Swap tiles! will create it"};
+        if (choice == TilesetChoice::KeepCurrent)
+            return Report{true, "Target level " + path + "; the current target tileset is kept"};
         return asStep("Load target tileset", kTargetPart, [&] {
             setTargetTileset(loadBmp(file));
+            targetFromLevel_ = targetTileset_;
             return Report{true, "Loaded the target tileset from " + path};
         });
     });

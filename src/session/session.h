@@ -115,8 +115,13 @@ public:
     // "Source lvl...": the path text, then both tilesets from that file.
     Report acceptSourceLevel(const std::string& path);
     // "Target lvl..": the path text, then the target tileset from that file
-    // when it exists.
-    Report acceptTargetLevel(const std::string& path);
+    // when it exists, unless the current one is to be kept.
+    enum class TilesetChoice { UseLevels, KeepCurrent };
+    Report acceptTargetLevel(const std::string& path, TilesetChoice choice = TilesetChoice::UseLevels);
+    // Whether "Target lvl.." on `path` would replace a target tileset the user
+    // chose ("Target tiles...") or changed (the Tiles commands) since the last
+    // one that came from a level or from start-up: then the window asks first.
+    bool targetLevelWouldReplaceChosenTileset(const std::string& path) const;
     // "Source tiles..." and "Target tiles...".
     Report loadSourceTileset(const std::string& path);
     Report loadTargetTileset(const std::string& path);
@@ -223,6 +228,8 @@ private:
 
     Image sourceTileset_;
     Image targetTileset_;
+    // The target tileset as the last level (or start-up) gave it.
+    Image targetFromLevel_;
     SwapTable table_;
     OrientationFlags flags_;
     std::string sourcePath_;

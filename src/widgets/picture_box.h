@@ -16,6 +16,14 @@ public:
     // For drawing into the picture in place; call update() afterwards.
     QImage& picture() { return picture_; }
 
+    // Makes the box a keyboard picker over a grid of cells: it takes the
+    // focus, the arrow keys move a highlighted cell, and Space or Return press
+    // it as a click in its middle would. The highlight is drawn over the
+    // picture, never into it.
+    void setCellCursor(int cellSize, int columns, int rows);
+    QPoint cursorCell() const { return cursor_; }
+    void setCursorCell(QPoint cell);
+
 signals:
     void mousePressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
     void mouseMoved(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int x, int y);
@@ -27,7 +35,16 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    bool picksCells() const { return cellSize_ > 0; }
+
     QImage picture_;
+    int cellSize_ = 0;
+    int columns_ = 0;
+    int rows_ = 0;
+    QPoint cursor_;
 };

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <climits>
@@ -33,6 +34,7 @@ SpinBox::SpinBox(int minimum, int maximum, int value, QWidget* parent)
     // Connected last so that the initial text above runs nothing. The line edit
     // also reports a selection typed over by the same text; only real changes count.
     shownText_ = edit_->text();
+    committedText_ = shownText_;
     connect(edit_, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (text == shownText_) return;
         shownText_ = text;
@@ -67,6 +69,19 @@ int SpinBox::value() const {
 void SpinBox::setValue(long long value) {
     const QString text = QString::number(std::clamp<long long>(value, minimum_, maximum_));
     if (text != edit_->text()) edit_->setText(text);
+    commit();
+}
+
+void SpinBox::showValue(long long value) {
+    const QString text = QString::number(std::clamp<long long>(value, minimum_, maximum_));
+    if (text != edit_->text()) edit_->setText(text);
+    committedText_ = edit_->text();
+}
+
+void SpinBox::commit() {
+    if (edit_->text() == committedText_) return;
+    committedText_ = edit_->text();
+    emit committed();
 }
 
 void SpinBox::stepBy(int steps) { setValue(static_cast<long long>(value()) + steps); }
@@ -91,6 +106,10 @@ bool SpinBox::eventFilter(QObject* watched, QEvent* event) {
             stepBy(key->key() == Qt::Key_Up ? 1 : -1);
             return true;
         }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            commitTyped();
+            return true;
+        }
         // Shortcuts (paste, cut, select all) carry control characters or modifiers;
         // only plain typed characters are filtered.
         const QString typed = key->text();
@@ -104,10 +123,22 @@ bool SpinBox::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     } else if (event->type() == QEvent::FocusOut) {
-        const std::optional<long long> v = parseInteger(edit_->text());
-        if (v && (*v < minimum_ || *v > maximum_)) setValue(*v);
+        commitTyped();
+    } else if (event->type() == QEvent::Wheel) {
+        const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+        if (delta != 0) stepBy(delta > 0 ? 1 : -1);
+        return true;
     }
     return false;
+}
+
+void SpinBox::commitTyped() {
+    // A number out of range is clamped first, as the toolkit's boxes do.
+    const std::optional<long long> v = parseInteger(edit_->text());
+    if (v && (*v < minimum_ || *v > maximum_))
+        setValue(*v);
+    else
+        commit();
 }
 
 void SpinBox::resizeEvent(QResizeEvent*) {

@@ -9,6 +9,8 @@ class QToolButton;
 
 // A spin box whose value is whatever integer its text spells, unclamped while
 // the user types; changed() runs synchronously on every real text change.
+// committed() runs once the user has finished a number: Return, leaving the
+// box, an arrow key, the wheel, a step button, or setValue() from the program.
 // Built on a line edit because the toolkit's own spin box clamps and fixes
 // its text on every keystroke, which the pickers must not see.
 class SpinBox : public QWidget {
@@ -26,6 +28,9 @@ public:
     void setValue(long long value);
     // Sets value() + steps, clamped: what the arrows and arrow keys do.
     void stepBy(int steps);
+    // Shows a value without emitting committed(), for a box put back to what
+    // its owner holds after a refusal.
+    void showValue(long long value);
 
     QString text() const;
     QLineEdit* lineEdit() const { return edit_; }
@@ -37,6 +42,7 @@ public:
 
 signals:
     void changed();
+    void committed();
     // A typed character was refused (the box has beeped).
     void keyRefused();
 
@@ -46,6 +52,10 @@ protected:
 
 private:
     bool acceptsTyped(const QString& text) const;
+    // Emits committed() if the text differs from the last committed text.
+    void commit();
+    // Return or leaving the box: clamps a number out of range, then commits.
+    void commitTyped();
 
     int minimum_;
     int maximum_;
@@ -53,4 +63,5 @@ private:
     QToolButton* up_;
     QToolButton* down_;
     QString shownText_;
+    QString committedText_;
 };

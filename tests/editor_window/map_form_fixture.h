@@ -130,6 +130,7 @@ protected:
         edit->setFocus();
         edit->selectAll();
         QTest::keyClicks(edit, typed);
+        QTest::keyClick(edit, Qt::Key_Return);
     }
 
     // Resizes the window so that its client area gets the given size.

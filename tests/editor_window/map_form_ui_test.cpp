@@ -195,8 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
         PressCase{"right", Qt::RightButton, "", {290, 264}, 530, 528, 0, {0, 0, 0}},
         PressCase{"leftTyped200", Qt::LeftButton, "200", {300, 5}, 530, 512, 200, {3, 135, 147}},
         PressCase{"leftAtZeroErases", Qt::LeftButton, "0", {17, 17}, 513, 513, 0, {0, 0, 0}},
-        PressCase{"typed300PaintsLow8Bits", Qt::LeftButton, "300", {17, 17}, 513, 513, 44,
-                  {128, 106, 201}},
+        PressCase{"typed300PaintsTheClamped255", Qt::LeftButton, "300", {17, 17}, 513, 513, 255,
+                  {36, 76, 143}},
         PressCase{"leftOfTheBoxFirstColumn", Qt::LeftButton, "", {-15, 0}, 512, 512, 1,
                   {224, 147, 4}}),
     [](const auto& info) { return info.param.name; });

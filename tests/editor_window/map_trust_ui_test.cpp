@@ -205,7 +205,9 @@ TEST_P(LeavingEdits, AsksAndDoesWhatTheAnswerSays) {
     }
 
     EXPECT_EQ(asked.size(), row.edited ? 1u : 0u);
-    if (row.edited) EXPECT_EQ(asked.front(), QString("Save changes to b.lvl?"));
+    if (row.edited) {
+        EXPECT_EQ(asked.front(), QString("Save changes to b.lvl?"));
+    }
     bool wentOn = false;
     switch (row.way) {
         case LeaveRow::CloseEditor: wentOn = !MapForm->isVisible(); break;
@@ -220,8 +222,9 @@ TEST_P(LeavingEdits, AsksAndDoesWhatTheAnswerSays) {
         EXPECT_TRUE(session_.mapModified());
         EXPECT_TRUE(MapForm->isVisible());
     }
-    if (row.edited && row.answer == 0 && !row.savePossible)
+    if (row.edited && row.answer == 0 && !row.savePossible) {
         EXPECT_TRUE(MapForm->statusText().startsWith("Cannot")) << MapForm->statusText().toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

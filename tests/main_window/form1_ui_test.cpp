@@ -114,7 +114,8 @@ TEST_F(MainWindowTest, TabMovesThroughTheControlsInOrder) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(f));
     f->ui().Edit1->setFocus();
     const std::vector<QWidget*> order = {f->ui().Edit2,    f->ui().SourceSpin, f->ui().DestSpin,
-                                         f->ui().CheckVal, f->ui().SrcLvlBtn,  f->ui().Button1, f->ui().Edit1};
+                                         f->ui().CheckVal, f->ui().SrcLvlBtn,  f->ui().Button1,
+                                         f->ui().SourceEd, f->ui().DestEd,     f->ui().Edit1};
     for (QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget* focused = QApplication::focusWidget();
@@ -256,6 +257,7 @@ TEST_F(AcceptTest, LevelWithTilesetLoadsIntoTheHandlersTilesets) {
         session_.setTargetTileset(mirrored_);
         form_->ui().Edit1->clear();
         form_->ui().Edit2->clear();
+        if (row.handler == 2) answers = {0};  // use the level's tileset over the mirrored one
         handler(row.handler)(q(level));
         EXPECT_EQ(session_.sourceTileset(), row.source ? levelTiles : tiles_);
         EXPECT_EQ(session_.targetTileset(), row.target ? levelTiles : mirrored_);
@@ -482,6 +484,7 @@ TEST_F(SwapCommandTest, WritesTheTargetAndReportsTheCounts) {
     form_->ui().SourceSpin->setValue(171);
     form_->ui().DestSpin->lineEdit()->selectAll();
     QTest::keyClick(form_->ui().DestSpin->lineEdit(), Qt::Key_Backspace);
+    QTest::keyClick(form_->ui().DestSpin->lineEdit(), Qt::Key_Return);
     ASSERT_EQ(session_.table()[171], 0);
     form_->ui().SourceSpin->setValue(114);
     form_->ui().DestSpin->setValue(7);

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <vector>
 
 #include "app/connect_windows.h"
 #include "main_window/form1.h"
@@ -66,6 +67,17 @@ protected:
     // The main window with its table window, met as the program meets them.
     TForm1* makeForm() {
         form_ = new TForm1(session_);
+        // Questions are answered from `answers`; one nobody expected fails the test.
+        form_->setAsker([this](QWidget*, const Question& question) {
+            asked.push_back(question.text);
+            if (answers.empty()) {
+                ADD_FAILURE() << "unexpected question: " << question.text.toStdString();
+                return static_cast<int>(question.answers.size()) - 1;
+            }
+            const int answer = answers.front();
+            answers.erase(answers.begin());
+            return answer;
+        });
         table_ = new TableWindow(session_, form_);
         connectTableWindow(*form_, *table_);
         return form_;
@@ -91,6 +103,8 @@ protected:
     karvell::Session session_;
     TForm1* form_ = nullptr;
     TableWindow* table_ = nullptr;  // owned by form_
+    std::vector<QString> asked;
+    std::vector<int> answers;  // indexes into each question's answers, in turn
 };
 
 }  // namespace karvell::test

@@ -1,11 +1,14 @@
-// The main window's Edit menu, its status sentences for table entries, and
-// the orientation the next swap applies.
+// The main window's Edit menu, its status sentences for table entries, the
+// orientation the next swap applies, and the question before a chosen target
+// tileset is replaced.
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include "form_fixture.h"
+#include "widgets/file_open_action.h"
 #include "widgets/picture_box.h"
 #include "widgets/spin_box.h"
 
@@ -51,6 +54,67 @@ TEST_F(MainWindowHistoryTest, TheOrientationOfTheNextSwapIsAlwaysInView) {
     form_->ui().MLeftRight->trigger();
     EXPECT_EQ(form_->ui().Orientation1->text(),
               QString("Turn left \u00B7 Mirror top to bottom \u00B7 Mirror left to right"));
+}
+
+enum class Before { Nothing, TargetTiles, TilesCommand };
+
+struct ReplaceRow {
+    const char* name;
+    Before before;
+    int answer;      // -1: no question is expected
+    bool levelsTileset;  // the target tileset afterwards is the level's
+    bool pathTaken;      // the target path is the level's afterwards
+};
+
+void PrintTo(const ReplaceRow& row, std::ostream* os) { *os << row.name; }
+
+class ReplaceChosenTilesetTest : public FormTest, public ::testing::WithParamInterface<ReplaceRow> {};
+
+// "Target lvl.." asks before it replaces a tileset the user chose or changed;
+// whatever it does can be undone.
+TEST_P(ReplaceChosenTilesetTest, AsksBeforeReplacingAChosenTargetTileset) {
+    const ReplaceRow& row = GetParam();
+    showActiveForm();
+    const std::filesystem::path level = copyLevel("hockey.lvl");
+    Image chosen = makeTileset();
+    chosen.setRaw(0, 0, 7);
+    saveBmp(chosen, dir_ / "new-tiles.bmp");
+    if (row.before == Before::TargetTiles) form_->ui().FileOpen4->acceptPath(q(dir_ / "new-tiles.bmp"));
+    if (row.before == Before::TilesCommand) form_->ui().THorizontal1->trigger();
+    const Image beforeLevel = session_.targetTileset();
+    if (row.answer >= 0) answers = {row.answer};
+
+    form_->ui().FileOpen2->acceptPath(q(level));
+
+    ASSERT_EQ(asked.size(), row.answer >= 0 ? 1u : 0u);
+    if (row.answer >= 0) {
+        EXPECT_EQ(asked[0], "Use the tileset of hockey.lvl, or keep the current target tileset?");
+    }
+    EXPECT_EQ(session_.targetTileset() == beforeLevel, !row.levelsTileset);
+    EXPECT_EQ(session_.targetPath() == q(level).toStdString(), row.pathTaken);
+    EXPECT_EQ(form_->ui().Edit2->text() == q(level), row.pathTaken);
+    if (row.levelsTileset) {
+        form_->ui().Undo1->trigger();
+        EXPECT_TRUE(session_.targetTileset() == beforeLevel);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ReplaceChosenTilesetTest,
+    ::testing::Values(ReplaceRow{"nothingChosenLoadsUnasked", Before::Nothing, -1, true, true},
+                      ReplaceRow{"chosenThenUse", Before::TargetTiles, 0, true, true},
+                      ReplaceRow{"chosenThenKeep", Before::TargetTiles, 1, false, true},
+                      ReplaceRow{"chosenThenCancel", Before::TargetTiles, 2, false, false},
+                      ReplaceRow{"mirroredThenKeep", Before::TilesCommand, 1, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowHistoryTest, ANewTargetLevelAsksNothing) {
+    showActiveForm();
+    form_->ui().THorizontal1->trigger();
+    const Image mirrored = session_.targetTileset();
+    form_->ui().FileOpen2->acceptPath(q(dir_ / "new.lvl"));
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(session_.targetTileset() == mirrored);
 }
 
 }  // namespace

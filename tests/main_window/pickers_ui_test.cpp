@@ -56,6 +56,10 @@ protected:
         else
             QTest::keyClicks(box->lineEdit(), text);
     }
+    static void enter(SpinBox* box, const QString& text) {
+        retype(box, text);
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    }
     static void clickTile(PictureBox* box, int column, int row) {
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(16 * column + 5, 16 * row + 7));
     }
@@ -100,52 +104,67 @@ TEST_F(PickerTest, ClickingTheChosenTileAgainDoesNothing) {
     EXPECT_EQ(form_->ui().DestEd->picture().pixel(100, 100), qRgb(1, 2, 3));
 }
 
+enum class Finish { Nothing, Return, FocusOut };
+
 struct TypedRow {
     const char* name;
     bool verify;
     QString typed;
-    int stored;  // SwapTable[1] afterwards
-    int framed;  // what DestEd shows
+    Finish finish;
+    QString shown;  // the box's text afterwards
+    int stored;     // SwapTable[1] afterwards
+    int framed;     // what DestEd frames; -1: nothing, the picture is not redrawn
 };
 
 void PrintTo(const TypedRow& row, std::ostream* os) { *os << row.name; }
 
 class TypedTargetTest : public PickerTest, public ::testing::WithParamInterface<TypedRow> {};
 
-// Every typed character runs the handler with the value read at that moment.
-TEST_P(TypedTargetTest, EachKeystrokeStoresWhatPassesTheChecks) {
+// Typing stores nothing; the finished number is stored or refused, and then
+// the box shows what the table holds.
+TEST_P(TypedTargetTest, TheFinishedNumberIsStoredOrRefused) {
     const TypedRow& row = GetParam();
     form_->ui().CheckVal->setChecked(row.verify);
     retype(form_->ui().DestSpin, row.typed);
-    EXPECT_EQ(form_->ui().DestSpin->text(), row.typed);
+    EXPECT_EQ(session_.table(), identity()) << "while typing";
+    if (row.finish == Finish::Return)
+        QTest::keyClick(form_->ui().DestSpin->lineEdit(), Qt::Key_Return);
+    else if (row.finish == Finish::FocusOut)
+        form_->ui().Edit1->setFocus();
+    EXPECT_EQ(form_->ui().DestSpin->text(), row.shown);
     EXPECT_EQ(session_.table()[1], row.stored);
     for (int c = 2; c < 256; ++c) ASSERT_EQ(session_.table()[c], c);
-    expectFrame(form_->ui().DestEd, row.framed);
+    if (row.framed < 0)
+        expectNoFrame(form_->ui().DestEd);
+    else
+        expectFrame(form_->ui().DestEd, row.framed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, TypedTargetTest,
-    ::testing::Values(TypedRow{"verified200KeepsTwenty", true, "200", 20, 20},
-                      TypedRow{"unverified200", false, "200", 200, 200},
-                      TypedRow{"verified300KeepsThirty", true, "300", 30, 30},
-                      TypedRow{"unverified300KeepsThirty", false, "300", 30, 30},
-                      TypedRow{"unverified230FramesNothing", false, "230", 230, 230},
-                      TypedRow{"zero", false, "0", 0, 0},
-                      TypedRow{"clearedReadsZero", true, "", 0, 0},
-                      TypedRow{"tile42", true, "42", 42, 42}),
+    ::testing::Values(
+        TypedRow{"typingAloneStoresNothing", false, "42", Finish::Nothing, "42", 1, -1},
+        TypedRow{"verified250RefusedBoxShowsTheEntry", true, "250", Finish::Return, "1", 1, -1},
+        TypedRow{"verified200RefusedOnLeaving", true, "200", Finish::FocusOut, "1", 1, -1},
+        TypedRow{"unverified200", false, "200", Finish::Return, "200", 200, 200},
+        TypedRow{"verified300ClampedThenRefused", true, "300", Finish::Return, "1", 1, -1},
+        TypedRow{"unverified300Clamped", false, "300", Finish::Return, "255", 255, 255},
+        TypedRow{"unverified230FramesNothing", false, "230", Finish::Return, "230", 230, 230},
+        TypedRow{"zero", false, "0", Finish::Return, "0", 0, 0},
+        TypedRow{"clearedStoresZero", true, "", Finish::Return, "0", 0, 0},
+        TypedRow{"plusSignSpelledPlainly", true, "+42", Finish::FocusOut, "42", 42, 42},
+        TypedRow{"tile42", true, "42", Finish::Return, "42", 42, 42}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PickerTest, LeavingTheTargetBoxTurns300Into255) {
-    for (const bool verify : {true, false}) {
-        SCOPED_TRACE(verify);
-        session_.resetTable();
-        form_->ui().CheckVal->setChecked(verify);
-        retype(form_->ui().DestSpin, "300");
-        form_->ui().Edit1->setFocus();
-        EXPECT_EQ(form_->ui().DestSpin->text(), "255");
-        EXPECT_EQ(session_.table()[1], verify ? 30 : 255);
-        expectFrame(form_->ui().DestEd, verify ? 30 : 255);
-    }
+TEST_F(PickerTest, ARefusalSaysWhyAndAStoredNumberSaysWhatChanged) {
+    retype(form_->ui().DestSpin, "250");
+    QTest::keyClick(form_->ui().DestSpin->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(form_->statusText().startsWith("Target 250 ")) << form_->statusText().toStdString();
+    retype(form_->ui().DestSpin, "86");
+    QTest::keyClick(form_->ui().DestSpin->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(form_->statusText(), "Code 1 now translates to 86");
+    // One finished number is one undo step.
+    EXPECT_EQ(form_->ui().Undo1->text(), QString("Undo Code 1 \u2192 86"));
 }
 
 TEST_F(PickerTest, VerifiedSourceAbove190ChangesNothing) {
@@ -234,9 +253,9 @@ TEST_F(PickerTest, TileCommandRemovesTheFrameUntilTheTargetChanges) {
 // words away, and a target the program itself shows is never called refused.
 TEST_F(PickerTest, RefusalsSayWhyInTheStatusLine) {
     const QString allow = " has no tile picture; clear Verify Values to use codes above 190";
-    retype(form_->ui().DestSpin, "200");
+    enter(form_->ui().DestSpin, "200");
     EXPECT_EQ(form_->statusText(), "Target 200" + allow);
-    retype(form_->ui().DestSpin, "20");
+    enter(form_->ui().DestSpin, "20");
     EXPECT_EQ(form_->statusText(), "Code 1 now translates to 20");
 
     form_->ui().SourceSpin->setValue(190);
@@ -246,8 +265,9 @@ TEST_F(PickerTest, RefusalsSayWhyInTheStatusLine) {
     EXPECT_EQ(form_->statusText(), "Source 191" + allow);
 
     form_->ui().CheckVal->setChecked(false);
-    retype(form_->ui().DestSpin, "300");
-    EXPECT_EQ(form_->statusText(), "Target 300 is outside 0-255; leaving the box makes it 255");
+    // A finished 300 is clamped as the box is left, then stored.
+    enter(form_->ui().DestSpin, "300");
+    EXPECT_EQ(form_->statusText(), "Code 191 now translates to 255");
     retype(form_->ui().SourceSpin, "-5");
     EXPECT_EQ(form_->statusText(), "Source -5 is outside 1-255; leaving the box makes it 1");
     clickTile(form_->ui().DestEd, 3, 2);
@@ -261,6 +281,36 @@ TEST_F(PickerTest, RefusalsSayWhyInTheStatusLine) {
     form_->ui().SourceSpin->setValue(5);
     EXPECT_EQ(form_->ui().DestSpin->text(), "200");
     EXPECT_EQ(form_->statusText(), "");
+}
+
+// The pickers work without a mouse: arrows move the highlight, which changes
+// nothing; Space or Return picks the highlighted tile as a click would.
+TEST_F(PickerTest, KeyboardMovesTheHighlightAndPicks) {
+    PictureBox* dest = form_->ui().DestEd;
+    dest->setFocus();
+    ASSERT_EQ(dest->cursorCell(), QPoint(0, 0));  // on code 1, the target's entry
+    QTest::keyClick(dest, Qt::Key_Right);
+    QTest::keyClick(dest, Qt::Key_Right);
+    QTest::keyClick(dest, Qt::Key_Down);
+    QTest::keyClick(dest, Qt::Key_Left);
+    EXPECT_EQ(dest->cursorCell(), QPoint(1, 1));
+    EXPECT_EQ(session_.table(), identity());
+    QTest::keyClick(dest, Qt::Key_Space);
+    EXPECT_EQ(session_.table()[1], 21);
+    EXPECT_EQ(form_->statusText(), "Code 1 now translates to 21");
+
+    // The highlight stays on the grid, and the source picker picks the same way.
+    PictureBox* source = form_->ui().SourceEd;
+    source->setFocus();
+    for (int i = 0; i < 3; ++i) QTest::keyClick(source, Qt::Key_Up);
+    QTest::keyClick(source, Qt::Key_Left);
+    EXPECT_EQ(source->cursorCell(), QPoint(0, 0));
+    QTest::keyClick(source, Qt::Key_Down);
+    QTest::keyClick(source, Qt::Key_Return);
+    EXPECT_EQ(form_->ui().SourceSpin->text(), "20");
+    EXPECT_EQ(form_->ui().DestSpin->text(), "20");
+    // Choosing a source moves the target's highlight to its entry.
+    EXPECT_EQ(dest->cursorCell(), QPoint(0, 1));
 }
 
 }  // namespace

@@ -223,5 +223,34 @@ TEST_F(TableWindowTest, EveryChangeTheSessionAnnouncesRedrawsItsRows) {
     EXPECT_EQ(cell(9, TableWindow::Target), 9);
 }
 
+// The table window without a mouse: a digit edits the chosen row's target,
+// the filter keeps the chosen row in view, and a Reset is said.
+TEST_F(TableWindowTest, KeyboardEditsTheChosenRowAndTheRowStaysInView) {
+    QTableView* view = window_->view();
+    form_->ui().SourceSpin->setValue(5);
+    // A click on the row's code cell leaves the code column current.
+    const QModelIndex code5 = view->model()->index(5, TableWindow::Code);
+    view->setCurrentIndex(code5);
+    view->setFocus();
+    QTest::keyClicks(view, "4");
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr) << "typing a digit opens no editor";
+    QTest::keyClicks(editor, "2");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(session_.table()[5], 42);
+
+    form_->ui().FileOpen1->acceptPath(q(copyLevel("duelpub.lvl")));
+    form_->ui().SourceSpin->setValue(171);  // used, far down the list
+    view->scrollToTop();
+    window_->usedOnly()->setChecked(true);
+    const QRect shown = view->visualRect(view->currentIndex());
+    EXPECT_EQ(view->currentIndex().row(), 171);
+    EXPECT_TRUE(view->viewport()->rect().intersects(shown)) << "the chosen row is out of view";
+
+    form_->ui().Reset1->trigger();
+    EXPECT_EQ(window_->statusText(), "Every code translates to itself again");
+}
+
 }  // namespace
 }  // namespace karvell::test

@@ -1,11 +1,16 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QUrl>
 
 #include <vector>
 
 #include "form_fixture.h"
+#include "main_window/guide_window.h"
 #include "main_window/user_guide.h"
 
 namespace karvell::test {
@@ -48,32 +53,48 @@ INSTANTIATE_TEST_SUITE_P(
 
 using UserGuideTest = FormTest;
 
-TEST_F(UserGuideTest, HelpMenuOpensTheGuideFileInTheViewer) {
+TEST_F(UserGuideTest, F1ShowsTheGuideInTheProgramsOwnWindow) {
     TForm1* f = makeForm();
     std::vector<QUrl> opened;
     f->setUrlOpener([&opened](const QUrl& url) {
         opened.push_back(url);
         return true;
     });
+    EXPECT_EQ(f->ui().UserGuide1->shortcut(), QKeySequence(QKeySequence::HelpContents));
     f->ui().UserGuide1->trigger();
 
     // A build folder has no installed copy: the repository's guide is the one.
     const QString guide = findUserGuide(QCoreApplication::applicationDirPath(), repositoryUserGuide());
     ASSERT_FALSE(guide.isEmpty());
+    GuideWindow* window = f->guideWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->guidePath(), guide);
+    EXPECT_EQ(window->firstHeading(), "Karvell user guide");
+    // Its pictures are found beside it.
+    EXPECT_FALSE(window->browser()->document()->resource(QTextDocument::ImageResource,
+                                                          QUrl("guide-retile.png")).isNull());
+    EXPECT_TRUE(opened.empty()) << "no outside viewer is needed";
+    EXPECT_EQ(f->statusText(), "Opened the user guide " + guide);
+
+    // The same window comes back on the second F1.
+    f->ui().UserGuide1->trigger();
+    EXPECT_EQ(f->guideWindow(), window);
+
+    QTest::mouseClick(window->openOutsideButton(), Qt::LeftButton);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(guide));
-    EXPECT_TRUE(opened[0].isLocalFile());
-    EXPECT_TRUE(QFileInfo(opened[0].toLocalFile()).isFile());
-    EXPECT_EQ(f->statusText(), "Opened the user guide " + guide);
-    EXPECT_EQ(f->ui().UserGuide1->shortcut(), QKeySequence(QKeySequence::HelpContents));
 }
 
-TEST_F(UserGuideTest, NoViewerIsSaidInTheStatusLine) {
+TEST_F(UserGuideTest, NoOutsideViewerIsSaidInTheGuideWindow) {
     TForm1* f = makeForm();
     f->setUrlOpener([](const QUrl&) { return false; });
     f->ui().UserGuide1->trigger();
-    EXPECT_TRUE(f->statusText().startsWith("Cannot open the user guide /")) << f->statusText().toStdString();
-    EXPECT_TRUE(f->statusText().endsWith("no program to show it was found"));
+    ASSERT_NE(f->guideWindow(), nullptr);
+    QTest::mouseClick(f->guideWindow()->openOutsideButton(), Qt::LeftButton);
+    const QString note = f->guideWindow()->findChild<QLabel*>("GuideNote")->text();
+    EXPECT_TRUE(note.endsWith("no program to show it was found")) << note.toStdString();
+    EXPECT_EQ(f->guideWindow()->firstHeading(), "Karvell user guide");
 }
 
 }  // namespace

@@ -79,7 +79,9 @@ TEST_P(UndoScenario, LeavesTheGridAndTheCaptions) {
         EXPECT_EQ(session.grid().at(x, y), code) << "cell (" << x << ", " << y << ")";
     EXPECT_EQ(session.undoCaption(), row.undoCaption);
     EXPECT_EQ(session.redoCaption(), row.redoCaption);
-    if (row.modified) EXPECT_EQ(session.mapModified(), *row.modified);
+    if (row.modified) {
+        EXPECT_EQ(session.mapModified(), *row.modified);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

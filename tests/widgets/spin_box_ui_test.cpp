@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ namespace {
 struct Counts {
     int changed = 0;
     int refused = 0;
+    int committed = 0;
 };
 
 class Probe {
@@ -25,6 +27,7 @@ public:
     explicit Probe(SpinBox& box) {
         QObject::connect(&box, &SpinBox::changed, &box, [this] { ++counts.changed; });
         QObject::connect(&box, &SpinBox::keyRefused, &box, [this] { ++counts.refused; });
+        QObject::connect(&box, &SpinBox::committed, &box, [this] { ++counts.committed; });
     }
     Counts counts;
 };
@@ -213,6 +216,73 @@ TEST(SpinBoxTest, RealFocusMoveClampsTypedValue) {
     QTest::keyClicks(box.lineEdit(), "300");
     other.setFocus();
     EXPECT_EQ(box.text(), "255");
+}
+
+enum class Finish { Nothing, Return, Enter, FocusOut, WheelUp, WheelDown, StepButton };
+
+struct CommitRow {
+    const char* name;
+    QString typed;  // over the selected text "7"
+    Finish finish;
+    QString text;   // afterwards
+    int committed;
+};
+
+void PrintTo(const CommitRow& row, std::ostream* os) { *os << row.name; }
+
+class SpinBoxCommitTest : public ::testing::TestWithParam<CommitRow> {};
+
+// Typing commits nothing; finishing the number commits it once.
+TEST_P(SpinBoxCommitTest, CommitsOnlyAFinishedNumber) {
+    const CommitRow& row = GetParam();
+    SpinBox box(0, 255, 7);
+    Probe probe(box);
+    box.lineEdit()->selectAll();
+    QTest::keyClicks(box.lineEdit(), row.typed);
+    EXPECT_EQ(probe.counts.committed, 0);
+    switch (row.finish) {
+        case Finish::Nothing: break;
+        case Finish::Return: QTest::keyClick(box.lineEdit(), Qt::Key_Return); break;
+        case Finish::Enter: QTest::keyClick(box.lineEdit(), Qt::Key_Enter); break;
+        case Finish::FocusOut: sendFocusOut(box); break;
+        case Finish::WheelUp:
+        case Finish::WheelDown: {
+            const int delta = row.finish == Finish::WheelUp ? 120 : -120;
+            QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, delta),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(box.lineEdit(), &wheel);
+            break;
+        }
+        case Finish::StepButton: QTest::mouseClick(box.upButton(), Qt::LeftButton); break;
+    }
+    EXPECT_EQ(box.text(), row.text);
+    EXPECT_EQ(probe.counts.committed, row.committed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SpinBoxCommitTest,
+    ::testing::Values(CommitRow{"typingAlone", "250", Finish::Nothing, "250", 0},
+                      CommitRow{"return", "250", Finish::Return, "250", 1},
+                      CommitRow{"keypadEnter", "42", Finish::Enter, "42", 1},
+                      CommitRow{"focusOut", "42", Finish::FocusOut, "42", 1},
+                      CommitRow{"returnClampsFirst", "300", Finish::Return, "255", 1},
+                      CommitRow{"wheelUp", "42", Finish::WheelUp, "43", 1},
+                      CommitRow{"wheelDown", "42", Finish::WheelDown, "41", 1},
+                      CommitRow{"stepButton", "42", Finish::StepButton, "43", 1},
+                      CommitRow{"sameNumberAgain", "7", Finish::Return, "7", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SpinBoxTest, ShownValueIsNotCommittedAndCountsAsTheLastCommit) {
+    SpinBox box(0, 255, 7);
+    Probe probe(box);
+    box.setValue(20);
+    EXPECT_EQ(probe.counts.committed, 1);
+    box.showValue(9);
+    EXPECT_EQ(box.text(), "9");
+    EXPECT_EQ(probe.counts.committed, 1);
+    // Return on the shown value commits nothing new.
+    QTest::keyClick(box.lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(probe.counts.committed, 1);
 }
 
 // setValue runs the handler synchronously, and a handler that sets another
