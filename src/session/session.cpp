@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/error.h"
+#include "common/text.h"
 #include "level/code_usage.h"
 #include "level/level_file.h"
 #include "level/swap.h"
@@ -524,6 +525,110 @@ bool Session::paintCell(int x, int y, std::uint8_t code) {
     notify([x, y](SessionObserver& o) { o.cellChanged(x, y); });
     if (ownStep) tellHistoryChanged();
     return true;
+}
+
+namespace {
+
+std::vector<MapGrid::Cell> cellsOf(const MapGrid& grid, const Rect& r) {
+    std::vector<MapGrid::Cell> cells;
+    cells.reserve(static_cast<std::size_t>(r.width()) * r.height());
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) cells.push_back(grid.cell(x, y));
+    return cells;
+}
+
+Rect unite(const Rect& a, const Rect& b) {
+    if (a.width() <= 0 || a.height() <= 0) return b;
+    if (b.width() <= 0 || b.height() <= 0) return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+}  // namespace
+
+template <class Edit>
+Report Session::blockStep(const std::string& name, Rect bounds, Edit edit) {
+    endStroke();
+    bounds = clipToMap(bounds);
+    if (bounds.width() <= 0) return {true, name + ": nothing inside the map"};
+    std::vector<MapGrid::Cell> before = cellsOf(grid_, bounds);
+    edit(grid_);
+    std::vector<MapGrid::Cell> after = cellsOf(grid_, bounds);
+    if (!history_.recordBlock(name, bounds, std::move(before), std::move(after)))
+        return {true, name + " changed nothing"};
+    notify([&bounds](SessionObserver& o) { o.cellsChanged(bounds); });
+    tellHistoryChanged();
+    return {true, name};
+}
+
+Report Session::fillCells(int x, int y, std::uint8_t code) {
+    const FillArea area = fillArea(grid_, table_, x, y);
+    if (area.count == 0) return {true, "Fill: the cell is outside the map"};
+    if (grid_.savedCode(x, y, table_) == code)
+        return {true, "Fill changed nothing: those cells already hold code " + std::to_string(code)};
+    const std::string name = "Fill of " + countOf(area.count, "cell", "cells");
+    return blockStep(name, area.bounds, [&](MapGrid& grid) {
+        const MapGrid::Cell cell = MapGrid::paintedCell(code);
+        for (int cy = area.bounds.top; cy < area.bounds.bottom; ++cy)
+            for (int cx = area.bounds.left; cx < area.bounds.right; ++cx)
+                if (area.has(cx, cy)) grid.setCell(cx, cy, cell);
+    });
+}
+
+Report Session::fillRectangle(Rect cells, std::uint8_t code) {
+    const Rect r = clipToMap(cells);
+    const std::size_t count = static_cast<std::size_t>(r.width()) * r.height();
+    return blockStep("Rectangle of " + countOf(count, "cell", "cells"), r, [&](MapGrid& grid) {
+        const MapGrid::Cell cell = MapGrid::paintedCell(code);
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) grid.setCell(x, y, cell);
+    });
+}
+
+CellBlock Session::copyCells(Rect cells) const { return copyBlock(grid_, table_, cells); }
+
+namespace {
+
+void putBlock(MapGrid& grid, const CellBlock& block, int left, int top) {
+    for (int y = 0; y < block.height; ++y)
+        for (int x = 0; x < block.width; ++x) {
+            const std::uint8_t code = block.at(x, y);
+            if (code != 0 && MapGrid::inMap(left + x, top + y))
+                grid.setCell(left + x, top + y, MapGrid::paintedCell(code));
+        }
+}
+
+void emptyRect(MapGrid& grid, const Rect& r) {
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) grid.setCell(x, y, {});
+}
+
+}  // namespace
+
+Report Session::pasteCells(const CellBlock& block, int x, int y) {
+    if (block.empty()) return {false, "Nothing to paste: copy cells first"};
+    return blockStep("Paste", {x, y, x + block.width, y + block.height},
+                     [&](MapGrid& grid) { putBlock(grid, block, x, y); });
+}
+
+Report Session::eraseCells(Rect cells, const std::string& name) {
+    const Rect r = clipToMap(cells);
+    return blockStep(name, r, [&](MapGrid& grid) { emptyRect(grid, r); });
+}
+
+Report Session::moveCells(Rect cells, int x, int y) {
+    const Rect from = clipToMap(cells);
+    if (from.width() <= 0) return {true, "Move: nothing inside the map"};
+    const CellBlock block = copyBlock(grid_, table_, from);
+    const Rect to{x, y, x + from.width(), y + from.height()};
+    return blockStep("Move", unite(from, clipToMap(to)), [&](MapGrid& grid) {
+        emptyRect(grid, from);
+        putBlock(grid, block, x, y);
+    });
+}
+
+std::uint8_t Session::savedCodeAt(int x, int y) const {
+    return MapGrid::inMap(x, y) ? grid_.savedCode(x, y, table_) : 0;
 }
 
 void Session::beginStroke() { history_.beginStroke(); }

@@ -11,6 +11,7 @@
 #include "level/orientation.h"
 #include "level/swap_table.h"
 #include "map/map_grid.h"
+#include "map/map_tools.h"
 #include "session/report.h"
 #include "session/translation_history.h"
 #include "session/undo_history.h"
@@ -168,6 +169,23 @@ public:
     // true when the cell changed. Inside a stroke the change joins the
     // stroke's step, outside it is a step of its own.
     bool paintCell(int x, int y, std::uint8_t code);
+    // The editor's tools. Each edit is one undo step named after it; cells are
+    // painted with codes saved as they are, and what lies outside the map is
+    // left out. A tool that would change nothing adds no step.
+    // Bucket fill: the 4-connected area of cells with the saved code of (x, y).
+    Report fillCells(int x, int y, std::uint8_t code);
+    // Every cell of the rectangle.
+    Report fillRectangle(Rect cells, std::uint8_t code);
+    // The saved codes of a rectangle (Copy).
+    CellBlock copyCells(Rect cells) const;
+    // The block with its top-left cell at (x, y); its empty cells leave the map as it is.
+    Report pasteCells(const CellBlock& block, int x, int y);
+    // Empties the rectangle's cells: "Cut" or "Delete".
+    Report eraseCells(Rect cells, const std::string& name);
+    // Lifts the rectangle's cells and puts them down with the top-left at (x, y).
+    Report moveCells(Rect cells, int x, int y);
+    // The code Save writes for a cell (Pick); 0 outside the map.
+    std::uint8_t savedCodeAt(int x, int y) const;
     // A press starts a stroke, the release of the last button ends it.
     void beginStroke();
     void endStroke();
@@ -217,6 +235,9 @@ private:
     void tellHistoryChanged();
     void tellGridChanged(const HistoryChange& change);
     // Tells an undo's or redo's change and says what it did.
+    // Runs a tool's edit of the grid inside `bounds` as one named undo step.
+    template <class Edit>
+    Report blockStep(const std::string& name, Rect bounds, Edit edit);
     Report historyStepTaken(const std::optional<HistoryChange>& change, const char* done, const char* none);
     // Counts the codes of the file at the source path again.
     void refreshUsage();

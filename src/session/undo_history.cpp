@@ -6,6 +6,7 @@
 namespace karvell {
 
 std::string UndoHistory::Step::name() const {
+    if (!label.empty()) return label;
     if (before) return "Edit Map";
     const bool erased = std::all_of(cells.begin(), cells.end(),
                                     [](const CellChange& c) { return c.after.code == 0; });
@@ -73,6 +74,29 @@ std::size_t metadataBytes(const LevelMetadata& metadata) {
 
 }  // namespace
 
+bool UndoHistory::recordBlock(std::string name, Rect bounds, std::vector<MapGrid::Cell> before,
+                              std::vector<MapGrid::Cell> after) {
+    if (before == after) return false;
+    Step step;
+    step.label = std::move(name);
+    step.bounds = bounds;
+    step.bytes = sizeof(Step) + (before.size() + after.size()) * sizeof(MapGrid::Cell);
+    step.blockBefore = std::move(before);
+    step.blockAfter = std::move(after);
+    push(std::move(step));
+    return true;
+}
+
+namespace {
+
+void writeBlock(MapGrid& grid, const Rect& r, const std::vector<MapGrid::Cell>& cells) {
+    std::size_t i = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) grid.setCell(x, y, cells[i++]);
+}
+
+}  // namespace
+
 void UndoHistory::recordReload(PackedGrid before, PackedGrid after, LevelMetadata metadataBefore,
                                LevelMetadata metadataAfter) {
     Step step;
@@ -126,6 +150,8 @@ std::optional<HistoryChange> UndoHistory::undo(MapGrid& grid, LevelMetadata& met
     if (step.before) {
         step.before->unpackInto(grid);
         metadata = step.metadataBefore;
+    } else if (!step.blockBefore.empty()) {
+        writeBlock(grid, step.bounds, step.blockBefore);
     } else {
         for (const CellChange& c : step.cells) grid.setCell(c.x, c.y, c.before);
     }
@@ -138,6 +164,8 @@ std::optional<HistoryChange> UndoHistory::redo(MapGrid& grid, LevelMetadata& met
     if (step.after) {
         step.after->unpackInto(grid);
         metadata = step.metadataAfter;
+    } else if (!step.blockAfter.empty()) {
+        writeBlock(grid, step.bounds, step.blockAfter);
     } else {
         for (const CellChange& c : step.cells) grid.setCell(c.x, c.y, c.after);
     }

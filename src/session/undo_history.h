@@ -23,7 +23,7 @@ struct CellChange {
 
 // What an undo or a redo did to the grid, for the views to redraw.
 struct HistoryChange {
-    std::string name;          // the step: "Paint", "Erase" or "Edit Map"
+    std::string name;          // the step: "Paint", "Erase", "Edit Map" or a tool's
     bool wholeGrid = false;    // a reload: every cell may have changed
     Rect cells;                // otherwise the changed cells' bounds
     std::size_t cellCount = 0;  // cells a stroke changed
@@ -51,6 +51,11 @@ public:
     // cells that ended as they began are left out, and a stroke that changed
     // nothing adds no step. True when it added one.
     bool endStroke();
+    // A tool's edit of a rectangle (a fill, a paste, a move): the rectangle's
+    // cells before and after, row by row, as one step under the tool's name
+    // ("Fill of 12,345 cells"). An edit that changed nothing adds no step.
+    bool recordBlock(std::string name, Rect bounds, std::vector<MapGrid::Cell> before,
+                     std::vector<MapGrid::Cell> after);
     // A reload also replaces the metadata read with the grid; undo brings it back too.
     void recordReload(PackedGrid before, PackedGrid after, LevelMetadata metadataBefore,
                       LevelMetadata metadataAfter);
@@ -82,6 +87,8 @@ private:
         std::vector<CellChange> cells;  // a stroke, in cell order
         Rect bounds;
         std::optional<PackedGrid> before, after;  // a reload
+        std::vector<MapGrid::Cell> blockBefore, blockAfter;  // a tool's rectangle, row by row
+        std::string label;  // a tool's own name for the step
         LevelMetadata metadataBefore, metadataAfter;
         std::size_t bytes = 0;
         std::string name() const;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "map/map_grid.h"
+#include "level/swap_table.h"
+#include "tileset/image.h"
+
+namespace karvell {
+
+// A rectangle of saved codes lifted off the map (what Copy keeps). Code 0 is
+// an empty cell: a paste leaves the map under it as it is.
+struct CellBlock {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> codes;  // row by row
+    bool empty() const { return width <= 0 || height <= 0; }
+    std::uint8_t at(int x, int y) const { return codes[static_cast<std::size_t>(y) * width + x]; }
+    friend bool operator==(const CellBlock&, const CellBlock&) = default;
+};
+
+// The rectangle clipped to the map (0-1023 on both axes); empty if outside.
+Rect clipToMap(Rect r);
+
+// The saved codes of the cells in `r` (clipped to the map).
+CellBlock copyBlock(const MapGrid& grid, const SwapTable& table, Rect r);
+
+// The cells a bucket fill at (x, y) reaches: the 4-connected area of cells
+// whose saved code equals that cell's, as a mask over `bounds` (row by row,
+// 1 for a reached cell). `bounds` is the area's bounding box; the count is
+// how many cells it holds (0 when (x, y) is outside the map).
+struct FillArea {
+    Rect bounds;
+    std::vector<std::uint8_t> mask;
+    std::size_t count = 0;
+    bool has(int x, int y) const {
+        return x >= bounds.left && x < bounds.right && y >= bounds.top && y < bounds.bottom &&
+               mask[static_cast<std::size_t>(y - bounds.top) * bounds.width() + (x - bounds.left)] != 0;
+    }
+};
+FillArea fillArea(const MapGrid& grid, const SwapTable& table, int x, int y);
+
+}  // namespace karvell

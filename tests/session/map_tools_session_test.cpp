@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "session/session.h"
+#include "test_support.h"
+
+namespace karvell {
+namespace {
+
+// The editor's tools through the session: each edit is one named undo step
+// that undoes exactly, and nothing lands outside the map.
+class SessionToolsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int x = 100; x < 110; ++x) session_.paintCell(x, 200, 5);  // a wall
+        session_.paintCell(104, 203, 7);
+        before_ = session_.grid();
+    }
+    Session session_;
+    MapGrid before_;
+};
+
+TEST_F(SessionToolsTest, FillIsOneStepNamedByItsSize) {
+    session_.fillCells(104, 201, 3);  // below the wall: the open rest of the map
+    EXPECT_EQ(session_.grid().at(0, 0), 3);
+    EXPECT_EQ(session_.grid().at(104, 200), 5);  // the wall stays
+    EXPECT_EQ(session_.grid().at(104, 203), 7);
+    EXPECT_EQ(session_.undoCaption(), "Undo Fill of 1,048,565 cells");
+    session_.undo();
+    EXPECT_EQ(session_.grid(), before_);
+
+    // A fill with the code the area already has changes nothing and adds no step.
+    const std::string caption = session_.undoCaption();
+    session_.fillCells(104, 200, 5);
+    EXPECT_EQ(session_.undoCaption(), caption);
+    EXPECT_EQ(session_.grid(), before_);
+}
+
+TEST_F(SessionToolsTest, RectangleAndDeleteClipToTheMap) {
+    session_.fillRectangle({1020, 1020, 1030, 1030}, 9);
+    EXPECT_EQ(session_.grid().at(1023, 1023), 9);
+    EXPECT_EQ(session_.grid().countNonEmpty(), before_.countNonEmpty() + 16);
+    EXPECT_EQ(session_.undoCaption(), "Undo Rectangle of 16 cells");
+    session_.eraseCells({1022, 1022, 1024, 1024}, "Delete");
+    EXPECT_EQ(session_.grid().at(1023, 1023), 0);
+    EXPECT_EQ(session_.undoCaption(), "Undo Delete");
+    session_.undo();
+    session_.undo();
+    EXPECT_EQ(session_.grid(), before_);
+}
+
+TEST_F(SessionToolsTest, CopyAndPasteNearTheEdgeClips) {
+    const CellBlock wall = session_.copyCells({100, 200, 110, 201});
+    ASSERT_EQ(wall.width, 10);
+    session_.pasteCells(wall, 1020, 5);
+    for (int x = 1020; x < 1024; ++x) EXPECT_EQ(session_.grid().at(x, 5), 5) << x;
+    EXPECT_EQ(session_.grid().countNonEmpty(), before_.countNonEmpty() + 4);
+    EXPECT_EQ(session_.undoCaption(), "Undo Paste");
+    // The pasted cells are painted: Save writes them as they are, whatever the table.
+    session_.setTableEntry(5, 0, false);
+    EXPECT_EQ(session_.savedCodeAt(1021, 5), 5);
+    session_.undo();
+    EXPECT_EQ(session_.grid(), before_);
+}
+
+TEST_F(SessionToolsTest, AMoveIsOneStepThatUndoesExactly) {
+    // Overlapping its old place: cells of the block land over cells it left.
+    session_.moveCells({100, 199, 110, 204}, 103, 201);
+    EXPECT_EQ(session_.grid().at(100, 200), 0);
+    EXPECT_EQ(session_.grid().at(103, 202), 5);
+    EXPECT_EQ(session_.grid().at(112, 202), 5);
+    EXPECT_EQ(session_.grid().at(107, 205), 7);
+    EXPECT_EQ(session_.grid().at(104, 203), 0);
+    EXPECT_EQ(session_.undoCaption(), "Undo Move");
+    const MapGrid moved = session_.grid();
+    session_.undo();
+    EXPECT_EQ(session_.grid(), before_);
+    session_.redo();
+    EXPECT_EQ(session_.grid(), moved);
+}
+
+TEST_F(SessionToolsTest, PickTakesTheSavedCode) {
+    test::TempDir dir;
+    MapGrid grid;
+    grid.set(3, 4, 9);
+    saveMap(grid, SwapTable(), Image(), (dir / "a.lvl").string());
+    session_.setSourcePath((dir / "a.lvl").string());
+    session_.editMap();
+    session_.setTableEntry(9, 40, false);
+    EXPECT_EQ(session_.savedCodeAt(3, 4), 40);
+    EXPECT_EQ(session_.savedCodeAt(-1, 4), 0);
+}
+
+}  // namespace
+}  // namespace karvell
