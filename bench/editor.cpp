@@ -3,7 +3,8 @@
 // the whole map at 1/16 against a plain fill of an image of its size; views
 // zoomed out to 1/4 and 1/2; undoing a reload of a full map against a copy of
 // the grid's bytes; and loading plus saving a full map against a plain
-// buffered file copy.
+// buffered file copy; a bucket fill of the whole map against that plain fill,
+// and a large paste with its undo.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -122,6 +123,29 @@ void BM_Fill(benchmark::State& state) {
     }
 }
 
+// A bucket fill of the whole empty map with its undo step, against BM_Fill.
+void BM_FillWholeMap(benchmark::State& state) {
+    karvell::Session session;
+    std::uint8_t code = 1;
+    for (auto _ : state) {
+        session.fillCells(0, 0, code);
+        code = code == 1 ? 2 : 1;
+    }
+    state.counters["cells"] = 1024.0 * 1024.0;
+}
+
+// Pasting a 512 x 512 block of a full map and undoing it.
+void BM_PasteLarge(benchmark::State& state) {
+    karvell::Session session;
+    session.setSourcePath(bench::fullLevel().source().string());
+    session.editMap();
+    const karvell::CellBlock block = session.copyCells({0, 0, 512, 512});
+    for (auto _ : state) {
+        session.pasteCells(block, 300, 300);
+        session.undo();
+    }
+}
+
 // A full-screen editor on a full map, zoomed out to state.range(0) pixels a cell.
 void BM_RedrawZoomed(benchmark::State& state) {
     karvell::Session session;
@@ -199,6 +223,8 @@ BENCHMARK(BM_Redraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainBlits)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeMap)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Fill)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FillWholeMap)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PasteLarge)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RedrawZoomed)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UndoReload)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GridCopy)->Unit(benchmark::kMicrosecond);

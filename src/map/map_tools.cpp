@@ -77,11 +77,10 @@ FillArea fillArea(const MapGrid& grid, const SwapTable& table, int x, int y) {
         }
     }
     area.bounds = b;
-    area.mask.assign(static_cast<std::size_t>(b.width()) * b.height(), 0);
+    area.mask.resize(static_cast<std::size_t>(b.width()) * b.height());
     for (int cx = b.left; cx < b.right; ++cx)
-        for (int cy = b.top; cy < b.bottom; ++cy)
-            if (reached[static_cast<std::size_t>(cx) * n + cy])
-                area.mask[static_cast<std::size_t>(cy - b.top) * b.width() + (cx - b.left)] = 1;
+        std::copy_n(reached.begin() + static_cast<std::ptrdiff_t>(cx) * n + b.top, b.height(),
+                    area.mask.begin() + static_cast<std::ptrdiff_t>(cx - b.left) * b.height());
     return area;
 }
 

@@ -26,16 +26,17 @@ Rect clipToMap(Rect r);
 CellBlock copyBlock(const MapGrid& grid, const SwapTable& table, Rect r);
 
 // The cells a bucket fill at (x, y) reaches: the 4-connected area of cells
-// whose saved code equals that cell's, as a mask over `bounds` (row by row,
-// 1 for a reached cell). `bounds` is the area's bounding box; the count is
-// how many cells it holds (0 when (x, y) is outside the map).
+// whose saved code equals that cell's, as a mask over `bounds` (column by
+// column, as the grid stores its cells; 1 for a reached cell). `bounds` is
+// the area's bounding box; the count is how many cells it holds (0 when
+// (x, y) is outside the map).
 struct FillArea {
     Rect bounds;
     std::vector<std::uint8_t> mask;
     std::size_t count = 0;
     bool has(int x, int y) const {
         return x >= bounds.left && x < bounds.right && y >= bounds.top && y < bounds.bottom &&
-               mask[static_cast<std::size_t>(y - bounds.top) * bounds.width() + (x - bounds.left)] != 0;
+               mask[static_cast<std::size_t>(x - bounds.left) * bounds.height() + (y - bounds.top)] != 0;
     }
 };
 FillArea fillArea(const MapGrid& grid, const SwapTable& table, int x, int y);

@@ -529,14 +529,6 @@ bool Session::paintCell(int x, int y, std::uint8_t code) {
 
 namespace {
 
-std::vector<MapGrid::Cell> cellsOf(const MapGrid& grid, const Rect& r) {
-    std::vector<MapGrid::Cell> cells;
-    cells.reserve(static_cast<std::size_t>(r.width()) * r.height());
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) cells.push_back(grid.cell(x, y));
-    return cells;
-}
-
 Rect unite(const Rect& a, const Rect& b) {
     if (a.width() <= 0 || a.height() <= 0) return b;
     if (b.width() <= 0 || b.height() <= 0) return a;
@@ -551,9 +543,9 @@ Report Session::blockStep(const std::string& name, Rect bounds, Edit edit) {
     endStroke();
     bounds = clipToMap(bounds);
     if (bounds.width() <= 0) return {true, name + ": nothing inside the map"};
-    std::vector<MapGrid::Cell> before = cellsOf(grid_, bounds);
+    std::vector<MapGrid::Cell> before = UndoHistory::cellsOf(grid_, bounds);
     edit(grid_);
-    std::vector<MapGrid::Cell> after = cellsOf(grid_, bounds);
+    std::vector<MapGrid::Cell> after = UndoHistory::cellsOf(grid_, bounds);
     if (!history_.recordBlock(name, bounds, std::move(before), std::move(after)))
         return {true, name + " changed nothing"};
     notify([&bounds](SessionObserver& o) { o.cellsChanged(bounds); });
@@ -569,9 +561,18 @@ Report Session::fillCells(int x, int y, std::uint8_t code) {
     const std::string name = "Fill of " + countOf(area.count, "cell", "cells");
     return blockStep(name, area.bounds, [&](MapGrid& grid) {
         const MapGrid::Cell cell = MapGrid::paintedCell(code);
-        for (int cy = area.bounds.top; cy < area.bounds.bottom; ++cy)
-            for (int cx = area.bounds.left; cx < area.bounds.right; ++cx)
-                if (area.has(cx, cy)) grid.setCell(cx, cy, cell);
+        const Rect& b = area.bounds;
+        const std::uint8_t* reached = area.mask.data();
+        std::uint8_t* codes = grid.data();
+        std::uint8_t* painted = grid.paintedData();
+        for (int cx = b.left; cx < b.right; ++cx) {
+            const std::size_t column = static_cast<std::size_t>(cx) * MapGrid::kStride;
+            for (int cy = b.top; cy < b.bottom; ++cy, ++reached)
+                if (*reached) {
+                    codes[column + cy] = cell.code;
+                    painted[column + cy] = cell.painted;
+                }
+        }
     });
 }
 
@@ -580,8 +581,8 @@ Report Session::fillRectangle(Rect cells, std::uint8_t code) {
     const std::size_t count = static_cast<std::size_t>(r.width()) * r.height();
     return blockStep("Rectangle of " + countOf(count, "cell", "cells"), r, [&](MapGrid& grid) {
         const MapGrid::Cell cell = MapGrid::paintedCell(code);
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x) grid.setCell(x, y, cell);
+        for (int x = r.left; x < r.right; ++x)
+            for (int y = r.top; y < r.bottom; ++y) grid.setCell(x, y, cell);
     });
 }
 
@@ -590,8 +591,8 @@ CellBlock Session::copyCells(Rect cells) const { return copyBlock(grid_, table_,
 namespace {
 
 void putBlock(MapGrid& grid, const CellBlock& block, int left, int top) {
-    for (int y = 0; y < block.height; ++y)
-        for (int x = 0; x < block.width; ++x) {
+    for (int x = 0; x < block.width; ++x)
+        for (int y = 0; y < block.height; ++y) {
             const std::uint8_t code = block.at(x, y);
             if (code != 0 && MapGrid::inMap(left + x, top + y))
                 grid.setCell(left + x, top + y, MapGrid::paintedCell(code));
@@ -599,8 +600,8 @@ void putBlock(MapGrid& grid, const CellBlock& block, int left, int top) {
 }
 
 void emptyRect(MapGrid& grid, const Rect& r) {
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) grid.setCell(x, y, {});
+    for (int x = r.left; x < r.right; ++x)
+        for (int y = r.top; y < r.bottom; ++y) grid.setCell(x, y, {});
 }
 
 }  // namespace

@@ -87,15 +87,32 @@ bool UndoHistory::recordBlock(std::string name, Rect bounds, std::vector<MapGrid
     return true;
 }
 
-namespace {
-
-void writeBlock(MapGrid& grid, const Rect& r, const std::vector<MapGrid::Cell>& cells) {
+std::vector<MapGrid::Cell> UndoHistory::cellsOf(const MapGrid& grid, const Rect& r) {
+    std::vector<MapGrid::Cell> cells(static_cast<std::size_t>(r.width()) * r.height());
+    const std::uint8_t* codes = grid.data();
+    const std::uint8_t* painted = grid.paintedData();
     std::size_t i = 0;
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) grid.setCell(x, y, cells[i++]);
+    // Column by column: the grid's own order, read straight through.
+    for (int x = r.left; x < r.right; ++x) {
+        const std::size_t column = static_cast<std::size_t>(x) * MapGrid::kStride;
+        for (int y = r.top; y < r.bottom; ++y, ++i)
+            cells[i] = {codes[column + y], painted[column + y] != 0};
+    }
+    return cells;
 }
 
-}  // namespace
+void UndoHistory::writeCells(MapGrid& grid, const Rect& r, const std::vector<MapGrid::Cell>& cells) {
+    std::uint8_t* codes = grid.data();
+    std::uint8_t* painted = grid.paintedData();
+    std::size_t i = 0;
+    for (int x = r.left; x < r.right; ++x) {
+        const std::size_t column = static_cast<std::size_t>(x) * MapGrid::kStride;
+        for (int y = r.top; y < r.bottom; ++y, ++i) {
+            codes[column + y] = cells[i].code;
+            painted[column + y] = cells[i].code != 0 && cells[i].painted;
+        }
+    }
+}
 
 void UndoHistory::recordReload(PackedGrid before, PackedGrid after, LevelMetadata metadataBefore,
                                LevelMetadata metadataAfter) {
@@ -151,7 +168,7 @@ std::optional<HistoryChange> UndoHistory::undo(MapGrid& grid, LevelMetadata& met
         step.before->unpackInto(grid);
         metadata = step.metadataBefore;
     } else if (!step.blockBefore.empty()) {
-        writeBlock(grid, step.bounds, step.blockBefore);
+        writeCells(grid, step.bounds, step.blockBefore);
     } else {
         for (const CellChange& c : step.cells) grid.setCell(c.x, c.y, c.before);
     }
@@ -165,7 +182,7 @@ std::optional<HistoryChange> UndoHistory::redo(MapGrid& grid, LevelMetadata& met
         step.after->unpackInto(grid);
         metadata = step.metadataAfter;
     } else if (!step.blockAfter.empty()) {
-        writeBlock(grid, step.bounds, step.blockAfter);
+        writeCells(grid, step.bounds, step.blockAfter);
     } else {
         for (const CellChange& c : step.cells) grid.setCell(c.x, c.y, c.after);
     }

@@ -52,10 +52,13 @@ public:
     // nothing adds no step. True when it added one.
     bool endStroke();
     // A tool's edit of a rectangle (a fill, a paste, a move): the rectangle's
-    // cells before and after, row by row, as one step under the tool's name
+    // cells before and after, column by column, as one step under the tool's name
     // ("Fill of 12,345 cells"). An edit that changed nothing adds no step.
     bool recordBlock(std::string name, Rect bounds, std::vector<MapGrid::Cell> before,
                      std::vector<MapGrid::Cell> after);
+    // The cells of a rectangle column by column, and back, as block steps hold them.
+    static std::vector<MapGrid::Cell> cellsOf(const MapGrid& grid, const Rect& r);
+    static void writeCells(MapGrid& grid, const Rect& r, const std::vector<MapGrid::Cell>& cells);
     // A reload also replaces the metadata read with the grid; undo brings it back too.
     void recordReload(PackedGrid before, PackedGrid after, LevelMetadata metadataBefore,
                       LevelMetadata metadataAfter);
@@ -87,7 +90,7 @@ private:
         std::vector<CellChange> cells;  // a stroke, in cell order
         Rect bounds;
         std::optional<PackedGrid> before, after;  // a reload
-        std::vector<MapGrid::Cell> blockBefore, blockAfter;  // a tool's rectangle, row by row
+        std::vector<MapGrid::Cell> blockBefore, blockAfter;  // a tool's rectangle, column by column
         std::string label;  // a tool's own name for the step
         LevelMetadata metadataBefore, metadataAfter;
         std::size_t bytes = 0;
