@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     // Owned by the main window, so that it stays above it.
     auto* table = new TableWindow(session, &form);
     TMapForm editor(session);
+    editor.setToolPanelsShown(true);
     connectWindows(form, *table, editor);
     // Only the main window's closing ends the program.
     editor.setAttribute(Qt::WA_QuitOnClose, false);

@@ -1,5 +1,14 @@
 #include "editor_window/map_form.h"
 
+#include <QActionGroup>
+#include <QDockWidget>
+#include <QPainter>
+#include <QScrollArea>
+#include <QToolBar>
+
+#include "editor_window/tile_palette.h"
+#include "tileset/tile_grid.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -88,6 +97,9 @@ TMapForm::TMapForm(karvell::Session& session, QWidget* parent)
     layout()->activate();
     layoutControls();
 
+    buildTools();
+    ui_.MapImg->setOverlay([this](QPainter& painter) { drawOverlay(painter); });
+
     session_.addObserver(this);
     updateHistoryActions();
     updateZoomActions();
@@ -140,26 +152,35 @@ void TMapForm::showFromEditMap() {
 // The map shows what Save would write now: a new tileset or table shows at once.
 void TMapForm::targetTilesetChanged() {
     tiles_ = karvell::MapTiles(session_.targetTileset());
+    ui_.Palette->setTileset(session_.targetTileset());
+    rebuildOverview();
     redrawmap();
 }
 
 void TMapForm::tableChanged(int) {
+    updateOverview({0, 0, kMapSize, kMapSize});
     redrawmap();
     showPointer();
 }
 
 void TMapForm::pathsChanged() { updateTitle(); }
 
-void TMapForm::cellChanged(int x, int y) { redrawtile(x, y); }
+void TMapForm::cellChanged(int x, int y) {
+    redrawtile(x, y);
+    updateOverview({x, y, x + 1, y + 1});
+}
 
 // "Edit Map" starts the view in the middle of the map and says what it loaded.
 void TMapForm::gridReloaded() {
+    updateOverview({0, 0, kMapSize, kMapSize});
+    selection_ = QRect();
     setView(CellPixels, 512, 512);
     showReport({true, session_.mapLoadReport()});
     updateTitle();
 }
 
 void TMapForm::cellsChanged(const karvell::Rect& cells) {
+    updateOverview(cells);
     if (!EditorActive) return;
     karvell::drawMap(canvas(), session_.grid(), tiles_, view(), cells, &session_.table());
     const int p = CellPixels;
@@ -169,6 +190,7 @@ void TMapForm::cellsChanged(const karvell::Rect& cells) {
 }
 
 void TMapForm::gridReplaced() {
+    updateOverview({0, 0, kMapSize, kMapSize});
     redrawmap();
     showPointer();
 }
@@ -387,7 +409,7 @@ void TMapForm::paint(int x, int y, std::uint8_t code) {
     if (!session_.paintCell(x, y, code)) redrawtile(x, y);
 }
 
-void TMapForm::MapImgMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
+void TMapForm::MapImgMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y) {
     if (!EditorActive) return;
     lastPointer_ = QPoint(x, y);
     if (spaceHeld_ && button == Qt::LeftButton) {
@@ -398,9 +420,15 @@ void TMapForm::MapImgMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, in
         ui_.MapImg->setCursor(Qt::ClosedHandCursor);
         return;
     }
-    session_.beginStroke();
     const QPoint cell = cellAt(x, y);
-    paint(cell.x(), cell.y(), button == Qt::RightButton ? 0 : session_.paintCode());
+    if (drag_ == Drag::None && toolPress(button, modifiers, cell)) {
+        showPointer();
+        return;
+    }
+    session_.beginStroke();
+    drag_ = Drag::Stroke;
+    const bool erase = button == Qt::RightButton || tool_ == Tool::Eraser;
+    paint(cell.x(), cell.y(), erase ? 0 : session_.paintCode());
     showPointer();
 }
 
@@ -412,18 +440,31 @@ void TMapForm::MapImgMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers, 
         return;
     }
     const QPoint cell = cellAt(x, y);
+    if (floating_) {
+        floatingAt_ = cell;
+        ui_.MapImg->update();
+    }
+    if (drag_ == Drag::Rectangle || drag_ == Drag::Selecting || drag_ == Drag::Moving) {
+        toolMove(cell);
+        showPointer();
+        return;
+    }
+    const bool brush = tool_ == Tool::Stamp || tool_ == Tool::Eraser;
     // With both buttons held the cell ends empty.
-    if (buttons & Qt::RightButton)
+    if ((buttons & Qt::RightButton) && brush)
         paint(cell.x(), cell.y(), 0);
-    else if (buttons & Qt::LeftButton)
-        paint(cell.x(), cell.y(), session_.paintCode());
+    else if ((buttons & Qt::LeftButton) && brush)
+        paint(cell.x(), cell.y(), tool_ == Tool::Eraser ? 0 : session_.paintCode());
     else
         redrawtile(cell.x(), cell.y());
     showPointer();
 }
 
-void TMapForm::MapImgMouseUp(Qt::MouseButton, Qt::MouseButtons held, int, int) {
+void TMapForm::MapImgMouseUp(Qt::MouseButton, Qt::MouseButtons held, int x, int y) {
     if (held != Qt::NoButton) return;
+    if (drag_ == Drag::Rectangle || drag_ == Drag::Selecting || drag_ == Drag::Moving)
+        toolRelease(cellAt(x, y));
+    drag_ = Drag::None;
     // The release of the last button ends the stroke: one undo step.
     session_.endStroke();
     if (panning_) {
@@ -481,6 +522,333 @@ bool TMapForm::offerToSave() {
     return false;
 }
 
+void TMapForm::buildTools() {
+    auto* group = new QActionGroup(this);
+    auto tool = [&](const char* name, const QString& text, Qt::Key key, Tool which) {
+        QAction* action = new QAction(text, this);
+        action->setObjectName(name);
+        action->setCheckable(true);
+        action->setShortcut(QKeySequence(key));
+        action->setToolTip(QString("%1 (%2)").arg(QString(text).remove('&'), QKeySequence(key).toString()));
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, which] { setTool(which); });
+        return action;
+    };
+    ui_.StampTool1 = tool("StampTool1", "&Stamp brush", Qt::Key_B, Tool::Stamp);
+    ui_.EraserTool1 = tool("EraserTool1", "&Eraser", Qt::Key_E, Tool::Eraser);
+    ui_.FillTool1 = tool("FillTool1", "Bucket &fill", Qt::Key_F, Tool::Fill);
+    ui_.RectangleTool1 = tool("RectangleTool1", "&Rectangle", Qt::Key_P, Tool::Rectangle);
+    ui_.SelectTool1 = tool("SelectTool1", "Rectangular se&lect", Qt::Key_R, Tool::Select);
+    ui_.PickTool1 = tool("PickTool1", "&Pick", Qt::Key_I, Tool::Pick);
+    ui_.StampTool1->setChecked(true);
+    ui_.ToolBar1 = addToolBar(QStringLiteral("Tools"));
+    ui_.ToolBar1->setObjectName("ToolBar1");
+    ui_.ToolBar1->setMovable(false);
+    ui_.ToolBar1->addActions(group->actions());
+
+    ui_.EditMenu->addSeparator();
+    auto edit = [&](const char* name, const QString& text, const QKeySequence& key, void (TMapForm::*slot)()) {
+        QAction* action = ui_.EditMenu->addAction(text);
+        action->setObjectName(name);
+        action->setShortcut(key);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    ui_.Cut1 = edit("Cut1", "Cu&t", QKeySequence::Cut, &TMapForm::cutSelection);
+    ui_.Copy1 = edit("Copy1", "&Copy", QKeySequence::Copy, &TMapForm::copySelection);
+    ui_.Paste1 = edit("Paste1", "&Paste", QKeySequence::Paste, &TMapForm::startPaste);
+    ui_.Delete1 = edit("Delete1", "&Delete", QKeySequence::Delete, &TMapForm::deleteSelection);
+    ui_.SelectAll1 = edit("SelectAll1", "Select &All", QKeySequence::SelectAll, &TMapForm::selectAll);
+
+    ui_.ViewMenu->addSeparator();
+    ui_.Grid1 = ui_.ViewMenu->addAction(QStringLiteral("&Grid"));
+    ui_.Grid1->setObjectName("Grid1");
+    ui_.Grid1->setCheckable(true);
+    connect(ui_.Grid1, &QAction::toggled, ui_.MapImg, qOverload<>(&QWidget::update));
+
+    ui_.Palette = new TilePalette;
+    ui_.Palette->setTileset(session_.targetTileset());
+    ui_.Palette->setBrush(session_.paintCode());
+    connect(ui_.Palette, &TilePalette::brushChosen, this, [this](int code) {
+        // Only the brush: the table stays as it is.
+        session_.setPaintCode(code);
+        showReport({true, "Brush: code " + std::to_string(code)});
+    });
+    ui_.PaletteDock = new QDockWidget(QStringLiteral("Tiles"), this);
+    ui_.PaletteDock->setObjectName("PaletteDock");
+    ui_.PaletteDock->setWidget(ui_.Palette);
+    ui_.PaletteDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    addDockWidget(Qt::RightDockWidgetArea, ui_.PaletteDock);
+
+    ui_.Overview = new PictureBox;
+    ui_.Overview->setObjectName("Overview");
+    ui_.Overview->setFixedSize(kMapSize, kMapSize);
+    ui_.Overview->setOverlay([this](QPainter& painter) { drawOverviewFrame(painter); });
+    connect(ui_.Overview, &PictureBox::mousePressed, this, &TMapForm::overviewPressed);
+    connect(ui_.Overview, &PictureBox::mouseMoved, this,
+            [this](Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int x, int y) {
+                if (buttons & Qt::LeftButton) overviewPressed(Qt::LeftButton, modifiers, x, y);
+            });
+    auto* scroller = new QScrollArea;
+    scroller->setWidget(ui_.Overview);
+    scroller->setMinimumSize(160, 160);
+    ui_.OverviewDock = new QDockWidget(QStringLiteral("Overview"), this);
+    ui_.OverviewDock->setObjectName("OverviewDock");
+    ui_.OverviewDock->setWidget(scroller);
+    ui_.OverviewDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    addDockWidget(Qt::RightDockWidgetArea, ui_.OverviewDock);
+    // Hidden until asked for: the window keeps the size of its map view.
+    // View has them, and the program shows them (setToolPanelsShown).
+    ui_.ToolBar1->hide();
+    QAction* toolsShown = ui_.ToolBar1->toggleViewAction();
+    toolsShown->setText(QStringLiteral("&Tool Bar"));
+    toolsShown->setObjectName("ToolBar1Shown");
+    ui_.ViewMenu->addAction(toolsShown);
+    ui_.PaletteDock->hide();
+    ui_.OverviewDock->hide();
+    QAction* paletteShown = ui_.PaletteDock->toggleViewAction();
+    paletteShown->setText(QStringLiteral("Tile &Palette"));
+    paletteShown->setObjectName("TilePalette1");
+    paletteShown->setShortcut(QKeySequence(Qt::Key_F2));
+    QAction* overviewShown = ui_.OverviewDock->toggleViewAction();
+    overviewShown->setText(QStringLiteral("&Overview"));
+    overviewShown->setObjectName("Overview1");
+    overviewShown->setShortcut(QKeySequence(Qt::Key_F3));
+    ui_.ViewMenu->addAction(paletteShown);
+    ui_.ViewMenu->addAction(overviewShown);
+    rebuildOverview();
+}
+
+void TMapForm::setToolPanelsShown(bool shown) {
+    ui_.ToolBar1->setVisible(shown);
+    ui_.PaletteDock->setVisible(shown);
+    ui_.OverviewDock->setVisible(shown);
+}
+
+void TMapForm::setTool(Tool tool) {
+    tool_ = tool;
+    QAction* actions[] = {ui_.StampTool1, ui_.EraserTool1, ui_.FillTool1,
+                          ui_.RectangleTool1, ui_.SelectTool1, ui_.PickTool1};
+    actions[static_cast<int>(tool)]->setChecked(true);
+    ui_.MapImg->update();
+}
+
+void TMapForm::paintCodeChanged() {
+    if (ui_.Palette) ui_.Palette->setBrush(session_.paintCode());
+}
+
+void TMapForm::pick(QPoint cell) {
+    if (!karvell::MapGrid::inMap(cell.x(), cell.y())) return;
+    const int code = session_.savedCodeAt(cell.x(), cell.y());
+    session_.setPaintCode(code);
+    showReport({true, "Brush: code " + std::to_string(code) + ", picked at " + std::to_string(cell.x()) +
+                          ", " + std::to_string(cell.y())});
+}
+
+namespace {
+
+QRect spanning(QPoint a, QPoint b) {
+    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                 QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
+karvell::Rect toRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
+}  // namespace
+
+bool TMapForm::toolPress(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint cell) {
+    if (floating_) {
+        // The floating copy goes down where it is; any other button drops it.
+        if (button == Qt::LeftButton) {
+            showReport(session_.pasteCells(clipboard_, floatingAt_.x(), floatingAt_.y()));
+            selection_ = QRect(floatingAt_, QSize(clipboard_.width, clipboard_.height));
+        }
+        floating_ = false;
+        ui_.MapImg->update();
+        return true;
+    }
+    if ((modifiers & Qt::AltModifier) || tool_ == Tool::Pick) {
+        pick(cell);
+        return true;
+    }
+    const int code = button == Qt::RightButton ? 0 : session_.paintCode();
+    switch (tool_) {
+        case Tool::Stamp:
+        case Tool::Eraser:
+        case Tool::Pick: return false;
+        case Tool::Fill:
+            showReport(session_.fillCells(cell.x(), cell.y(), static_cast<std::uint8_t>(code)));
+            return true;
+        case Tool::Rectangle:
+            drag_ = Drag::Rectangle;
+            dragCode_ = code;
+            break;
+        case Tool::Select:
+            if (button != Qt::LeftButton) return true;
+            if (selection_.contains(cell)) {
+                drag_ = Drag::Moving;
+            } else {
+                drag_ = Drag::Selecting;
+                selection_ = QRect(cell, QSize(1, 1));
+            }
+            break;
+    }
+    dragFrom_ = dragTo_ = cell;
+    ui_.MapImg->update();
+    return true;
+}
+
+void TMapForm::toolMove(QPoint cell) {
+    dragTo_ = cell;
+    if (drag_ == Drag::Selecting) selection_ = spanning(dragFrom_, dragTo_) & QRect(0, 0, kMapSize, kMapSize);
+    ui_.MapImg->update();
+}
+
+void TMapForm::toolRelease(QPoint cell) {
+    dragTo_ = cell;
+    const Drag drag = drag_;
+    drag_ = Drag::None;
+    switch (drag) {
+        case Drag::Rectangle:
+            showReport(session_.fillRectangle(toRect(spanning(dragFrom_, dragTo_)),
+                                              static_cast<std::uint8_t>(dragCode_)));
+            break;
+        case Drag::Selecting:
+            selection_ = spanning(dragFrom_, dragTo_) & QRect(0, 0, kMapSize, kMapSize);
+            showReport({true, "Selected " + std::to_string(selection_.width()) + " \u00D7 " +
+                                  std::to_string(selection_.height()) + " cells"});
+            break;
+        case Drag::Moving: {
+            const QPoint by = dragTo_ - dragFrom_;
+            if (!by.isNull()) {
+                showReport(session_.moveCells(toRect(selection_), selection_.left() + by.x(),
+                                              selection_.top() + by.y()));
+                selection_.translate(by);
+            }
+            break;
+        }
+        default: break;
+    }
+    ui_.MapImg->update();
+}
+
+void TMapForm::copySelection() {
+    if (selection_.isEmpty()) {
+        showReport({false, "Nothing to copy: select cells first (R)"});
+        return;
+    }
+    clipboard_ = session_.copyCells(toRect(selection_));
+    showReport({true, "Copied " + std::to_string(clipboard_.width) + " \u00D7 " +
+                          std::to_string(clipboard_.height) + " cells"});
+}
+
+void TMapForm::cutSelection() {
+    if (selection_.isEmpty()) {
+        showReport({false, "Nothing to cut: select cells first (R)"});
+        return;
+    }
+    clipboard_ = session_.copyCells(toRect(selection_));
+    showReport(session_.eraseCells(toRect(selection_), "Cut"));
+}
+
+void TMapForm::deleteSelection() {
+    if (selection_.isEmpty()) return;
+    showReport(session_.eraseCells(toRect(selection_), "Delete"));
+}
+
+void TMapForm::startPaste() {
+    if (clipboard_.empty()) {
+        showReport({false, "Nothing to paste: copy cells first"});
+        return;
+    }
+    floating_ = true;
+    floatingAt_ = lastPointer_ ? cellAt(lastPointer_->x(), lastPointer_->y()) : QPoint(ViewLeft, ViewTop);
+    showReport({true, "Click to place the copy; Escape drops it"});
+    ui_.MapImg->update();
+}
+
+void TMapForm::selectAll() {
+    selection_ = QRect(0, 0, kMapSize, kMapSize);
+    ui_.MapImg->update();
+}
+
+QRect TMapForm::cellsToPixels(const QRect& cells) const {
+    const int p = CellPixels;
+    return QRect((cells.left() - ViewLeft) * p, (cells.top() - ViewTop) * p, cells.width() * p,
+                 cells.height() * p);
+}
+
+void TMapForm::drawOverlay(QPainter& painter) {
+    if (!EditorActive) return;
+    const int p = CellPixels;
+    if (ui_.Grid1->isChecked() && p >= karvell::kActualCellPixels) {
+        painter.setPen(QColor(255, 255, 255, 60));
+        for (int x = 0; x <= ui_.MapImg->width(); x += p) painter.drawLine(x, 0, x, ui_.MapImg->height());
+        for (int y = 0; y <= ui_.MapImg->height(); y += p) painter.drawLine(0, y, ui_.MapImg->width(), y);
+    }
+    auto frame = [&](const QRect& cells, const QColor& colour) {
+        const QRect r = cellsToPixels(cells).adjusted(0, 0, -1, -1);
+        painter.setPen(QPen(Qt::black, 1));
+        painter.drawRect(r);
+        painter.setPen(QPen(colour, 1, Qt::DashLine));
+        painter.drawRect(r);
+    };
+    if (drag_ == Drag::Rectangle) frame(spanning(dragFrom_, dragTo_), Qt::yellow);
+    if (!selection_.isEmpty()) {
+        QRect shown = selection_;
+        if (drag_ == Drag::Moving) shown.translate(dragTo_ - dragFrom_);
+        frame(shown, Qt::white);
+    }
+    if (floating_) frame(QRect(floatingAt_, QSize(clipboard_.width, clipboard_.height)), Qt::cyan);
+}
+
+void TMapForm::rebuildOverview() {
+    // Each code's colour: its tile's average, grey for codes without a picture.
+    const karvell::Image& tiles = session_.targetTileset();
+    overviewColours_.fill(qRgb(128, 128, 128));
+    overviewColours_[0] = qRgb(0, 0, 0);
+    for (int code = 1; code <= karvell::kTileCount; ++code) {
+        const karvell::Rect r = karvell::TileRect(code);
+        if (r.right > tiles.width() || r.bottom > tiles.height()) continue;
+        long red = 0, green = 0, blue = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                const karvell::Rgb c = tiles.pixel(x, y);
+                red += c.r;
+                green += c.g;
+                blue += c.b;
+            }
+        const long n = static_cast<long>(r.width()) * r.height();
+        overviewColours_[static_cast<std::size_t>(code)] =
+            qRgb(static_cast<int>(red / n), static_cast<int>(green / n), static_cast<int>(blue / n));
+    }
+    overview_ = QImage(kMapSize, kMapSize, QImage::Format_RGB32);
+    updateOverview({0, 0, kMapSize, kMapSize});
+}
+
+void TMapForm::updateOverview(const karvell::Rect& cells) {
+    if (overview_.isNull()) return;
+    const karvell::MapGrid& grid = session_.grid();
+    const karvell::SwapTable& table = session_.table();
+    for (int y = cells.top; y < cells.bottom; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(overview_.scanLine(y));
+        for (int x = cells.left; x < cells.right; ++x) line[x] = overviewColours_[grid.savedCode(x, y, table)];
+    }
+    ui_.Overview->setPicture(overview_);
+}
+
+void TMapForm::drawOverviewFrame(QPainter& painter) {
+    painter.setPen(QPen(Qt::yellow, 1));
+    painter.drawRect(ViewLeft, ViewTop, std::max(1, ViewCols) - 1, std::max(1, ViewRows) - 1);
+}
+
+void TMapForm::overviewPressed(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
+    if (button != Qt::LeftButton) return;
+    // The clicked cell becomes the view's top-left corner.
+    scrollTo(x, y);
+    ui_.Overview->update();
+}
+
 void TMapForm::Undo1Click() { showReport(session_.undo()); }
 
 void TMapForm::Redo1Click() { showReport(session_.redo()); }
@@ -516,6 +884,14 @@ void TMapForm::keyPressEvent(QKeyEvent* event) {
     const int pageY = std::max(1, ui_.MapImg->height() / CellPixels);
     const int left = ViewLeft, top = ViewTop;
     switch (event->key()) {
+        case Qt::Key_Escape:
+            // Drops a floating copy first, then the selection.
+            if (floating_)
+                floating_ = false;
+            else
+                selection_ = QRect();
+            ui_.MapImg->update();
+            break;
         case Qt::Key_Left: scrollTo(left - 1, top); break;
         case Qt::Key_Right: scrollTo(left + 1, top); break;
         case Qt::Key_Up: scrollTo(left, top - 1); break;

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QMainWindow>
 
+#include <array>
 #include <optional>
 
 #include "map/map_render.h"
@@ -10,6 +11,9 @@
 #include "widgets/question.h"
 
 class QAction;
+class QDockWidget;
+class QToolBar;
+class TilePalette;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -43,7 +47,34 @@ public:
         QAction* ZoomOut1 = nullptr;
         QAction* ActualSize1 = nullptr;
         QAction* WholeMap1 = nullptr;
+        QAction* Grid1 = nullptr;
+        QAction* Cut1 = nullptr;
+        QAction* Copy1 = nullptr;
+        QAction* Paste1 = nullptr;
+        QAction* Delete1 = nullptr;
+        QAction* SelectAll1 = nullptr;
+        QToolBar* ToolBar1 = nullptr;
+        QAction* StampTool1 = nullptr;
+        QAction* EraserTool1 = nullptr;
+        QAction* FillTool1 = nullptr;
+        QAction* RectangleTool1 = nullptr;
+        QAction* SelectTool1 = nullptr;
+        QAction* PickTool1 = nullptr;
+        QDockWidget* PaletteDock = nullptr;
+        TilePalette* Palette = nullptr;
+        QDockWidget* OverviewDock = nullptr;
+        PictureBox* Overview = nullptr;
     };
+    // The editing tools, as Tiled users know them.
+    enum class Tool { Stamp, Eraser, Fill, Rectangle, Select, Pick };
+    Tool tool() const { return tool_; }
+    // The selected cells (left, top, width, height); empty when none.
+    QRect selection() const { return selection_; }
+    // Whether a pasted copy follows the pointer, waiting for a click.
+    bool pasteFloating() const { return floating_; }
+    // The tool bar, the tile palette and the overview beside the map (View >
+    // "Tool Bar", "Tile Palette", "Overview"): the program shows them.
+    void setToolPanelsShown(bool shown);
     const Ui& ui() const { return ui_; }
 
     // The view: the map cell at the top-left corner, whole cells of the client
@@ -143,6 +174,26 @@ private:
     void showPointer();
     void updateHistoryActions();
     void updateZoomActions();
+    void buildTools();
+    void setTool(Tool tool);
+    // Press, move and release for the tools other than the stamp and eraser strokes.
+    bool toolPress(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint cell);
+    void toolMove(QPoint cell);
+    void toolRelease(QPoint cell);
+    void pick(QPoint cell);
+    void copySelection();
+    void cutSelection();
+    void deleteSelection();
+    void startPaste();
+    void selectAll();
+    void drawOverlay(QPainter& painter);
+    // The overview: one pixel a cell, and the view's rectangle over it.
+    void rebuildOverview();
+    void updateOverview(const karvell::Rect& cells);
+    void drawOverviewFrame(QPainter& painter);
+    void overviewPressed(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y);
+    QRect cellsToPixels(const QRect& cells) const;
+    void paintCodeChanged() override;
 
     void targetTilesetChanged() override;
     void tableChanged(int source) override;
@@ -174,4 +225,16 @@ private:
     int panLeft_ = 0, panTop_ = 0;
     // Wheel turns not yet a whole notch (touchpads send small ones).
     int wheelRestX_ = 0, wheelRestY_ = 0, zoomRest_ = 0;
+    Tool tool_ = Tool::Stamp;
+    enum class Drag { None, Stroke, Rectangle, Selecting, Moving };
+    Drag drag_ = Drag::None;
+    QPoint dragFrom_, dragTo_;  // cells
+    int dragCode_ = 0;
+    QRect selection_;
+    // Copies live as long as the window: a paste may go into a map loaded later.
+    karvell::CellBlock clipboard_;
+    bool floating_ = false;
+    QPoint floatingAt_;  // the cell under the copy's top-left corner
+    std::array<QRgb, 256> overviewColours_{};
+    QImage overview_;
 };

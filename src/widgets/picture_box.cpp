@@ -36,6 +36,11 @@ void PictureBox::setCursorCell(QPoint cell) {
 void PictureBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (!picture_.isNull()) painter.drawImage(QPoint(0, 0), picture_);
+    if (overlay_) {
+        painter.save();
+        overlay_(painter);
+        painter.restore();
+    }
     if (picksCells() && hasFocus()) {
         // Dashes of black on white show on any tile.
         const QRect cell(cursor_.x() * cellSize_, cursor_.y() * cellSize_, cellSize_ - 1, cellSize_ - 1);

@@ -3,6 +3,10 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
+
+class QPainter;
+
 // Shows its own image unscaled from the top-left corner, clipped to the box,
 // and reports presses and moves in its own pixel coordinates. Both windows use it.
 class PictureBox : public QWidget {
@@ -23,6 +27,9 @@ public:
     void setCellCursor(int cellSize, int columns, int rows);
     QPoint cursorCell() const { return cursor_; }
     void setCursorCell(QPoint cell);
+    // Drawn over the picture on every paint (marks that are not part of it:
+    // a selection, a grid, a preview).
+    void setOverlay(std::function<void(QPainter&)> overlay) { overlay_ = std::move(overlay); }
 
 signals:
     void mousePressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
@@ -47,4 +54,5 @@ private:
     int columns_ = 0;
     int rows_ = 0;
     QPoint cursor_;
+    std::function<void(QPainter&)> overlay_;
 };

@@ -63,7 +63,7 @@ protected:
         MapForm = new TMapForm(session_);
         connectWindows(*Form1, *Table, *MapForm);
         // Questions are answered from `answers`; one nobody expected fails the test.
-        MapForm->setAsker([this](QWidget*, const Question& question) {
+        const Asker asker = [this](QWidget*, const Question& question) {
             asked.push_back(question.text);
             if (answers.empty()) {
                 ADD_FAILURE() << "unexpected question: " << question.text.toStdString();
@@ -72,7 +72,9 @@ protected:
             const int answer = answers.front();
             answers.erase(answers.begin());
             return answer;
-        });
+        };
+        MapForm->setAsker(asker);
+        Form1->setAsker(asker);
         session_.setTargetTileset(karvell::Image());
     }
 

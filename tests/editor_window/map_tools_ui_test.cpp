@@ -1,0 +1,160 @@
+// The editor's tools through the window: the palette, Pick, fill, rectangle,
+// selection with copy, paste and move, and the overview.
+
+#include <QAction>
+#include <QDockWidget>
+#include <QTest>
+
+#include "editor_window/tile_palette.h"
+#include "map_form_fixture.h"
+
+namespace karvell::test {
+namespace {
+
+class EditorToolsTest : public MapEditorTest {
+protected:
+    void SetUp() override {
+        MapEditorTest::SetUp();
+        useTileset();
+        openEditor();
+    }
+    QWidget* box() const { return MapForm->ui().MapImg; }
+    // The middle of a cell in the picture box at the current scale.
+    QPoint at(int x, int y) const {
+        const int p = MapForm->cellPixels();
+        return {p * (x - MapForm->viewLeft()) + p / 2, p * (y - MapForm->viewTop()) + p / 2};
+    }
+    void click(int x, int y, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::mouseClick(box(), Qt::LeftButton, modifiers, at(x, y));
+    }
+    void drag(QPoint from, QPoint to) {
+        QTest::mousePress(box(), Qt::LeftButton, Qt::NoModifier, at(from.x(), from.y()));
+        sendMove(box(), at(to.x(), to.y()), Qt::LeftButton);
+        QTest::mouseRelease(box(), Qt::LeftButton, Qt::NoModifier, at(to.x(), to.y()));
+    }
+};
+
+TEST_F(EditorToolsTest, ThePaletteChoosesTheBrushAndLeavesTheTableAlone) {
+    session_.setTableEntry(5, 9, false);
+    const SwapTable table = session_.table();
+    MapForm->setToolPanelsShown(true);
+    TilePalette* palette = MapForm->ui().Palette;
+    QTest::mouseClick(palette, Qt::LeftButton, Qt::NoModifier, TilePalette::cellOrigin(170) + QPoint(5, 5));
+    EXPECT_EQ(session_.paintCode(), 170);
+    EXPECT_EQ(palette->brush(), 170);
+    EXPECT_EQ(session_.table(), table);
+    click(520, 520);
+    EXPECT_EQ(session_.grid().at(520, 520), 170);
+    // The main window's target box still sets the brush, and the palette follows.
+    setTargetCode("42");
+    EXPECT_EQ(palette->brush(), 42);
+}
+
+TEST_F(EditorToolsTest, PickTakesTheSavedCodeUnderThePointer) {
+    session_.paintCell(515, 516, 33);
+    click(515, 516, Qt::AltModifier);
+    EXPECT_EQ(session_.paintCode(), 33);
+    EXPECT_EQ(session_.grid().countNonEmpty(), 1u);  // Alt+click paints nothing
+    MapForm->ui().PickTool1->trigger();
+    click(600, 600);  // an empty cell
+    EXPECT_EQ(session_.paintCode(), 0);
+}
+
+TEST_F(EditorToolsTest, FillAndRectangleAreOneStepEach) {
+    for (int x = 510; x <= 520; ++x) session_.paintCell(x, 515, 5);  // a line across
+    session_.setPaintCode(7);
+    MapForm->ui().RectangleTool1->trigger();
+    drag({522, 520}, {520, 518});  // dragged up and left: the same rectangle
+    for (int x = 520; x <= 522; ++x)
+        for (int y = 518; y <= 520; ++y) EXPECT_EQ(session_.grid().at(x, y), 7) << x << "," << y;
+    EXPECT_EQ(MapForm->ui().Undo1->text(), "Undo Rectangle of 9 cells");
+
+    MapForm->ui().FillTool1->trigger();
+    session_.setPaintCode(5);
+    click(515, 515);  // the line already holds 5: nothing happens
+    EXPECT_EQ(MapForm->ui().Undo1->text(), "Undo Rectangle of 9 cells");
+    session_.setPaintCode(9);
+    click(515, 515);
+    EXPECT_EQ(session_.grid().at(510, 515), 9);
+    EXPECT_EQ(session_.grid().at(520, 515), 9);
+    EXPECT_EQ(MapForm->ui().Undo1->text(), "Undo Fill of 11 cells");
+    MapForm->ui().Undo1->trigger();
+    EXPECT_EQ(session_.grid().at(510, 515), 5);
+}
+
+// Copy, then paste where the pointer is, at every scale the paste can be aimed at.
+TEST_F(EditorToolsTest, APasteLandsWhereThePointerIsAtEveryScale) {
+    session_.paintCell(512, 512, 11);
+    session_.paintCell(513, 513, 12);
+    MapForm->ui().SelectTool1->trigger();
+    drag({512, 512}, {513, 513});
+    EXPECT_EQ(MapForm->selection(), QRect(512, 512, 2, 2));
+    MapForm->ui().Copy1->trigger();
+    for (const int pixels : {16, 32, 8, 4}) {
+        SCOPED_TRACE(pixels);
+        MapForm->zoomTo(pixels, QPoint(0, 0));
+        MapForm->scrollTo(500, 500);
+        const QPoint target(520, 507);
+        sendMove(box(), at(target.x(), target.y()), Qt::NoButton);
+        MapForm->ui().Paste1->trigger();
+        ASSERT_TRUE(MapForm->pasteFloating());
+        sendMove(box(), at(target.x(), target.y()), Qt::NoButton);
+        click(target.x(), target.y());
+        EXPECT_FALSE(MapForm->pasteFloating());
+        EXPECT_EQ(session_.grid().at(520, 507), 11);
+        EXPECT_EQ(session_.grid().at(521, 508), 12);
+        EXPECT_EQ(MapForm->ui().Undo1->text(), "Undo Paste");
+        MapForm->ui().Undo1->trigger();
+        EXPECT_EQ(session_.grid().countNonEmpty(), 2u);
+    }
+}
+
+TEST_F(EditorToolsTest, EscapeDropsAFloatingPaste) {
+    session_.paintCell(512, 512, 11);
+    MapForm->ui().SelectTool1->trigger();
+    click(512, 512);
+    MapForm->ui().Copy1->trigger();
+    MapForm->ui().Paste1->trigger();
+    ASSERT_TRUE(MapForm->pasteFloating());
+    QTest::keyClick(box(), Qt::Key_Escape);
+    EXPECT_FALSE(MapForm->pasteFloating());
+    click(520, 520);
+    EXPECT_EQ(session_.grid().countNonEmpty(), 1u);
+}
+
+TEST_F(EditorToolsTest, DraggingInsideTheSelectionMovesItAsOneStep) {
+    session_.paintCell(512, 512, 11);
+    session_.paintCell(514, 513, 12);
+    const MapGrid before = session_.grid();
+    MapForm->ui().SelectTool1->trigger();
+    drag({512, 512}, {514, 513});
+    drag({513, 512}, {516, 514});  // by (3, 2)
+    EXPECT_EQ(session_.grid().at(515, 514), 11);
+    EXPECT_EQ(session_.grid().at(517, 515), 12);
+    EXPECT_EQ(session_.grid().countNonEmpty(), 2u);
+    EXPECT_EQ(MapForm->selection(), QRect(515, 514, 3, 2));
+    EXPECT_EQ(MapForm->ui().Undo1->text(), "Undo Move");
+    MapForm->ui().Undo1->trigger();
+    EXPECT_EQ(session_.grid(), before);
+
+    // Cut and Delete are steps of their own too.
+    MapForm->ui().SelectAll1->trigger();
+    MapForm->ui().Cut1->trigger();
+    EXPECT_EQ(session_.grid().countNonEmpty(), 0u);
+    EXPECT_EQ(MapForm->ui().Undo1->text(), "Undo Cut");
+}
+
+TEST_F(EditorToolsTest, AClickOnTheOverviewMovesTheView) {
+    MapForm->setToolPanelsShown(true);
+    QTest::mouseClick(MapForm->ui().Overview, Qt::LeftButton, Qt::NoModifier, QPoint(100, 200));
+    EXPECT_EQ(MapForm->viewLeft(), 100);
+    EXPECT_EQ(MapForm->viewTop(), 200);
+    // The overview shows the map: a painted cell in its tile's colour, the rest black.
+    session_.paintCell(300, 301, 20);
+    const QImage overview = MapForm->ui().Overview->picture();
+    EXPECT_NE(overview.pixel(300, 301) & 0xFFFFFF, 0u);
+    EXPECT_EQ(overview.pixel(301, 301) & 0xFFFFFF, 0u);
+}
+
+}  // namespace
+}  // namespace karvell::test
