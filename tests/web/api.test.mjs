@@ -160,11 +160,12 @@ describe('failures say what the core says and change nothing', () => {
     const text = new TextEncoder().encode('This is a note, not a level.\n');
     const damaged = readLevel('duelpub.lvl').slice(0, 100);
     fs.writeFileSync(tmp.file('damaged.lvl'), damaged);
-    for (const [name, bytes, reason] of [['notes.lvl', text, 'it has no tileset image'], ['damaged.lvl', damaged, 'it ends inside its colour table']]) {
-      const opened = session.openSource(name, bytes);
-      assert.equal(opened.ok, false);
-      assert.equal(opened.text, `Cannot read a tileset from "${name}": ${reason}`);
-    }
+    // A file without a tileset is taken as a level; what is odd about it is said.
+    const notes = session.openSource('notes.lvl', text);
+    assert.deepEqual([notes.ok, notes.text], [true, 'notes.lvl has no tileset: the tilesets stay as they were; 7 of 7 records lie outside the map; is this a level?']);
+    const opened = session.openSource('damaged.lvl', damaged);
+    assert.equal(opened.ok, false);
+    assert.equal(opened.text, 'Cannot read a tileset from "damaged.lvl": it ends inside its colour table');
     // karvell-cli says the same of the damaged level.
     const said = (...args) => execFileSync('sh', ['-c', '"$@" 2>&1 || true', 'sh', process.env.KARVELL_CLI || `${root}/build/test/karvell-cli`, ...args], { encoding: 'utf8' });
     assert.match(said('swap', tmp.file('damaged.lvl'), '-o', tmp.file('never.lvl')),
