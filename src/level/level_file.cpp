@@ -84,9 +84,15 @@ LevelHead readLevelHead(const std::filesystem::path& path) {
         head.tileset = std::move(read.image);
     } catch (const KarvellError&) {
         // Only a file that does not start "BM" has no tileset; the rest keep the reader's reason.
-        BufferedReader probe(path, kSourceWhat);
-        std::uint8_t bytes[2] = {0, 0};
-        if (probe.read(bytes, 2) != 2 || (bytes[0] == 'B' && bytes[1] == 'M')) throw;
+        bool noTileset = false;
+        try {
+            BufferedReader probe(path, kSourceWhat);
+            std::uint8_t bytes[2] = {0, 0};
+            noTileset = probe.read(bytes, 2) == 2 && !(bytes[0] == 'B' && bytes[1] == 'M');
+        } catch (const KarvellError&) {
+            // A file that cannot be opened: the tileset reader's message says so.
+        }
+        if (!noTileset) throw;
     }
     try {
         LevelReader reader(path);

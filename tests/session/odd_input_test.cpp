@@ -110,5 +110,17 @@ TEST(OddInputTarget, ATargetLevelWithoutTilesetKeepsTheTargetTileset) {
     EXPECT_EQ(session.targetTileset(), before);
 }
 
+// Telling a level without a tileset from a missing file must not change what a missing file says.
+TEST(OddInputTarget, AMissingSourceIsNamedAsBefore) {
+    test::TempDir dir;
+    const std::string level = (dir / "gone.lvl").string();
+    Session session;
+
+    const Report report = session.acceptSourceLevel(level);
+
+    EXPECT_FALSE(report.ok);
+    EXPECT_EQ(report.text.rfind("Cannot open tileset \"" + level + "\": ", 0), 0u) << report.text;
+}
+
 }  // namespace
 }  // namespace karvell
