@@ -54,7 +54,8 @@ describe('swap', () => {
   test('a level without a tileset keeps none, as karvell-cli swap without --tileset', () => {
     const session = new core.KarvellSession();
     const opened = session.openSource('smallmap.lvl', readLevel('smallmap.lvl'));
-    assert.equal(opened.ok, false); // no tileset to load into the pickers: said, not fatal
+    // No tileset to load into the pickers: said as a fact, not as a failure.
+    assert.deepEqual([opened.ok, opened.text], [true, 'smallmap.lvl has no tileset: the tilesets stay as they were']);
     const outcome = session.swap();
     assert.equal(outcome.ok, true, outcome.text);
     cli('swap', level('smallmap.lvl'), '-o', tmp.file('smallmap.lvl'));
