@@ -584,7 +584,7 @@ TEST_F(SwapCommandTest, FailuresAreReportedAndWriteNothing) {
         if (row.exact) {
             EXPECT_EQ(form_->statusText(), row.status);
         } else {
-            EXPECT_TRUE(form_->statusText().startsWith(QString::fromStdString(row.status)))
+            EXPECT_TRUE(form_->statusText().startsWith(row.status))
                 << form_->statusText().toStdString();
             const std::filesystem::path named =
                 row.source.filename() == "missing.lvl" ? row.source : row.target;
