@@ -89,6 +89,38 @@ std::vector<RecordBytes> readLevelRecords(const std::filesystem::path& path) {
     return records;
 }
 
+void writeOddInput(OddInput input, const std::filesystem::path& path) {
+    std::vector<std::uint8_t> bytes;
+    switch (input) {
+        case OddInput::CutTileset:
+            bytes = readBytes(levelsDir() / "hockey.lvl");
+            bytes.resize(30000);
+            break;
+        case OddInput::TextFile: {
+            const std::string text = "Notes for the next map: x\n";
+            bytes.assign(text.begin(), text.end());
+            break;
+        }
+        case OddInput::RenamedBmp:
+            // 24 bits per pixel, two rows of 6 bytes and 2 of padding; the size field is the file's.
+            bytes = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,
+                     40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0,
+                     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+            bytes.resize(70, 0x80);
+            break;
+        case OddInput::RecordsOutside:
+            bytes = readBytes(levelsDir() / "hockey.lvl");
+            for (const RecordBytes& record :
+                 {encodeRecord(2000, 10, 1), encodeRecord(10, 3000, 2), encodeRecord(4095, 4095, 3)})
+                bytes.insert(bytes.end(), record.begin(), record.end());
+            break;
+        case OddInput::NoTileset:
+            bytes = readBytes(levelsDir() / "smallmap.lvl");
+            break;
+    }
+    writeBytes(path, bytes);
+}
+
 std::filesystem::path levelsDir() { return KARVELL_LEVELS_DIR; }
 std::filesystem::path sourceDir() { return KARVELL_SOURCE_DIR; }
 

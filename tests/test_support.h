@@ -35,6 +35,16 @@ bool createSymlink(const std::filesystem::path& target, const std::filesystem::p
 // Every complete record of a level, in file order, as its four bytes.
 std::vector<RecordBytes> readLevelRecords(const std::filesystem::path& path);
 
+// Files a user may take for levels, each odd in its own way.
+enum class OddInput {
+    CutTileset,      // hockey.lvl's first 30,000 bytes: cut inside its tileset's pixels
+    TextFile,        // a line of text: 6 records, 5 of them outside the map
+    RenamedBmp,      // a 2 x 2 BMP picture: a tileset and no records
+    RecordsOutside,  // hockey.lvl with 3 records past the map's edges appended
+    NoTileset,       // smallmap.lvl: records from the first byte, a level all the same
+};
+void writeOddInput(OddInput input, const std::filesystem::path& path);
+
 // The real level files shared with the project (read-only).
 std::filesystem::path levelsDir();
 std::vector<std::filesystem::path> realLevels();

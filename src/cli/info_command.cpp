@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "cli/level_info.h"
+#include "cli/messages.h"
 #include "common/text.h"
 
 namespace karvell::cli {
@@ -15,6 +16,7 @@ int runInfoCommand(const InfoOptions& options) {
     for (const std::string& path : options.levels) {
         try {
             const LevelInfo info = inspectLevel(path);
+            printWarnings(path, info.warnings);
             if (options.json) {
                 all.push_back(infoJson(info));
             } else {

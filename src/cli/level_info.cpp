@@ -29,10 +29,12 @@ std::string compressionName(std::uint32_t value) {
     }
 }
 
-TilesetInfo describeTileset(const std::filesystem::path& path) {
+TilesetInfo describeTileset(const std::filesystem::path& path, Warnings& warnings) {
     TilesetInfo info;
     try {
-        const Image image = loadBmp(path);
+        const BmpRead read = readBmp(path);
+        warnings = read.warnings();
+        const Image& image = read.image;
         info.width = image.width();
         info.height = image.height();
         info.bitsPerPixel = image.bitsPerPixel();
@@ -129,10 +131,14 @@ LevelInfo inspectLevel(const std::string& path) {
     });
     std::error_code ec;
     info.bytes = std::filesystem::file_size(file, ec);
-    if (reader.hadTileset()) info.tileset = describeTileset(file);
+    if (reader.hadTileset()) info.tileset = describeTileset(file, info.warnings);
     info.metadata = summarizeMetadata(reader.metadata());
     for (const DamagedPart& part : reader.metadata().outcome.damaged)
         if (part.name == kRecordsPart) info.recordsNote = part.note;
+    // Records past the end are named by the note; a tileset without records is then no surprise.
+    for (Warning& warning :
+         recordWarnings(info.records, info.outsideMap, reader.hadTileset() && info.recordsNote.empty(), false))
+        info.warnings.push_back(std::move(warning));
     return info;
 }
 
@@ -208,6 +214,9 @@ nlohmann::json infoJson(const LevelInfo& info) {
                            {"count", info.codes[code]}});
     level["largeObjects"] = objects;
     level["metadata"] = metadataJson(info.metadata);
+    nlohmann::json warnings = nlohmann::json::array();
+    for (const Warning& warning : info.warnings) warnings.push_back(warning.text);
+    level["warnings"] = warnings;
     return level;
 }
 

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/level_metadata.h"
+#include "common/warning.h"
 
 namespace karvell::cli {
 
@@ -29,6 +30,8 @@ struct LevelInfo {
     std::string recordsNote;  // why a level has no records that it seems to have
     std::array<std::uint64_t, 256> codes{};
     std::optional<MetadataSummary> metadata;  // absent: the level has no extended-level section
+    // What swap would warn of: its tileset cut short, records outside the map.
+    Warnings warnings;
 };
 
 // Reads a level as both readers walk it. Throws KarvellError when the

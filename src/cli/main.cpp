@@ -1,9 +1,11 @@
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef __GLIBC__
@@ -59,10 +61,82 @@ level from its own tileset, as Swap > "Match tiles by picture" does.
 name and renamed over its target only once complete, so a failure leaves every
 file as it was. A batch goes on past a failing level, names it on standard
 error, and ends with a summary ("Swapped 1,323 levels, 3 failed, in 4.2 s"); on
-a terminal a progress line shows how far it is. A level whose metadata is
-damaged, or could not all come along, is written with a warning that says what. Two sources with the same file
+a terminal a progress line shows how far it is. Two sources with the same file
 name in one --out-dir, and an output that is a source without --in-place, are
-refused before anything is written.)";
+refused before anything is written.
+
+Odd inputs are written with a warning on standard error that says what: a
+tileset cut short (its missing rows read as black), records outside the map
+(most of them: "is this a level?"), a tileset and no tiles, metadata damaged or
+lost on the way. --strict makes each warning a failure of that level: it is
+not written, and the exit status is 1.)";
+
+// Checked before the conversion, whose own message ("Could not convert") does not say why.
+const CLI::Validator wholeNumber(
+    [](std::string& value) {
+        const bool digits = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+        return digits ? std::string() : value + " is not a number";
+    },
+    "");
+
+// How many single-character edits turn one text into the other.
+std::size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The option of `command` nearest to what was typed. The window's words
+// count as their option's: "Turn right" is --rotate right there.
+std::string closestOption(const CLI::App& command, const std::string& typed) {
+    static const std::pair<const char*, const char*> kWindowWords[] = {
+        {"--turn", "--rotate"}, {"--flip", "--mirror"}, {"--tiles", "--tileset"}, {"--threads", "--jobs"}};
+    const std::string name = typed.substr(0, typed.find('='));
+    for (const auto& [word, option] : kWindowWords)
+        if (name == word && command.get_option_no_throw(option)) return option;
+    std::string best;
+    std::size_t bestDistance = 0;
+    for (const CLI::Option* option : command.get_options()) {
+        std::vector<std::string> names;
+        for (const std::string& l : option->get_lnames()) names.push_back("--" + l);
+        for (const std::string& s : option->get_snames()) names.push_back("-" + s);
+        for (const std::string& candidate : names) {
+            const std::size_t distance = editDistance(name, candidate);
+            if (best.empty() || distance < bestDistance) {
+                best = candidate;
+                bestDistance = distance;
+            }
+        }
+    }
+    return best;
+}
+
+// CLI11's message, after the program's name, with the closest option named
+// for each unknown one.
+std::string parseErrorMessage(const CLI::App& app, const CLI::ParseError& error) {
+    std::string message = error.what();
+    if (dynamic_cast<const CLI::ExtrasError*>(&error)) {
+        const std::vector<CLI::App*> chosen = app.get_subcommands();
+        const CLI::App& command = chosen.empty() ? app : *chosen.front();
+        std::vector<std::string> extras = command.remaining();
+        if (extras.empty()) extras = app.remaining();
+        for (const std::string& extra : extras) {
+            if (extra.size() < 2 || extra[0] != '-') continue;
+            const std::string closest = closestOption(command, extra);
+            if (!closest.empty()) message += "; the closest option to " + extra + " is " + closest;
+        }
+    }
+    return message;
+}
 
 void addSwap(CLI::App& app, SwapOptions& options, Command& command) {
     CLI::App* swap = app.add_subcommand("swap", "Re-tile levels as \"Swap tiles!\" does");
@@ -88,11 +162,13 @@ void addSwap(CLI::App& app, SwapOptions& options, Command& command) {
         ->allow_extra_args(false)
         ->take_all();
     swap->add_option("--jobs", options.jobs, "Levels swapped at once (default: one a processor core)")
+        ->check(wholeNumber)
         ->check(CLI::Range(1u, 1024u).description(""))
         ->type_name("N");
     swap->add_flag("--in-place", options.inPlace,
                    "Allow writing over sources; alone, replaces each one");
     swap->add_flag("-q,--quiet", options.quiet, "No progress line and no summary, only errors");
+    swap->add_flag("--strict", options.strict, "A level with a warning fails and is not written");
     swap->footer(kSwapDetails);
     swap->callback([&] {
         command = [&options] {
@@ -192,8 +268,13 @@ int main(int argc, char** argv) {
 
     try {
         app.parse(static_cast<int>(argumentPointers.size()), argumentPointers.data());
+    } catch (const CLI::Success& e) {
+        // --help and --version.
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? 0 : kUsageStatus;
+        std::fprintf(stderr, "karvell-cli: %s\nRun with --help for more information.\n",
+                     parseErrorMessage(app, e).c_str());
+        return kUsageStatus;
     }
     try {
         return command();

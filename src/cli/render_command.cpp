@@ -121,6 +121,12 @@ void drawOutline(const Picture& picture, const RegionTiles& tiles, std::uint32_t
     }
 }
 
+bool hasPngEnding(const std::string& path) {
+    std::string ending = pathToUtf8(pathFromUtf8(path).extension());
+    for (char& c : ending) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return ending == ".png";
+}
+
 }  // namespace
 
 int runRenderCommand(const RenderOptions& options) {
@@ -135,6 +141,8 @@ int runRenderCommand(const RenderOptions& options) {
     for (const std::string* input : {&options.level, &options.tileset})
         if (!input->empty() && sameFile(options.output, *input))
             throw UsageError("the picture " + options.output + " would be written over " + *input);
+    // A PNG under another name would fool whatever opens it by its ending.
+    if (!hasPngEnding(options.output)) throw UsageError("-o " + options.output + ": render writes PNG: name the output *.png");
     // "Edit Map" with no toggle checked, drawn with the tileset the level brings.
     MapGrid grid;
     const MapLoadResult loaded = loadMap(grid, options.level, {});

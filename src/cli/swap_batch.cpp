@@ -12,6 +12,7 @@
 #include "common/error.h"
 #include "common/file_io.h"
 #include "common/text.h"
+#include "level/code_usage.h"
 #include "level/level_file.h"
 #include "level/swap.h"
 #include "level/tile_match.h"
@@ -20,10 +21,12 @@
 
 namespace karvell::cli {
 
-Image ownTileset(const std::string& levelPath) {
+Image ownTileset(const std::string& levelPath) { return readOwnTileset(levelPath).image; }
+
+BmpRead readOwnTileset(const std::string& levelPath) {
     const std::filesystem::path path = sourceLevelPath(levelPath);
     try {
-        return loadBmp(path);
+        return readBmp(path);
     } catch (const KarvellError&) {
         // Only now look at the head: most levels carry a tileset, and a
         // second open of every level would cost a batch more than the swap.
@@ -31,30 +34,33 @@ Image ownTileset(const std::string& levelPath) {
         std::uint8_t head[2] = {0, 0};
         // The level reader's own test: a level holds an image exactly when it starts "BM".
         if (probe.read(head, 2) == 2 && head[0] == 'B' && head[1] == 'M') throw;
-        return Image();
+        return BmpRead();
     }
 }
 
-SwapResult swapOne(const SwapJob& job, const BatchSettings& settings) {
-    Image own;
-    if (!settings.tileset || settings.match) own = ownTileset(job.source);
-    const Image& tileset = settings.tileset ? *settings.tileset : own;
-    if (!settings.match)
-        return swapLevel({job.source, job.target, tileset, settings.table, settings.flags, settings.faults});
-    // Swapping with a table that matching could not fill would re-tile the level wrongly.
-    if (!hasTilePictures(own))
-        throwFileError("cannot match the tiles of", sourceLevelPath(job.source),
-                       "its tileset has no tile pictures");
-    const SwapTable table = matchTiles(own, tileset, settings.table).table;
-    return swapLevel({job.source, job.target, tileset, table, settings.flags, settings.faults});
-}
-
-std::string metadataWarnings(const MetadataOutcome& outcome) {
-    MetadataOutcome troubles;
-    troubles.sectionDamage = outcome.sectionDamage;
-    troubles.noTargetTileset = outcome.noTargetTileset;
-    troubles.damaged = outcome.damaged;
-    return describeMetadata(troubles);
+SwapResult swapOne(const SwapJob& job, const BatchSettings& settings, std::vector<std::uint8_t>* unmatched) {
+    BmpRead own;
+    if (!settings.tileset || settings.match) own = readOwnTileset(job.source);
+    const Image& tileset = settings.tileset ? *settings.tileset : own.image;
+    SwapTable matched;
+    if (settings.match) {
+        // Swapping with a table that matching could not fill would re-tile the level wrongly.
+        if (!hasTilePictures(own.image))
+            throwFileError("cannot match the tiles of", sourceLevelPath(job.source),
+                           "its tileset has no tile pictures");
+        const TileMatchResult match = matchTiles(own.image, tileset, settings.table);
+        matched = match.table;
+        if (unmatched) {
+            const CodeCounts used = countCodes(sourceLevelPath(job.source));
+            for (std::size_t code = 1; code < used.size(); ++code) {
+                const TileMatch kind = match.kinds[code];
+                if (used[code] > 0 && (kind == TileMatch::NoPicture || kind == TileMatch::NoMatch))
+                    unmatched->push_back(static_cast<std::uint8_t>(code));
+            }
+        }
+    }
+    return swapLevel({job.source, job.target, tileset, settings.match ? matched : settings.table, settings.flags,
+                      settings.faults, own.warnings(), settings.strict});
 }
 
 BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& settings,
@@ -68,9 +74,13 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
         for (;;) {
             const std::size_t i = next.fetch_add(1);
             if (i >= jobs.size()) return;
-            std::string failure, warning;
+            std::string failure;
+            Warnings warnings;
+            std::vector<std::uint8_t> unmatched;
             try {
-                warning = metadataWarnings(swapOne(jobs[i], settings).metadata);
+                warnings = swapOne(jobs[i], settings, &unmatched).warnings;
+            } catch (const SwapRefused& e) {
+                failure = "did not swap \"" + jobs[i].source + "\" (--strict): " + joinedWarnings(e.warnings());
             } catch (const std::exception& e) {
                 failure = e.what();
                 if (failure.empty()) failure = "the swap failed for an unknown reason";
@@ -80,7 +90,8 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
             const std::lock_guard<std::mutex> guard(lock);
             if (failure.empty()) {
                 ++result.swapped;
-                if (!warning.empty()) listener.metadataWarning(jobs[i], warning);
+                if (!warnings.empty()) listener.warned(jobs[i], warnings);
+                if (!unmatched.empty()) listener.unmatched(jobs[i], unmatched);
             } else {
                 ++result.failed;
                 listener.failed(jobs[i], failure);

@@ -9,6 +9,8 @@
 #include "level/orientation.h"
 #include "level/swap.h"
 #include "level/swap_table.h"
+#include "common/warning.h"
+#include "tileset/bmp.h"
 #include "tileset/image.h"
 
 namespace karvell::cli {
@@ -28,6 +30,8 @@ struct BatchSettings {
     OrientationFlags flags;
     unsigned threads = 1;
     const FileFaults* faults = nullptr;  // tests only: failures every level's writer meets
+    // A level with any warning fails and is not written.
+    bool strict = false;
 };
 
 // Told about each level as it ends. Calls never overlap: the batch makes
@@ -35,8 +39,12 @@ struct BatchSettings {
 class BatchListener {
 public:
     virtual void failed(const SwapJob& job, const std::string& message) { (void)job, (void)message; }
-    // A level was written, but part of its metadata was damaged or could not come along.
-    virtual void metadataWarning(const SwapJob& job, const std::string& what) { (void)job, (void)what; }
+    // A level was written, but something about it was odd: its tileset cut
+    // short, records outside the map, metadata damaged or lost on the way.
+    virtual void warned(const SwapJob& job, const Warnings& warnings) { (void)job, (void)warnings; }
+    // With --match: the codes a written level uses that kept no match, so
+    // translate as the table file says or to themselves.
+    virtual void unmatched(const SwapJob& job, const std::vector<std::uint8_t>& codes) { (void)job, (void)codes; }
     virtual void progressed(std::uint64_t done, std::uint64_t total) { (void)done, (void)total; }
 
 protected:
@@ -52,14 +60,16 @@ struct BatchResult {
 // The tileset a level carries at its head, or an empty image when it has
 // none; what "Source lvl..." would put into the target tileset.
 Image ownTileset(const std::string& levelPath);
+// The same with how much of it the level held.
+BmpRead readOwnTileset(const std::string& levelPath);
 
 // What "Swap tiles!" does for one level, with these settings (after
-// "Match tiles by picture" when they ask for it).
-SwapResult swapOne(const SwapJob& job, const BatchSettings& settings);
-
-// What of a level's metadata was damaged or left out on the way, as the
-// status line says it; empty when there is nothing to warn of.
-std::string metadataWarnings(const MetadataOutcome& outcome);
+// "Match tiles by picture" when they ask for it). Strict settings make a
+// warning a SwapRefused failure.
+// With matching, `unmatched` (when given) gets the codes the level uses
+// that kept no match.
+SwapResult swapOne(const SwapJob& job, const BatchSettings& settings,
+                   std::vector<std::uint8_t>* unmatched = nullptr);
 
 // Every job, on up to settings.threads threads; a failing level is reported
 // and the rest go on.

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "cli/messages.h"
 #include "cli/progress.h"
 #include "cli/same_file.h"
 #include "cli/terminal.h"
@@ -26,7 +27,7 @@ std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
 
 class SwapReporter : public BatchListener {
 public:
-    SwapReporter(std::uint64_t total, bool showProgress) {
+    SwapReporter(std::uint64_t total, bool showProgress, bool quiet) : quiet_(quiet) {
         if (showProgress) progress_.emplace(stderr, total);
     }
     void failed(const SwapJob& job, const std::string& message) override {
@@ -37,10 +38,21 @@ public:
         std::fprintf(stderr, "karvell-cli: %s%s\n", named ? "" : (job.source + ": ").c_str(),
                      statusSentence(message).c_str());
     }
-    // Not a failure, but a loss the user must hear of, like the window's status line.
-    void metadataWarning(const SwapJob& job, const std::string& what) override {
+    // Not a failure, but something the user must hear of, like the window's status line.
+    void warned(const SwapJob& job, const Warnings& warnings) override {
         if (progress_) progress_->clear();
-        std::fprintf(stderr, "karvell-cli: warning: %s: %s\n", job.target.c_str(), what.c_str());
+        // Metadata is what the new level lost; the rest is about the source as it was found.
+        for (const Warning& warning : warnings)
+            printWarning(warning.kind == WarningKind::Metadata ? job.target : job.source, warning.text);
+    }
+    void unmatched(const SwapJob& job, const std::vector<std::uint8_t>& codes) override {
+        if (progress_) progress_->clear();
+        std::string text = countOf(codes.size(), "code it uses", "codes it uses") + " kept no match";
+        if (!quiet_) {
+            text += ":";
+            for (std::size_t i = 0; i < codes.size(); ++i) text += (i ? ", " : " ") + std::to_string(codes[i]);
+        }
+        std::fprintf(stderr, "karvell-cli: %s: %s\n", job.source.c_str(), text.c_str());
     }
     void progressed(std::uint64_t done, std::uint64_t) override {
         if (progress_) progress_->update(done);
@@ -50,6 +62,7 @@ public:
     }
 
 private:
+    bool quiet_;
     std::optional<ProgressLine> progress_;
 };
 
@@ -133,8 +146,18 @@ int runSwapCommand(const SwapOptions& options) {
     settings.flags = orientationFrom(options.rotate, options.mirrors);
     settings.threads = options.jobs > 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
     if (!options.table.empty()) settings.table = loadTable(pathFromUtf8(options.table));
-    if (!options.tileset.empty()) settings.tileset = loadBmp(pathFromUtf8(options.tileset));
+    if (!options.tileset.empty()) {
+        BmpRead tileset = readBmp(pathFromUtf8(options.tileset));
+        // Said once, not for every level it goes into.
+        const Warnings warnings = tileset.warnings();
+        if (options.strict && !warnings.empty())
+            throw KarvellError("did not swap (--strict): the --tileset " + inQuotes(options.tileset) + ": " +
+                               joinedWarnings(warnings));
+        printWarnings(options.tileset, warnings);
+        settings.tileset = std::move(tileset.image);
+    }
     settings.match = options.match;
+    settings.strict = options.strict;
     if (settings.match && !hasTilePictures(*settings.tileset))
         throwFileError("cannot match tiles against", pathFromUtf8(options.tileset),
                        "the tileset has no tile pictures");
@@ -144,7 +167,7 @@ int runSwapCommand(const SwapOptions& options) {
         if (ec) throwFileError("cannot create the output folder", pathFromUtf8(options.outDir), ec.message());
     }
 
-    SwapReporter reporter(jobs.size(), !options.quiet && stderrIsTerminal());
+    SwapReporter reporter(jobs.size(), !options.quiet && stderrIsTerminal(), options.quiet);
     const BatchResult result = runSwapBatch(jobs, settings, reporter);
     reporter.finish();
     if (!options.quiet) std::fprintf(stderr, "%s\n", batchSummary(result).c_str());

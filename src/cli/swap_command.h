@@ -21,6 +21,7 @@ struct SwapOptions {
     unsigned jobs = 0;                 // 0: one a core
     bool inPlace = false;
     bool quiet = false;
+    bool strict = false;  // a level with a warning fails and is not written
 };
 
 // The Map menu's checked states for --rotate and --mirror.

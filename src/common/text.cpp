@@ -1,5 +1,7 @@
 #include "common/text.h"
 
+#include <algorithm>
+
 namespace karvell {
 
 std::string withThousands(std::uint64_t n) {
@@ -9,9 +11,20 @@ std::string withThousands(std::uint64_t n) {
     return digits;
 }
 
+namespace {
+
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+}  // namespace
+
 std::string statusSentence(const std::string& message) {
     std::string text = message;
-    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    // Only a word is capitalised: a first "word" holding anything else
+    // ("dup.txt,", "maps/a.lvl:") is a path, whose case is its own.
+    const std::size_t wordEnd = std::min(text.find(' '), text.size());
+    bool word = wordEnd > 0;
+    for (std::size_t i = 0; i < wordEnd; ++i) word = word && isLetter(text[i]);
+    if (word && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
     return text;
 }
 

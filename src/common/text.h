@@ -10,7 +10,8 @@ namespace karvell {
 
 // 8876 -> "8,876": the reports read the same whatever the locale.
 std::string withThousands(std::uint64_t n);
-// A core message ("cannot open ...") as a sentence: its first letter capitalised.
+// A core message ("cannot open ...") as a sentence: its first letter
+// capitalised, unless it starts with a path ("dup.txt, line 2: ...").
 std::string statusSentence(const std::string& message);
 // "1 tile", "1,236 tiles".
 std::string countOf(std::uint64_t n, const char* singular, const char* plural);

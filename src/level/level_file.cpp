@@ -7,6 +7,7 @@
 #include "common/bytes.h"
 #include "common/error.h"
 #include "common/platform_file.h"
+#include "common/text.h"
 #include "tileset/bmp.h"
 
 namespace karvell {
@@ -60,6 +61,55 @@ std::size_t LevelReader::nextBlock(RecordBytes* out, std::size_t max) {
     // Fewer bytes than asked means the end of the file; a 1-3 byte tail is dropped.
     if (got < want) ended_ = true;
     return got / sizeof(RecordBytes);
+}
+
+Warnings recordWarnings(std::uint64_t records, std::uint64_t outside, bool hadTileset, bool leftOut) {
+    if (records == 0 && hadTileset)
+        return {{WarningKind::NoTiles, "it holds a tileset and no tiles; is this a level?"}};
+    if (outside == 0) return {};
+    const bool one = outside == 1;
+    std::string text = withThousands(outside) + " of " + countOf(records, "record", "records") +
+                       (one ? " lies" : " lie") + " outside the map";
+    if (leftOut) text += one ? " and was left out" : " and were left out";
+    // A file that is no level reads as records scattered over 4096 x 4096 cells.
+    if (outside * 2 > records) text += "; is this a level?";
+    return {{WarningKind::RecordsOutsideMap, text}};
+}
+
+LevelHead readLevelHead(const std::filesystem::path& path) {
+    LevelHead head;
+    try {
+        BmpRead read = readBmp(path);
+        head.warnings = read.warnings();
+        head.tileset = std::move(read.image);
+    } catch (const KarvellError&) {
+        // Only a file that does not start "BM" has no tileset; the rest keep the reader's reason.
+        bool noTileset = false;
+        try {
+            BufferedReader probe(path, kSourceWhat);
+            std::uint8_t bytes[2] = {0, 0};
+            noTileset = probe.read(bytes, 2) == 2 && !(bytes[0] == 'B' && bytes[1] == 'M');
+        } catch (const KarvellError&) {
+            // A file that cannot be opened: the tileset reader's message says so.
+        }
+        if (!noTileset) throw;
+    }
+    try {
+        LevelReader reader(path);
+        std::uint64_t records = 0, outside = 0;
+        reader.forEachBlock([&](const RecordBytes* block, std::size_t count) {
+            for (std::size_t i = 0; i < count; ++i) outside += outsideMap(block[i]);
+            records += count;
+        });
+        bool recordsNamed = false;
+        for (const DamagedPart& part : reader.metadata().outcome.damaged) recordsNamed |= part.name == kRecordsPart;
+        // Records that would start past the end make a cut level, said by its tileset's warning.
+        for (Warning& w : recordWarnings(records, outside, reader.hadTileset() && !recordsNamed, false))
+            head.warnings.push_back(std::move(w));
+    } catch (const KarvellError&) {
+        // An empty file (an empty tileset) is no level to warn of.
+    }
+    return head;
 }
 
 std::vector<std::uint8_t> encodeLevelHead(const Image& tileset, const Metadata* metadata) {

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/file_io.h"
+#include "common/warning.h"
 #include "level/metadata.h"
 #include "level/tile_record.h"
 #include "tileset/image.h"
@@ -54,6 +56,28 @@ void LevelReader::forEachBlock(OnBlock&& onBlock) {
     const auto block = std::make_unique_for_overwrite<RecordBytes[]>(kRecordBlock);
     while (const std::size_t count = nextBlock(block.get(), kRecordBlock)) onBlock(block.get(), count);
 }
+
+// Whether a record's cell lies past the map's last row or column (1023): the
+// top two bits of x (bits 10-11) or of y (bits 22-23) are set.
+constexpr bool outsideMap(const RecordBytes& b) { return (b[1] & 0x0C) != 0 || (b[2] & 0xC0) != 0; }
+
+// What a level's records say of it: "5 of 6 records lie outside the map",
+// with " and were left out" where a load left them out, and "; is this a
+// level?" when most of them do; or, for a tileset followed by no record at
+// all, "it holds a tileset and no tiles; is this a level?".
+Warnings recordWarnings(std::uint64_t records, std::uint64_t outside, bool hadTileset, bool leftOut);
+
+// What "Source lvl..." reads of a level: its tileset, absent when the file
+// does not start "BM" (records from the first byte), and what is odd about it
+// (the tileset cut short, records outside the map or none after a tileset).
+struct LevelHead {
+    std::optional<Image> tileset;
+    Warnings warnings;
+};
+// Throws KarvellError as loadBmp does for a file it cannot open or a
+// tileset it cannot read; a file starting "BM" is read as a tileset even when
+// it is too short to be a level.
+LevelHead readLevelHead(const std::filesystem::path& path);
 
 // Writes a level: the tileset image as a BMP file, then records. Everything
 // goes to the temporary file; commit() renames it over the target.

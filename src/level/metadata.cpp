@@ -510,4 +510,14 @@ std::string describeMetadata(const MetadataOutcome& outcome) {
     return text;
 }
 
+Warnings metadataWarnings(const MetadataOutcome& outcome) {
+    MetadataOutcome troubles;
+    troubles.sectionDamage = outcome.sectionDamage;
+    troubles.noTargetTileset = outcome.noTargetTileset;
+    troubles.damaged = outcome.damaged;
+    const std::string text = describeMetadata(troubles);
+    if (text.empty()) return {};
+    return {{WarningKind::Metadata, text}};
+}
+
 }  // namespace karvell

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/warning.h"
 #include "level/orientation.h"
 #include "level/swap_table.h"
 
@@ -107,5 +108,8 @@ LevelMetadata transformMetadata(LevelMetadata metadata, OrientationFlags flags,
 // A fragment for the status line: "4 regions, 8 attributes kept; attributes
 // carried unchanged". Empty when the level had no metadata.
 std::string describeMetadata(const MetadataOutcome& outcome);
+// What of it a user must hear of (a damaged section or part, metadata left
+// out): one warning in describeMetadata's words, or none.
+Warnings metadataWarnings(const MetadataOutcome& outcome);
 
 }  // namespace karvell

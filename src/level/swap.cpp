@@ -1,5 +1,6 @@
 #include "level/swap.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -133,18 +134,34 @@ SwapResult swapLevel(const SwapRequest& request) {
     const auto out = std::make_unique_for_overwrite<RecordBytes[]>(kRecordBlock);
     const auto& table = request.table.entries();
     const ComposedTransform transform(request.flags, request.table);
+    std::uint64_t outside = 0;
     reader->forEachBlock([&](const RecordBytes* in, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) outside += outsideMap(in[i]);
         const std::size_t kept = translateBlock(in, count, out.get(), table, request.flags, transform);
         writer.appendBlock(out.get(), kept);
         result.read += count;
         result.written += kept;
     });
     result.dropped = result.read - result.written;
+    result.metadata = writer.metadataOutcome();
+
+    result.warnings = request.warnings;
+    // Records that would start past the end are named with the metadata already.
+    const bool recordsNamed =
+        std::any_of(result.metadata.damaged.begin(), result.metadata.damaged.end(),
+                    [](const DamagedPart& part) { return part.name == kRecordsPart; });
+    for (Warning& w : recordWarnings(result.read, outside, reader->hadTileset() && !recordsNamed, false))
+        result.warnings.push_back(std::move(w));
+    for (Warning& w : metadataWarnings(result.metadata)) result.warnings.push_back(std::move(w));
+    // Refused before the rename: the writer's temporary file goes with it.
+    if (request.strict && !result.warnings.empty())
+        throw SwapRefused("did not swap \"" + pathToUtf8(source) +
+                              "\": " + joinedWarnings(result.warnings),
+                          result.warnings);
 
     // Closed before the rename: a file still open cannot be replaced everywhere.
     reader.reset();
     writer.commit();
-    result.metadata = writer.metadataOutcome();
     result.writtenPath = pathToUtf8(target);
     return result;
 }

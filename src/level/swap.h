@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
+#include "common/error.h"
+#include "common/warning.h"
 #include "level/metadata.h"
 #include "level/orientation.h"
 #include "level/swap_table.h"
@@ -19,6 +22,11 @@ struct SwapRequest {
     const SwapTable& table;
     OrientationFlags flags;
     const FileFaults* faults = nullptr;  // tests only: failures the target's writer meets
+    // What the caller found odd already (the target tileset cut short, say);
+    // the result's warnings start with these.
+    Warnings warnings = {};
+    // Any warning fails the swap (SwapRefused) before the target is replaced.
+    bool strict = false;
 };
 
 struct SwapResult {
@@ -27,12 +35,29 @@ struct SwapResult {
     std::uint64_t dropped = 0;  // records whose code translated to 0
     std::string writtenPath;    // the level file that now holds the result
     MetadataOutcome metadata;   // what of the source's metadata the new level carries
+    // Odd things about the inputs, the level still written: the request's,
+    // then records outside the map (or none after a tileset), then damaged
+    // or lost metadata.
+    Warnings warnings;
+};
+
+// A strict swap that met warnings: nothing was written. what() names the
+// source and joins the warnings.
+class SwapRefused : public KarvellError {
+public:
+    SwapRefused(const std::string& message, Warnings warnings)
+        : KarvellError(message), warnings_(std::move(warnings)) {}
+    const Warnings& warnings() const { return warnings_; }
+
+private:
+    Warnings warnings_;
 };
 
 // "Swap tiles!": the target tileset, the source's metadata moved and
 // translated like the tiles, then every source record moved by the flags and
 // translated through the table. The target is replaced only when complete; on
-// failure (KarvellError) no file has changed. Damaged metadata never fails it.
+// failure (KarvellError) no file has changed. Damaged metadata and other
+// warnings fail it only when the request is strict.
 SwapResult swapLevel(const SwapRequest& request);
 
 }  // namespace karvell

@@ -20,6 +20,13 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// A UTF-16 file starts with its byte order mark, or else has a NUL beside
+// its first character, which no UTF-8 table holds.
+bool isUtf16(std::string_view firstLine) {
+    if (firstLine.starts_with("\xFF\xFE") || firstLine.starts_with("\xFE\xFF")) return true;
+    return firstLine.size() >= 2 && (firstLine[0] == '\0') != (firstLine[1] == '\0');
+}
+
 // A word as a message shows it: printable, and short enough to read.
 std::string shown(std::string_view word) {
     constexpr std::size_t kShown = 24;
@@ -86,8 +93,10 @@ private:
     void line(std::string_view text) {
         const int number = ++lineNumber_;
         if (text.size() > kLongestLine) fail(number, tooLong());
-        // Editors on Windows may begin a UTF-8 file with a byte order mark.
+        // Editors on Windows may begin a UTF-8 file with a byte order mark, or save it as UTF-16.
         if (number == 1 && text.starts_with(kUtf8Mark)) text.remove_prefix(kUtf8Mark.size());
+        if (number == 1 && isUtf16(text))
+            throw KarvellError(name_ + ": table files are UTF-8 text; this one is UTF-16");
         if (const std::size_t hash = text.find('#'); hash != std::string_view::npos)
             text = text.substr(0, hash);
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/text.h"
+#include "common/warning.h"
 #include "level/code_usage.h"
 #include "level/orientation.h"
 #include "level/tile_match.h"
@@ -17,6 +18,8 @@ class SwapTable;
 struct Report {
     bool ok = true;
     std::string text;
+    // What was odd about the inputs, each also said in `text`.
+    Warnings warnings = {};
 };
 
 // The cell under the editor's pointer: "x 512, y 498 · code 17 · 1/4", with

@@ -38,6 +38,13 @@ std::string withMetadata(const char* separator, const MetadataOutcome& outcome) 
     return fragment.empty() ? fragment : separator + fragment;
 }
 
+// A report that goes on with its warnings: "Loaded ...; its tileset is cut short (...)".
+Report withWarnings(Report report, Warnings warnings) {
+    if (!warnings.empty()) report.text += "; " + joinedWarnings(warnings);
+    report.warnings = std::move(warnings);
+    return report;
+}
+
 // The regions a level's metadata holds.
 std::uint64_t regionCount(const LevelMetadata& metadata) {
     if (!metadata.section) return 0;
@@ -162,8 +169,16 @@ Report Session::acceptSourceLevel(const std::string& path) {
     setSourcePath(path);
     return asStep("Load both tilesets", kSourcePart | kTargetPart, [&] {
         return guarded([&] {
-            loadBothTilesets(levelPathFromText(path));
-            return Report{true, "Loaded the tileset of " + path + " into both tilesets"};
+            LevelHead head = readLevelHead(levelPathFromText(path));
+            // A level without a tileset is a level all the same: its records start at the first byte.
+            if (!head.tileset)
+                return withWarnings({true, path + " has no tileset: the tilesets stay as they were"},
+                                    std::move(head.warnings));
+            setSourceTileset(*head.tileset);
+            setTargetTileset(std::move(*head.tileset));
+            targetFromLevel_ = targetTileset_;
+            return withWarnings({true, "Loaded the tileset of " + path + " into both tilesets"},
+                                std::move(head.warnings));
         });
     });
 }
@@ -189,9 +204,13 @@ Report Session::acceptTargetLevel(const std::string& path, TilesetChoice choice)
         if (choice == TilesetChoice::KeepCurrent)
             return Report{true, "Target level " + path + "; the current target tileset is kept"};
         return asStep("Load target tileset", kTargetPart, [&] {
-            setTargetTileset(loadBmp(file));
+            LevelHead head = readLevelHead(file);
+            if (!head.tileset)
+                return withWarnings({true, path + " has no tileset: the target tileset stays as it was"},
+                                    std::move(head.warnings));
+            setTargetTileset(std::move(*head.tileset));
             targetFromLevel_ = targetTileset_;
-            return Report{true, "Loaded the target tileset from " + path};
+            return withWarnings({true, "Loaded the target tileset from " + path}, std::move(head.warnings));
         });
     });
 }
@@ -199,8 +218,9 @@ Report Session::acceptTargetLevel(const std::string& path, TilesetChoice choice)
 Report Session::loadSourceTileset(const std::string& path) {
     return asStep("Load source tileset", kSourcePart, [&] {
         return guarded([&] {
-            setSourceTileset(loadBmp(levelPathFromText(path)));
-            return Report{true, "Loaded the source tileset from " + path};
+            BmpRead read = readBmp(levelPathFromText(path));
+            setSourceTileset(std::move(read.image));
+            return withWarnings({true, "Loaded the source tileset from " + path}, read.warnings());
         });
     });
 }
@@ -208,8 +228,9 @@ Report Session::loadSourceTileset(const std::string& path) {
 Report Session::loadTargetTileset(const std::string& path) {
     return asStep("Load target tileset", kTargetPart, [&] {
         return guarded([&] {
-            setTargetTileset(loadBmp(levelPathFromText(path)));
-            return Report{true, "Loaded the target tileset from " + path};
+            BmpRead read = readBmp(levelPathFromText(path));
+            setTargetTileset(std::move(read.image));
+            return withWarnings({true, "Loaded the target tileset from " + path}, read.warnings());
         });
     });
 }
@@ -469,10 +490,17 @@ Report Session::swap() {
             swapLevel({sourcePath_, targetPath_, targetTileset_, table_, flags_});
         written = result.writtenPath;
         const std::string turned = orientationDone(flags_);
-        return Report{true, "Swapped " + withThousands(result.written) + " tiles into " +
-                                result.writtenPath + " (" + (turned.empty() ? "" : turned + "; ") +
-                                withThousands(result.dropped) + " dropped" +
-                                withMetadata("; ", result.metadata) + ")"};
+        // The metadata's troubles are in its own part of the sentence already.
+        Warnings warnings;
+        for (const Warning& warning : result.warnings)
+            if (warning.kind != WarningKind::Metadata) warnings.push_back(warning);
+        Report done = withWarnings({true, "Swapped " + withThousands(result.written) + " tiles into " +
+                                              result.writtenPath + " (" + (turned.empty() ? "" : turned + "; ") +
+                                              withThousands(result.dropped) + " dropped" +
+                                              withMetadata("; ", result.metadata) + ")"},
+                                   std::move(warnings));
+        done.warnings = result.warnings;
+        return done;
     });
     refreshUsageIfWritten(written);
     return report;
@@ -487,11 +515,9 @@ Report Session::editMap() {
     Report report = guarded([&] {
         MapLoadResult result = loadMap(grid_, sourcePath_, flags_);
         mapMetadata_ = std::move(result.metadata);
-        std::string text = "Loaded " + withThousands(result.stored) + " tiles of " + sourcePath_ +
-                           " into the editor";
-        if (result.read > result.stored)
-            text += " (" + withThousands(result.read - result.stored) + " outside the map left out)";
-        return Report{true, text};
+        return withWarnings({true, "Loaded " + withThousands(result.stored) + " tiles of " + sourcePath_ +
+                                       " into the editor"},
+                            recordWarnings(result.read, result.read - result.stored, false, true));
     });
     if (!report.ok) report.text += "; the editor shows an empty map";
     // Reloading never loses edits: the grid it replaced is one undo away.

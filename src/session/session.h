@@ -113,10 +113,12 @@ public:
     // Start-up: empty tilesets and the identity table, then both tilesets
     // from the default tileset file.
     Report start(const std::filesystem::path& tiles = "tiles.bmp");
-    // "Source lvl...": the path text, then both tilesets from that file.
+    // "Source lvl...": the path text, then both tilesets from that file. A
+    // level without a tileset leaves them as they were, and says so; what is
+    // odd about the level is in the report's warnings and text.
     Report acceptSourceLevel(const std::string& path);
     // "Target lvl..": the path text, then the target tileset from that file
-    // when it exists, unless the current one is to be kept.
+    // when it exists (and has one), unless the current one is to be kept.
     enum class TilesetChoice { UseLevels, KeepCurrent };
     Report acceptTargetLevel(const std::string& path, TilesetChoice choice = TilesetChoice::UseLevels);
     // Whether "Target lvl.." on `path` would replace a target tileset the user

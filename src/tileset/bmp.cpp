@@ -9,6 +9,7 @@
 #include "common/bytes.h"
 #include "common/error.h"
 #include "common/file_io.h"
+#include "common/text.h"
 #include "tileset/pixel_format.h"
 
 namespace karvell {
@@ -323,20 +324,27 @@ std::vector<Rgb> readPalette(Input& in, const BmpHeaders& h) {
     return palette;
 }
 
-// Pixels the file has no bytes for stay 0.
-void readPixels(Input& in, const BmpHeaders& h, Image& image) {
+// Pixels the file has no bytes for stay 0; `read` learns how many it had.
+void readPixels(Input& in, const BmpHeaders& h, Image& image, BmpRead& read) {
+    const std::uint64_t start = in.position();
     if (h.compression == kCompressionRle8 || h.compression == kCompressionRle4) {
-        ByteStream stream(in, h.sizeImage ? h.sizeImage : in.size() - in.position());
+        // Without a stored size the stream runs to the end of the file, which is never short.
+        const std::uint64_t left = in.size() - start;
+        read.wanted = start + (h.sizeImage ? h.sizeImage : left);
+        read.held = start + std::min<std::uint64_t>(h.sizeImage ? h.sizeImage : left, left);
+        ByteStream stream(in, h.sizeImage ? h.sizeImage : left);
         decodeRle(image, stream, h.compression == kCompressionRle4);
     } else {
         const std::size_t want = static_cast<std::size_t>(
             h.sizeImage ? std::min<std::uint64_t>(h.sizeImage, pixelBytes(h)) : pixelBytes(h));
-        in.readFully(image.bytes().data(), want);
+        read.wanted = start + want;
+        read.held = start + in.readFully(image.bytes().data(), want);
     }
 }
 
-Image decode(Input& in) {
-    if (in.size() == 0) return Image{};
+BmpRead decode(Input& in) {
+    BmpRead read;
+    if (in.size() == 0) return read;
     const BmpHeaders headers = readCheckedHeaders(in);
     std::vector<Rgb> palette = readPalette(in, headers);
 
@@ -349,8 +357,9 @@ Image decode(Input& in) {
     image.yPelsPerMeter = headers.yPelsPerMeter;
     image.clrImportant = headers.clrImportant;
     image.palette = std::move(palette);
-    readPixels(in, headers, image);
-    return image;
+    readPixels(in, headers, image, read);
+    read.image = std::move(image);
+    return read;
 }
 
 bool canWriteOs2(const Image& image) {
@@ -365,7 +374,7 @@ bool canWriteOs2(const Image& image) {
 Image decodeBmp(const std::uint8_t* data, std::size_t size) {
     MemoryInput in(data, size);
     try {
-        return decode(in);
+        return decode(in).image;
     } catch (const FormatError& e) {
         throw KarvellError("cannot read a tileset: " + e.reason);
     }
@@ -381,7 +390,7 @@ BmpHeaders readBmpHeaders(const std::filesystem::path& path) {
     }
 }
 
-Image loadBmp(const std::filesystem::path& path) {
+BmpRead readBmp(const std::filesystem::path& path) {
     BufferedReader reader(path, "tileset");
     FileInput in(reader);
     try {
@@ -389,6 +398,15 @@ Image loadBmp(const std::filesystem::path& path) {
     } catch (const FormatError& e) {
         throwFileError("cannot read a tileset from", path, e.reason);
     }
+}
+
+Image loadBmp(const std::filesystem::path& path) { return readBmp(path).image; }
+
+Warnings BmpRead::warnings() const {
+    if (!cutShort()) return {};
+    return {{WarningKind::TilesetCutShort, "its tileset is cut short (" + withThousands(held) + " of " +
+                                               withThousands(wanted) +
+                                               " bytes): the missing rows read as black"}};
 }
 
 std::vector<std::uint8_t> encodeBmp(const Image& image) {

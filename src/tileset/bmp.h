@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/warning.h"
 #include "tileset/image.h"
 
 namespace karvell {
@@ -36,6 +37,21 @@ struct BmpHeaders {
 // The headers of the BMP image at the head of a file, checked as loadBmp
 // checks them (the same messages), without reading the pixels.
 BmpHeaders readBmpHeaders(const std::filesystem::path& path);
+
+// One BMP image with how much of it the file held: a file cut short inside
+// its pixels still gives the whole image, the missing pixels 0.
+struct BmpRead {
+    Image image;
+    std::uint64_t wanted = 0;  // bytes from the file's start to the end of its pixels
+    std::uint64_t held = 0;    // how many of them the file has
+    bool cutShort() const { return held < wanted; }
+    // "its tileset is cut short (30,000 of 49,718 bytes): the missing rows
+    // read as black", or none.
+    Warnings warnings() const;
+};
+
+// loadBmp with what it read.
+BmpRead readBmp(const std::filesystem::path& path);
 
 // Reads one BMP image from the head of a file (a .bmp or a level file).
 // A zero-length file gives an empty image. Throws KarvellError with a

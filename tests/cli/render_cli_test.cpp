@@ -295,6 +295,8 @@ INSTANTIATE_TEST_SUITE_P(
         RenderRefusal{"OverTheLevel", {"duelpub.lvl", "-o", "./duelpub.lvl"}, 2,
                       "would be written over duelpub.lvl"},
         RenderRefusal{"MissingOutput", {"duelpub.lvl"}, 2, "--output is required"},
+        RenderRefusal{"NotPng", {"duelpub.lvl", "-o", "picture.jpg"}, 2,
+                      "karvell-cli: -o picture.jpg: render writes PNG: name the output *.png\n"},
         RenderRefusal{"MissingLevel", {"gone.lvl", "-o", "a.png"}, 1,
                       "\"gone.lvl\": No such file or directory"}),
     [](const auto& info) { return std::string(info.param.name); });

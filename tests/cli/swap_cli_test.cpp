@@ -285,7 +285,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "--mirror: diagonal not in {top-bottom,left-right}"},
         UsageRow{"NoJobs", {"swap", "{in}/hockey.lvl", "-o", "x.lvl", "--jobs", "0"},
                  "--jobs: Value 0 not in range"},
-        UsageRow{"NoCommand", {}, "A subcommand is required"}),
+        UsageRow{"NoCommand", {}, "A subcommand is required"},
+        UsageRow{"JobsNotANumber", {"swap", "{in}/hockey.lvl", "-o", "x.lvl", "--jobs", "abc"},
+                 "karvell-cli: --jobs: abc is not a number\n"},
+        UsageRow{"UnknownOptionNamesTheClosest", {"swap", "{in}/hockey.lvl", "-o", "x.lvl", "--tilset", "a.bmp"},
+                 "karvell-cli: The following argument was not expected: --tilset; "
+                 "the closest option to --tilset is --tileset\n"},
+        UsageRow{"UnknownOptionInTheWindowsWords", {"swap", "{in}/hockey.lvl", "-o", "x.lvl", "--turn"},
+                 "karvell-cli: The following argument was not expected: --turn; the closest option to --turn "
+                 "is --rotate\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SwapProgress, DrawnOnATerminalOnly) {
@@ -381,7 +389,7 @@ TEST(Cli, VersionAndHelp) {
     const CliRun swapHelp = runCli({"swap", "--help"});
     EXPECT_EQ(swapHelp.status, 0);
     for (const char* option : {"-o", "--out-dir", "--tileset", "--table", "--match", "--rotate",
-                               "--mirror", "--jobs", "--in-place", "--quiet"})
+                               "--mirror", "--jobs", "--in-place", "--quiet", "--strict"})
         EXPECT_THAT(swapHelp.out, HasSubstr(option)) << option;
 }
 

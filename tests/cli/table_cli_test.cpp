@@ -1,11 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli_process.h"
+#include "level/code_usage.h"
 #include "level/swap.h"
 #include "level/table_file.h"
 #include "level/tile_match.h"
@@ -172,6 +174,54 @@ TEST(SwapWithTable, ALevelWithoutTilesetCannotBeMatched) {
                                    "\": its tileset has no tile pictures\n"));
     EXPECT_EQ(fs::exists(dir / "out" / "smallmap.lvl"), false);
     EXPECT_EQ(fs::exists(dir / "out" / "bbase.lvl"), true);
+}
+
+// A table file's messages keep its name as typed, and name a file saved as UTF-16.
+TEST(SwapWithTable, TableFileMessagesKeepThePathsCase) {
+    using namespace std::string_literals;
+    TempDir dir;
+    for (const auto& [file, text, message] : std::vector<std::array<std::string, 3>>{
+             {"dup.txt", "1 2\n1 3\n", "karvell-cli: dup.txt, line 2: source 1 is already given on line 1\n"},
+             {"wide.txt", "\xFF\xFE" "1\0 \0" "2\0\n\0"s,
+              "karvell-cli: wide.txt: table files are UTF-8 text; this one is UTF-16\n"},
+         }) {
+        SCOPED_TRACE(file);
+        writeBytes(dir / file, std::vector<std::uint8_t>(text.begin(), text.end()));
+        const CliRun run =
+            runCli({"swap", (levelsDir() / "hockey.lvl").string(), "--table", file, "-o", "x.lvl"}, dir.path());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, message);
+        EXPECT_FALSE(fs::exists(dir / "x.lvl"));
+    }
+}
+
+// Each level names the codes it uses that kept no match; --quiet counts them.
+TEST(SwapWithTable, MatchNamesTheUsedCodesThatKeptNoMatch) {
+    TempDir dir;
+    const fs::path source = levelsDir() / "miniduel.lvl";
+    const fs::path target = levelsDir() / "byakko.lvl";
+    const TileMatchResult match = matchTiles(loadBmp(source), loadBmp(target), SwapTable());
+    const CodeCounts used = countCodes(source);
+    std::string codes;
+    std::uint64_t count = 0;
+    for (int code = 1; code < 256; ++code) {
+        const TileMatch kind = match.kinds[static_cast<std::size_t>(code)];
+        if (used[static_cast<std::size_t>(code)] == 0 || (kind != TileMatch::NoPicture && kind != TileMatch::NoMatch))
+            continue;
+        codes += (count++ ? ", " : " ") + std::to_string(code);
+    }
+    ASSERT_GT(count, 1u);
+    const std::string named = source.string() + ": " + std::to_string(count) + " codes it uses kept no match";
+
+    const CliRun run = runCli({"swap", "--match", "--tileset", target.string(), source.string(), "-o", "a.lvl"},
+                              dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_THAT(run.err, HasSubstr("karvell-cli: " + named + ":" + codes + "\n"));
+
+    const CliRun quiet = runCli(
+        {"swap", "--quiet", "--match", "--tileset", target.string(), source.string(), "-o", "b.lvl"}, dir.path());
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "karvell-cli: " + named + "\n");
 }
 
 struct RefusalRow {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/text.h"
@@ -35,6 +36,23 @@ TEST(PrintableText, ShowsOnlyPrintableAsciiUpToItsLimit) {
 
     const std::vector<std::uint8_t> bytes = {'r', 'N', 0x01, 'M', 0, 'x'};
     EXPECT_EQ(printableText(bytes), "rN?M");
+}
+
+// A message that starts with a path keeps the path's case.
+TEST(StatusSentence, CapitalisesAWordButNeverAPath) {
+    for (const auto& [message, want] : std::vector<std::pair<std::string, std::string>>{
+             {"cannot open x", "Cannot open x"},
+             {"render writes PNG", "Render writes PNG"},
+             {"it", "It"},
+             {"", ""},
+             {"dup.txt, line 2: source 1 is already given", "dup.txt, line 2: source 1 is already given"},
+             {"maps/a.lvl has no tileset", "maps/a.lvl has no tileset"},
+             {"maps\\a.lvl: x", "maps\\a.lvl: x"},
+             {"notes, line 1: x", "notes, line 1: x"},
+             {"smallmap.lvl has no tileset", "smallmap.lvl has no tileset"},
+             {"\"a.lvl\": x", "\"a.lvl\": x"},
+         })
+        EXPECT_EQ(statusSentence(message), want) << message;
 }
 
 }  // namespace

@@ -153,6 +153,38 @@ TEST(Swap, WritesTheTargetTilesetFirstAndNotTheSourceOne) {
               test::concat({encodeBmp(tileset), test::recordBytes(records)}));
 }
 
+TEST(Swap, WarningsComeBackWithTheLevelAndAStrictSwapWritesNothing) {
+    TempDir dir;
+    const auto source = dir / "source.lvl";
+    const auto target = dir / "new.lvl";
+    test::writeBytes(source, test::recordBytes({rec(5, 6, 7), rec(2000, 9, 10)}));
+    const Image tileset = test::smallTileset();
+    const SwapTable table;
+    const Warning given{WarningKind::TilesetCutShort, "its tileset is cut short"};
+    const Warning outside{WarningKind::RecordsOutsideMap, "1 of 2 records lies outside the map"};
+
+    const SwapResult result = swapLevel({source.string(), target.string(), tileset, table, kNoFlags, nullptr, {given}});
+    EXPECT_EQ(result.warnings, (Warnings{given, outside}));
+    const Bytes written = test::readBytes(target);
+
+    try {
+        swapLevel({source.string(), (dir / "strict.lvl").string(), tileset, table, kNoFlags, nullptr, {}, true});
+        FAIL() << "a strict swap with a warning went through";
+    } catch (const SwapRefused& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "did not swap \"" + source.string() + "\": 1 of 2 records lies outside the map");
+        EXPECT_EQ(e.warnings(), Warnings{outside});
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "strict.lvl"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+
+    // Without a warning strict changes nothing.
+    test::writeBytes(source, test::recordBytes({rec(5, 6, 7)}));
+    EXPECT_TRUE(swapLevel({source.string(), target.string(), tileset, table, kNoFlags, nullptr, {}, true})
+                    .warnings.empty());
+    EXPECT_NE(test::readBytes(target), written);
+}
+
 TEST(Swap, RunningTwiceGivesTheSameFile) {
     TempDir dir;
     const auto source = dir / "source.lvl";

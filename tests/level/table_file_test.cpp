@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/error.h"
+#include "common/text.h"
 #include "test_support.h"
 
 namespace karvell {
@@ -120,6 +121,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadRow{"lastLineTooLong", "1 1\n" + std::string(5000, '#'),
                "line 2: the line is longer than 4096 characters, so this is not a table file"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Windows editors save "Unicode" text as UTF-16, with or without its byte order mark.
+TEST(TableFile, Utf16IsNamedAsSuch) {
+    using namespace std::string_literals;
+    for (const std::string& text : {"\xFF\xFE" "1\0 \0" "2\0\n\0"s, "\xFE\xFF" "\0" "1\0 \0" "2\0\n"s,
+                                    "1\0 \0" "2\0\n\0"s, "#\0 \0t\0\n\0"s}) {
+        try {
+            parseTable(text, "t.txt");
+            FAIL() << "loaded " << printableText(text, std::string::npos, AtNul::Show);
+        } catch (const KarvellError& e) {
+            EXPECT_EQ(std::string(e.what()), "t.txt: table files are UTF-8 text; this one is UTF-16");
+        }
+    }
+}
 
 TEST(TableFile, FileErrorsNameThePathAndTheReason) {
     TempDir dir;

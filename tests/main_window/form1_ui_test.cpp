@@ -296,10 +296,12 @@ TEST_F(AcceptTest, FailedLoadsKeepTilesetsAndPicturesButSetThePathBox) {
     struct Row {
         int handler;
         std::filesystem::path path;
-        const char* status;
+        std::string status;
     };
+    // A level without a tileset is taken, and said as a fact.
+    const std::string hasNone = noTileset.string() + " has no tileset: the ";
     const Row rows[] = {
-        {1, noTileset, "Cannot read a tileset from"}, {2, noTileset, "Cannot read a tileset from"},
+        {1, noTileset, hasNone + "tilesets stay as they were"}, {2, noTileset, hasNone + "target tileset stays"},
         {3, noTileset, "Cannot read a tileset from"}, {4, noTileset, "Cannot read a tileset from"},
         {1, missing, "Cannot open"},                  {2, missing, "New target level"},
         {3, missing, "Cannot open"},                  {4, missing, "Cannot open"},
@@ -316,7 +318,7 @@ TEST_F(AcceptTest, FailedLoadsKeepTilesetsAndPicturesButSetThePathBox) {
         EXPECT_EQ(form_->ui().DestEd->picture(), destPicture);
         EXPECT_EQ(form_->ui().Edit1->text(), row.handler == 1 ? q(row.path) : "");
         EXPECT_EQ(form_->ui().Edit2->text(), row.handler == 2 ? q(row.path) : "");
-        EXPECT_TRUE(form_->statusText().startsWith(row.status))
+        EXPECT_TRUE(form_->statusText().startsWith(QString::fromStdString(row.status)))
             << form_->statusText().toStdString();
         EXPECT_TRUE(form_->statusText().contains(q(row.path)));
     }

@@ -153,10 +153,14 @@ TEST_F(SessionFiles, AFailedLoadChangesNothingButThePathText) {
     const Image target = session.targetTileset();
     Recorder recorder(session);
 
-    const std::string level = (test::levelsDir() / "smallmap.lvl").string();  // no tileset
+    // Cut inside its colour table: the tileset cannot be read at all.
+    std::vector<std::uint8_t> head = test::readBytes(test::levelsDir() / "duelpub.lvl");
+    head.resize(100);
+    test::writeBytes(dir_ / "damaged.lvl", head);
+    const std::string level = path("damaged.lvl");
     const Report report = session.acceptSourceLevel(level);
     EXPECT_FALSE(report.ok);
-    EXPECT_EQ(report.text, "Cannot read a tileset from \"" + level + "\": it has no tileset image");
+    EXPECT_EQ(report.text, "Cannot read a tileset from \"" + level + "\": it ends inside its colour table");
     EXPECT_EQ(recorder.notices, Notices{"paths"});
     EXPECT_EQ(session.sourcePath(), level);
     EXPECT_EQ(session.sourceTileset(), tiles_);

@@ -95,6 +95,42 @@ INSTANTIATE_TEST_SUITE_P(Levels, RealLevelTest,
                              return name.substr(0, name.find('.'));
                          });
 
+// A level cut inside its pixels still gives the whole image, and says how much of it was there.
+TEST(BmpCutShortTest, TellsHowManyOfTheImagesBytesTheFileHeld) {
+    test::TempDir dir;
+    const Bytes hockey = test::readBytes(test::levelsDir() / "hockey.lvl");
+    const Image whole = loadBmp(test::levelsDir() / "hockey.lvl");
+    struct Row {
+        const char* name;
+        std::size_t bytes;
+        bool cutShort;
+        const char* warning;
+    };
+    // hockey.lvl's image: 1,078 bytes of headers and colours, then 48,640 of pixels.
+    for (const Row& row : {
+             Row{"inside the pixels", 30000, true,
+                 "its tileset is cut short (30,000 of 49,718 bytes): the missing rows read as black"},
+             Row{"one byte short", 49717, true,
+                 "its tileset is cut short (49,717 of 49,718 bytes): the missing rows read as black"},
+             Row{"the pixels' last byte", 49718, false, ""},
+             Row{"the whole level", hockey.size(), false, ""},
+         }) {
+        SCOPED_TRACE(row.name);
+        test::writeBytes(dir / "cut.lvl", Bytes(hockey.begin(), hockey.begin() + row.bytes));
+        const BmpRead read = readBmp(dir / "cut.lvl");
+        EXPECT_EQ(read.cutShort(), row.cutShort);
+        EXPECT_EQ(read.wanted, 49718u);
+        EXPECT_EQ(read.image.width(), whole.width());
+        EXPECT_EQ(read.image.height(), whole.height());
+        EXPECT_EQ(joinedWarnings(read.warnings()), row.warning);
+    }
+    for (const std::filesystem::path& level : test::realLevels()) {
+        const Bytes bytes = test::readBytes(level);
+        if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') continue;
+        EXPECT_FALSE(readBmp(level).cutShort()) << level.filename().string();
+    }
+}
+
 TEST(RealLevelFilesTest, EveryLevelFileHasARow) {
     EXPECT_EQ(test::realLevels().size(), 14u) << "a new level file needs a row above";
 }

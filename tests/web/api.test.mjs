@@ -54,7 +54,8 @@ describe('swap', () => {
   test('a level without a tileset keeps none, as karvell-cli swap without --tileset', () => {
     const session = new core.KarvellSession();
     const opened = session.openSource('smallmap.lvl', readLevel('smallmap.lvl'));
-    assert.equal(opened.ok, false); // no tileset to load into the pickers: said, not fatal
+    // No tileset to load into the pickers: said as a fact, not as a failure.
+    assert.deepEqual([opened.ok, opened.text], [true, 'smallmap.lvl has no tileset: the tilesets stay as they were']);
     const outcome = session.swap();
     assert.equal(outcome.ok, true, outcome.text);
     cli('swap', level('smallmap.lvl'), '-o', tmp.file('smallmap.lvl'));
@@ -160,11 +161,12 @@ describe('failures say what the core says and change nothing', () => {
     const text = new TextEncoder().encode('This is a note, not a level.\n');
     const damaged = readLevel('duelpub.lvl').slice(0, 100);
     fs.writeFileSync(tmp.file('damaged.lvl'), damaged);
-    for (const [name, bytes, reason] of [['notes.lvl', text, 'it has no tileset image'], ['damaged.lvl', damaged, 'it ends inside its colour table']]) {
-      const opened = session.openSource(name, bytes);
-      assert.equal(opened.ok, false);
-      assert.equal(opened.text, `Cannot read a tileset from "${name}": ${reason}`);
-    }
+    // A file without a tileset is taken as a level; what is odd about it is said.
+    const notes = session.openSource('notes.lvl', text);
+    assert.deepEqual([notes.ok, notes.text], [true, 'notes.lvl has no tileset: the tilesets stay as they were; 7 of 7 records lie outside the map; is this a level?']);
+    const opened = session.openSource('damaged.lvl', damaged);
+    assert.equal(opened.ok, false);
+    assert.equal(opened.text, 'Cannot read a tileset from "damaged.lvl": it ends inside its colour table');
     // karvell-cli says the same of the damaged level.
     const said = (...args) => execFileSync('sh', ['-c', '"$@" 2>&1 || true', 'sh', process.env.KARVELL_CLI || `${root}/build/test/karvell-cli`, ...args], { encoding: 'utf8' });
     assert.match(said('swap', tmp.file('damaged.lvl'), '-o', tmp.file('never.lvl')),

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace karvell {
+
+// What a warning is about, so that a front end can leave out what it
+// already says in its own words.
+enum class WarningKind {
+    TilesetCutShort,    // the image's bytes end early; the rest read as 0
+    RecordsOutsideMap,  // records past the map's last cell
+    NoTiles,            // a tileset and not one record after it
+    Metadata,           // metadata damaged, or left out of the new level
+};
+
+// Something odd about an input that was still used as it stood. Loads and
+// swaps return them as a list; `karvell-cli swap --strict` refuses a level
+// that has any.
+struct Warning {
+    WarningKind kind;
+    std::string text;
+    friend bool operator==(const Warning&, const Warning&) = default;
+};
+
+using Warnings = std::vector<Warning>;
+
+// The texts joined by "; ".
+std::string joinedWarnings(const Warnings& warnings);
+
+}  // namespace karvell
