@@ -35,18 +35,42 @@ Image ownTileset(const std::string& levelPath) {
     }
 }
 
-SwapResult swapOne(const SwapJob& job, const BatchSettings& settings) {
+SwapResult swapOne(const SwapJob& job, const BatchSettings& settings, TwinRemap* remap) {
     Image own;
     if (!settings.tileset || settings.match) own = ownTileset(job.source);
     const Image& tileset = settings.tileset ? *settings.tileset : own;
-    if (!settings.match)
-        return swapLevel({job.source, job.target, tileset, settings.table, settings.flags, settings.faults});
-    // Swapping with a table that matching could not fill would re-tile the level wrongly.
-    if (!hasTilePictures(own))
-        throwFileError("cannot match the tiles of", sourceLevelPath(job.source),
-                       "its tileset has no tile pictures");
-    const SwapTable table = matchTiles(own, tileset, settings.table).table;
-    return swapLevel({job.source, job.target, tileset, table, settings.flags, settings.faults});
+    SwapTable table = settings.table;
+    if (settings.match) {
+        // Swapping with a table that matching could not fill would re-tile the level wrongly.
+        if (!hasTilePictures(own))
+            throwFileError("cannot match the tiles of", sourceLevelPath(job.source),
+                           "its tileset has no tile pictures");
+        table = matchTiles(own, tileset, settings.table).table;
+    }
+    if (!settings.remapTiles || !settings.flags.any())
+        return swapLevel({job.source, job.target, tileset, table, settings.flags, settings.faults});
+    const TurnedTwins twins = turnedTwins(tileset, settings.flags);
+    SwapRequest request{job.source, job.target, tileset, thenTurnedTwins(table, twins), settings.flags,
+                        settings.faults};
+    request.countCodes = true;
+    SwapResult result = swapLevel(request);
+    if (remap) *remap = twinRemapOf(*result.codes, table, twins);
+    return result;
+}
+
+std::vector<std::string> kindWarnings(const SwapResult& result, const std::optional<TwinRemap>& remap) {
+    std::vector<std::string> warnings;
+    if (!result.kindChanges.empty()) warnings.push_back(kindChangeSentence(result.kindChanges));
+    if (remap && !remap->withoutTwin.empty()) {
+        std::string codes;
+        for (const std::uint8_t code : remap->withoutTwin) codes += (codes.empty() ? "" : ", ") + std::to_string(code);
+        const bool one = remap->withoutTwin.size() == 1;
+        warnings.push_back(withThousands(remap->withoutTwin.size()) +
+                           (one ? " used code has no turned twin in the tileset and stays as it was: "
+                                : " used codes have no turned twin in the tileset and stay as they were: ") +
+                           codes);
+    }
+    return warnings;
 }
 
 std::string metadataWarnings(const MetadataOutcome& outcome) {
@@ -69,8 +93,13 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
             const std::size_t i = next.fetch_add(1);
             if (i >= jobs.size()) return;
             std::string failure, warning;
+            std::vector<std::string> kinds;
             try {
-                warning = metadataWarnings(swapOne(jobs[i], settings).metadata);
+                std::optional<TwinRemap> remap;
+                if (settings.remapTiles) remap.emplace();
+                const SwapResult swapped = swapOne(jobs[i], settings, remap ? &*remap : nullptr);
+                warning = metadataWarnings(swapped.metadata);
+                kinds = kindWarnings(swapped, remap);
             } catch (const std::exception& e) {
                 failure = e.what();
                 if (failure.empty()) failure = "the swap failed for an unknown reason";
@@ -81,6 +110,7 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
             if (failure.empty()) {
                 ++result.swapped;
                 if (!warning.empty()) listener.metadataWarning(jobs[i], warning);
+                for (const std::string& kind : kinds) listener.kindWarning(jobs[i], kind);
             } else {
                 ++result.failed;
                 listener.failed(jobs[i], failure);

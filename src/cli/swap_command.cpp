@@ -42,6 +42,7 @@ public:
         if (progress_) progress_->clear();
         std::fprintf(stderr, "karvell-cli: warning: %s: %s\n", job.target.c_str(), what.c_str());
     }
+    void kindWarning(const SwapJob& job, const std::string& what) override { metadataWarning(job, what); }
     void progressed(std::uint64_t done, std::uint64_t) override {
         if (progress_) progress_->update(done);
     }
@@ -128,6 +129,8 @@ int runSwapCommand(const SwapOptions& options) {
     const std::vector<SwapJob> jobs = planSwapJobs(options);
     if (options.match && options.tileset.empty())
         throw UsageError("--match needs --tileset: the tiles of each source are matched to that tileset");
+    if (options.remapTiles && options.rotate.empty() && options.mirrors.empty())
+        throw UsageError("--remap-tiles needs --rotate or --mirror: without a turn no picture faces another way");
 
     BatchSettings settings;
     settings.flags = orientationFrom(options.rotate, options.mirrors);
@@ -135,6 +138,7 @@ int runSwapCommand(const SwapOptions& options) {
     if (!options.table.empty()) settings.table = loadTable(pathFromUtf8(options.table));
     if (!options.tileset.empty()) settings.tileset = loadBmp(pathFromUtf8(options.tileset));
     settings.match = options.match;
+    settings.remapTiles = options.remapTiles;
     if (settings.match && !hasTilePictures(*settings.tileset))
         throwFileError("cannot match tiles against", pathFromUtf8(options.tileset),
                        "the tileset has no tile pictures");

@@ -133,13 +133,20 @@ SwapResult swapLevel(const SwapRequest& request) {
     const auto out = std::make_unique_for_overwrite<RecordBytes[]>(kRecordBlock);
     const auto& table = request.table.entries();
     const ComposedTransform transform(request.flags, request.table);
+    // Counted apart from the translation, and only when wanted, so a plain swap's loop stays as it is.
+    const bool warnKinds = changesKinds(request.table);
+    if (warnKinds || request.countCodes) result.codes.emplace();
+    CodeCounts* const counts = result.codes ? &*result.codes : nullptr;
     reader->forEachBlock([&](const RecordBytes* in, std::size_t count) {
+        if (counts)
+            for (std::size_t i = 0; i < count; ++i) ++(*counts)[in[i][3]];
         const std::size_t kept = translateBlock(in, count, out.get(), table, request.flags, transform);
         writer.appendBlock(out.get(), kept);
         result.read += count;
         result.written += kept;
     });
     result.dropped = result.read - result.written;
+    if (warnKinds) result.kindChanges = kindChanges(*result.codes, request.table);
 
     // Closed before the rename: a file still open cannot be replaced everywhere.
     reader.reset();

@@ -57,7 +57,8 @@ TEST_F(SessionMapSave, LoadedCellsFollowTheTablePaintedCellsKeepTheirCode) {
     EXPECT_EQ(session_.grid().cell(11, 10), (MapGrid::Cell{8, false}));
     EXPECT_EQ(session_.grid().cell(12, 10), (MapGrid::Cell{0, false}));
     session_.setTableEntry(8, 0, true);
-    EXPECT_EQ(session_.saveMap().text, "Saved 1 tile to " + (dir_ / "out.lvl").string() + " (1 dropped)");
+    EXPECT_EQ(session_.saveMap().text,
+              "Saved 1 tile to " + (dir_ / "out.lvl").string() + " (1 dropped). 1 wall tile is dropped");
     // The emptied cell is written with code 0, as readers take it.
     EXPECT_EQ(saved(), (std::vector<TileRecord>{{10, 10, 20}, {11, 10, 0}}));
 }
