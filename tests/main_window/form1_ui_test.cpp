@@ -508,7 +508,8 @@ TEST_F(SwapCommandTest, WritesTheTargetAndReportsTheCounts) {
         return s;
     };
     EXPECT_EQ(form_->statusText(),
-              QString("Swapped %1 tiles into %2 (%3 dropped; 4 regions, 6 attributes, 1 other chunk kept)")
+              QString("Swapped %1 tiles into %2 (%3 dropped; 4 regions, 6 attributes, 1 other chunk kept). "
+                      "%3 safe-zone tiles are dropped")
                   .arg(grouped(expected.size()), q(target), grouped(dropped)));
     EXPECT_TRUE(form_->statusText().contains(","));
     EXPECT_EQ(form_->ui().Edit2->text(), q(target));
