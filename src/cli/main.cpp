@@ -91,8 +91,6 @@ void addSwap(CLI::App& app, SwapOptions& options, Command& command) {
     swap->add_option("--table", options.table, "Translation table file (default: every code to itself)")
         ->type_name("FILE");
     swap->add_flag("--match", options.match, "Fill the table by matching tile pictures to --tileset");
-    swap->add_flag("--remap-tiles", options.remapTiles,
-                   "Send each code to the tile whose picture is its own turned as the map turns");
     swap->add_option("--rotate", options.rotate, "Turn the map a quarter turn")
         ->check(CLI::IsMember({"right", "left"}).description(""))
         ->type_name("right|left");
@@ -102,6 +100,7 @@ void addSwap(CLI::App& app, SwapOptions& options, Command& command) {
         ->expected(1)
         ->allow_extra_args(false)
         ->take_all();
+    swap->add_flag("--remap-tiles", options.remapTiles, "Keep the tileset: each code to its turned twin");
     swap->add_option("--jobs", options.jobs, "Levels swapped at once (default: one a processor core)")
         ->check(CLI::Range(1u, 1024u).description(""))
         ->type_name("N");

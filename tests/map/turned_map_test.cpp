@@ -2,9 +2,12 @@
 // the renderer draws of the result is the source's picture turned.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "level/level_test_util.h"
