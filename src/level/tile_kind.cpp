@@ -82,13 +82,9 @@ std::array<std::uint64_t, kTileKindCount> countKinds(const CodeCounts& codes) {
     return kinds;
 }
 
-namespace {
-
 bool changesKind(std::uint8_t source, std::uint8_t target) {
     return source != 0 && (target == 0 || tileKind(source) != tileKind(target));
 }
-
-}  // namespace
 
 bool changesKinds(const SwapTable& table) {
     for (int code = 1; code < 256; ++code) {

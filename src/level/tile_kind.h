@@ -52,6 +52,10 @@ struct KindChange {
     std::uint64_t tiles = 0;
 };
 
+// Whether a table entry changes what a used tile does: a code other than 0
+// sent to 0 or to a code of another kind (the table window marks such rows).
+bool changesKind(std::uint8_t source, std::uint8_t target);
+
 // Whether some code goes to another kind or to 0 through the table; when not,
 // a swap need not count its codes for the warning.
 bool changesKinds(const SwapTable& table);

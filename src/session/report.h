@@ -20,7 +20,7 @@ struct Report {
     std::string text;
     // The whole list behind a short part of the sentence, one line an item
     // (a window shows it as the status line's tooltip); mostly empty.
-    std::vector<std::string> details;
+    std::vector<std::string> details{};
 };
 
 // The cell under the editor's pointer: "x 512, y 498 · code 17 · 1/4", with

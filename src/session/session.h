@@ -140,6 +140,7 @@ public:
     // target picture is its own turned the same way. Observers hear flagsChanged.
     bool remapTurnedTiles() const { return remapTurnedTiles_; }
     void setRemapTurnedTiles(bool on);
+    void toggleRemapTurnedTiles() { setRemapTurnedTiles(!remapTurnedTiles_); }
 
     // Whether a source code may become the pickers' current one.
     static bool acceptsSource(long long source, bool verify);

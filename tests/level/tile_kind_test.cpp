@@ -120,6 +120,10 @@ TEST(KindChanges, SaidByKindAndListedByCode) {
         }
     }
     EXPECT_FALSE(changesKinds(SwapTable{}));
+    EXPECT_TRUE(changesKind(170, 12));
+    EXPECT_TRUE(changesKind(5, 0));
+    EXPECT_FALSE(changesKind(0, 0));
+    EXPECT_FALSE(changesKind(163, 162));
     SwapTable within;
     within.set(1, 161);
     within.set(176, 190);

@@ -100,7 +100,7 @@ TEST_F(SessionKinds, RemapTurnedTilesIsOffUntilChosenAndAppliesAfterTheTable) {
     swapLevel({session_.sourcePath(), (dir_ / "plain.lvl").string(), tileset, session_.table(), right});
     EXPECT_EQ(test::readBytes(target()), test::readBytes(dir_ / "plain.lvl"));
 
-    session_.setRemapTurnedTiles(true);
+    session_.toggleRemapTurnedTiles();
     EXPECT_TRUE(session_.remapTurnedTiles());
     const Report report = session_.swap();
     ASSERT_TRUE(report.ok) << report.text;
