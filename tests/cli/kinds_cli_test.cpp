@@ -92,9 +92,9 @@ TEST(RemapTiles, SendsEachCodeToItsTurnedTwinAndNamesTheOnesWithout) {
     std::string codes;
     for (const std::uint8_t code : remap.withoutTwin) codes += (codes.empty() ? "" : ", ") + std::to_string(code);
     ASSERT_EQ(remap.withoutTwin.size(), 1u);
-    EXPECT_EQ(run.err, "karvell-cli: warning: " + (dir / "cli.lvl").string() +
-                           ": 1 used code has no turned twin in the tileset and stays as it was: " + codes +
-                           "\nSwapped 1 level in 0.0 s\n");
+    EXPECT_THAT(run.err, ::testing::StartsWith("karvell-cli: warning: " + (dir / "cli.lvl").string() +
+                                               ": 1 used code has no turned twin in the tileset and stays as it "
+                                               "was: " + codes + "\nSwapped 1 level in "));
 }
 
 TEST(RemapTiles, WithoutATurnIsRefusedBeforeAnythingIsWritten) {
