@@ -45,7 +45,25 @@ std::string orientationDone(const OrientationFlags& flags) {
 
 namespace {
 
-std::string leftPart(const TileMatchResult& result, const CodeCounts* sourceUsage);
+std::string leftPart(const TileMatchResult& result, const CodeCounts* sourceUsage) {
+    const auto n = [](int count) { return static_cast<std::uint64_t>(count); };
+    std::string text = "Matched " + countOf(n(result.exact), "tile", "tiles") + " exactly and " +
+                       withThousands(n(result.near)) + " nearly; ";
+    if (result.left == 0) return text + "none left as they were";
+    text += result.left == 1 ? "1 left as it was"
+                             : withThousands(n(result.left)) + " left as they were";
+    if (!sourceUsage) return text;
+    std::uint64_t used = 0;
+    for (std::size_t code = 1; code < 256; ++code) {
+        const TileMatch kind = result.kinds[code];
+        const bool left = kind == TileMatch::NoPicture || kind == TileMatch::NoMatch;
+        if (left && (*sourceUsage)[code] > 0) ++used;
+    }
+    if (result.left == 1)
+        return text + (used ? ", used by the source level" : ", not used by the source level");
+    if (used == 0) return text + ", none of them used by the source level";
+    return text + ", " + withThousands(used) + " of them used by the source level";
+}
 
 }  // namespace
 
@@ -69,29 +87,5 @@ std::string twinRemapDone(const TwinRemap& remap) {
         text += (i == 0 ? "" : ", ") + std::to_string(remap.withoutTwin[i]);
     return text;
 }
-
-namespace {
-
-std::string leftPart(const TileMatchResult& result, const CodeCounts* sourceUsage) {
-    const auto n = [](int count) { return static_cast<std::uint64_t>(count); };
-    std::string text = "Matched " + countOf(n(result.exact), "tile", "tiles") + " exactly and " +
-                       withThousands(n(result.near)) + " nearly; ";
-    if (result.left == 0) return text + "none left as they were";
-    text += result.left == 1 ? "1 left as it was"
-                             : withThousands(n(result.left)) + " left as they were";
-    if (!sourceUsage) return text;
-    std::uint64_t used = 0;
-    for (std::size_t code = 1; code < 256; ++code) {
-        const TileMatch kind = result.kinds[code];
-        const bool left = kind == TileMatch::NoPicture || kind == TileMatch::NoMatch;
-        if (left && (*sourceUsage)[code] > 0) ++used;
-    }
-    if (result.left == 1)
-        return text + (used ? ", used by the source level" : ", not used by the source level");
-    if (used == 0) return text + ", none of them used by the source level";
-    return text + ", " + withThousands(used) + " of them used by the source level";
-}
-
-}  // namespace
 
 }  // namespace karvell
