@@ -47,9 +47,20 @@ void BM_MatchIndexedAgainstTrueColour(benchmark::State& state) {
     run(state, indexed, trueColour);
 }
 
+// "Remap turned tiles" searches one tileset for each tile turned: distinct
+// tiles find no twin, so every search runs to its end.
+void BM_TurnedTwinsDistinctTiles(benchmark::State& state) {
+    const karvell::Image tiles = noise(1, 128);
+    for (auto _ : state) {
+        const karvell::TurnedTwins twins = karvell::turnedTwins(tiles, {true, false, false, true});
+        benchmark::DoNotOptimize(twins.table);
+    }
+}
+
 BENCHMARK(BM_MatchEveryPairNear)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatchDistinctTiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatchIndexedAgainstTrueColour)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TurnedTwinsDistinctTiles)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

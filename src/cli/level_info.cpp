@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "level/level_file.h"
 #include "level/orientation.h"
+#include "level/tile_kind.h"
 #include "map/map_grid.h"
 #include "tileset/bmp.h"
 
@@ -173,6 +174,26 @@ std::string infoText(const LevelInfo& info) {
         text += cell;
         ++column;
     }
+    text += "\n  kinds:         ";
+    const auto kinds = countKinds(info.codes);
+    std::size_t width = 0;
+    bool firstKind = true;
+    for (int kind = 0; kind < kTileKindCount; ++kind) {
+        if (kinds[static_cast<std::size_t>(kind)] == 0) continue;
+        const std::string part = kindCount(static_cast<TileKind>(kind), kinds[static_cast<std::size_t>(kind)]);
+        // Wrapped like the codes, inside 80 columns.
+        if (!firstKind && width + part.size() + 2 > 62) {
+            text += std::string(",") + kIndent;
+            width = 0;
+        } else if (!firstKind) {
+            text += ", ";
+            width += 2;
+        }
+        text += part;
+        width += part.size();
+        firstKind = false;
+    }
+    if (firstKind) text += "none";
     text += "\n  large objects: ";
     bool any = false;
     for (std::uint8_t code : kLargeObjects) {
@@ -207,6 +228,13 @@ nlohmann::json infoJson(const LevelInfo& info) {
     for (int code = 0; code < 256; ++code)
         if (info.codes[code] > 0) codes.push_back({{"code", code}, {"count", info.codes[code]}});
     level["codes"] = codes;
+    nlohmann::json kinds = nlohmann::json::array();
+    const auto kindCounts = countKinds(info.codes);
+    for (int kind = 0; kind < kTileKindCount; ++kind)
+        if (kindCounts[static_cast<std::size_t>(kind)] > 0)
+            kinds.push_back({{"kind", kindName(static_cast<TileKind>(kind))},
+                             {"count", kindCounts[static_cast<std::size_t>(kind)]}});
+    level["kinds"] = kinds;
     nlohmann::json objects = nlohmann::json::array();
     for (std::uint8_t code : kLargeObjects)
         objects.push_back({{"code", code},

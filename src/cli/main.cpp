@@ -37,6 +37,7 @@ const char* const kOverview =
 const char* const kExamples = R"(Examples:
   karvell-cli swap maps/a.lvl -o new/a.lvl --tileset new.bmp --table old-to-new.txt
   karvell-cli swap maps/*.lvl --out-dir new --rotate right --mirror top-bottom
+  karvell-cli swap maps/a.lvl -o turned/a.lvl --rotate left --remap-tiles
   karvell-cli info --json maps/a.lvl
   karvell-cli match old.bmp new.bmp -o old-to-new.txt
   karvell-cli render maps/a.lvl -o a.png --scale 1/4 --area 400,400,200,100
@@ -55,7 +56,19 @@ left, mirror top-bottom (the menu's "Horizontally"), mirror left-right
 A table file holds one "source target" pair of codes a line, as Swap > "Save
 table..." writes it; codes it does not list translate to themselves. --match
 then fills the codes 1-190 whose pictures it finds in --tileset, for each
-level from its own tileset, as Swap > "Match tiles by picture" does.
+level from its own tileset, as Swap > "Match tiles by picture" does: a code is
+only paired with a code of the same kind (wall tile, door, flag, safe zone,
+goal, fly-over, fly-under).
+
+A table that sends codes a level uses to another kind, or to 0, is warned of
+on standard error ("12 flags become wall tiles; 40 safe-zone tiles are
+dropped"); the level is still written.
+
+--remap-tiles, with --rotate or --mirror, keeps the target tileset's pictures
+as they are and sends each code (after the table) to the code of the same kind
+whose picture is its own turned or mirrored as the map is, the same picture
+first, then the nearest close enough. Used codes without such a twin stay as
+they were and are named in a warning.
 
 --out-dir is made when missing. Each new level is written under a temporary
 name and renamed over its target only once complete, so a failure leaves every
@@ -161,6 +174,7 @@ void addSwap(CLI::App& app, SwapOptions& options, Command& command) {
         ->expected(1)
         ->allow_extra_args(false)
         ->take_all();
+    swap->add_flag("--remap-tiles", options.remapTiles, "Keep the tileset: each code to its turned twin");
     swap->add_option("--jobs", options.jobs, "Levels swapped at once (default: one a processor core)")
         ->check(wholeNumber)
         ->check(CLI::Range(1u, 1024u).description(""))
@@ -184,6 +198,8 @@ void addInfo(CLI::App& app, InfoOptions& options, Command& command) {
     info->add_flag("--json", options.json, "Print a JSON array, one object a level, for scripts");
     info->footer(R"(For each level: its tileset (size, bits per pixel, compression) or none; the
 record count and how many lie outside the map; every code used with its count;
+the tiles of each kind (wall tiles, doors, flags, safe zones, goals, fly-over
+and fly-under tiles, asteroids, stations, wormholes, codes without a picture);
 the large objects (codes 217, 219 and 220, anchors of 2 x 2, 6 x 6 and 5 x 5
 cells); the extended-level metadata: regions with their names and tile counts,
 attributes, and the types of the other chunks. A level that cannot be read is
@@ -205,9 +221,10 @@ void addMatch(CLI::App& app, MatchOptions& options, Command& command) {
         ->required()
         ->type_name("TARGET_TILESET");
     match->add_option("-o,--output", options.output, "The table file to write")->required()->type_name("TABLE");
-    match->footer(R"(Each code 1-190 maps to the target tile with the same picture (the same code
-first, then the lowest), or else to the nearest one close enough; the rest
-translate to themselves. The report of the window goes to standard error; with a
+    match->footer(R"(Each code 1-190 maps to the target tile of the same kind with the same
+picture (the same code first, then the lowest), or else to the nearest one of
+that kind close enough; the rest translate to themselves, and those whose
+picture only tiles of another kind match are counted apart. The report of the window goes to standard error; with a
 level (.lvl) as the source it also tells how many codes left as they were the
 level uses.)");
     match->callback([&] { command = [&options] { return runMatchCommand(options); }; });

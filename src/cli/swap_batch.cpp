@@ -38,29 +38,54 @@ BmpRead readOwnTileset(const std::string& levelPath) {
     }
 }
 
-SwapResult swapOne(const SwapJob& job, const BatchSettings& settings, std::vector<std::uint8_t>* unmatched) {
+SwapResult swapOne(const SwapJob& job, const BatchSettings& settings, std::vector<std::uint8_t>* unmatched,
+                   TwinRemap* remap) {
     BmpRead own;
     if (!settings.tileset || settings.match) own = readOwnTileset(job.source);
     const Image& tileset = settings.tileset ? *settings.tileset : own.image;
-    SwapTable matched;
+    SwapTable table = settings.table;
     if (settings.match) {
         // Swapping with a table that matching could not fill would re-tile the level wrongly.
         if (!hasTilePictures(own.image))
             throwFileError("cannot match the tiles of", sourceLevelPath(job.source),
                            "its tileset has no tile pictures");
         const TileMatchResult match = matchTiles(own.image, tileset, settings.table);
-        matched = match.table;
+        table = match.table;
         if (unmatched) {
             const CodeCounts used = countCodes(sourceLevelPath(job.source));
             for (std::size_t code = 1; code < used.size(); ++code) {
                 const TileMatch kind = match.kinds[code];
-                if (used[code] > 0 && (kind == TileMatch::NoPicture || kind == TileMatch::NoMatch))
+                if (used[code] > 0 && (kind == TileMatch::NoPicture || kind == TileMatch::NoMatch ||
+                                       kind == TileMatch::OtherKind))
                     unmatched->push_back(static_cast<std::uint8_t>(code));
             }
         }
     }
-    return swapLevel({job.source, job.target, tileset, settings.match ? matched : settings.table, settings.flags,
-                      settings.faults, own.warnings(), settings.strict});
+    if (!settings.remapTiles || !settings.flags.any())
+        return swapLevel({job.source, job.target, tileset, table, settings.flags, settings.faults, own.warnings(),
+                          settings.strict});
+    const TurnedTwins twins = turnedTwins(tileset, settings.flags);
+    const SwapTable remapped = thenTurnedTwins(table, twins);
+    SwapRequest request{job.source, job.target, tileset, remapped, settings.flags,
+                        settings.faults, own.warnings(), settings.strict};
+    request.countCodes = true;
+    SwapResult result = swapLevel(request);
+    if (remap) *remap = twinRemapOf(*result.codes, table, twins);
+    return result;
+}
+
+std::vector<std::string> kindWarnings(const SwapResult&, const std::optional<TwinRemap>& remap) {
+    std::vector<std::string> warnings;
+    if (remap && !remap->withoutTwin.empty()) {
+        std::string codes;
+        for (const std::uint8_t code : remap->withoutTwin) codes += (codes.empty() ? "" : ", ") + std::to_string(code);
+        const bool one = remap->withoutTwin.size() == 1;
+        warnings.push_back(withThousands(remap->withoutTwin.size()) +
+                           (one ? " used code has no turned twin in the tileset and stays as it was: "
+                                : " used codes have no turned twin in the tileset and stay as they were: ") +
+                           codes);
+    }
+    return warnings;
 }
 
 BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& settings,
@@ -77,8 +102,13 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
             std::string failure;
             Warnings warnings;
             std::vector<std::uint8_t> unmatched;
+            std::vector<std::string> kinds;
             try {
-                warnings = swapOne(jobs[i], settings, &unmatched).warnings;
+                std::optional<TwinRemap> remap;
+                if (settings.remapTiles) remap.emplace();
+                const SwapResult swapped = swapOne(jobs[i], settings, &unmatched, remap ? &*remap : nullptr);
+                warnings = swapped.warnings;
+                kinds = kindWarnings(swapped, remap);
             } catch (const SwapRefused& e) {
                 failure = "did not swap \"" + jobs[i].source + "\" (--strict): " + joinedWarnings(e.warnings());
             } catch (const std::exception& e) {
@@ -92,6 +122,7 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
                 ++result.swapped;
                 if (!warnings.empty()) listener.warned(jobs[i], warnings);
                 if (!unmatched.empty()) listener.unmatched(jobs[i], unmatched);
+                for (const std::string& kind : kinds) listener.kindWarning(jobs[i], kind);
             } else {
                 ++result.failed;
                 listener.failed(jobs[i], failure);

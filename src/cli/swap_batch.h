@@ -11,6 +11,7 @@
 #include "level/swap_table.h"
 #include "common/warning.h"
 #include "tileset/bmp.h"
+#include "level/tile_match.h"
 #include "tileset/image.h"
 
 namespace karvell::cli {
@@ -27,6 +28,9 @@ struct BatchSettings {
     SwapTable table;
     // Fill the table for each level by matching its own tile pictures to `tileset`.
     bool match = false;
+    // After the table, send each code on to its turned twin in the target
+    // tileset (Map > "Remap turned tiles"); only with a turn or a mirror.
+    bool remapTiles = false;
     OrientationFlags flags;
     unsigned threads = 1;
     const FileFaults* faults = nullptr;  // tests only: failures every level's writer meets
@@ -45,6 +49,9 @@ public:
     // With --match: the codes a written level uses that kept no match, so
     // translate as the table file says or to themselves.
     virtual void unmatched(const SwapJob& job, const std::vector<std::uint8_t>& codes) { (void)job, (void)codes; }
+    // A level was written, but remapping left used codes without a turned
+    // twin: they stay as they were, so those cells do not turn with the map.
+    virtual void kindWarning(const SwapJob& job, const std::string& what) { (void)job, (void)what; }
     virtual void progressed(std::uint64_t done, std::uint64_t total) { (void)done, (void)total; }
 
 protected:
@@ -64,12 +71,16 @@ Image ownTileset(const std::string& levelPath);
 BmpRead readOwnTileset(const std::string& levelPath);
 
 // What "Swap tiles!" does for one level, with these settings (after
-// "Match tiles by picture" when they ask for it). Strict settings make a
-// warning a SwapRefused failure.
-// With matching, `unmatched` (when given) gets the codes the level uses
-// that kept no match.
+// "Match tiles by picture" when they ask for it, and with "Remap turned
+// tiles", whose outcome goes to `remap` when given). Strict settings make a
+// warning a SwapRefused failure. With matching, `unmatched` (when given) gets
+// the codes the level uses that kept no match.
 SwapResult swapOne(const SwapJob& job, const BatchSettings& settings,
-                   std::vector<std::uint8_t>* unmatched = nullptr);
+                   std::vector<std::uint8_t>* unmatched = nullptr, TwinRemap* remap = nullptr);
+
+// The used codes remapping had no turned twin for, as a warning; empty when
+// there is nothing to warn of. (Kind changes are among the swap's warnings.)
+std::vector<std::string> kindWarnings(const SwapResult& result, const std::optional<TwinRemap>& remap);
 
 // Every job, on up to settings.threads threads; a failing level is reported
 // and the rest go on.

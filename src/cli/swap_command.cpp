@@ -41,9 +41,13 @@ public:
     // Not a failure, but something the user must hear of, like the window's status line.
     void warned(const SwapJob& job, const Warnings& warnings) override {
         if (progress_) progress_->clear();
-        // Metadata is what the new level lost; the rest is about the source as it was found.
+        // Metadata lost and tiles changed in kind are about the new level; the
+        // rest is about the source as it was found.
         for (const Warning& warning : warnings)
-            printWarning(warning.kind == WarningKind::Metadata ? job.target : job.source, warning.text);
+            printWarning(warning.kind == WarningKind::Metadata || warning.kind == WarningKind::KindChange
+                             ? job.target
+                             : job.source,
+                         warning.text);
     }
     void unmatched(const SwapJob& job, const std::vector<std::uint8_t>& codes) override {
         if (progress_) progress_->clear();
@@ -53,6 +57,10 @@ public:
             for (std::size_t i = 0; i < codes.size(); ++i) text += (i ? ", " : " ") + std::to_string(codes[i]);
         }
         std::fprintf(stderr, "karvell-cli: %s: %s\n", job.source.c_str(), text.c_str());
+    }
+    void kindWarning(const SwapJob& job, const std::string& what) override {
+        if (progress_) progress_->clear();
+        printWarning(job.target, what);
     }
     void progressed(std::uint64_t done, std::uint64_t) override {
         if (progress_) progress_->update(done);
@@ -141,6 +149,8 @@ int runSwapCommand(const SwapOptions& options) {
     const std::vector<SwapJob> jobs = planSwapJobs(options);
     if (options.match && options.tileset.empty())
         throw UsageError("--match needs --tileset: the tiles of each source are matched to that tileset");
+    if (options.remapTiles && options.rotate.empty() && options.mirrors.empty())
+        throw UsageError("--remap-tiles needs --rotate or --mirror: without a turn no picture faces another way");
 
     BatchSettings settings;
     settings.flags = orientationFrom(options.rotate, options.mirrors);
@@ -158,6 +168,7 @@ int runSwapCommand(const SwapOptions& options) {
     }
     settings.match = options.match;
     settings.strict = options.strict;
+    settings.remapTiles = options.remapTiles;
     if (settings.match && !hasTilePictures(*settings.tileset))
         throwFileError("cannot match tiles against", pathFromUtf8(options.tileset),
                        "the tileset has no tile pictures");

@@ -16,6 +16,7 @@ struct SwapOptions {
     std::string tileset;
     std::string table;
     bool match = false;
+    bool remapTiles = false;  // --remap-tiles
     std::string rotate;                // "right", "left" or empty
     std::vector<std::string> mirrors;  // "top-bottom", "left-right"
     unsigned jobs = 0;                 // 0: one a core

@@ -12,6 +12,7 @@ enum class WarningKind {
     RecordsOutsideMap,  // records past the map's last cell
     NoTiles,            // a tileset and not one record after it
     Metadata,           // metadata damaged, or left out of the new level
+    KindChange,         // used codes the table sends to another kind of tile, or to 0
 };
 
 // Something odd about an input that was still used as it stood. Loads and

@@ -7,6 +7,7 @@
 #include <QToolBar>
 
 #include "editor_window/tile_palette.h"
+#include "level/tile_kind.h"
 #include "tileset/tile_grid.h"
 
 #include <QApplication>
@@ -569,6 +570,9 @@ void TMapForm::buildTools() {
     ui_.Palette = new TilePalette;
     ui_.Palette->setTileset(session_.targetTileset());
     ui_.Palette->setBrush(session_.paintCode());
+    ui_.Palette->setDescriber([](int code) {
+        return QString("code %1 \u00B7 %2").arg(code).arg(karvell::kindName(static_cast<std::uint8_t>(code)));
+    });
     connect(ui_.Palette, &TilePalette::brushChosen, this, [this](int code) {
         // Only the brush: the table stays as it is.
         session_.setPaintCode(code);

@@ -135,8 +135,14 @@ SwapResult swapLevel(const SwapRequest& request) {
     const auto& table = request.table.entries();
     const ComposedTransform transform(request.flags, request.table);
     std::uint64_t outside = 0;
+    // Counted apart from the translation, and only when wanted, so a plain swap's loop stays as it is.
+    const bool warnKinds = changesKinds(request.table);
+    if (warnKinds || request.countCodes) result.codes.emplace();
+    CodeCounts* const counts = result.codes ? &*result.codes : nullptr;
     reader->forEachBlock([&](const RecordBytes* in, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) outside += outsideMap(in[i]);
+        if (counts)
+            for (std::size_t i = 0; i < count; ++i) ++(*counts)[in[i][3]];
         const std::size_t kept = translateBlock(in, count, out.get(), table, request.flags, transform);
         writer.appendBlock(out.get(), kept);
         result.read += count;
@@ -144,6 +150,7 @@ SwapResult swapLevel(const SwapRequest& request) {
     });
     result.dropped = result.read - result.written;
     result.metadata = writer.metadataOutcome();
+    if (warnKinds) result.kindChanges = kindChanges(*result.codes, request.table);
 
     result.warnings = request.warnings;
     // Records that would start past the end are named with the metadata already.
@@ -153,6 +160,8 @@ SwapResult swapLevel(const SwapRequest& request) {
     for (Warning& w : recordWarnings(result.read, outside, reader->hadTileset() && !recordsNamed, false))
         result.warnings.push_back(std::move(w));
     for (Warning& w : metadataWarnings(result.metadata)) result.warnings.push_back(std::move(w));
+    if (!result.kindChanges.empty())
+        result.warnings.push_back({WarningKind::KindChange, kindChangeSentence(result.kindChanges)});
     // Refused before the rename: the writer's temporary file goes with it.
     if (request.strict && !result.warnings.empty())
         throw SwapRefused("did not swap \"" + pathToUtf8(source) +

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/error.h"
 #include "common/warning.h"
 #include "level/metadata.h"
 #include "level/orientation.h"
 #include "level/swap_table.h"
+#include "level/tile_kind.h"
 #include "tileset/image.h"
 
 namespace karvell {
@@ -27,6 +30,9 @@ struct SwapRequest {
     Warnings warnings = {};
     // Any warning fails the swap (SwapRefused) before the target is replaced.
     bool strict = false;
+    // Count the source's records of each code (SwapResult::codes) even when
+    // the table changes no kind.
+    bool countCodes = false;
 };
 
 struct SwapResult {
@@ -37,8 +43,13 @@ struct SwapResult {
     MetadataOutcome metadata;   // what of the source's metadata the new level carries
     // Odd things about the inputs, the level still written: the request's,
     // then records outside the map (or none after a tileset), then damaged
-    // or lost metadata.
+    // or lost metadata, then used codes the table sends to another kind.
     Warnings warnings;
+    // The source's records of each code, counted when the table sends some
+    // code to another kind or to 0, or when the request asked.
+    std::optional<CodeCounts> codes;
+    // The used codes the table sends to another kind or to 0 (kindChanges).
+    std::vector<KindChange> kindChanges;
 };
 
 // A strict swap that met warnings: nothing was written. what() names the

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "level/tile_kind.h"
 #include "tileset/pixel_format.h"
 #include "tileset/tile_grid.h"
 
@@ -67,19 +68,60 @@ std::uint32_t distance(const std::uint8_t* a, const std::uint8_t* b, std::uint32
 
 }  // namespace
 
+namespace {
+
+// The target codes 1-190 of each kind whose cells the tileset holds whole, lowest first.
+std::array<std::vector<int>, kTileKindCount> codesByKind(const TileColours& tiles) {
+    std::array<std::vector<int>, kTileKindCount> byKind;
+    for (int code = 1; code <= kTileCount; ++code)
+        if (tiles.has(code))
+            byKind[static_cast<std::size_t>(tileKind(static_cast<std::uint8_t>(code)))].push_back(code);
+    return byKind;
+}
+
+constexpr std::uint32_t kNearLimit = kNearMatchLimit * kTileSize * kTileSize;
+
+// The code among `codes` whose picture is `picture`, `own` first and then the
+// lowest, or else the nearest within the near limit (ties the same way); 0 when none is.
+int bestOf(const std::uint8_t* picture, int own, const std::vector<int>& codes, const TileColours& target,
+           bool& exact) {
+    exact = false;
+    auto visit = [&](auto&& found) {
+        for (int pass = 0; pass < 2; ++pass)
+            for (const int t : codes)
+                if ((t == own) == (pass == 0) && found(t)) return;
+    };
+    int best = 0;
+    visit([&](int t) {
+        if (std::memcmp(picture, target.of(t), kTileBytes) != 0) return false;
+        best = t;
+        return true;
+    });
+    if (best != 0) {
+        exact = true;
+        return best;
+    }
+    std::uint32_t bestDistance = kNearLimit;
+    visit([&](int t) {
+        const std::uint32_t d = distance(picture, target.of(t), bestDistance);
+        if (d < bestDistance || (d == bestDistance && best == 0)) {
+            bestDistance = d;
+            best = t;
+        }
+        return false;
+    });
+    return best;
+}
+
+}  // namespace
+
 TileMatchResult matchTiles(const Image& sourceTileset, const Image& targetTileset,
                            const SwapTable& table) {
     TileMatchResult result;
     result.table = table;
     const TileColours source(sourceTileset);
     const TileColours target(targetTileset);
-
-    // The same code first, then from the lowest up: the first best one wins.
-    auto candidates = [&target](int code, auto&& visit) {
-        if (target.has(code) && visit(code)) return;
-        for (int t = 1; t <= kTileCount; ++t)
-            if (t != code && target.has(t) && visit(t)) return;
-    };
+    const auto byKind = codesByKind(target);
 
     for (int code = 1; code <= kTileCount; ++code) {
         TileMatch& kind = result.kinds[static_cast<std::size_t>(code)];
@@ -89,31 +131,91 @@ TileMatchResult matchTiles(const Image& sourceTileset, const Image& targetTilese
             continue;
         }
         const std::uint8_t* picture = source.of(code);
-        int found = 0;
-        candidates(code, [&](int t) {
-            if (std::memcmp(picture, target.of(t), kTileBytes) != 0) return false;
-            found = t;
-            return true;
-        });
+        const auto own = static_cast<std::size_t>(tileKind(static_cast<std::uint8_t>(code)));
+        bool exact = false;
+        const int found = bestOf(picture, code, byKind[own], target, exact);
         if (found != 0) {
-            kind = TileMatch::Exact;
-            ++result.exact;
-        } else {
-            std::uint32_t best = kNearMatchLimit * kTileSize * kTileSize;
-            candidates(code, [&](int t) {
-                const std::uint32_t d = distance(picture, target.of(t), best);
-                if (d < best || (d == best && found == 0)) {
-                    best = d;
-                    found = t;
-                }
-                return false;
-            });
-            kind = found != 0 ? TileMatch::Near : TileMatch::NoMatch;
-            ++(found != 0 ? result.near : result.left);
+            kind = exact ? TileMatch::Exact : TileMatch::Near;
+            ++(exact ? result.exact : result.near);
+            result.table.set(code, found);
+            continue;
         }
-        if (found != 0) result.table.set(code, found);
+        // Left as it was either way; only the sentence tells the two apart.
+        bool elsewhere = false;
+        for (std::size_t other = 0; other < byKind.size() && !elsewhere; ++other)
+            elsewhere = other != own && bestOf(picture, code, byKind[other], target, exact) != 0;
+        kind = elsewhere ? TileMatch::OtherKind : TileMatch::NoMatch;
+        ++(elsewhere ? result.otherKind : result.left);
     }
     return result;
+}
+
+namespace {
+
+// The picture of a tile moved as the map moves under the flags: the same
+// exchange of axes and reversals, inside the 16 x 16 cell.
+void turnPicture(const std::uint8_t* picture, const AxisMap& axes, std::uint8_t* out) {
+    constexpr int kMax = kTileSize - 1;
+    for (int y = 0; y < kTileSize; ++y)
+        for (int x = 0; x < kTileSize; ++x) {
+            const int a = axes.exchange ? y : x;
+            const int b = axes.exchange ? x : y;
+            const int nx = axes.reverseX ? kMax - a : a;
+            const int ny = axes.reverseY ? kMax - b : b;
+            std::memcpy(out + (static_cast<std::size_t>(ny) * kTileSize + nx) * 3,
+                        picture + (static_cast<std::size_t>(y) * kTileSize + x) * 3, 3);
+        }
+}
+
+}  // namespace
+
+TurnedTwins turnedTwins(const Image& tileset, OrientationFlags flags) {
+    TurnedTwins twins;
+    const TileColours tiles(tileset);
+    const auto byKind = codesByKind(tiles);
+    const AxisMap axes = axisMapOf(flags);
+    std::array<std::uint8_t, kTileBytes> turned{};
+    for (int code = 1; code <= kTileCount; ++code) {
+        TileMatch& kind = twins.kinds[static_cast<std::size_t>(code)];
+        if (!tiles.has(code)) {
+            kind = TileMatch::NoPicture;
+            continue;
+        }
+        if (!flags.any()) {
+            kind = TileMatch::Exact;
+            continue;
+        }
+        turnPicture(tiles.of(code), axes, turned.data());
+        const auto own = static_cast<std::size_t>(tileKind(static_cast<std::uint8_t>(code)));
+        bool exact = false;
+        const int found = bestOf(turned.data(), code, byKind[own], tiles, exact);
+        kind = found == 0 ? TileMatch::NoMatch : exact ? TileMatch::Exact : TileMatch::Near;
+        if (found != 0) twins.table.set(code, found);
+    }
+    return twins;
+}
+
+SwapTable thenTurnedTwins(const SwapTable& table, const TurnedTwins& twins) {
+    SwapTable composed;
+    for (int code = 0; code < 256; ++code) {
+        const auto c = static_cast<std::uint8_t>(code);
+        composed.set(code, twins.table[table[c]]);
+    }
+    return composed;
+}
+
+TwinRemap twinRemapOf(const CodeCounts& used, const SwapTable& table, const TurnedTwins& twins) {
+    std::array<bool, 256> usedAfter{};
+    for (int code = 0; code < 256; ++code)
+        if (used[static_cast<std::size_t>(code)] > 0) usedAfter[table[static_cast<std::uint8_t>(code)]] = true;
+    TwinRemap remap;
+    for (int code = 1; code < 256; ++code) {
+        if (!usedAfter[static_cast<std::size_t>(code)]) continue;
+        const auto c = static_cast<std::uint8_t>(code);
+        if (twins.table[c] != c) ++remap.remapped;
+        if (twins.kinds[c] == TileMatch::NoMatch) remap.withoutTwin.push_back(c);
+    }
+    return remap;
 }
 
 }  // namespace karvell

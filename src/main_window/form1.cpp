@@ -225,6 +225,10 @@ void TForm1::buildMenus() {
     ui_.Rotate901 = submenu(ui_.Map1, "Rotate901", "&Rotate   ");
     ui_.MLeft = item(ui_.Rotate901, "MLeft", "&Left");
     ui_.MRight = item(ui_.Rotate901, "MRight", "&Right");
+    // Off unless asked for: a turned map keeps its codes, as it always did.
+    ui_.RemapTurnedTiles1 = item(ui_.Map1, "RemapTurnedTiles1", "Remap &turned tiles");
+    ui_.RemapTurnedTiles1->setCheckable(true);
+    connect(ui_.RemapTurnedTiles1, &QAction::triggered, this, [this] { session_.toggleRemapTurnedTiles(); });
     ui_.EditSourceMap1 = item(ui_.Map1, "EditSourceMap1", "&Edit Map");
     connect(ui_.MUpDown, &QAction::triggered, this, &TForm1::MUpDownClick);
     connect(ui_.MLeftRight, &QAction::triggered, this, &TForm1::MLeftRightClick);
@@ -355,6 +359,10 @@ QString TForm1::statusText() const { return status_->currentMessage(); }
 
 void TForm1::showReport(const karvell::Report& report) {
     showStatus(QString::fromStdString(report.text));
+    // The whole list behind a short part of the sentence (every kind change, say).
+    QString details;
+    for (const std::string& line : report.details) details += (details.isEmpty() ? "" : "\n") + QString::fromStdString(line);
+    status_->setToolTip(details);
 }
 
 void TForm1::refreshSourceEd() { ui_.SourceEd->setPicture(toQImage(session_.sourceTileset())); }
@@ -379,7 +387,12 @@ void TForm1::flagsChanged() {
     setToggle(ui_.MLeft, flags.rotateLeft, picture);
     setToggle(ui_.MUpDown, flags.mirrorUpDown, picture);
     setToggle(ui_.MLeftRight, flags.mirrorLeftRight, picture);
-    if (ui_.Orientation1) ui_.Orientation1->setText(QString::fromStdString(karvell::orientationLabel(flags)));
+    if (ui_.RemapTurnedTiles1) ui_.RemapTurnedTiles1->setChecked(session_.remapTurnedTiles());
+    if (ui_.Orientation1) {
+        QString label = QString::fromStdString(karvell::orientationLabel(flags));
+        if (session_.remapTurnedTiles() && flags.any()) label += QString::fromUtf8(" \u00B7 Remap turned tiles");
+        ui_.Orientation1->setText(label);
+    }
 }
 
 void TForm1::showEntryOfSource() {

@@ -82,6 +82,7 @@ public:
         QLabel* Label2 = nullptr;
         QAction* CopyfromLefttoRight1 = nullptr;
         QAction* EditSourceMap1 = nullptr;
+        QAction* RemapTurnedTiles1 = nullptr;
         QAction* Translationtable1 = nullptr;
         QAction* Matchtilesbypicture1 = nullptr;
         QAction* Loadtable1 = nullptr;

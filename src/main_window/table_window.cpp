@@ -14,6 +14,7 @@
 #include <array>
 #include <functional>
 
+#include "level/tile_kind.h"
 #include "tileset/tile_grid.h"
 #include "widgets/qt_image.h"
 
@@ -22,6 +23,9 @@ namespace {
 const QColor kChangedColour(0xDD, 0xEB, 0xFF);
 const QColor kDroppedColour(0xFF, 0xC8, 0xC8);
 const QColor kNoPictureColour(0xFF, 0xE2, 0xA8);
+const QColor kKindColour(0xE8, 0xD4, 0xFF);
+
+QString kindOf(int code) { return QString::fromUtf8(karvell::kindName(static_cast<std::uint8_t>(code))); }
 
 // The 16 x 16 picture of each code 1-190 whose cell lies wholly inside the
 // tileset; a null pixmap for every other code.
@@ -64,6 +68,8 @@ public:
             case TableWindow::SourceTile: return "Tile";
             case TableWindow::Code: return "Code";
             case TableWindow::Count: return "In level";
+            case TableWindow::Kind: return "Kind";
+            case TableWindow::TargetKind: return "Target kind";
             case TableWindow::Target: return "Target";
             case TableWindow::TargetTile: return "Tile";
             default: return {};
@@ -91,6 +97,8 @@ public:
                     }
                     case TableWindow::Arrow: return QStringLiteral("\u2192");
                     case TableWindow::Target: return target;
+                    case TableWindow::Kind: return kindOf(code);
+                    case TableWindow::TargetKind: return kindOf(target);
                     default: return {};
                 }
             case Qt::EditRole:
@@ -105,11 +113,14 @@ public:
             case Qt::TextAlignmentRole:
                 if (index.column() == TableWindow::Arrow)
                     return int(Qt::AlignCenter);
+                if (index.column() == TableWindow::Kind || index.column() == TableWindow::TargetKind)
+                    return int(Qt::AlignLeft | Qt::AlignVCenter);
                 return int(Qt::AlignRight | Qt::AlignVCenter);
             case Qt::BackgroundRole:
                 switch (state(code)) {
                     case State::Dropped: return kDroppedColour;
                     case State::NoPicture: return kNoPictureColour;
+                    case State::OtherKind: return kKindColour;
                     case State::Changed: return kChangedColour;
                     case State::Plain: return {};
                 }
@@ -159,7 +170,7 @@ public:
     }
 
 private:
-    enum class State { Plain, Changed, Dropped, NoPicture };
+    enum class State { Plain, Changed, Dropped, NoPicture, OtherKind };
 
     int targetOf(int code) const { return session_.table()[static_cast<std::uint8_t>(code)]; }
 
@@ -174,6 +185,9 @@ private:
             if (target == 0) return State::Dropped;
             if (targetPictures_[static_cast<std::size_t>(target)].isNull()) return State::NoPicture;
         }
+        // A flag made a wall plays differently, used or not yet.
+        if (target != 0 && karvell::changesKind(static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(target)))
+            return State::OtherKind;
         return target != code ? State::Changed : State::Plain;
     }
 
@@ -195,6 +209,12 @@ private:
                     .arg(tiles)
                     .arg(code)
                     .arg(target);
+            case State::OtherKind:
+                return QString("Code %1 (%2) translates to %3 (%4): another kind of tile in the game")
+                    .arg(code)
+                    .arg(kindOf(code))
+                    .arg(target)
+                    .arg(kindOf(target));
             case State::Changed: return QString("Code %1 translates to %2").arg(code).arg(target);
             case State::Plain: return QString("Code %1 translates to itself").arg(code);
         }
@@ -219,7 +239,8 @@ TableWindow::TableWindow(karvell::Session& session, QWidget* parent)
     auto legend = new QHBoxLayout;
     for (const auto& [colour, text] : {std::pair{kChangedColour, "changed"},
                                        std::pair{kDroppedColour, "used, dropped (target 0)"},
-                                       std::pair{kNoPictureColour, "used, target has no tile"}}) {
+                                       std::pair{kNoPictureColour, "used, target has no tile"},
+                                       std::pair{kKindColour, "target of another kind"}}) {
         auto* label = new QLabel(text, this);
         label->setAutoFillBackground(true);
         label->setMargin(2);

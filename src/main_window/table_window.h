@@ -17,7 +17,7 @@ class TableModel;
 class TableWindow : public QWidget, private karvell::SessionObserver {
     Q_OBJECT
 public:
-    enum Column { SourceTile, Code, Count, Arrow, Target, TargetTile, ColumnCount };
+    enum Column { SourceTile, Code, Count, Kind, Arrow, Target, TargetTile, TargetKind, ColumnCount };
 
     explicit TableWindow(karvell::Session& session, QWidget* parent = nullptr);
     ~TableWindow() override;

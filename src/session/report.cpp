@@ -2,6 +2,7 @@
 
 #include "map/map_grid.h"
 #include "map/map_render.h"
+#include "level/tile_kind.h"
 
 namespace karvell {
 
@@ -13,6 +14,8 @@ std::string cellUnderPointer(int x, int y, const MapGrid& grid, const SwapTable&
         const std::uint8_t code = grid.at(x, y), saved = grid.savedCode(x, y, table);
         what = "code " + std::to_string(code);
         if (saved != code) what += ", saved as " + std::to_string(saved);
+        // What the saved code is in the game.
+        what += std::string(" \u00B7 ") + kindName(saved);
     }
     return where + " \u00B7 " + what + " \u00B7 " + scaleName(cellPixels);
 }
@@ -43,7 +46,9 @@ std::string orientationDone(const OrientationFlags& flags) {
     return joinedParts(flags, "turned", "mirrored", ", ");
 }
 
-std::string matchSentence(const TileMatchResult& result, const CodeCounts* sourceUsage) {
+namespace {
+
+std::string leftPart(const TileMatchResult& result, const CodeCounts* sourceUsage) {
     const auto n = [](int count) { return static_cast<std::uint64_t>(count); };
     std::string text = "Matched " + countOf(n(result.exact), "tile", "tiles") + " exactly and " +
                        withThousands(n(result.near)) + " nearly; ";
@@ -61,6 +66,29 @@ std::string matchSentence(const TileMatchResult& result, const CodeCounts* sourc
         return text + (used ? ", used by the source level" : ", not used by the source level");
     if (used == 0) return text + ", none of them used by the source level";
     return text + ", " + withThousands(used) + " of them used by the source level";
+}
+
+}  // namespace
+
+std::string matchSentence(const TileMatchResult& result, const CodeCounts* sourceUsage) {
+    std::string text = leftPart(result, sourceUsage);
+    if (result.otherKind == 1) text += "; 1 kept: its picture matches only tiles of another kind";
+    if (result.otherKind > 1)
+        text += "; " + withThousands(static_cast<std::uint64_t>(result.otherKind)) +
+                " kept: their picture matches only tiles of another kind";
+    return text;
+}
+
+std::string twinRemapDone(const TwinRemap& remap) {
+    const auto n = static_cast<std::uint64_t>(remap.remapped);
+    std::string text = n == 0   ? std::string("no code remapped to a turned picture")
+                       : n == 1 ? std::string("remapped 1 code to its turned picture")
+                                : "remapped " + withThousands(n) + " codes to their turned pictures";
+    if (remap.withoutTwin.empty()) return text;
+    text += "; " + withThousands(remap.withoutTwin.size()) + " without a turned twin kept: ";
+    for (std::size_t i = 0; i < remap.withoutTwin.size(); ++i)
+        text += (i == 0 ? "" : ", ") + std::to_string(remap.withoutTwin[i]);
+    return text;
 }
 
 }  // namespace karvell

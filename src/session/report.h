@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/text.h"
 #include "common/warning.h"
@@ -20,6 +21,9 @@ struct Report {
     std::string text;
     // What was odd about the inputs, each also said in `text`.
     Warnings warnings = {};
+    // The whole list behind a short part of the sentence, one line an item
+    // (a window shows it as the status line's tooltip); mostly empty.
+    std::vector<std::string> details{};
 };
 
 // The cell under the editor's pointer: "x 512, y 498 · code 17 · 1/4", with
@@ -37,7 +41,12 @@ std::string orientationDone(const OrientationFlags& flags);
 
 // "Matched 172 tiles exactly and 11 nearly; 7 left as they were, 2 of them
 // used by the source level". Without the source level's counts the sentence
-// ends after "as they were".
+// ends after "as they were". Codes kept because only tiles of another kind
+// look like them follow: "; 3 kept: their picture matches only tiles of another kind".
 std::string matchSentence(const TileMatchResult& result, const CodeCounts* sourceUsage);
+
+// What "Remap turned tiles" did, for a swap's sentence: "remapped 23 codes to
+// their turned pictures; 2 without a turned twin kept: 12, 45".
+std::string twinRemapDone(const TwinRemap& remap);
 
 }  // namespace karvell

@@ -11,6 +11,7 @@
 #include "level/level_file.h"
 #include "level/swap.h"
 #include "level/table_file.h"
+#include "level/tile_kind.h"
 #include "level/tile_match.h"
 #include "tileset/bmp.h"
 #include "tileset/tile_grid.h"
@@ -294,6 +295,12 @@ void Session::setOrientationFlags(OrientationFlags flags) {
     notify([](SessionObserver& o) { o.flagsChanged(); });
 }
 
+void Session::setRemapTurnedTiles(bool on) {
+    if (on == remapTurnedTiles_) return;
+    remapTurnedTiles_ = on;
+    notify([](SessionObserver& o) { o.flagsChanged(); });
+}
+
 void Session::toggleMirrorUpDown() {
     OrientationFlags flags = flags_;
     flags.mirrorUpDown = !flags.mirrorUpDown;
@@ -483,17 +490,57 @@ CopyReport Session::copyTileNow(int s, int t) {
     return report;
 }
 
+std::vector<KindChange> Session::tableKindChanges() const {
+    return usage_ ? kindChanges(*usage_, table_) : std::vector<KindChange>{};
+}
+
+namespace {
+
+// The kind changes as a second sentence after a swap's or a save's own.
+void tellKindChanges(Report& report, const std::vector<KindChange>& changes) {
+    if (changes.empty()) return;
+    report.text += ". " + statusSentence(kindChangeSentence(changes));
+    report.details = kindChangeList(changes);
+}
+
+// The source records of each code that the editor loaded and Save translates:
+// painted cells are saved as they are.
+CodeCounts loadedCodes(const MapGrid& grid) {
+    CodeCounts counts{};
+    const std::uint8_t* codes = grid.data();
+    const std::uint8_t* painted = grid.paintedData();
+    for (int x = 0; x < MapGrid::kMapSize; ++x)
+        for (int y = 0; y < MapGrid::kMapSize; ++y) {
+            const std::size_t i = static_cast<std::size_t>(x) * MapGrid::kStride + y;
+            if (!painted[i]) ++counts[codes[i]];
+        }
+    counts[0] = 0;
+    return counts;
+}
+
+}  // namespace
+
 Report Session::swap() {
     std::string written;
+    std::vector<KindChange> changes;
     Report report = guarded([&] {
-        const SwapResult result =
-            swapLevel({sourcePath_, targetPath_, targetTileset_, table_, flags_});
+        const bool remap = remapTurnedTiles_ && flags_.any();
+        std::optional<TurnedTwins> twins;
+        if (remap) twins = turnedTwins(targetTileset_, flags_);
+        const SwapTable table = twins ? thenTurnedTwins(table_, *twins) : table_;
+        SwapRequest request{sourcePath_, targetPath_, targetTileset_, table, flags_};
+        request.countCodes = remap;
+        const SwapResult result = swapLevel(request);
         written = result.writtenPath;
-        const std::string turned = orientationDone(flags_);
-        // The metadata's troubles are in its own part of the sentence already.
+        changes = result.kindChanges;
+        std::string turned = orientationDone(flags_);
+        if (twins) turned += ", " + twinRemapDone(twinRemapOf(*result.codes, table_, *twins));
+        // The metadata's troubles are in its own part of the sentence already,
+        // and kind changes get a sentence of their own below.
         Warnings warnings;
         for (const Warning& warning : result.warnings)
-            if (warning.kind != WarningKind::Metadata) warnings.push_back(warning);
+            if (warning.kind != WarningKind::Metadata && warning.kind != WarningKind::KindChange)
+                warnings.push_back(warning);
         Report done = withWarnings({true, "Swapped " + withThousands(result.written) + " tiles into " +
                                               result.writtenPath + " (" + (turned.empty() ? "" : turned + "; ") +
                                               withThousands(result.dropped) + " dropped" +
@@ -502,6 +549,7 @@ Report Session::swap() {
         done.warnings = result.warnings;
         return done;
     });
+    tellKindChanges(report, changes);
     refreshUsageIfWritten(written);
     return report;
 }
@@ -715,6 +763,7 @@ Report Session::saveMap() {
                                 " to " + result.writtenPath + " (" + withThousands(result.empty) +
                                 " dropped" + withMetadata("; ", result.metadata) + ")"};
     });
+    if (report.ok && changesKinds(table_)) tellKindChanges(report, kindChanges(loadedCodes(grid_), table_));
     if (report.ok) {
         history_.markClean();
         tellHistoryChanged();

@@ -10,6 +10,7 @@
 #include "level/metadata.h"
 #include "level/orientation.h"
 #include "level/swap_table.h"
+#include "level/tile_kind.h"
 #include "map/map_grid.h"
 #include "map/map_tools.h"
 #include "session/report.h"
@@ -142,6 +143,12 @@ public:
     void toggleRotateRight();
     void toggleRotateLeft();
     void setOrientationFlags(OrientationFlags flags);
+    // Map > "Remap turned tiles" (off at start): a turned or mirrored swap
+    // sends each code, after the table, on to the code of the same kind whose
+    // target picture is its own turned the same way. Observers hear flagsChanged.
+    bool remapTurnedTiles() const { return remapTurnedTiles_; }
+    void setRemapTurnedTiles(bool on);
+    void toggleRemapTurnedTiles() { setRemapTurnedTiles(!remapTurnedTiles_); }
 
     // Whether a source code may become the pickers' current one.
     static bool acceptsSource(long long source, bool verify);
@@ -161,7 +168,14 @@ public:
     // "Copy from Left to Right": tile s of the source tileset into cell t.
     CopyReport copyTile(int s, int t);
 
-    // "Swap tiles!".
+    // The codes the source level uses that the table sends to another kind or
+    // to 0, with their counts, before any swap (kindChangeSentence and
+    // kindChangeList word them); empty without a source level's counts.
+    std::vector<KindChange> tableKindChanges() const;
+
+    // "Swap tiles!". When the table sends used codes to another kind or to 0,
+    // a second sentence says so ("12 flags become wall tiles; 40 safe-zone
+    // tiles are dropped") and details lists them code by code.
     Report swap();
     // "Edit Map": the grid from the source level moved by the toggles; an
     // empty grid when that fails. One undo step, unless the grid came out as
@@ -206,7 +220,8 @@ public:
     std::string redoCaption() const;
     // A value not yet a code paints its low 8 bits: 300 gives 44, -1 gives 255.
     void setPaintCode(long long code);
-    // The editor's "Save". A save that worked makes the map unmodified.
+    // The editor's "Save". A save that worked makes the map unmodified. Loaded
+    // cells the table sends to another kind or to 0 are told as swap() tells them.
     Report saveMap();
     // Whether the map differs from the one "Edit Map" last loaded or "Save"
     // last wrote; undoing or redoing back to that map makes it unmodified again.
@@ -255,6 +270,7 @@ private:
     Image targetFromLevel_;
     SwapTable table_;
     OrientationFlags flags_;
+    bool remapTurnedTiles_ = false;
     std::string sourcePath_;
     std::string targetPath_;
     MapGrid grid_;

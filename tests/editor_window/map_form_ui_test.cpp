@@ -438,7 +438,8 @@ TEST_F(MapSaveTest, SavesThePaintedGridTranslatedInColumnOrder) {
     karvell::RecordBytes bytes;
     reader.next(bytes);
     EXPECT_TRUE(reader.hadTileset());
-    EXPECT_EQ(statusText(), QString("Saved 3 tiles to %1 (1 dropped)").arg(QString::fromStdString(target.string())));
+    EXPECT_EQ(statusText(), QString("Saved 3 tiles to %1 (1 dropped). 1 wall tile is dropped")
+                                .arg(QString::fromStdString(target.string())));
     EXPECT_EQ(Form1->ui().Edit2->text(), QString::fromStdString(target.string()));
     EXPECT_EQ(dir_.listing(), (std::vector<std::string>{"b.lvl", "loaded.lvl"}));
 }

@@ -215,7 +215,7 @@ TEST_F(MapViewTest, ACellPaintedAtOneQuarterLandsUnderThePointer) {
     const QPoint cell = origin() + QPoint(25, 14);
     sendMove(MapForm->ui().MapImg, at, Qt::NoButton);
     EXPECT_EQ(MapForm->pointerText().toStdString(),
-              "x " + std::to_string(cell.x()) + ", y " + std::to_string(cell.y()) + " \u00B7 code 0 \u00B7 1/4");
+              "x " + std::to_string(cell.x()) + ", y " + std::to_string(cell.y()) + " \u00B7 code 0 \u00B7 empty cell \u00B7 1/4");
     QTest::mouseClick(MapForm->ui().MapImg, Qt::LeftButton, Qt::NoModifier, at);
     EXPECT_EQ(session_.grid().at(cell.x(), cell.y()), 191);
     EXPECT_EQ(session_.grid().countNonEmpty(), 1u);
@@ -362,10 +362,10 @@ TEST_F(MapViewTest, ThePointerCellInTheStatusLine) {
     openEditor();
     session_.paintCell(514, 513, 17);
     sendMove(MapForm->ui().MapImg, {40, 24}, Qt::NoButton);
-    EXPECT_EQ(MapForm->pointerText(), QString::fromUtf8("x 514, y 513 \u00B7 code 17 \u00B7 1x"));
+    EXPECT_EQ(MapForm->pointerText(), QString::fromUtf8("x 514, y 513 \u00B7 code 17 \u00B7 wall tile \u00B7 1x"));
     // Scrolling changes the cell under a pointer that stays put.
     MapForm->ui().ScrollBar1->setValue(1020);
-    EXPECT_EQ(MapForm->pointerText(), QString::fromUtf8("x 1022, y 513 \u00B7 code 0 \u00B7 1x"));
+    EXPECT_EQ(MapForm->pointerText(), QString::fromUtf8("x 1022, y 513 \u00B7 code 0 \u00B7 empty cell \u00B7 1x"));
     sendMove(MapForm->ui().MapImg, {100, 24}, Qt::NoButton);
     EXPECT_EQ(MapForm->pointerText(), QString::fromUtf8("x 1026, y 513 \u00B7 outside the map \u00B7 1x"));
     QEvent leave(QEvent::Leave);

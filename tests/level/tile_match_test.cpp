@@ -7,9 +7,12 @@
 #include <random>
 #include <vector>
 
+#include "level/level_test_util.h"
+#include "level/tile_kind.h"
 #include "test_support.h"
 #include "tileset/bmp.h"
 #include "tileset/tile_grid.h"
+#include "tileset/tile_ops.h"
 
 namespace karvell {
 namespace {
@@ -71,7 +74,16 @@ TEST(TileMatch, AShuffledCopyGivesTheInverseShuffle) {
     const Image source = randomTileset(2);
     std::vector<int> cellOf(kTileCount + 1);
     std::iota(cellOf.begin(), cellOf.end(), 0);
-    std::shuffle(cellOf.begin() + 1, cellOf.end(), std::mt19937(7));
+    // Shuffled within each kind: matching never pairs codes of two kinds.
+    std::mt19937 random(7);
+    for (int first = 1; first <= kTileCount;) {
+        int last = first;
+        while (last + 1 <= kTileCount && tileKind(static_cast<std::uint8_t>(last + 1)) ==
+                                             tileKind(static_cast<std::uint8_t>(first)))
+            ++last;
+        std::shuffle(cellOf.begin() + first, cellOf.begin() + last + 1, random);
+        first = last + 1;
+    }
     Image target = source;
     for (int code = 1; code <= kTileCount; ++code) putTile(target, cellOf[code], source, code);
 
@@ -204,6 +216,38 @@ TEST(TileMatch, OnlyWholeCellsTakePart) {
     EXPECT_EQ(matchTiles(full, Image(), table).table, table);
 }
 
+// Pictures alike across kinds: a wall and a fly-under tile drawn the same,
+// and an all-black wall whose only black twin is a fly-under tile.
+TEST(TileMatch, PairsOnlyCodesOfTheSameKind) {
+    Image source = randomTileset(5);
+    Image target = source;
+    // Fly-under 180 is exactly wall 30 in the target, and nearly fly-under 180.
+    putTile(target, 30, source, 180);
+    shiftTile(target, 180, 3, 0, 0);
+    // Wall 40 is black; in the target only fly-under 176 is.
+    const Rect black40 = TileRect(40), black176 = TileRect(176);
+    for (int y = 0; y < kTileSize; ++y)
+        for (int x = 0; x < kTileSize; ++x) {
+            source.setPixel(black40.left + x, black40.top + y, {0, 0, 0});
+            target.setPixel(black176.left + x, black176.top + y, {0, 0, 0});
+        }
+
+    SwapTable table;
+    table.set(40, 41);
+    const TileMatchResult result = matchTiles(source, target, table);
+    EXPECT_EQ(result.table[180], 180);
+    EXPECT_EQ(result.kinds[180], TileMatch::Near);
+    EXPECT_EQ(result.table[40], 41);  // kept as the table had it
+    EXPECT_EQ(result.kinds[40], TileMatch::OtherKind);
+    // Their own pictures are gone from the target.
+    EXPECT_EQ(result.kinds[30], TileMatch::NoMatch);
+    EXPECT_EQ(result.kinds[176], TileMatch::NoMatch);
+    EXPECT_EQ(result.exact, 186);
+    EXPECT_EQ(result.near, 1);
+    EXPECT_EQ(result.left, 2);
+    EXPECT_EQ(result.otherKind, 1);
+}
+
 // The obvious search: every pair of tiles, colours through Image::pixel.
 TileMatchResult slowMatch(const Image& source, const Image& target) {
     auto inside = [](const Image& image, int code) {
@@ -232,15 +276,21 @@ TileMatchResult slowMatch(const Image& source, const Image& target) {
             }
         return sum;
     };
+    auto sameKind = [](int s, int t) {
+        return tileKind(static_cast<std::uint8_t>(s)) == tileKind(static_cast<std::uint8_t>(t));
+    };
     TileMatchResult result;
     for (int s = 1; s <= kTileCount; ++s) {
         auto& kind = result.kinds[static_cast<std::size_t>(s)];
         kind = inside(source, s) ? TileMatch::NoMatch : TileMatch::NoPicture;
         if (kind == TileMatch::NoPicture) continue;
+        for (int t = 1; t <= kTileCount; ++t)
+            if (inside(target, t) && !sameKind(s, t) && distance(s, t) <= long{kNearMatchLimit} * 256)
+                kind = TileMatch::OtherKind;
         long best = -1;
         int found = 0;
         for (int t = 1; t <= kTileCount; ++t) {
-            if (!inside(target, t)) continue;
+            if (!inside(target, t) || !sameKind(s, t)) continue;
             const long d = distance(s, t);
             const bool better = best < 0 || d < best || (d == best && t == s);
             if (better && d <= long{kNearMatchLimit} * 256) {
@@ -272,26 +322,101 @@ TEST(TileMatch, AgreesWithTheObviousSearchOnRealTilesets) {
 
 // Pandora's and Bugbat's tilesets share their lettering and walls in other
 // colours and places. Checked by eye once: 2 is the digit 1, 11 the letter A,
-// 18 the letter H, 162 a wall piece, 169 an upright wall (310 from its match),
-// 186 a corner, 20 plain black; 38 has no counterpart.
+// 18 the letter H, 20 plain black; 38 has no counterpart. Pandora draws door
+// 162 as a wall piece, door 169 as an upright wall (310 from Bugbat's wall 63)
+// and fly-under 186 as a corner: only Bugbat's walls look like them, so they stay.
 TEST(TileMatch, PandoraToBugbatAsCheckedByHand) {
     const Image pandora = loadBmp(test::levelsDir() / "pandora.lvl");
     const Image bugbat = loadBmp(test::levelsDir() / "bugbat.lvl");
     const TileMatchResult result = matchTiles(pandora, bugbat, SwapTable{});
-    EXPECT_EQ(result.exact, 15);
-    EXPECT_EQ(result.near, 79);
+    EXPECT_EQ(result.exact, 9);
+    EXPECT_EQ(result.near, 70);
     EXPECT_EQ(result.left, 96);
+    EXPECT_EQ(result.otherKind, 15);
     struct Row {
         int source, target;
         TileMatch kind;
     };
     for (const Row& row : {Row{2, 56, TileMatch::Near}, Row{11, 1, TileMatch::Near},
-                           Row{18, 8, TileMatch::Near}, Row{162, 62, TileMatch::Near},
-                           Row{169, 63, TileMatch::Near}, Row{186, 64, TileMatch::Near},
+                           Row{18, 8, TileMatch::Near}, Row{162, 162, TileMatch::OtherKind},
+                           Row{169, 169, TileMatch::OtherKind}, Row{186, 186, TileMatch::OtherKind},
                            Row{20, 159, TileMatch::Exact}, Row{38, 38, TileMatch::NoMatch}}) {
         EXPECT_EQ(result.table[static_cast<std::uint8_t>(row.source)], row.target) << row.source;
         EXPECT_EQ(result.kinds[static_cast<std::size_t>(row.source)], row.kind) << row.source;
     }
+}
+
+}  // namespace
+}  // namespace karvell
+
+namespace karvell {
+namespace {
+
+// Tile `to` of `tiles` becomes tile `from` turned by one tile transform.
+void putTurned(Image& tiles, int to, int from, TileTransform transform) {
+    Image turned = tiles;
+    transformTiles(turned, transform);
+    copyRect(tiles, TileRect(to), turned, TileRect(from));
+}
+
+TEST(TurnedTwins, EachCodeGoesToItsTurnedPictureOfTheSameKind) {
+    Image tiles = randomTileset(11);
+    putTurned(tiles, 20, 10, TileTransform::RotateRight);
+    // Wall 11 turned right is drawn only as fly-under 176: no twin of its kind.
+    putTurned(tiles, 176, 11, TileTransform::RotateRight);
+    // Wall 12 mirrored left to right is wall 13, nearly.
+    putTurned(tiles, 13, 12, TileTransform::MirrorVertically);
+    shiftTile(tiles, 13, 2, 2, 2);
+    // Wall 14 looks the same every way: it is its own twin.
+    const Rect plain = TileRect(14);
+    for (int y = plain.top; y < plain.bottom; ++y)
+        for (int x = plain.left; x < plain.right; ++x) tiles.setPixel(x, y, {9, 9, 9});
+
+    const TurnedTwins right = turnedTwins(tiles, test::flags::kRight);
+    EXPECT_EQ(right.table[10], 20);
+    EXPECT_EQ(right.kinds[10], TileMatch::Exact);
+    EXPECT_EQ(right.table[11], 11);
+    EXPECT_EQ(right.kinds[11], TileMatch::NoMatch);
+    EXPECT_EQ(right.table[14], 14);
+    EXPECT_EQ(right.kinds[14], TileMatch::Exact);
+    EXPECT_EQ(right.table[200], 200);
+    EXPECT_EQ(right.kinds[200], TileMatch::Untouched);
+
+    // The other way round.
+    const TurnedTwins left = turnedTwins(tiles, test::flags::kLeft);
+    EXPECT_EQ(left.table[20], 10);
+
+    const TurnedTwins mirrored = turnedTwins(tiles, test::flags::kLeftRight);
+    EXPECT_EQ(mirrored.table[12], 13);
+    EXPECT_EQ(mirrored.kinds[12], TileMatch::Near);
+
+    // Without a turn every picture is its own twin.
+    const TurnedTwins none = turnedTwins(tiles, test::flags::kNoFlags);
+    EXPECT_EQ(none.table, SwapTable{});
+    EXPECT_EQ(none.kinds[11], TileMatch::Exact);
+}
+
+TEST(TurnedTwins, ApplyAfterTheTableAndCountTheCodesUsedAfterIt) {
+    Image tiles = randomTileset(12);
+    putTurned(tiles, 20, 10, TileTransform::RotateRight);
+    const TurnedTwins twins = turnedTwins(tiles, test::flags::kRight);
+    SwapTable table;
+    table.set(5, 10);   // 5 becomes 10, then 10's twin 20
+    table.set(6, 0);    // dropped stays dropped
+    const SwapTable composed = thenTurnedTwins(table, twins);
+    EXPECT_EQ(composed[5], 20);
+    EXPECT_EQ(composed[10], 20);
+    EXPECT_EQ(composed[6], 0);
+    EXPECT_EQ(composed[7], twins.table[7]);
+
+    CodeCounts used{};
+    used[5] = 3;   // becomes 10: remapped
+    used[6] = 1;   // becomes 0: nothing to remap
+    used[7] = 2;   // random: no twin
+    used[217] = 1; // no picture: never remapped nor listed
+    const TwinRemap remap = twinRemapOf(used, table, twins);
+    EXPECT_EQ(remap.remapped, 1);
+    EXPECT_EQ(remap.withoutTwin, std::vector<std::uint8_t>{7});
 }
 
 }  // namespace

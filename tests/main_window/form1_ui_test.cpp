@@ -139,7 +139,7 @@ TEST_F(MainWindowTest, MenuTreeCaptions) {
     EXPECT_EQ(captions(f->ui().EditMenu1), (QStringList{"Undo", "Redo"}));
     EXPECT_EQ(captions(f->ui().File1), (QStringList{"&Source lvl...", "&Target lvl..",
                                                "Source t&iles...", "Tar&get tiles...", "E&xit"}));
-    EXPECT_EQ(captions(f->ui().Map1), (QStringList{"&Mirror", "&Rotate   ", "&Edit Map"}));
+    EXPECT_EQ(captions(f->ui().Map1), (QStringList{"&Mirror", "&Rotate   ", "Remap &turned tiles", "&Edit Map"}));
     EXPECT_EQ(captions(f->ui().Mirror1), (QStringList{"&Horizontally", "&Vertically"}));
     EXPECT_EQ(captions(f->ui().Rotate901), (QStringList{"&Left", "&Right"}));
     EXPECT_EQ(captions(f->ui().iles2),
@@ -513,7 +513,8 @@ TEST_F(SwapCommandTest, WritesTheTargetAndReportsTheCounts) {
         return s;
     };
     EXPECT_EQ(form_->statusText(),
-              QString("Swapped %1 tiles into %2 (%3 dropped; 4 regions, 6 attributes, 1 other chunk kept)")
+              QString("Swapped %1 tiles into %2 (%3 dropped; 4 regions, 6 attributes, 1 other chunk kept). "
+                      "%3 safe-zone tiles are dropped")
                   .arg(grouped(expected.size()), q(target), grouped(dropped)));
     EXPECT_TRUE(form_->statusText().contains(","));
     EXPECT_EQ(form_->ui().Edit2->text(), q(target));

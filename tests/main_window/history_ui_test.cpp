@@ -117,5 +117,18 @@ TEST_F(MainWindowHistoryTest, ANewTargetLevelAsksNothing) {
     EXPECT_TRUE(session_.targetTileset() == mirrored);
 }
 
+TEST_F(MainWindowHistoryTest, RemapTurnedTilesIsAToggleOfTheMapMenuAndShowsWithTheTurn) {
+    makeForm();
+    EXPECT_FALSE(session_.remapTurnedTiles());
+    EXPECT_FALSE(form_->ui().RemapTurnedTiles1->isChecked());
+    form_->ui().RemapTurnedTiles1->trigger();
+    EXPECT_TRUE(session_.remapTurnedTiles());
+    EXPECT_TRUE(form_->ui().RemapTurnedTiles1->isChecked());
+    // Said only where there is a turn to remap for.
+    EXPECT_EQ(form_->ui().Orientation1->text(), "No turn or mirror");
+    form_->ui().MRight->trigger();
+    EXPECT_EQ(form_->ui().Orientation1->text(), QString("Turn right \u00B7 Remap turned tiles"));
+}
+
 }  // namespace
 }  // namespace karvell::test

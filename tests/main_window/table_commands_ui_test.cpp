@@ -83,8 +83,8 @@ TEST_F(TableCommandTest, MatchingFillsTheTableAndTheTargetBoxFollows) {
     ASSERT_EQ(form_->ui().DestSpin->text(), "11");
     form_->ui().Matchtilesbypicture1->trigger();
     EXPECT_EQ(status(),
-              "Matched 15 tiles exactly and 79 nearly; 96 left as they were, 13 of them used by "
-              "the source level");
+              "Matched 9 tiles exactly and 70 nearly; 96 left as they were, 13 of them used by "
+              "the source level; 15 kept: their picture matches only tiles of another kind");
     EXPECT_EQ(session_.table()[11], 1);
     EXPECT_EQ(form_->ui().DestSpin->text(), "1");
     form_->ui().Reset1->trigger();

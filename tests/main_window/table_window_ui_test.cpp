@@ -252,5 +252,20 @@ TEST_F(TableWindowTest, KeyboardEditsTheChosenRowAndTheRowStaysInView) {
     EXPECT_EQ(window_->statusText(), "Every code translates to itself again");
 }
 
+// What each code is in the game stands beside it, and a target of another
+// kind stands out.
+TEST_F(TableWindowTest, KindsAreShownAndAKindChangeStandsOut) {
+    session_.setTableEntry(170, 12, false);  // a flag made a wall
+    session_.setTableEntry(5, 9, false);     // a wall made another wall
+    EXPECT_EQ(cell(170, TableWindow::Kind).toString(), "flag");
+    EXPECT_EQ(cell(170, TableWindow::TargetKind).toString(), "wall tile");
+    EXPECT_EQ(cell(216, TableWindow::Kind).toString(), "small asteroid");
+    auto background = [&](int code) { return cell(code, TableWindow::Code, Qt::BackgroundRole); };
+    EXPECT_TRUE(background(170).isValid());
+    EXPECT_NE(background(170), background(5));
+    EXPECT_TRUE(cell(170, TableWindow::Code, Qt::ToolTipRole).toString().contains("another kind"));
+    EXPECT_FALSE(cell(5, TableWindow::Code, Qt::ToolTipRole).toString().contains("another kind"));
+}
+
 }  // namespace
 }  // namespace karvell::test

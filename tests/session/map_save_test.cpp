@@ -44,9 +44,9 @@ TEST_F(SessionMapSave, LoadedCellsFollowTheTablePaintedCellsKeepTheirCode) {
     EXPECT_EQ(session_.grid().savedCode(10, 10, session_.table()), 20);
     EXPECT_EQ(session_.grid().savedCode(12, 10, session_.table()), 7);
     EXPECT_EQ(cellUnderPointer(10, 10, session_.grid(), session_.table(), 16),
-              "x 10, y 10 \u00B7 code 7, saved as 20 \u00B7 1x");
+              "x 10, y 10 \u00B7 code 7, saved as 20 \u00B7 wall tile \u00B7 1x");
     EXPECT_EQ(cellUnderPointer(12, 10, session_.grid(), session_.table(), 16),
-              "x 12, y 10 \u00B7 code 7 \u00B7 1x");
+              "x 12, y 10 \u00B7 code 7 \u00B7 wall tile \u00B7 1x");
 
     EXPECT_EQ(session_.saveMap().text, "Saved 2 tiles to " + (dir_ / "out.lvl").string() + " (0 dropped)");
     EXPECT_EQ(saved(), (std::vector<TileRecord>{{10, 10, 20}, {12, 10, 7}}));
@@ -57,7 +57,8 @@ TEST_F(SessionMapSave, LoadedCellsFollowTheTablePaintedCellsKeepTheirCode) {
     EXPECT_EQ(session_.grid().cell(11, 10), (MapGrid::Cell{8, false}));
     EXPECT_EQ(session_.grid().cell(12, 10), (MapGrid::Cell{0, false}));
     session_.setTableEntry(8, 0, true);
-    EXPECT_EQ(session_.saveMap().text, "Saved 1 tile to " + (dir_ / "out.lvl").string() + " (1 dropped)");
+    EXPECT_EQ(session_.saveMap().text,
+              "Saved 1 tile to " + (dir_ / "out.lvl").string() + " (1 dropped). 1 wall tile is dropped");
     // The emptied cell is written with code 0, as readers take it.
     EXPECT_EQ(saved(), (std::vector<TileRecord>{{10, 10, 20}, {11, 10, 0}}));
 }

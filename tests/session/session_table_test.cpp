@@ -115,10 +115,11 @@ TEST_F(SessionTableFiles, MatchingIsOneChangeOfTheWholeTableAndSaysWhatWasLeft) 
     const Report report = session_.matchTiles();
     EXPECT_TRUE(report.ok);
     // Of the 96 codes left, Pandora's records use 53, 127, 128, 140, 145, 147,
-    // 152, 170, 171 and 180-183 (counted apart from this code, once).
+    // 152, 170, 171 and 180-183 (counted apart from this code, once). 15 doors
+    // and fly-under tiles look like Bugbat's walls only, and stay.
     EXPECT_EQ(report.text,
-              "Matched 15 tiles exactly and 79 nearly; 96 left as they were, 13 of them used by "
-              "the source level");
+              "Matched 9 tiles exactly and 70 nearly; 96 left as they were, 13 of them used by "
+              "the source level; 15 kept: their picture matches only tiles of another kind");
     EXPECT_EQ(recorder.notices, Notices{"table"});
     EXPECT_EQ(session_.table()[11], 1);
     EXPECT_EQ(session_.table()[200], 0);

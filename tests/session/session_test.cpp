@@ -196,7 +196,8 @@ TEST_F(SessionFiles, SwapAndSaveReportWhatTheyWrote) {
     const Report swapped = session.swap();
     EXPECT_TRUE(swapped.ok);
     EXPECT_EQ(swapped.text, "Swapped 8,200 tiles into " + path("b.lvl") +
-                                " (676 dropped; 4 regions, 6 attributes, 1 other chunk kept)");
+                                " (676 dropped; 4 regions, 6 attributes, 1 other chunk kept). 676 "
+                                "safe-zone tiles are dropped");
 
     const Report loaded = session.editMap();
     EXPECT_EQ(loaded.text, "Loaded 8,876 tiles of " + source.string() + " into the editor");
@@ -204,7 +205,8 @@ TEST_F(SessionFiles, SwapAndSaveReportWhatTheyWrote) {
     // The metadata "Edit Map" read goes into the saved level too; the cells
     // the table empties are told as the swap tells them.
     EXPECT_EQ(session.saveMap().text, "Saved 8,200 tiles to " + path("c.lvl") +
-                                          " (676 dropped; 4 regions, 6 attributes, 1 other chunk kept)");
+                                          " (676 dropped; 4 regions, 6 attributes, 1 other chunk kept). "
+                                          "676 safe-zone tiles are dropped");
 }
 
 TEST_F(SessionFiles, UndoingAnEditMapBringsBackTheMetadataReadWithTheGrid) {
