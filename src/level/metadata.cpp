@@ -86,10 +86,9 @@ ChunkWalk walkChunks(const std::uint8_t* data, std::size_t size, View view) {
     return walk;
 }
 
-// A walk whose chunks are views into `buffer`.
-ChunkWalk walkChunks(const std::shared_ptr<const Bytes>& buffer, std::size_t from) {
-    return walkChunks(buffer->data() + from, buffer->size() - from,
-                      [&](const std::uint8_t* body, std::size_t n) { return ChunkBytes(buffer, body, n); });
+// A walk whose chunks are views into the bytes that `owner` keeps.
+ChunkWalk walkChunks(const std::shared_ptr<const void>& owner, const std::uint8_t* data, std::size_t size) {
+    return walkChunks(data, size, [&](const std::uint8_t* body, std::size_t n) { return ChunkBytes(owner, body, n); });
 }
 
 ChunkType typeOf(const Bytes& tail) {
@@ -311,7 +310,7 @@ void countKept(const Metadata& metadata, MetadataOutcome& outcome) {
 
 LevelMetadata readSection(std::uint64_t fileSize, std::uint32_t recordsStart,
                           std::uint32_t offsetField, const ReadAt& readAt);
-LevelMetadata parseSection(const std::shared_ptr<const Bytes>& section);
+LevelMetadata parseSection(const std::shared_ptr<const void>& owner, const std::uint8_t* section, std::size_t size);
 
 LevelMetadata damagedSection(std::string why) {
     LevelMetadata metadata;
@@ -359,11 +358,11 @@ LevelMetadata readSection(std::uint64_t fileSize, std::uint32_t recordsStart,
         return damagedSection("its size field holds " + std::to_string(total) + " bytes, more than any map has");
     if (offset + total > fileSize) return damagedSection("it runs past the end of the file");
     if (offset + total > recordsStart) return damagedSection("it runs into the tile records");
-    // Read once into the buffer the chunks will point into.
-    auto section = std::make_shared<Bytes>(static_cast<std::size_t>(total));
-    if (!readAt(offset, section->data(), section->size()))
-        return damagedSection("the file ends inside it");
-    return parseSection(section);
+    // Read once into the buffer the chunks will point into; every byte of it is read into.
+    const auto size = static_cast<std::size_t>(total);
+    const std::shared_ptr<std::uint8_t[]> section = std::make_shared_for_overwrite<std::uint8_t[]>(size);
+    if (!readAt(offset, section.get(), size)) return damagedSection("the file ends inside it");
+    return parseSection(section, section.get(), size);
 }
 
 }  // namespace
@@ -380,12 +379,12 @@ LevelMetadata readMetadata(const std::uint8_t* file, std::size_t size) {
 
 namespace {
 
-LevelMetadata parseSection(const std::shared_ptr<const Bytes>& section) {
-    if (section->size() < kSectionHeader || std::memcmp(section->data(), "elvl", 4) != 0)
+LevelMetadata parseSection(const std::shared_ptr<const void>& owner, const std::uint8_t* section, std::size_t size) {
+    if (size < kSectionHeader || std::memcmp(section, "elvl", 4) != 0)
         return damagedSection("it has no complete header");
     LevelMetadata metadata;
     Metadata& m = metadata.section.emplace();
-    ChunkWalk walk = walkChunks(section, kSectionHeader);
+    ChunkWalk walk = walkChunks(owner, section + kSectionHeader, size - kSectionHeader);
     int regions = 0;
     for (const MetadataChunk& c : walk.chunks) {
         if (c.type == "REGN") ++regions;
@@ -405,7 +404,8 @@ LevelMetadata parseSection(const std::shared_ptr<const Bytes>& section) {
 }  // namespace
 
 LevelMetadata parseMetadataSection(const std::uint8_t* section, std::size_t size) {
-    return parseSection(std::make_shared<const Bytes>(section, section + size));
+    const auto copy = std::make_shared<const Bytes>(section, section + size);
+    return parseSection(copy, copy->data(), copy->size());
 }
 
 std::optional<std::vector<MetadataChunk>> splitChunks(const std::uint8_t* data, std::size_t size) {
@@ -430,18 +430,50 @@ std::vector<std::uint8_t> encodeChunks(const std::vector<MetadataChunk>& chunks)
     return out;
 }
 
-std::vector<std::uint8_t> encodeMetadataSection(const Metadata& metadata) {
-    const std::uint64_t total = padded(kSectionHeader + encodedSize(metadata.chunks) + metadata.tail.size());
+std::uint64_t encodedSectionSize(const Metadata& metadata) {
+    return padded(kSectionHeader + encodedSize(metadata.chunks) + metadata.tail.size());
+}
+
+void writeMetadataSection(const Metadata& metadata, const std::function<void(const std::uint8_t*, std::size_t)>& write) {
+    const std::uint64_t total = encodedSectionSize(metadata);
     if (total > 0xFFFFFFFFu) throw KarvellError("cannot write the map's metadata: it holds 4 GiB or more");
-    Bytes out(static_cast<std::size_t>(total), 0);
-    std::memcpy(out.data(), "elvl", 4);
-    for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<std::uint8_t>(total >> (8 * i));
-    std::size_t at = kSectionHeader;
+    // Small chunks gather in a buffer, so millions of them cost few writes.
+    constexpr std::size_t kBuffer = 64 * 1024;
+    Bytes buffer(kBuffer);
+    std::size_t used = 0;
+    const auto put = [&](const std::uint8_t* data, std::size_t n) {
+        if (used + n > kBuffer) {
+            write(buffer.data(), used);
+            used = 0;
+        }
+        if (n > kBuffer) {
+            write(data, n);
+        } else if (n > 0) {
+            std::memcpy(buffer.data() + used, data, n);
+            used += n;
+        }
+    };
+    std::uint8_t header[kSectionHeader] = {'e', 'l', 'v', 'l'};
+    for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<std::uint8_t>(total >> (8 * i));
+    put(header, kSectionHeader);
+    constexpr std::uint8_t kZeros[4] = {};
     for (const MetadataChunk& c : metadata.chunks) {
-        placeChunk(out, at, c.type, c.data.data(), c.data.size());
-        at += kChunkHeader + padded(c.data.size());
+        std::uint8_t head[kChunkHeader];
+        std::memcpy(head, c.type.data(), 4);
+        for (int i = 0; i < 4; ++i) head[4 + i] = static_cast<std::uint8_t>(c.data.size() >> (8 * i));
+        put(head, kChunkHeader);
+        put(c.data.data(), c.data.size());
+        put(kZeros, padded(c.data.size()) - c.data.size());
     }
-    if (!metadata.tail.empty()) std::memcpy(out.data() + at, metadata.tail.data(), metadata.tail.size());
+    put(metadata.tail.data(), metadata.tail.size());
+    put(kZeros, padded(metadata.tail.size()) - metadata.tail.size());
+    write(buffer.data(), used);
+}
+
+std::vector<std::uint8_t> encodeMetadataSection(const Metadata& metadata) {
+    Bytes out;
+    out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(encodedSectionSize(metadata), 0xFFFFFFFFu)));
+    writeMetadataSection(metadata, [&](const std::uint8_t* data, std::size_t n) { out.insert(out.end(), data, data + n); });
     return out;
 }
 
@@ -461,10 +493,15 @@ LevelMetadata transformMetadata(LevelMetadata metadata, OrientationFlags flags,
     // The chunks stay in their own vector: kept ones slide down over those left
     // out, and changed ones get their bytes from one buffer made for them all.
     std::vector<MetadataChunk>& chunks = metadata.section->chunks;
-    std::uint64_t sectionBytes = metadata.section->tail.size();
-    for (const MetadataChunk& chunk : chunks) sectionBytes += kChunkHeader + chunk.data.size();
+    std::uint64_t sectionBytes = metadata.section->tail.size(), changing = 0;
+    for (const MetadataChunk& chunk : chunks) {
+        sectionBytes += kChunkHeader + chunk.data.size();
+        if (changes(chunk.type, move, translate)) changing += kChunkHeader + chunk.data.size();
+    }
     RegionMover mover(sectionBytes);
+    // About what the changed chunks will take: most keep their size.
     const auto changed = std::make_shared<Bytes>();
+    changed->reserve(static_cast<std::size_t>(changing));
     struct Placed {
         std::size_t chunk, offset, size;
     };
@@ -523,7 +560,6 @@ LevelMetadata transformMetadata(LevelMetadata metadata, OrientationFlags flags,
             outcome.damaged.push_back({partName(chunk.type, regions), true});
     }
     chunks.erase(chunks.begin() + static_cast<std::ptrdiff_t>(kept), chunks.end());
-    changed->shrink_to_fit();
     for (const Placed& p : placed) chunks[p.chunk].data = ChunkBytes(changed, changed->data() + p.offset, p.size);
 
     Metadata& m = out.section.emplace();

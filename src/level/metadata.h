@@ -169,6 +169,10 @@ std::vector<std::uint8_t> encodeChunks(const std::vector<MetadataChunk>& chunks)
 
 // The section as written: header, chunks with sizes and padding recomputed, tail.
 std::vector<std::uint8_t> encodeMetadataSection(const Metadata& metadata);
+// Its size in bytes, and the same bytes handed to `write` a piece at a time,
+// for a writer that need not hold the whole section. Writing throws past 4 GiB.
+std::uint64_t encodedSectionSize(const Metadata& metadata);
+void writeMetadataSection(const Metadata& metadata, const std::function<void(const std::uint8_t*, std::size_t)>& write);
 
 // How messages name a region: `region "Goal"`, or by its place among the
 // level's regions (from 1) when it has no name: `region 3`. In a list under a

@@ -268,16 +268,31 @@ void moveRegionTilesInto(const RegionTiles& tiles, OrientationFlags flags, Regio
     const auto [exchange, reverseX, reverseY] = axisMapOf(flags);
 
     constexpr int kBlocks = RegionTiles::kWordsPerRow;
+    // About what turning a block costs, counted in single tiles.
+    constexpr int kFewCells = 32;
     std::uint64_t block[64];
     for (int by = tiles.top() / 64; by <= (tiles.bottom() - 1) / 64; ++by) {
         // Rows of the block outside the band are empty without a look.
         const int first = std::max(tiles.top() - by * 64, 0);
         const int last = std::min(tiles.bottom() - by * 64, 64);
         for (int bx = tiles.left(); bx < tiles.right(); ++bx) {
-            std::uint64_t any = 0;
+            int cells = 0;
+            for (int i = first; i < last; ++i) cells += std::popcount(tiles.row(by * 64 + i)[bx]);
+            if (cells == 0) continue;
+            // A few tiles are moved one by one: cheaper than turning the whole block.
+            if (cells <= kFewCells) {
+                for (int i = first; i < last; ++i)
+                    for (std::uint64_t word = tiles.row(by * 64 + i)[bx]; word != 0; word &= word - 1) {
+                        int x = bx * 64 + std::countr_zero(word), y = by * 64 + i;
+                        if (exchange) std::swap(x, y);
+                        if (reverseX) x = RegionTiles::kSize - 1 - x;
+                        if (reverseY) y = RegionTiles::kSize - 1 - y;
+                        moved.set(x, y);
+                    }
+                continue;
+            }
             std::fill(block, block + 64, 0);
-            for (int i = first; i < last; ++i) any |= block[i] = tiles.row(by * 64 + i)[bx];
-            if (any == 0) continue;
+            for (int i = first; i < last; ++i) block[i] = tiles.row(by * 64 + i)[bx];
             // Word i is row i of the block, bit b its column b.
             int nx = bx, ny = by;
             if (exchange) {
