@@ -44,9 +44,18 @@ public:
     operator std::string() const { return std::string(view()); }
     const char* data() const { return chars_.data(); }
     static constexpr std::size_t size() { return 4; }
-    friend bool operator==(const ChunkType&, const ChunkType&) = default;
+    // As one word each: types are compared for every chunk, and sections hold millions.
+    friend bool operator==(const ChunkType& a, const ChunkType& b) { return a.word() == b.word(); }
+    friend bool operator==(const ChunkType& a, const char (&text)[5]) { return a.word() == wordOf(text); }
 
 private:
+    static std::uint32_t wordOf(const char* four) {
+        std::uint32_t word;
+        std::memcpy(&word, four, 4);
+        return word;
+    }
+    std::uint32_t word() const { return wordOf(chars_.data()); }
+
     std::array<char, 4> chars_{' ', ' ', ' ', ' '};
 };
 
