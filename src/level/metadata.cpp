@@ -187,9 +187,14 @@ public:
                 if (!scan) damaged = true;
                 else rows += static_cast<std::uint64_t>(scan->rows());
             } else if (std::memcmp(head, "rAWP", 4) == 0) {
+                // Checked on a copy: the region's own bytes are shared, never changed.
                 std::uint8_t warp[20];
-                if (n > sizeof warp) damaged = true;
-                else std::memcpy(warp, body, n), damaged = !moveWarp(warp, n, flags);
+                if (n > sizeof warp) {
+                    damaged = true;
+                    return;
+                }
+                std::memcpy(warp, body, n);
+                damaged = !moveWarp(warp, n, flags);
             }
         });
         if (damaged || rest != data.size()) return Result::Damaged;
@@ -197,7 +202,10 @@ public:
         if (rows > kMostRowsPerRegion || rows > rowsLeft_) return Result::OverBudget;
         rowsLeft_ -= rows;
 
-        if (!decoded_) decoded_ = std::make_unique<RegionTiles>(), moved_ = std::make_unique<RegionTiles>();
+        if (!decoded_) {
+            decoded_ = std::make_unique<RegionTiles>();
+            moved_ = std::make_unique<RegionTiles>();
+        }
         const std::size_t start = out.size();
         forEachChunk(data.data(), data.size(), [&](const std::uint8_t* head, const std::uint8_t* body, std::size_t n) {
             const ChunkType type = ChunkType::of(head);
