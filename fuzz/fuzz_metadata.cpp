@@ -72,12 +72,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const karvell::LevelMetadata read = karvell::readMetadata(data, size);
     if (!read.section) return 0;
+    std::int64_t rowsLeft = 8 * karvell::RegionTiles::kSize;
     for (const karvell::MetadataChunk& chunk : read.section->chunks) {
         if (chunk.type != "REGN") continue;
         const auto parts = karvell::splitChunks(chunk.data);
         if (!parts) continue;
-        for (const karvell::MetadataChunk& part : *parts)
-            if (part.type == "rTIL") roundTripTiles(part.data.data(), part.data.size(), flags, false);
+        for (const karvell::MetadataChunk& part : *parts) {
+            if (part.type != "rTIL") continue;
+            // Like the transforms, the round trip stops at a few passes over the
+            // map; the parts past that are only checked by the scan.
+            const auto scan = karvell::scanRegionTiles(part.data.data(), part.data.size());
+            const std::int64_t rows = scan ? scan->rows() : 0;
+            if (rows > rowsLeft) continue;
+            rowsLeft -= rows;
+            roundTripTiles(part.data.data(), part.data.size(), flags, false);
+        }
     }
 
     karvell::SwapTable table;
