@@ -131,8 +131,9 @@ def main():
     for name, text in table_seeds():
         with open(os.path.join(out, name + ".txt"), "wb") as f:
             f.write(text)
-    # crafted_levels() are left out for now: fuzz_metadata's own round trip of
-    # region tiles still allocates a map bitmap a call and times out on them.
+    for name, data in crafted_levels():
+        with open(os.path.join(out, name + ".lvl"), "wb") as f:
+            f.write(data)
 
 
 def table_seeds():

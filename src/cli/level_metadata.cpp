@@ -12,7 +12,8 @@ namespace {
 
 RegionSummary summarizeRegion(const MetadataChunk& chunk) {
     RegionSummary region;
-    const auto parts = splitChunks(chunk.data.data(), chunk.data.size());
+    // The parts are views into the region: nothing is copied.
+    const auto parts = splitChunks(chunk.data);
     if (!parts) {
         region.damaged = true;
         return region;
@@ -43,13 +44,22 @@ std::optional<MetadataSummary> summarizeMetadata(const LevelMetadata& metadata) 
         return summary;
     }
     if (!metadata.section) return std::nullopt;
+    // Other chunks come in runs of one type: the count of the last one is kept
+    // at hand, so millions of them cost no look-up each.
+    std::optional<ChunkType> lastType;
+    std::uint64_t* lastCount = nullptr;
     for (const MetadataChunk& chunk : metadata.section->chunks) {
-        if (chunk.type == "REGN")
+        if (chunk.type == "REGN") {
             summary.regions.push_back(summarizeRegion(chunk));
-        else if (chunk.type == "ATTR")
+        } else if (chunk.type == "ATTR") {
             summary.attributes.push_back(printableText(chunk.data));
-        else
-            ++summary.otherChunks[printableText(chunk.type)];
+        } else {
+            if (chunk.type != lastType) {
+                lastType = chunk.type;
+                lastCount = &summary.otherChunks[printableText(chunk.type.view())];
+            }
+            ++*lastCount;
+        }
     }
     const std::vector<std::uint8_t>& tail = metadata.section->tail;
     summary.tailBytes = tail.size();

@@ -112,18 +112,27 @@ LevelHead readLevelHead(const std::filesystem::path& path) {
     return head;
 }
 
+namespace {
+
+// The encoded image padded, with bytes 2-5 and 6-9 set for a section of
+// `sectionSize` bytes after it; the section itself is not in it.
+void prepareHead(std::vector<std::uint8_t>& head, std::uint64_t sectionSize) {
+    head.resize((head.size() + 3) & ~std::size_t{3}, 0);
+    const std::uint64_t offset = head.size();
+    // Our own reader takes no larger size field; neither would the game.
+    if (offset + sectionSize > kLargestSizeField)
+        throw KarvellError("cannot write a level whose tileset and metadata take 2 GiB or more");
+    set32(head, 2, offset + sectionSize);
+    set32(head, 6, offset);
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> encodeLevelHead(const Image& tileset, const Metadata* metadata) {
     std::vector<std::uint8_t> head = encodeBmp(tileset);
     if (head.empty() || !metadata) return head;
-    head.resize((head.size() + 3) & ~std::size_t{3}, 0);
-    const std::uint64_t offset = head.size();
-    const std::vector<std::uint8_t> section = encodeMetadataSection(*metadata);
-    head.insert(head.end(), section.begin(), section.end());
-    // Our own reader takes no larger size field; neither would the game.
-    if (head.size() > kLargestSizeField)
-        throw KarvellError("cannot write a level whose tileset and metadata take 2 GiB or more");
-    set32(head, 2, head.size());
-    set32(head, 6, offset);
+    prepareHead(head, encodedSectionSize(*metadata));
+    writeMetadataSection(*metadata, [&](const std::uint8_t* data, std::size_t n) { head.insert(head.end(), data, data + n); });
     return head;
 }
 
@@ -136,8 +145,15 @@ LevelWriter::LevelWriter(const std::filesystem::path& target, const Image& tiles
         metadataOutcome_.noTargetTileset = true;
         section = nullptr;
     }
-    const std::vector<std::uint8_t> head = encodeLevelHead(tileset, section);
-    out_.write(head.data(), head.size());
+    std::vector<std::uint8_t> head = encodeBmp(tileset);
+    if (head.empty() || !section) {
+        out_.write(head);
+        return;
+    }
+    // The section goes straight to the file: a large one is never held twice.
+    prepareHead(head, encodedSectionSize(*section));
+    out_.write(head);
+    writeMetadataSection(*section, [this](const std::uint8_t* data, std::size_t n) { out_.write(data, n); });
 }
 
 std::filesystem::path levelPathFromText(const std::string& text) {

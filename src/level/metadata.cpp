@@ -22,16 +22,30 @@ using Bytes = std::vector<std::uint8_t>;
 
 std::size_t padded(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
 
-void putChunk(Bytes& out, const std::string& type, const std::uint8_t* data, std::size_t size) {
-    for (std::size_t i = 0; i < 4; ++i)
-        out.push_back(i < type.size() ? static_cast<std::uint8_t>(type[i]) : std::uint8_t{' '});
-    put32(out, static_cast<std::uint32_t>(size));
-    out.insert(out.end(), data, data + size);
-    out.resize(padded(out.size()), 0);
+void putHeader(Bytes& out, std::size_t at, ChunkType type, std::size_t size) {
+    std::memcpy(out.data() + at, type.data(), 4);
+    for (int i = 0; i < 4; ++i) out[at + 4 + i] = static_cast<std::uint8_t>(size >> (8 * i));
 }
 
-void putChunk(Bytes& out, const std::string& type, const Bytes& data) {
-    putChunk(out, type, data.data(), data.size());
+// A chunk at `at`, which holds room for it and its padding.
+void placeChunk(Bytes& out, std::size_t at, ChunkType type, const std::uint8_t* data, std::size_t size) {
+    putHeader(out, at, type, size);
+    if (size > 0) std::memcpy(out.data() + at + kChunkHeader, data, size);
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(at + kChunkHeader + size),
+              out.begin() + static_cast<std::ptrdiff_t>(at + kChunkHeader + padded(size)), 0);
+}
+
+void putChunk(Bytes& out, ChunkType type, const std::uint8_t* data, std::size_t size) {
+    const std::size_t at = out.size();
+    out.resize(at + kChunkHeader + padded(size));
+    placeChunk(out, at, type, data, size);
+}
+
+// The bytes chunks take in a file, headers and padding included.
+std::uint64_t encodedSize(const std::vector<MetadataChunk>& chunks) {
+    std::uint64_t total = 0;
+    for (const MetadataChunk& c : chunks) total += kChunkHeader + padded(c.data.size());
+    return total;
 }
 
 // Chunks back to back over `size` bytes: every one that fits, then the rest
@@ -57,30 +71,28 @@ std::size_t forEachChunk(const std::uint8_t* data, std::size_t size, Visit visit
     return size;
 }
 
-ChunkWalk walkChunks(const std::uint8_t* data, std::size_t size) {
+// Each chunk's bytes made by `view(body, size)`, which shares them rather than copying.
+template <class View>
+ChunkWalk walkChunks(const std::uint8_t* data, std::size_t size, View view) {
     ChunkWalk walk;
     // Counted first: one allocation for a section of millions of small chunks.
     std::size_t count = 0;
     forEachChunk(data, size, [&](const std::uint8_t*, const std::uint8_t*, std::size_t) { ++count; });
     walk.chunks.reserve(count);
-    std::size_t pos = 0;
-    while (pos < size) {
-        const std::size_t left = size - pos;
-        if (left < kChunkHeader || le32(data + pos + 4) > left - kChunkHeader) {
-            walk.rest.assign(data + pos, data + size);
-            break;
-        }
-        const std::size_t n = le32(data + pos + 4);
-        const std::uint8_t* body = data + pos + kChunkHeader;
-        walk.chunks.push_back({std::string(reinterpret_cast<const char*>(data + pos), 4), Bytes(body, body + n)});
-        // The padding of a last chunk may be missing; nothing past the end is read.
-        pos += kChunkHeader + std::min(padded(n), left - kChunkHeader);
-    }
+    const std::size_t rest = forEachChunk(data, size, [&](const std::uint8_t* head, const std::uint8_t* body, std::size_t n) {
+        walk.chunks.emplace_back(ChunkType::of(head), view(body, n));
+    });
+    walk.rest.assign(data + rest, data + size);
     return walk;
 }
 
-std::string typeOf(const Bytes& tail) {
-    return std::string(reinterpret_cast<const char*>(tail.data()), std::min<std::size_t>(tail.size(), 4));
+// A walk whose chunks are views into the bytes that `owner` keeps.
+ChunkWalk walkChunks(const std::shared_ptr<const void>& owner, const std::uint8_t* data, std::size_t size) {
+    return walkChunks(data, size, [&](const std::uint8_t* body, std::size_t n) { return ChunkBytes(owner, body, n); });
+}
+
+ChunkType typeOf(const Bytes& tail) {
+    return ChunkType(std::string_view(reinterpret_cast<const char*>(tail.data()), std::min<std::size_t>(tail.size(), 4)));
 }
 
 // A region name or chunk type fit for a status line.
@@ -91,18 +103,18 @@ std::string article(const std::string& word) {
     return std::string("AEIOUaeiou").find(first) != std::string::npos ? "an " : "a ";
 }
 
-std::string partName(const std::string& type, int regionNumber, const std::string& regionLabel = {}) {
+std::string partName(ChunkType type, int regionNumber, const std::string& regionLabel = {}) {
     if (type == "REGN") return regionName(regionLabel, static_cast<std::size_t>(regionNumber));
     if (type == "TILE") return "a tile chunk";
     if (type == "DCWT") return "a wall-tile set";
     if (type == "DCTT") return "the text tiles";
     if (type == "DCBM") return "the bookmarks";
-    const std::string printable = printableText(type, kLongestName);
+    const std::string printable = printableText(type.view(), kLongestName);
     return article(printable) + printable + " chunk";
 }
 
 // Does this transform change chunks of this type?
-bool changes(const std::string& type, bool move, bool translate) {
+bool changes(ChunkType type, bool move, bool translate) {
     if (type == "REGN" || type == "DCBM") return move;
     if (type == "TILE") return move || translate;
     if (type == "DCWT" || type == "DCTT") return translate;
@@ -113,12 +125,12 @@ std::int16_t le16s(const std::uint8_t* p) { return static_cast<std::int16_t>(p[0
 
 // An auto-warp: x, y in this arena move; -1 (the player's own coordinate) and
 // 0 (the default) stay and go with their axis. False when damaged.
-bool moveWarp(Bytes& data, OrientationFlags flags) {
-    if (data.size() != 4 && data.size() != 20) return false;
+bool moveWarp(std::uint8_t* data, std::size_t size, OrientationFlags flags) {
+    if (size != 4 && size != 20) return false;
     // A warp into another arena points into that arena's map, which stays as it is.
-    if (data.size() == 20 && data[4] != 0) return true;
-    const std::int32_t x = le16s(data.data());
-    const std::int32_t y = le16s(data.data() + 2);
+    if (size == 20 && data[4] != 0) return true;
+    const std::int32_t x = le16s(data);
+    const std::int32_t y = le16s(data + 2);
     const auto inRange = [](std::int32_t v) { return v >= -1 && v < RegionTiles::kSize; };
     if (!inRange(x) || !inRange(y)) return false;
     const auto marker = [](std::int32_t v) { return v == -1 || v == 0; };
@@ -162,8 +174,9 @@ public:
 
     enum class Result { Unchanged, Done, Damaged, OverBudget };
 
-    // `out` gets the region's data moved by the flags; Unchanged when nothing moves it.
-    Result transform(const Bytes& data, OrientationFlags flags, Bytes& out) {
+    // Appends the region's data moved by the flags to `out`; Unchanged when
+    // nothing moves it. Anything but Done leaves `out` as it was.
+    Result transform(const ChunkBytes& data, OrientationFlags flags, Bytes& out) {
         bool damaged = false;
         std::uint64_t rows = 0;
         const std::size_t rest = forEachChunk(data.data(), data.size(),
@@ -174,8 +187,14 @@ public:
                 if (!scan) damaged = true;
                 else rows += static_cast<std::uint64_t>(scan->rows());
             } else if (std::memcmp(head, "rAWP", 4) == 0) {
-                Bytes warp(body, body + n);
-                if (!moveWarp(warp, flags)) damaged = true;
+                // Checked on a copy: the region's own bytes are shared, never changed.
+                std::uint8_t warp[20];
+                if (n > sizeof warp) {
+                    damaged = true;
+                    return;
+                }
+                std::memcpy(warp, body, n);
+                damaged = !moveWarp(warp, n, flags);
             }
         });
         if (damaged || rest != data.size()) return Result::Damaged;
@@ -183,36 +202,43 @@ public:
         if (rows > kMostRowsPerRegion || rows > rowsLeft_) return Result::OverBudget;
         rowsLeft_ -= rows;
 
-        out.clear();
-        out.reserve(data.size());
+        if (!decoded_) {
+            decoded_ = std::make_unique<RegionTiles>();
+            moved_ = std::make_unique<RegionTiles>();
+        }
+        const std::size_t start = out.size();
         forEachChunk(data.data(), data.size(), [&](const std::uint8_t* head, const std::uint8_t* body, std::size_t n) {
-            const std::string type(reinterpret_cast<const char*>(head), 4);
+            const ChunkType type = ChunkType::of(head);
+            const std::size_t at = out.size();
             if (type == "rTIL") {
-                decodeRegionTilesInto(body, n, decoded_);
-                moveRegionTilesInto(decoded_, flags, moved_);
-                putChunk(out, type, encodeRegionTiles(moved_));
-            } else if (type == "rAWP") {
-                Bytes warp(body, body + n);
-                moveWarp(warp, flags);
-                putChunk(out, type, warp);
+                decodeRegionTilesInto(body, n, *decoded_);
+                moveRegionTilesInto(*decoded_, flags, *moved_);
+                out.resize(at + kChunkHeader);
+                encodeRegionTiles(*moved_, out);
+                const std::size_t size = out.size() - at - kChunkHeader;
+                putHeader(out, at, type, size);
+                out.resize(at + kChunkHeader + padded(size), 0);
             } else {
                 putChunk(out, type, body, n);
+                if (type == "rAWP") moveWarp(out.data() + at + kChunkHeader, n, flags);
             }
         });
         // The game would refuse it; a coding grown this much is not worth carrying.
-        if (out.size() > kLargestChunk) return Result::Damaged;
+        if (out.size() - start > kLargestChunk) {
+            out.resize(start);
+            return Result::Damaged;
+        }
         return Result::Done;
     }
 
 private:
     std::uint64_t rowsLeft_;
-    RegionTiles decoded_, moved_;
+    // Made for the first region that moves: 128 KiB each.
+    std::unique_ptr<RegionTiles> decoded_, moved_;
 };
 
-std::optional<Bytes> transformTiles(const Bytes& data, OrientationFlags flags, const SwapTable& table) {
-    if (data.size() % 4 != 0) return std::nullopt;
-    Bytes out;
-    out.reserve(data.size());
+bool transformTiles(const ChunkBytes& data, OrientationFlags flags, const SwapTable& table, Bytes& out) {
+    if (data.size() % 4 != 0) return false;
     for (std::size_t i = 0; i < data.size(); i += 4) {
         TileRecord r = decodeRecord({data[i], data[i + 1], data[i + 2], data[i + 3]});
         transformPosition(r.x, r.y, r.code, flags);
@@ -222,28 +248,25 @@ std::optional<Bytes> transformTiles(const Bytes& data, OrientationFlags flags, c
         const RecordBytes b = encodeRecord(r.x, r.y, code);
         out.insert(out.end(), b.begin(), b.end());
     }
-    return out;
+    return true;
 }
 
-std::optional<Bytes> translateWallTiles(const Bytes& data, const SwapTable& table) {
-    if (data.size() != 16) return std::nullopt;
-    Bytes out = data;
+bool translateWallTiles(const ChunkBytes& data, const SwapTable& table, Bytes& out) {
+    if (data.size() != 16) return false;
     // 0 is an unset entry; entries keep their places (the neighbour masks).
-    for (std::uint8_t& code : out)
-        if (code != 0) code = table[code];
-    return out;
+    for (const std::uint8_t code : data) out.push_back(code != 0 ? table[code] : std::uint8_t{0});
+    return true;
 }
 
 std::uint8_t defaultTextTile(int character) {
     return character >= 'a' && character <= 'z' ? static_cast<std::uint8_t>(character - 'a' + 1) : 0;
 }
 
-std::optional<Bytes> translateTextTiles(const Bytes& data, const SwapTable& table) {
-    if (data.size() % 2 != 0) return std::nullopt;
+bool translateTextTiles(const ChunkBytes& data, const SwapTable& table, Bytes& out) {
+    if (data.size() % 2 != 0) return false;
     std::array<std::uint8_t, 256> codes{};
     for (int c = 0; c < 256; ++c) codes[c] = defaultTextTile(c);
     for (std::size_t i = 0; i < data.size(); i += 2) codes[data[i]] = data[i + 1];
-    Bytes out;
     for (int c = 0; c < 256; ++c) {
         // 0 means no tile for this character, as in the wall-tile sets.
         const std::uint8_t code = codes[c] != 0 ? table[codes[c]] : std::uint8_t{0};
@@ -251,36 +274,40 @@ std::optional<Bytes> translateTextTiles(const Bytes& data, const SwapTable& tabl
         out.push_back(static_cast<std::uint8_t>(c));
         out.push_back(code);
     }
-    return out;
+    return true;
 }
 
-std::optional<Bytes> moveBookmarks(const Bytes& data, OrientationFlags flags) {
-    if (data.size() % 4 != 0) return std::nullopt;
-    Bytes out = data;
-    for (std::size_t i = 0; i < out.size(); i += 4) {
-        const std::uint32_t word = le32(out.data() + i);
+bool moveBookmarks(const ChunkBytes& data, OrientationFlags flags, Bytes& out) {
+    if (data.size() % 4 != 0) return false;
+    for (std::size_t i = 0; i < data.size(); i += 4) {
+        const std::uint32_t word = le32(data.data() + i);
         std::int32_t x = static_cast<std::int32_t>(word & 0xFFF);
         std::int32_t y = static_cast<std::int32_t>(word >> 12 & 0xFFF);
-        if (x >= RegionTiles::kSize || y >= RegionTiles::kSize) return std::nullopt;
+        if (x >= RegionTiles::kSize || y >= RegionTiles::kSize) return false;
         transformPosition(x, y, 0, flags);
         const std::uint32_t moved = (word & 0xFF000000u) | static_cast<std::uint32_t>(x) |
                                     static_cast<std::uint32_t>(y) << 12;
-        for (int k = 0; k < 4; ++k) out[i + k] = static_cast<std::uint8_t>(moved >> (8 * k));
+        for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(moved >> (8 * k)));
     }
-    return out;
+    return true;
 }
 
-std::optional<Bytes> transformChunk(const MetadataChunk& chunk, OrientationFlags flags, const SwapTable& table) {
-    if (chunk.type == "TILE") return transformTiles(chunk.data, flags, table);
-    if (chunk.type == "DCWT") return translateWallTiles(chunk.data, table);
-    if (chunk.type == "DCTT") return translateTextTiles(chunk.data, table);
-    if (chunk.type == "DCBM") return moveBookmarks(chunk.data, flags);
-    return chunk.data;
+// Appends the chunk's new data to `out`; false (and `out` as it was) when damaged.
+bool transformChunk(const MetadataChunk& chunk, OrientationFlags flags, const SwapTable& table, Bytes& out) {
+    const std::size_t start = out.size();
+    bool done = true;
+    if (chunk.type == "TILE") done = transformTiles(chunk.data, flags, table, out);
+    else if (chunk.type == "DCWT") done = translateWallTiles(chunk.data, table, out);
+    else if (chunk.type == "DCTT") done = translateTextTiles(chunk.data, table, out);
+    else if (chunk.type == "DCBM") done = moveBookmarks(chunk.data, flags, out);
+    else out.insert(out.end(), chunk.data.begin(), chunk.data.end());
+    if (!done) out.resize(start);
+    return done;
 }
 
 void countKept(const Metadata& metadata, MetadataOutcome& outcome) {
     outcome.regions = outcome.attributes = outcome.otherChunks = 0;
-    const auto count = [&](const std::string& type) {
+    const auto count = [&](ChunkType type) {
         if (type == "REGN") ++outcome.regions;
         else if (type == "ATTR") ++outcome.attributes;
         else ++outcome.otherChunks;
@@ -291,6 +318,7 @@ void countKept(const Metadata& metadata, MetadataOutcome& outcome) {
 
 LevelMetadata readSection(std::uint64_t fileSize, std::uint32_t recordsStart,
                           std::uint32_t offsetField, const ReadAt& readAt);
+LevelMetadata parseSection(const std::shared_ptr<const void>& owner, const std::uint8_t* section, std::size_t size);
 
 LevelMetadata damagedSection(std::string why) {
     LevelMetadata metadata;
@@ -299,6 +327,12 @@ LevelMetadata damagedSection(std::string why) {
 }
 
 }  // namespace
+
+ChunkBytes::ChunkBytes(std::vector<std::uint8_t> bytes) {
+    if (bytes.empty()) return;
+    const auto owned = std::make_shared<const Bytes>(std::move(bytes));
+    *this = ChunkBytes(owned, owned->data(), owned->size());
+}
 
 LevelMetadata readMetadata(std::uint64_t fileSize, std::uint32_t recordsStart,
                            std::uint32_t offsetField, const ReadAt& readAt) {
@@ -332,10 +366,11 @@ LevelMetadata readSection(std::uint64_t fileSize, std::uint32_t recordsStart,
         return damagedSection("its size field holds " + std::to_string(total) + " bytes, more than any map has");
     if (offset + total > fileSize) return damagedSection("it runs past the end of the file");
     if (offset + total > recordsStart) return damagedSection("it runs into the tile records");
-    Bytes section(static_cast<std::size_t>(total));
-    if (!readAt(offset, section.data(), section.size()))
-        return damagedSection("the file ends inside it");
-    return parseMetadataSection(section.data(), section.size());
+    // Read once into the buffer the chunks will point into; every byte of it is read into.
+    const auto size = static_cast<std::size_t>(total);
+    const std::shared_ptr<std::uint8_t[]> section = std::make_shared_for_overwrite<std::uint8_t[]>(size);
+    if (!readAt(offset, section.get(), size)) return damagedSection("the file ends inside it");
+    return parseSection(section, section.get(), size);
 }
 
 }  // namespace
@@ -350,12 +385,14 @@ LevelMetadata readMetadata(const std::uint8_t* file, std::size_t size) {
                         });
 }
 
-LevelMetadata parseMetadataSection(const std::uint8_t* section, std::size_t size) {
+namespace {
+
+LevelMetadata parseSection(const std::shared_ptr<const void>& owner, const std::uint8_t* section, std::size_t size) {
     if (size < kSectionHeader || std::memcmp(section, "elvl", 4) != 0)
         return damagedSection("it has no complete header");
     LevelMetadata metadata;
     Metadata& m = metadata.section.emplace();
-    ChunkWalk walk = walkChunks(section + kSectionHeader, size - kSectionHeader);
+    ChunkWalk walk = walkChunks(owner, section + kSectionHeader, size - kSectionHeader);
     int regions = 0;
     for (const MetadataChunk& c : walk.chunks) {
         if (c.type == "REGN") ++regions;
@@ -372,28 +409,79 @@ LevelMetadata parseMetadataSection(const std::uint8_t* section, std::size_t size
     return metadata;
 }
 
+}  // namespace
+
+LevelMetadata parseMetadataSection(const std::uint8_t* section, std::size_t size) {
+    const auto copy = std::make_shared<const Bytes>(section, section + size);
+    return parseSection(copy, copy->data(), copy->size());
+}
+
 std::optional<std::vector<MetadataChunk>> splitChunks(const std::uint8_t* data, std::size_t size) {
-    ChunkWalk walk = walkChunks(data, size);
+    return splitChunks(ChunkBytes(Bytes(data, data + size)));
+}
+
+std::optional<std::vector<MetadataChunk>> splitChunks(const ChunkBytes& data) {
+    ChunkWalk walk = walkChunks(data.data(), data.size(), [&](const std::uint8_t* body, std::size_t n) {
+        return data.sub(static_cast<std::size_t>(body - data.data()), n);
+    });
     if (!walk.rest.empty()) return std::nullopt;
     return std::move(walk.chunks);
 }
 
 std::vector<std::uint8_t> encodeChunks(const std::vector<MetadataChunk>& chunks) {
-    Bytes out;
-    for (const MetadataChunk& c : chunks) putChunk(out, c.type, c.data);
+    Bytes out(static_cast<std::size_t>(encodedSize(chunks)));
+    std::size_t at = 0;
+    for (const MetadataChunk& c : chunks) {
+        placeChunk(out, at, c.type, c.data.data(), c.data.size());
+        at += kChunkHeader + padded(c.data.size());
+    }
     return out;
 }
 
+std::uint64_t encodedSectionSize(const Metadata& metadata) {
+    return padded(kSectionHeader + encodedSize(metadata.chunks) + metadata.tail.size());
+}
+
+void writeMetadataSection(const Metadata& metadata, const std::function<void(const std::uint8_t*, std::size_t)>& write) {
+    const std::uint64_t total = encodedSectionSize(metadata);
+    if (total > 0xFFFFFFFFu) throw KarvellError("cannot write the map's metadata: it holds 4 GiB or more");
+    // Small chunks gather in a buffer, so millions of them cost few writes.
+    constexpr std::size_t kBuffer = 64 * 1024;
+    Bytes buffer(kBuffer);
+    std::size_t used = 0;
+    const auto put = [&](const std::uint8_t* data, std::size_t n) {
+        if (used + n > kBuffer) {
+            write(buffer.data(), used);
+            used = 0;
+        }
+        if (n > kBuffer) {
+            write(data, n);
+        } else if (n > 0) {
+            std::memcpy(buffer.data() + used, data, n);
+            used += n;
+        }
+    };
+    std::uint8_t header[kSectionHeader] = {'e', 'l', 'v', 'l'};
+    for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<std::uint8_t>(total >> (8 * i));
+    put(header, kSectionHeader);
+    constexpr std::uint8_t kZeros[4] = {};
+    for (const MetadataChunk& c : metadata.chunks) {
+        std::uint8_t head[kChunkHeader];
+        std::memcpy(head, c.type.data(), 4);
+        for (int i = 0; i < 4; ++i) head[4 + i] = static_cast<std::uint8_t>(c.data.size() >> (8 * i));
+        put(head, kChunkHeader);
+        put(c.data.data(), c.data.size());
+        put(kZeros, padded(c.data.size()) - c.data.size());
+    }
+    put(metadata.tail.data(), metadata.tail.size());
+    put(kZeros, padded(metadata.tail.size()) - metadata.tail.size());
+    write(buffer.data(), used);
+}
+
 std::vector<std::uint8_t> encodeMetadataSection(const Metadata& metadata) {
-    Bytes out{'e', 'l', 'v', 'l'};
-    put32(out, 0);
-    put32(out, 0);
-    for (const MetadataChunk& c : metadata.chunks) putChunk(out, c.type, c.data);
-    out.insert(out.end(), metadata.tail.begin(), metadata.tail.end());
-    out.resize(padded(out.size()), 0);
-    if (out.size() > 0xFFFFFFFFu) throw KarvellError("cannot write the map's metadata: it holds 4 GiB or more");
-    const auto total = static_cast<std::uint32_t>(out.size());
-    for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<std::uint8_t>(total >> (8 * i));
+    Bytes out;
+    out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(encodedSectionSize(metadata), 0xFFFFFFFFu)));
+    writeMetadataSection(metadata, [&](const std::uint8_t* data, std::size_t n) { out.insert(out.end(), data, data + n); });
     return out;
 }
 
@@ -410,29 +498,50 @@ LevelMetadata transformMetadata(LevelMetadata metadata, OrientationFlags flags,
 
     const bool move = flags.any();
     const bool translate = !(table == SwapTable{});
-    Metadata& m = out.section.emplace();
-    m.chunks.reserve(metadata.section->chunks.size());
-    std::uint64_t sectionBytes = metadata.section->tail.size();
-    for (const MetadataChunk& chunk : metadata.section->chunks) sectionBytes += kChunkHeader + chunk.data.size();
+    // The chunks stay in their own vector: kept ones slide down over those left
+    // out, and changed ones get their bytes from one buffer made for them all.
+    std::vector<MetadataChunk>& chunks = metadata.section->chunks;
+    std::uint64_t sectionBytes = metadata.section->tail.size(), changing = 0;
+    for (const MetadataChunk& chunk : chunks) {
+        sectionBytes += kChunkHeader + chunk.data.size();
+        if (changes(chunk.type, move, translate)) changing += kChunkHeader + chunk.data.size();
+    }
     RegionMover mover(sectionBytes);
+    // About what the changed chunks will take: most keep their size.
+    const auto changed = std::make_shared<Bytes>();
+    changed->reserve(static_cast<std::size_t>(changing));
+    struct Placed {
+        std::size_t chunk, offset, size;
+    };
+    std::vector<Placed> placed;
+    std::size_t kept = 0;
+    const auto keep = [&](std::size_t i) {
+        if (kept != i) chunks[kept] = std::move(chunks[i]);
+        ++kept;
+    };
+    const auto keepChanged = [&](std::size_t i, std::size_t offset) {
+        placed.push_back({kept, offset, changed->size() - offset});
+        keep(i);
+    };
     int regions = 0;
     std::uint64_t unmoved = 0;  // past the most regions moved
-    for (MetadataChunk& chunk : metadata.section->chunks) {
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        const MetadataChunk& chunk = chunks[i];
+        const std::size_t offset = changed->size();
         if (chunk.type == "REGN") {
             ++regions;
             if (move && static_cast<std::uint64_t>(regions) > kMostMovedRegions) {
                 ++unmoved;
-                m.chunks.push_back(std::move(chunk));
+                keep(i);
                 continue;
             }
-            Bytes data;
-            const RegionMover::Result result = mover.transform(chunk.data, flags, data);
+            const RegionMover::Result result = mover.transform(chunk.data, flags, *changed);
             if (result == RegionMover::Result::Unchanged) {
-                m.chunks.push_back(std::move(chunk));
+                keep(i);
                 continue;
             }
             if (result == RegionMover::Result::Done) {
-                m.chunks.push_back({chunk.type, std::move(data)});
+                keepChanged(i, offset);
                 continue;
             }
             const std::string name =
@@ -441,28 +550,31 @@ LevelMetadata transformMetadata(LevelMetadata metadata, OrientationFlags flags,
                 // Too costly to move: the game still reads it where it was.
                 outcome.damaged.push_back(
                     {name, false, name + " asks for more work than a few passes over the map and was carried as it is"});
-                m.chunks.push_back(std::move(chunk));
+                keep(i);
                 continue;
             }
             // Nothing moves it: carried as it stood, for the game to judge.
             outcome.damaged.push_back({name, move});
-            if (!move) m.chunks.push_back(std::move(chunk));
+            if (!move) keep(i);
             continue;
         }
         if (!changes(chunk.type, move, translate)) {
-            m.chunks.push_back(std::move(chunk));
+            keep(i);
             continue;
         }
-        std::optional<Bytes> data = transformChunk(chunk, flags, table);
-        if (data)
-            m.chunks.push_back({chunk.type, std::move(*data)});
+        if (transformChunk(chunk, flags, table, *changed))
+            keepChanged(i, offset);
         else
             outcome.damaged.push_back({partName(chunk.type, regions), true});
     }
+    chunks.erase(chunks.begin() + static_cast<std::ptrdiff_t>(kept), chunks.end());
+    for (const Placed& p : placed) chunks[p.chunk].data = ChunkBytes(changed, changed->data() + p.offset, p.size);
 
+    Metadata& m = out.section.emplace();
+    m.chunks = std::move(chunks);
     Bytes& tail = metadata.section->tail;
     if (!tail.empty()) {
-        const std::string type = typeOf(tail);
+        const ChunkType type = typeOf(tail);
         const bool leaveOut = changes(type, move, translate);
         if (!leaveOut) m.tail = std::move(tail);
         if (leaveOut || type == "REGN") outcome.damaged.push_back({partName(type, regions + 1), leaveOut});

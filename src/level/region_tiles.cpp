@@ -19,12 +19,14 @@ void putRun(std::vector<std::uint8_t>& out, RunKind kind, int count) {
     }
 }
 
-bool rowEmpty(const std::uint64_t* row) {
-    return std::all_of(row, row + RegionTiles::kWordsPerRow, [](std::uint64_t w) { return w == 0; });
+// Rows compared within the words that may hold tiles: the rest are empty.
+bool rowEmpty(const RegionTiles& tiles, int y) {
+    const std::uint64_t* row = tiles.row(y);
+    return std::all_of(row + tiles.left(), row + tiles.right(), [](std::uint64_t w) { return w == 0; });
 }
 
-bool rowsEqual(const std::uint64_t* a, const std::uint64_t* b) {
-    return std::equal(a, a + RegionTiles::kWordsPerRow, b);
+bool rowsEqual(const RegionTiles& tiles, int a, int b) {
+    return std::equal(tiles.row(a) + tiles.left(), tiles.row(a) + tiles.right(), tiles.row(b) + tiles.left());
 }
 
 // Where the run of cells equal to `on` that starts at x ends.
@@ -87,8 +89,9 @@ bool walkCoding(const std::uint8_t* data, std::size_t size, Run run, Repeat repe
 }  // namespace
 
 void RegionTiles::setRun(int x, int y, int count) {
-    std::uint64_t* r = row(y);
     const int end = x + count;
+    join(y, y + 1, x >> 6, ((end - 1) >> 6) + 1);
+    std::uint64_t* r = &word(y, 0);
     while (x < end) {
         const int offset = x & 63;
         const int n = std::min(64 - offset, end - x);
@@ -98,24 +101,43 @@ void RegionTiles::setRun(int x, int y, int count) {
     }
 }
 
+void RegionTiles::repeatRow(int from, int y, int count) {
+    join(y, y + count, left_, right_);
+    for (int k = 0; k < count; ++k)
+        std::copy(row(from) + left_, row(from) + right_, &word(y + k, left_));
+}
+
+bool operator==(const RegionTiles& a, const RegionTiles& b) {
+    const bool aEmpty = a.top_ >= a.bottom_, bEmpty = b.top_ >= b.bottom_;
+    if (aEmpty && bEmpty) return true;
+    const RegionTiles& first = aEmpty ? b : a;
+    const RegionTiles& other = aEmpty ? a : b;
+    int top = first.top_, bottom = first.bottom_, left = first.left_, right = first.right_;
+    if (!aEmpty && !bEmpty) {
+        top = std::min(top, other.top_), bottom = std::max(bottom, other.bottom_);
+        left = std::min(left, other.left_), right = std::max(right, other.right_);
+    }
+    for (int y = top; y < bottom; ++y)
+        if (!std::equal(a.row(y) + left, a.row(y) + right, b.row(y) + left)) return false;
+    return true;
+}
+
 std::uint64_t RegionTiles::count() const {
     std::uint64_t n = 0;
     for (int y = top_; y < bottom_; ++y)
-        for (int w = 0; w < kWordsPerRow; ++w) n += static_cast<std::uint64_t>(std::popcount(row(y)[w]));
+        for (int w = left_; w < right_; ++w) n += static_cast<std::uint64_t>(std::popcount(row(y)[w]));
     return n;
 }
 
 bool RegionTiles::empty() const {
     for (int y = top_; y < bottom_; ++y)
-        if (!rowEmpty(row(y))) return false;
+        if (!rowEmpty(*this, y)) return false;
     return true;
 }
 
 void RegionTiles::clear() {
-    if (top_ < bottom_)
-        std::fill(bits_.begin() + static_cast<std::ptrdiff_t>(top_) * kWordsPerRow,
-                  bits_.begin() + static_cast<std::ptrdiff_t>(bottom_) * kWordsPerRow, 0);
-    top_ = bottom_ = 0;
+    for (int y = top_; y < bottom_; ++y) std::fill(&word(y, left_), &word(y, 0) + right_, 0);
+    top_ = bottom_ = left_ = right_ = 0;
 }
 
 std::optional<RegionTiles> decodeRegionTiles(const std::uint8_t* data, std::size_t size) {
@@ -134,8 +156,7 @@ bool decodeRegionTilesInto(const std::uint8_t* data, std::size_t size, RegionTil
     };
     const auto repeat = [&](int from, int y, int count) {
         if (from < 0 || from != lastRowWithTiles) return;
-        const std::uint64_t* source = tiles.row(from);
-        for (int k = 0; k < count; ++k) std::copy(source, source + RegionTiles::kWordsPerRow, tiles.row(y + k));
+        tiles.repeatRow(from, y, count);
     };
     if (walkCoding(data, size, run, repeat)) return true;
     tiles.clear();
@@ -166,10 +187,15 @@ std::optional<RegionTilesScan> scanRegionTiles(const std::uint8_t* data, std::si
 
 std::vector<std::uint8_t> encodeRegionTiles(const RegionTiles& tiles) {
     std::vector<std::uint8_t> out;
+    encodeRegionTiles(tiles, out);
+    return out;
+}
+
+void encodeRegionTiles(const RegionTiles& tiles, std::vector<std::uint8_t>& out) {
     int y = 0;
     // Rows outside the band are empty without a look.
     const auto emptyAt = [&](int row) {
-        return row < tiles.top() || row >= tiles.bottom() || rowEmpty(tiles.row(row));
+        return row < tiles.top() || row >= tiles.bottom() || rowEmpty(tiles, row);
     };
     while (y < RegionTiles::kSize) {
         const std::uint64_t* row = tiles.row(y);
@@ -193,12 +219,11 @@ std::vector<std::uint8_t> encodeRegionTiles(const RegionTiles& tiles) {
             x = end;
         }
         int repeats = 0;
-        while (y + 1 + repeats < tiles.bottom() && rowsEqual(row, tiles.row(y + 1 + repeats)))
+        while (y + 1 + repeats < tiles.bottom() && rowsEqual(tiles, y, y + 1 + repeats))
             ++repeats;
         if (repeats > 0) putRun(out, kRepeatRow, repeats);
         y += 1 + repeats;
     }
-    return out;
 }
 
 namespace {
@@ -239,16 +264,35 @@ RegionTiles moveRegionTiles(const RegionTiles& tiles, OrientationFlags flags) {
 
 void moveRegionTilesInto(const RegionTiles& tiles, OrientationFlags flags, RegionTiles& moved) {
     moved.clear();
+    if (tiles.top() >= tiles.bottom()) return;
     const auto [exchange, reverseX, reverseY] = axisMapOf(flags);
 
     constexpr int kBlocks = RegionTiles::kWordsPerRow;
+    // About what turning a block costs, counted in single tiles.
+    constexpr int kFewCells = 32;
     std::uint64_t block[64];
-    if (tiles.top() >= tiles.bottom()) return;
-    for (int by = tiles.top() / 64; by <= (tiles.bottom() - 1) / 64; ++by)
-        for (int bx = 0; bx < kBlocks; ++bx) {
-            std::uint64_t any = 0;
-            for (int i = 0; i < 64; ++i) any |= block[i] = tiles.row(by * 64 + i)[bx];
-            if (any == 0) continue;
+    for (int by = tiles.top() / 64; by <= (tiles.bottom() - 1) / 64; ++by) {
+        // Rows of the block outside the band are empty without a look.
+        const int first = std::max(tiles.top() - by * 64, 0);
+        const int last = std::min(tiles.bottom() - by * 64, 64);
+        for (int bx = tiles.left(); bx < tiles.right(); ++bx) {
+            int cells = 0;
+            for (int i = first; i < last; ++i) cells += std::popcount(tiles.row(by * 64 + i)[bx]);
+            if (cells == 0) continue;
+            // A few tiles are moved one by one: cheaper than turning the whole block.
+            if (cells <= kFewCells) {
+                for (int i = first; i < last; ++i)
+                    for (std::uint64_t word = tiles.row(by * 64 + i)[bx]; word != 0; word &= word - 1) {
+                        int x = bx * 64 + std::countr_zero(word), y = by * 64 + i;
+                        if (exchange) std::swap(x, y);
+                        if (reverseX) x = RegionTiles::kSize - 1 - x;
+                        if (reverseY) y = RegionTiles::kSize - 1 - y;
+                        moved.set(x, y);
+                    }
+                continue;
+            }
+            std::fill(block, block + 64, 0);
+            for (int i = first; i < last; ++i) block[i] = tiles.row(by * 64 + i)[bx];
             // Word i is row i of the block, bit b its column b.
             int nx = bx, ny = by;
             if (exchange) {
@@ -256,15 +300,19 @@ void moveRegionTilesInto(const RegionTiles& tiles, OrientationFlags flags, Regio
                 std::swap(nx, ny);
             }
             if (reverseX) {
-                for (std::uint64_t& word : block) word = reverseBits(word);
+                for (std::uint64_t& word : block)
+                    if (word != 0) word = reverseBits(word);
                 nx = kBlocks - 1 - nx;
             }
             if (reverseY) {
                 std::reverse(std::begin(block), std::end(block));
                 ny = kBlocks - 1 - ny;
             }
-            for (int i = 0; i < 64; ++i) moved.row(ny * 64 + i)[nx] = block[i];
+            // Only the words that hold tiles join the box of the moved region.
+            for (int i = 0; i < 64; ++i)
+                if (block[i] != 0) moved.orWord(ny * 64 + i, nx, block[i]);
         }
+    }
 }
 
 }  // namespace karvell

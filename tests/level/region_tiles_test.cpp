@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <ostream>
 #include <random>
 #include <utility>
@@ -217,6 +219,58 @@ TEST(RegionTiles, FourRightTurnsGiveTheRegionBack) {
         }
     }
     EXPECT_TRUE(turned == tiles);
+}
+
+// Every cell of the whole bitmap, box or not: a stale bit left outside the
+// box by an earlier shape shows here and nowhere else.
+std::vector<std::pair<int, int>> everyCell(const RegionTiles& tiles) {
+    std::vector<std::pair<int, int>> cells;
+    for (int y = 0; y < RegionTiles::kSize; ++y)
+        for (int w = 0; w < RegionTiles::kWordsPerRow; ++w)
+            for (std::uint64_t word = tiles.row(y)[w]; word != 0; word &= word - 1)
+                cells.emplace_back(w * 64 + std::countr_zero(word), y);
+    std::sort(cells.begin(), cells.end());
+    return cells;
+}
+
+// Shapes that take the few-tiles path and the whole-block path of a move, at
+// the map's corners and across block edges, one after another through the
+// same bitmaps, as the transforms reuse them.
+TEST(RegionTiles, BitmapsDecodedAndMovedIntoAgainHoldOnlyTheLatestShape) {
+    std::vector<std::pair<std::string, RegionTiles>> shapes;
+    RegionTiles block;  // a large box for the later shapes to clear
+    for (int y = 600; y < 800; ++y) block.setRun(500, y, 300);
+    shapes.emplace_back("300 x 200 tiles", block);
+    shapes.emplace_back("one tile", tilesAt({{700, 300}}));
+    shapes.emplace_back("corners", tilesAt({{0, 0}, {1023, 0}, {0, 1023}, {1023, 1023}}));
+    RegionTiles dense;  // 33 tiles in one block: more than the few-tiles path takes
+    for (int i = 0; i < 33; ++i) dense.set(64 + i, 130 + i % 3);
+    shapes.emplace_back("33 tiles in a block", dense);
+    RegionTiles sparse;  // 32 tiles in one block, then a run across two blocks
+    for (int i = 0; i < 32; ++i) sparse.set(128 + i % 8, 200 + i / 8);
+    sparse.setRun(60, 900, 10);
+    shapes.emplace_back("32 tiles and a run across blocks", sparse);
+    shapes.emplace_back("empty", RegionTiles());
+
+    RegionTiles decoded, moved;
+    for (int bits = 0; bits < 16; ++bits) {
+        const OrientationFlags flags{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0};
+        for (const auto& [name, shape] : shapes) {
+            const Bytes coding = encodeRegionTiles(shape);
+            ASSERT_TRUE(decodeRegionTilesInto(coding.data(), coding.size(), decoded)) << name;
+            EXPECT_EQ(everyCell(decoded), everyCell(shape)) << name;
+            moveRegionTilesInto(decoded, flags, moved);
+            std::vector<std::pair<int, int>> want;
+            for (auto [x, y] : everyCell(shape)) {
+                std::int32_t nx = x, ny = y;
+                transformPosition(nx, ny, 0, flags);
+                want.emplace_back(nx, ny);
+            }
+            std::sort(want.begin(), want.end());
+            EXPECT_EQ(everyCell(moved), want) << name << ", flags " << bits;
+            EXPECT_EQ(encodeRegionTiles(moved), encodeRegionTiles(moveRegionTiles(shape, flags))) << name;
+        }
+    }
 }
 
 }  // namespace

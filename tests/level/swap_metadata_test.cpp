@@ -157,13 +157,13 @@ TEST(SwapMetadata, WallAndTextTilesComeOutTranslated) {
     const LevelMetadata before = readMetadata(source.data(), source.size());
     const LevelMetadata after = readMetadata(out.data(), out.size());
 
-    Bytes walls = chunkOf(before, "DCWT").data;
+    Bytes walls(chunkOf(before, "DCWT").data);
     ASSERT_EQ(walls[1], 0x3A);
     walls[1] = 0x90;
     EXPECT_EQ(chunkOf(after, "DCWT").data, walls);
     EXPECT_EQ(chunkOf(after, "DCWT", 1), chunkOf(before, "DCWT", 1));
     // 'n' is stored as 21; 'u', whose default is 21, is stored as 28 and stays.
-    Bytes text = chunkOf(before, "DCTT").data;
+    Bytes text(chunkOf(before, "DCTT").data);
     ASSERT_EQ(text[2], 'n');
     ASSERT_EQ(text[3], 21);
     text[3] = 40;
