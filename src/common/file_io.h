@@ -54,7 +54,7 @@ struct FileFaults {
     enum class CommitStep {
         FlushData,    // the temporary file's data to the disk
         Replace,      // the rename over the target
-        CopyInPlace,  // a target with several hard links: its bytes, after truncating it
+        CopyInPlace,  // a target with several hard links: its new bytes, once copied in
         FlushFolder,  // the target's folder to the disk, after the rename
     };
     // Called before each block reaches the system with the byte count so far;
@@ -65,14 +65,16 @@ struct FileFaults {
     std::function<int(CommitStep)> commit = nullptr;
 };
 
-// Writes a new file under a temporary name (the final path followed by "v2kx")
-// and puts it in place only in commit(). Destroying an uncommitted writer
-// removes the temporary file, so a failure leaves every existing file as it was.
+// Writes a new file under a temporary name made for this write alone (created
+// exclusively, never through a link) and puts it in place only in commit().
+// Concurrent writers of one target each rename a complete file; the last wins.
+// Destroying an uncommitted writer removes the temporary file, so a failure leaves every existing file as it was.
 // A target that is a symbolic link is written through: the temporary file goes
 // beside the file the link chain names and replaces that file. A target with
 // several hard links gets the new bytes in place, after the temporary file is
-// complete. An existing target the system would not let us open for writing is
-// refused at once.
+// complete, with its old bytes kept in a flushed copy until then and put back
+// on failure. An existing target that is not a regular file, or that the
+// system would not let us open for writing, is refused at once.
 class AtomicFileWriter {
 public:
     using CommitStep = FileFaults::CommitStep;
@@ -103,7 +105,8 @@ private:
     void discard() noexcept;
     std::filesystem::path finalPath_;
     std::filesystem::path realPath_;  // finalPath_ with its symbolic links followed
-    std::filesystem::path tempPath_;
+    std::filesystem::path tempPath_;    // empty when none was made
+    std::filesystem::path oldBytesPath_;  // a hard-linked target's old bytes during the copy
     const char* what_;
     const FileFaults* faults_;
     std::FILE* file_ = nullptr;
@@ -113,7 +116,11 @@ private:
     bool committed_ = false;
 };
 
-// The temporary name used for every level write.
+// A fresh temporary name for a write of `finalPath`: its name, a random part, then "v2kx".
 std::filesystem::path temporaryPathFor(const std::filesystem::path& finalPath);
+
+// Where a target with several hard links keeps its old bytes while the new
+// ones are copied in; a file left there means that copy was cut short.
+std::filesystem::path oldBytesPathFor(const std::filesystem::path& finalPath);
 
 }  // namespace karvell

@@ -44,6 +44,18 @@ enum class Op { Swap, SaveMap };
 std::string opName(Op op) { return op == Op::Swap ? "Swap" : "SaveMap"; }
 void PrintTo(Op op, std::ostream* os) { *os << opName(op); }
 
+// The one temporary file a write has made in `dir`.
+fs::path temporaryFileIn(const TempDir& dir) {
+    fs::path found;
+    for (const std::string& name : dir.listing())
+        if (name.ends_with(".v2kx")) {
+            EXPECT_TRUE(found.empty()) << "a second temporary file: " << name;
+            found = dir / name;
+        }
+    EXPECT_FALSE(found.empty()) << "no temporary file";
+    return found;
+}
+
 // A real level with a tileset as the source, beside the file a write replaces.
 class Replace : public testing::Test {
 protected:
@@ -103,7 +115,7 @@ TEST_P(CommitSteps, TheNewLevelIsOnTheDiskBeforeTheTargetChanges) {
     const FileFaults faults{.commit = [&](Step step) {
         seen.push_back(step);
         if (step == Step::FlushData) {
-            EXPECT_EQ(readBytes(dir / "old.lvlv2kx"), fresh);
+            EXPECT_EQ(readBytes(temporaryFileIn(dir)), fresh);
             EXPECT_EQ(readBytes(target), old);
         }
         return 0;
@@ -170,23 +182,50 @@ INSTANTIATE_TEST_SUITE_P(
         FailedStepRow{"SaveMapRename", Op::SaveMap, Step::Replace, EXDEV, "cannot replace"}),
     [](const testing::TestParamInfo<FailedStepRow>& info) { return info.param.name; });
 
-TEST_F(Replace, AFailedCopyOverHardLinksSaysWhereTheNewLevelIs) {
+TEST_F(Replace, AFailedCopyOverHardLinksPutsTheOldBytesBackInEveryName) {
     const fs::path target = dir / "old.lvl";
     writeOldLevel(target);
     fs::create_hard_link(target, dir / "other.lvl");
-    const Bytes fresh = newLevel(Op::Swap);
+    const auto before = test::snapshot(dir);
 
-    const FileFaults faults{.commit = [](Step step) { return step == Step::CopyInPlace ? ENOSPC : 0; }};
+    // The copy fails once the new bytes are in: they must all go again.
+    const FileFaults faults{.commit = [&](Step step) {
+        if (step != Step::CopyInPlace) return 0;
+        // The old bytes wait, flushed, beside the target before it changes.
+        EXPECT_EQ(readBytes(oldBytesPathFor(target)), before.at("old.lvl"));
+        return ENOSPC;
+    }};
     try {
         run(Op::Swap, target.string(), &faults);
         FAIL() << "the write did not fail";
     } catch (const KarvellError& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "cannot write target level \"" + target.string() +
-                      "\": No space left on device; the complete new target level is in \"" +
-                      target.string() + "v2kx\"");
+                  "cannot write target level \"" + target.string() + "\": " + std::strerror(ENOSPC));
     }
-    EXPECT_EQ(readBytes(dir / "old.lvlv2kx"), fresh);
+    EXPECT_EQ(test::snapshot(dir), before);
+}
+
+TEST_F(Replace, ACopyOverHardLinksCutShortIsNamedBeforeTheTargetIsTouchedAgain) {
+    const fs::path target = dir / "old.lvl";
+    writeOldLevel(target);
+    fs::create_hard_link(target, dir / "other.lvl");
+    // What a crash during the copy leaves: the old bytes beside the target.
+    test::writeBytes(oldBytesPathFor(target), readBytes(target));
+    const auto before = test::snapshot(dir);
+
+    for (const Op op : {Op::Swap, Op::SaveMap}) {
+        try {
+            run(op, target.string());
+            ADD_FAILURE() << opName(op) << " was not refused";
+        } catch (const KarvellError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "cannot write target level \"" + target.string() +
+                          "\": a write to it was cut short and its old bytes are in \"" +
+                          oldBytesPathFor(target).string() +
+                          "\": keep whichever is right and remove that copy first");
+        }
+        EXPECT_EQ(test::snapshot(dir), before);
+    }
 }
 
 #ifndef _WIN32
