@@ -141,17 +141,17 @@ std::vector<RefusalRow> refusalRows() {
         {"DeviceOutput",
          [](const fs::path& d) { return levelA(d) && fs::exists("/dev/null"); },
          {"swap", "a.lvl", "-o", "/dev/null"},
-         "cannot write target level \"/dev/null\": it is not a regular file"},
+         "Cannot write target level \"/dev/null\": it is not a regular file"},
         {"FifoOutput", [](const fs::path& d) { return levelA(d) && makeFifo(d / "out.lvl"); },
-         {"swap", "a.lvl", "-o", "out.lvl"}, "cannot write target level \"out.lvl\": " + notRegular},
+         {"swap", "a.lvl", "-o", "out.lvl"}, "Cannot write target level \"out.lvl\": " + notRegular},
         {"FifoSource", [](const fs::path& d) { return makeFifo(d / "in.lvl"); },
-         {"swap", "in.lvl", "-o", "out.lvl"}, "cannot open source level \"in.lvl\": " + notRegular},
+         {"swap", "in.lvl", "-o", "out.lvl"}, "Cannot open source level \"in.lvl\": " + notRegular},
         {"FifoTable", [](const fs::path& d) { return levelA(d) && makeFifo(d / "t.txt"); },
          {"swap", "a.lvl", "-o", "out.lvl", "--table", "t.txt"},
-         "cannot open translation table \"t.txt\": " + notRegular},
+         "Cannot open translation table \"t.txt\": " + notRegular},
         {"FifoTileset", [](const fs::path& d) { return levelA(d) && makeFifo(d / "t.bmp"); },
          {"swap", "a.lvl", "-o", "out.lvl", "--tileset", "t.bmp"},
-         "cannot open tileset \"t.bmp\": " + notRegular},
+         "Cannot open tileset \"t.bmp\": " + notRegular},
         {"TableOverOneMebibyte",
          [](const fs::path& d) {
              levelA(d);
@@ -160,7 +160,7 @@ std::vector<RefusalRow> refusalRows() {
              return true;
          },
          {"swap", "a.lvl", "-o", "out.lvl", "--table", "t.txt"},
-         "cannot read translation table \"t.txt\": the file holds 2,097,152 bytes, more than a "
+         "Cannot read translation table \"t.txt\": the file holds 2,097,152 bytes, more than a "
          "table file's 1 MiB"},
     };
 }
