@@ -35,18 +35,18 @@ Image ownTileset(const std::string& levelPath) {
     }
 }
 
-SwapResult swapOne(const SwapJob& job, const BatchSettings& settings) {
+SwapResult swapOne(const SwapJob& job, const BatchSettings& settings, CommitGroup* group) {
     Image own;
     if (!settings.tileset || settings.match) own = ownTileset(job.source);
     const Image& tileset = settings.tileset ? *settings.tileset : own;
     if (!settings.match)
-        return swapLevel({job.source, job.target, tileset, settings.table, settings.flags, settings.faults});
+        return swapLevel({job.source, job.target, tileset, settings.table, settings.flags, settings.faults, group});
     // Swapping with a table that matching could not fill would re-tile the level wrongly.
     if (!hasTilePictures(own))
         throwFileError("cannot match the tiles of", sourceLevelPath(job.source),
                        "its tileset has no tile pictures");
     const SwapTable table = matchTiles(own, tileset, settings.table).table;
-    return swapLevel({job.source, job.target, tileset, table, settings.flags, settings.faults});
+    return swapLevel({job.source, job.target, tileset, table, settings.flags, settings.faults, group});
 }
 
 std::string metadataWarnings(const MetadataOutcome& outcome) {
@@ -64,29 +64,64 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
     std::mutex lock;
     std::atomic<std::size_t> next{0};
 
+    auto stopped = [&] { return settings.stop && settings.stop->load(); };
+    // Under the lock: one level's end, as the listener hears it.
+    auto report = [&](std::size_t i, const std::string& failure, const std::string& warning) {
+        if (failure.empty()) {
+            ++result.swapped;
+            if (!warning.empty()) listener.metadataWarning(jobs[i], warning);
+        } else {
+            ++result.failed;
+            listener.failed(jobs[i], failure);
+        }
+    };
+
     auto work = [&] {
-        for (;;) {
+        CommitGroup group;
+        struct Waiting {
+            std::size_t job;
+            std::string warning;
+        };
+        std::vector<Waiting> waiting;
+        auto settle = [&] {
+            if (waiting.empty()) return;
+            const std::vector<std::string> outcomes = group.commit();
+            const std::lock_guard<std::mutex> guard(lock);
+            for (std::size_t k = 0; k < waiting.size(); ++k)
+                report(waiting[k].job, outcomes[k], waiting[k].warning);
+            waiting.clear();
+            listener.progressed(result.swapped + result.failed, jobs.size());
+        };
+        while (!stopped()) {
             const std::size_t i = next.fetch_add(1);
-            if (i >= jobs.size()) return;
+            if (i >= jobs.size()) break;
             std::string failure, warning;
+            bool pending = false;
             try {
-                warning = metadataWarnings(swapOne(jobs[i], settings).metadata);
+                const SwapResult swapped = swapOne(jobs[i], settings, &group);
+                warning = metadataWarnings(swapped.metadata);
+                pending = swapped.pending;
             } catch (const std::exception& e) {
                 failure = e.what();
                 if (failure.empty()) failure = "the swap failed for an unknown reason";
             } catch (...) {
                 failure = "the swap failed for an unknown reason";
             }
-            const std::lock_guard<std::mutex> guard(lock);
-            if (failure.empty()) {
-                ++result.swapped;
-                if (!warning.empty()) listener.metadataWarning(jobs[i], warning);
-            } else {
-                ++result.failed;
-                listener.failed(jobs[i], failure);
+            if (pending) {
+                waiting.push_back({i, std::move(warning)});
+                if (group.full()) settle();
+                continue;
             }
+            const std::lock_guard<std::mutex> guard(lock);
+            report(i, failure, warning);
             listener.progressed(result.swapped + result.failed, jobs.size());
         }
+        // Stopped: what is written but not in place goes, and no target changes.
+        if (stopped())
+            group.discard();
+        else
+            settle();
+        group.flushFolders();
     };
 
     const std::size_t threads =
@@ -102,11 +137,16 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
     }
     work();
     for (std::thread& thread : pool) thread.join();
+    result.stopped = stopped() && result.swapped + result.failed < jobs.size();
+    result.notWritten = jobs.size() - result.swapped;
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return result;
 }
 
 std::string batchSummary(const BatchResult& result) {
+    if (result.stopped)
+        return "Stopped: swapped " + countOf(result.swapped, "level", "levels") + ", " +
+               withThousands(result.notWritten) + " not written, in " + durationText(result.seconds);
     std::string text = "Swapped " + countOf(result.swapped, "level", "levels");
     if (result.failed > 0) text += ", " + withThousands(result.failed) + " failed,";
     return text + " in " + durationText(result.seconds);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +29,9 @@ struct BatchSettings {
     OrientationFlags flags;
     unsigned threads = 1;
     const FileFaults* faults = nullptr;  // tests only: failures every level's writer meets
+    // Once this reads true no new level is started, and levels written but
+    // not yet in place are dropped with their temporary files.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // Told about each level as it ends. Calls never overlap: the batch makes
@@ -46,6 +50,8 @@ protected:
 struct BatchResult {
     std::uint64_t swapped = 0;
     std::uint64_t failed = 0;
+    std::uint64_t notWritten = 0;  // failed, dropped or never started
+    bool stopped = false;          // the stop flag ended the batch early
     double seconds = 0;
 };
 
@@ -55,18 +61,22 @@ Image ownTileset(const std::string& levelPath);
 
 // What "Swap tiles!" does for one level, with these settings (after
 // "Match tiles by picture" when they ask for it).
-SwapResult swapOne(const SwapJob& job, const BatchSettings& settings);
+// With a group, the new level may join it instead of being put in place
+// (SwapResult::pending).
+SwapResult swapOne(const SwapJob& job, const BatchSettings& settings, CommitGroup* group = nullptr);
 
 // What of a level's metadata was damaged or left out on the way, as the
 // status line says it; empty when there is nothing to warn of.
 std::string metadataWarnings(const MetadataOutcome& outcome);
 
 // Every job, on up to settings.threads threads; a failing level is reported
-// and the rest go on.
+// and the rest go on. Each thread commits its levels in groups (CommitGroup),
+// so a level is counted, and reported, once its group is in place.
 BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& settings,
                          BatchListener& listener);
 
-// "Swapped 1,323 levels, 3 failed, in 4.2 s".
+// "Swapped 1,323 levels, 3 failed, in 4.2 s"; a stopped batch:
+// "Stopped: swapped 120 levels, 1,203 not written, in 0.4 s".
 std::string batchSummary(const BatchResult& result);
 
 }  // namespace karvell::cli

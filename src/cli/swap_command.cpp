@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "cli/interrupt.h"
 #include "cli/progress.h"
 #include "cli/same_file.h"
 #include "cli/terminal.h"
@@ -152,9 +153,17 @@ int runSwapCommand(const SwapOptions& options) {
     }
 
     SwapReporter reporter(jobs.size(), !options.quiet && stderrIsTerminal());
-    const BatchResult result = runSwapBatch(jobs, settings, reporter);
+    BatchResult result;
+    {
+        // Only now: before this no file has been made, so ending at once is fine.
+        const StopOnInterrupt interrupt;
+        settings.stop = &interrupt.flag();
+        result = runSwapBatch(jobs, settings, reporter);
+    }
     reporter.finish();
-    if (!options.quiet) std::fprintf(stderr, "%s\n", batchSummary(result).c_str());
+    // A stopped batch says how far it got even when asked to be quiet: it did not do what was asked.
+    if (!options.quiet || result.stopped) std::fprintf(stderr, "%s\n", batchSummary(result).c_str());
+    if (result.stopped) return kInterruptedStatus;
     return result.failed > 0 ? 1 : 0;
 }
 

@@ -1,5 +1,6 @@
 #include "common/file_io.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -295,6 +296,115 @@ void AtomicFileWriter::commit() {
         platform::syncFolder(realPath_.parent_path());
         return 0;
     });
+}
+
+bool AtomicFileWriter::commitInto(CommitGroup& group) {
+    if (inPlace_) {
+        commit();
+        return false;
+    }
+    if (committed_ || !file_) throw KarvellError("internal: a file was committed twice");
+    flush();
+    errno = 0;
+    int error = std::fflush(file_) == 0 ? 0 : platform::lastErrno();
+    // Where no one call flushes many files, each is flushed while still open.
+    if (error == 0 && !platform::kFlushesFileSystems)
+        error = commitStep(CommitStep::FlushData, [this] { return platform::syncFile(file_); });
+    // Else the disk starts on it now, so the group's flush finds less left to do.
+    if (error == 0) platform::startWriteback(file_);
+    errno = 0;
+    const bool closed = std::fclose(file_) == 0;
+    if (error == 0 && !closed) error = platform::lastErrno();
+    file_ = nullptr;
+    if (error != 0) {
+        discard();
+        throwFileError(std::string("cannot write ") + what_, finalPath_, error);
+    }
+    group.members_.push_back({finalPath_, realPath_, tempPath_, what_, faults_});
+    group.bytes_ += written_;
+    tempPath_.clear();
+    committed_ = true;
+    return true;
+}
+
+CommitGroup::~CommitGroup() {
+    discard();
+    flushFolders();
+}
+
+std::vector<std::string> CommitGroup::commit() {
+    using Step = FileFaults::CommitStep;
+    // Worked on where they are: should anything throw, the destructor still
+    // removes every temporary file not yet renamed.
+    std::vector<Member>& members = members_;
+    std::vector<int> errors(members.size(), 0);
+    std::vector<std::string> outcomes(members.size());
+    std::vector<std::filesystem::path> folders;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const std::filesystem::path folder = members[i].realPath.parent_path();
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    }
+    if (platform::kFlushesFileSystems) {
+        for (std::size_t i = 0; i < members.size(); ++i)
+            if (members[i].faults && members[i].faults->commit)
+                errors[i] = members[i].faults->commit(Step::FlushData);
+        // One flush of each file system serves every member on it: measured
+        // on Linux, several times faster than one fsync a file. A single file
+        // is flushed alone, and where the call fails each file is flushed on
+        // its own, which also tells which file the disk refused.
+        std::vector<int> folderFlushed(folders.size(), ENOSYS);
+        if (members.size() > 1)
+            for (std::size_t f = 0; f < folders.size(); ++f)
+                folderFlushed[f] = platform::syncFileSystem(folders[f]);
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            const auto f = std::find(folders.begin(), folders.end(), members[i].realPath.parent_path());
+            if (errors[i] == 0 && folderFlushed[static_cast<std::size_t>(f - folders.begin())] != 0)
+                errors[i] = platform::syncFileAt(members[i].tempPath);
+        }
+    }
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        Member& m = members[i];
+        std::error_code ec;
+        int error = errors[i];
+        const char* verb = "cannot write ";
+        if (error == 0) {
+            verb = "cannot replace ";
+            if (m.faults && m.faults->commit) error = m.faults->commit(Step::Replace);
+            if (error == 0) error = platform::replaceFile(m.tempPath, m.realPath);
+        }
+        if (error != 0) {
+            std::filesystem::remove(m.tempPath, ec);
+            outcomes[i] = verb + std::string(m.what) + " \"" + pathToUtf8(m.finalPath) + "\": " +
+                          std::strerror(error);
+        }
+        m.tempPath.clear();
+    }
+    // The renames reach the disk with the next group's flush, or at the latest
+    // with flushFolders(): one flush a folder for the whole batch.
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const auto folder = members[i].realPath.parent_path();
+        if (outcomes[i].empty() &&
+            std::find(unflushedFolders_.begin(), unflushedFolders_.end(), folder) == unflushedFolders_.end())
+            unflushedFolders_.push_back(folder);
+    }
+    members_.clear();
+    bytes_ = 0;
+    return outcomes;
+}
+
+void CommitGroup::flushFolders() noexcept {
+    for (const std::filesystem::path& folder : unflushedFolders_) platform::syncFolder(folder);
+    unflushedFolders_.clear();
+}
+
+void CommitGroup::discard() noexcept {
+    for (Member& m : members_) {
+        std::error_code ec;
+        if (!m.tempPath.empty()) std::filesystem::remove(m.tempPath, ec);
+    }
+    members_.clear();
+    bytes_ = 0;
 }
 
 namespace {

@@ -167,8 +167,11 @@ int reserveSpace(std::FILE* file, std::uint64_t size) {
     FILE_ALLOCATION_INFO info;
     info.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
     // Only grows the allocation: a smaller request changes nothing that matters here.
-    return SetFileInformationByHandle(handle, FileAllocationInfo, &info, sizeof info) ? 0
-                                                                                      : lastWin32Errno();
+    if (SetFileInformationByHandle(handle, FileAllocationInfo, &info, sizeof info)) return 0;
+    // As on POSIX, only a lack of room is an answer; a system that cannot
+    // reserve (Wine answers ERROR_CALL_NOT_IMPLEMENTED) leaves the write to find out.
+    const int error = lastWin32Errno();
+    return error == ENOSPC ? error : 0;
 }
 
 int setFileSize(std::FILE* file, std::uint64_t size) {
@@ -201,11 +204,28 @@ int syncFile(std::FILE* file) {
     return FlushFileBuffers(handle) ? 0 : lastWin32Errno();
 }
 
+int syncFileAt(const std::filesystem::path& path) {
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return lastWin32Errno();
+    const int error = FlushFileBuffers(handle) ? 0 : lastWin32Errno();
+    CloseHandle(handle);
+    return error;
+}
+
 int replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
-    return MoveFileExW(from.c_str(), to.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-               ? 0
-               : lastWin32Errno();
+    // Windows refuses to replace a file someone has open, even for a moment
+    // (another writer of the same target looking at it, a virus scanner):
+    // such a refusal is tried again for up to about a second.
+    constexpr int kTries = 50;
+    for (int attempt = 1;; ++attempt) {
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return 0;
+        const DWORD error = GetLastError();
+        if (attempt == kTries || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION))
+            return errnoFromWin32(error);
+        Sleep(20);
+    }
 }
 
 // MOVEFILE_WRITE_THROUGH already waited for the rename to reach the disk.
@@ -367,6 +387,16 @@ int takeOverPermissions(std::FILE* file, const FileFacts& facts) {
 int syncFile(std::FILE* file) {
     errno = 0;
     return ::fsync(::fileno(file)) == 0 ? 0 : lastErrno();
+}
+
+int syncFileAt(const std::filesystem::path& path) {
+    errno = 0;
+    // fsync flushes the file, whichever descriptor asks.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return lastErrno();
+    const int error = ::fsync(fd) == 0 ? 0 : lastErrno();
+    ::close(fd);
+    return error;
 }
 
 int replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -63,6 +63,14 @@ int replaceFile(const std::filesystem::path& from, const std::filesystem::path& 
 // Puts the data of every file on the file system of `path` on the disk with
 // one call where the system has one (syncfs); ENOSYS where it has not.
 int syncFileSystem(const std::filesystem::path& path);
+#if defined(__linux__)
+inline constexpr bool kFlushesFileSystems = true;
+#else
+inline constexpr bool kFlushesFileSystems = false;
+#endif
+
+// syncFile() for a closed file, by its name.
+int syncFileAt(const std::filesystem::path& path);
 
 // Starts writing the file's dirty pages to the disk without waiting, so a
 // later syncFile() finds less to do; a no-op where the system has no such call.

@@ -143,7 +143,10 @@ SwapResult swapLevel(const SwapRequest& request) {
 
     // Closed before the rename: a file still open cannot be replaced everywhere.
     reader.reset();
-    writer.commit();
+    if (request.group)
+        result.pending = writer.commitInto(*request.group);
+    else
+        writer.commit();
     result.metadata = writer.metadataOutcome();
     result.writtenPath = pathToUtf8(target);
     return result;

@@ -11,6 +11,7 @@
 namespace karvell {
 
 struct FileFaults;
+class CommitGroup;
 
 struct SwapRequest {
     std::string sourcePath;  // UTF-8, as typed in the source path box
@@ -19,6 +20,9 @@ struct SwapRequest {
     const SwapTable& table;
     OrientationFlags flags;
     const FileFaults* faults = nullptr;  // tests only: failures the target's writer meets
+    // A batch's group commit: the new level joins it instead of being put in
+    // place at once (a hard-linked target still is).
+    CommitGroup* group = nullptr;
 };
 
 struct SwapResult {
@@ -27,6 +31,7 @@ struct SwapResult {
     std::uint64_t dropped = 0;  // records whose code translated to 0
     std::string writtenPath;    // the level file that now holds the result
     MetadataOutcome metadata;   // what of the source's metadata the new level carries
+    bool pending = false;       // the new level waits in the request's group, not yet in place
 };
 
 // "Swap tiles!": the target tileset, the source's metadata moved and

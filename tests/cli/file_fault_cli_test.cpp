@@ -17,6 +17,8 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+
+#include <csignal>
 #endif
 
 #include "cli_process.h"
@@ -238,5 +240,72 @@ TEST(SwapCommand, TwoBatchesIntoOneFolderEachLeaveWholeLevels) {
     }
 }
 
+#ifndef _WIN32
+
+// Ctrl-C or SIGTERM at several moments of a batch of a few hundred levels:
+// it stops, every target that exists is the one an uninterrupted batch
+// writes, no source changed, no temporary file is left, and it says how far it got.
+struct InterruptRow {
+    std::string name;
+    int signal;
+    std::size_t afterFiles;  // names in the output folder (temporary ones too) before the signal
+};
+
+void PrintTo(const InterruptRow& row, std::ostream* os) { *os << row.name; }
+
+class InterruptedBatch : public ::testing::TestWithParam<InterruptRow> {};
+
+TEST_P(InterruptedBatch, LeavesOnlyWholeLevelsAndNoTemporaryFile) {
+    const InterruptRow& row = GetParam();
+    constexpr int kCopies = 20;
+    TempDir dir;
+    std::vector<std::string> names;
+    for (int copy = 0; copy < kCopies; ++copy)
+        for (const fs::path& level : realLevels()) {
+            const std::string name = std::to_string(copy) + "-" + level.filename().string();
+            copyLevel(level.filename().string().c_str(), dir / "in" / name);
+            names.push_back(name);
+        }
+    auto batch = [&](const std::string& out) {
+        std::vector<std::string> args = {"swap", "--jobs", "2", "--rotate", "right", "--out-dir", out};
+        for (const std::string& name : names) args.push_back("in/" + name);
+        return args;
+    };
+    ASSERT_EQ(runCli(batch("whole"), dir.path()).status, 0);
+    const auto sources = snapshotTree(dir / "in");
+    auto filesIn = [](const fs::path& folder) {
+        std::error_code ec;
+        std::size_t n = 0;
+        for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+            ++n;
+        return n;
+    };
+
+    const CliRun run = runCliSignalled(batch("cut"), dir.path(), row.signal,
+                                       [&] { return filesIn(dir / "cut") >= row.afterFiles; });
+
+    std::size_t written = 0;
+    for (const auto& item : fs::directory_iterator(dir / "cut")) {
+        const std::string name = item.path().filename().string();
+        ASSERT_TRUE(name.ends_with(".lvl")) << "left behind: " << name;
+        EXPECT_EQ(readBytes(item.path()), readBytes(dir / "whole" / name)) << name;
+        ++written;
+    }
+    EXPECT_EQ(snapshotTree(dir / "in"), sources);
+    if (written == names.size() && run.status == 0) return;  // it finished before the signal came
+    EXPECT_EQ(run.status, 130) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("Stopped: swapped " + std::to_string(written) + " level"));
+    EXPECT_THAT(run.err, HasSubstr(std::to_string(names.size() - written) + " not written"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, InterruptedBatch,
+                         ::testing::Values(InterruptRow{"CtrlCAtTheFirstFile", SIGINT, 1},
+                                           InterruptRow{"CtrlCAfterAGroup", SIGINT, 100},
+                                           InterruptRow{"TerminatedNearTheEnd", SIGTERM, 250}),
+                         [](const ::testing::TestParamInfo<InterruptRow>& info) { return info.param.name; });
+
+#endif
+
 }  // namespace
 }  // namespace karvell::test
+
