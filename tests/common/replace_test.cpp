@@ -5,6 +5,7 @@
 // writes through any permission bits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,7 @@
 
 #include "common/error.h"
 #include "common/file_io.h"
+#include "common/platform_file.h"
 #include "level/level_test_util.h"
 #include "level/swap.h"
 #include "map/map_grid.h"
@@ -226,6 +228,53 @@ TEST_F(Replace, ACopyOverHardLinksCutShortIsNamedBeforeTheTargetIsTouchedAgain) 
         }
         EXPECT_EQ(test::snapshot(dir), before);
     }
+}
+
+// A batch's group: the level whose write fails never joins, the one whose
+// flush fails is named and not renamed (its old bytes stay), and the others
+// are all in place with no temporary file left.
+TEST_F(Replace, AGroupCommitsEveryLevelButTheOnesWhoseWriteOrFlushFailed) {
+    const Bytes fresh = newLevel(Op::Swap);
+    fs::create_directory(dir / "out");
+    writeOldLevel(dir / "out" / "4.lvl");
+    const Bytes old = readBytes(dir / "out" / "4.lvl");
+    const FileFaults none;
+    const FileFaults failedWrite{.write = [](std::uint64_t) { return false; }};
+    const FileFaults failedFlush{.commit = [](Step step) { return step == Step::FlushData ? EIO : 0; }};
+    const FileFaults* faults[] = {&none, &none, &failedWrite, &none, &failedFlush, &none};
+
+    // Where the system has no flush for many files at once, each level is
+    // flushed as it joins, so the flush fails there instead.
+    const std::string flushFailure = "cannot write target level \"" + (dir / "out" / "4.lvl").string() +
+                                     "\": " + std::strerror(EIO);
+    CommitGroup group;
+    std::vector<std::string> joined;
+    for (int i = 0; i < 6; ++i) {
+        const std::string target = (dir / "out" / (std::to_string(i) + ".lvl")).string();
+        try {
+            EXPECT_TRUE(swapLevel({source(), target, tileset, table, {}, faults[i], &group}).pending);
+            joined.push_back(target);
+        } catch (const KarvellError& e) {
+            if (i == 4 && !platform::kFlushesFileSystems)
+                EXPECT_EQ(std::string(e.what()), flushFailure);
+            else
+                EXPECT_EQ(std::string(e.what()), "cannot write target level \"" + target + "\": the write stopped short");
+        }
+    }
+    ASSERT_EQ(group.size(), platform::kFlushesFileSystems ? 5u : 4u);
+    const std::vector<std::string> outcomes = group.commit();
+    group.flushFolders();
+
+    ASSERT_EQ(outcomes.size(), joined.size());
+    for (std::size_t k = 0; k < joined.size(); ++k)
+        EXPECT_EQ(outcomes[k], joined[k].ends_with("4.lvl") ? flushFailure : "");
+    for (const std::string name : {"0.lvl", "1.lvl", "3.lvl", "5.lvl"})
+        EXPECT_EQ(readBytes(dir / "out" / name), fresh) << name;
+    EXPECT_EQ(readBytes(dir / "out" / "4.lvl"), old);
+    std::vector<std::string> listing;
+    for (const auto& item : fs::directory_iterator(dir / "out")) listing.push_back(item.path().filename().string());
+    std::sort(listing.begin(), listing.end());
+    EXPECT_EQ(listing, (std::vector<std::string>{"0.lvl", "1.lvl", "3.lvl", "4.lvl", "5.lvl"}));
 }
 
 #ifndef _WIN32
