@@ -4,6 +4,7 @@
 // never touch a name they should not. Nothing may hang on a FIFO.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -156,6 +157,24 @@ TEST(TemporaryFile, ALinkAtTheNameOnceUsedIsNeitherFollowedNorReplaced) {
     }
 }
 
+// Windows will not open a file in the instant another writer replaces it:
+// the reader tries again, as any reader of a file others write must there.
+Bytes readWhenOpen(const fs::path& path) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return readBytes(path);
+        } catch (const std::exception&) {
+#ifdef _WIN32
+            if (attempt < 50) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+#endif
+            throw;
+        }
+    }
+}
+
 TEST(TemporaryFile, TwoWritersOfOneTargetEachPutAWholeLevelThere) {
     TempDir dir;
     test::writeBytes(dir / "source.lvl", readBytes(test::levelsDir() / "smallmape.lvl"));
@@ -176,13 +195,19 @@ TEST(TemporaryFile, TwoWritersOfOneTargetEachPutAWholeLevelThere) {
             failure = e.what();
         }
     });
-    for (int i = 0; i < 20; ++i) {
-        write(Op::Swap, dir / "source.lvl", target, left);
-        const Bytes now = readBytes(target);
-        EXPECT_TRUE(now == wantLeft || now == wantRight) << "a mixed level after round " << i;
+    std::string ownFailure;
+    try {
+        for (int i = 0; i < 20; ++i) {
+            write(Op::Swap, dir / "source.lvl", target, left);
+            const Bytes now = readWhenOpen(target);
+            EXPECT_TRUE(now == wantLeft || now == wantRight) << "a mixed level after round " << i;
+        }
+    } catch (const std::exception& e) {
+        ownFailure = e.what();
     }
     other.join();
     EXPECT_EQ(failure, "");
+    EXPECT_EQ(ownFailure, "");
     EXPECT_EQ(dir.listing(), (std::vector<std::string>{"both.lvl", "left.lvl", "right.lvl", "source.lvl"}));
 }
 
