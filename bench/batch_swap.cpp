@@ -1,7 +1,7 @@
 // A batch of real levels re-tiled by karvell-cli's batch code on one thread,
 // against a plain buffered copy of the same files, and against the same copy
 // written the way every level is (flushed to the disk and renamed over the
-// target): the swap's work beyond moving the bytes (decoding and re-encoding
+// target, in groups as a batch does): the swap's work beyond moving the bytes (decoding and re-encoding
 // each tileset, the records' transform) should stay small.
 #include <benchmark/benchmark.h>
 
@@ -119,8 +119,9 @@ void BM_BatchCopy(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * levels.bytes());
 }
 
-// The same copy through the file layer every level write takes: a temporary
-// file flushed to the disk, renamed over the target, the folder flushed.
+// The same copy through the file layer a batch's levels take: each a
+// temporary file, made durable in groups, renamed over its target, the folder
+// flushed at the end.
 void BM_BatchCopyReplacing(benchmark::State& state) {
     const LevelCopies& levels = copies();
     std::vector<std::uint8_t> buffer(64 * 1024);
@@ -128,13 +129,17 @@ void BM_BatchCopyReplacing(benchmark::State& state) {
         state.PauseTiming();
         levels.clearOutput();
         state.ResumeTiming();
+        karvell::CommitGroup group;
         for (const karvell::cli::SwapJob& job : levels.jobs()) {
             karvell::BufferedReader in(job.source, "level");
             karvell::AtomicFileWriter out(job.target, "copy");
             std::size_t n;
             while ((n = in.read(buffer.data(), buffer.size())) > 0) out.write(buffer.data(), n);
-            out.commit();
+            out.commitInto(group);
+            if (group.full()) group.commit();
         }
+        group.commit();
+        group.flushFolders();
     }
     state.SetBytesProcessed(state.iterations() * levels.bytes());
 }

@@ -1,14 +1,17 @@
-// The swap against a plain buffered copy of the same bytes, in one run: the
-// swap's per-record work should cost little beyond moving the bytes. And the
+// The swap against a plain buffered copy of the same bytes and against the
+// same bytes written durably, in one run: the swap's per-record work should
+// cost little beyond moving the bytes. And the
 // same swap of the same records with crafted metadata in front of them: the
 // metadata should cost little beside the records however it is shaped.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "../tests/level/crafted_metadata.h"
 #include "bench_support.h"
+#include "common/file_io.h"
 #include "level/metadata.h"
 #include "level/swap.h"
 #include "map/map_grid.h"
@@ -61,7 +64,25 @@ void BM_MetadataManyRtil(benchmark::State& state) {
 
 void BM_Copy(benchmark::State& state) { bench::plainCopy(state); }
 
+// The same bytes as BM_Swap reads, through the commit every level write takes
+// (flushed to the disk, renamed over the target): the floor a durable swap sits on.
+void BM_DurableCopy(benchmark::State& state) {
+    const bench::FullLevel& level = bench::fullLevel();
+    const std::filesystem::path target = level.dir() / "durable.lvl";
+    std::vector<std::uint8_t> buffer(64 * 1024);
+    for (auto _ : state) {
+        karvell::BufferedReader in(level.source(), "level");
+        karvell::AtomicFileWriter out(target, "copy");
+        std::size_t n;
+        while ((n = in.read(buffer.data(), buffer.size())) > 0) out.write(buffer.data(), n);
+        out.commit();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(std::filesystem::file_size(level.source())));
+}
+
 BENCHMARK(BM_Copy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DurableCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Swap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MetadataManyRegions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MetadataManyRtil)->Unit(benchmark::kMillisecond);

@@ -44,7 +44,8 @@ const char* const kExamples = R"(Examples:
 
 Exit status: 0 when everything worked; 1 when a level or file failed (each
 failure is named on standard error, with its path and reason); 2 for a command
-line it will not run, before it has touched any file.)";
+line it will not run, before it has touched any file; 130 when Ctrl-C stopped
+a batch (levels already renamed are whole, the rest are left as they were).)";
 
 const char* const kSwapDetails = R"(The new level is the target tileset as a BMP image, then every record of the
 source moved by the rotation and mirrors and translated through the table; a

@@ -1,16 +1,32 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
 namespace karvell::cli {
 
-// The file a path names, symbolic links followed; the path itself, made
-// absolute, when that cannot be told (a file not made yet).
-std::filesystem::path fileIdentity(const std::string& path);
+// Which file a path opens: for an existing file its identity on the disk
+// (device and inode, or volume and file index), so that every spelling, link
+// and hard link of it gives the same key; for a file not made yet, the path
+// made absolute with the links of its folders followed.
+struct FileKey {
+    bool exists = false;
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    std::filesystem::path path;  // only for a file not made yet
 
-// Whether two paths name one file: the same file on disk (hard links too),
-// or the same file to be.
+    friend bool operator==(const FileKey&, const FileKey&) = default;
+    friend auto operator<=>(const FileKey&, const FileKey&) = default;
+};
+
+FileKey fileKey(const std::filesystem::path& path);
+
+// Whether two paths open one file.
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// Whether two typed texts could open one file, read as the path boxes read
+// them (white space trimmed, "~/" the home folder) or as they stand.
 bool sameFile(const std::string& a, const std::string& b);
 
 }  // namespace karvell::cli

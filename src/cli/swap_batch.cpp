@@ -39,7 +39,7 @@ BmpRead readOwnTileset(const std::string& levelPath) {
 }
 
 SwapResult swapOne(const SwapJob& job, const BatchSettings& settings, std::vector<std::uint8_t>* unmatched,
-                   TwinRemap* remap) {
+                   TwinRemap* remap, CommitGroup* group) {
     BmpRead own;
     if (!settings.tileset || settings.match) own = readOwnTileset(job.source);
     const Image& tileset = settings.tileset ? *settings.tileset : own.image;
@@ -61,14 +61,18 @@ SwapResult swapOne(const SwapJob& job, const BatchSettings& settings, std::vecto
             }
         }
     }
-    if (!settings.remapTiles || !settings.flags.any())
-        return swapLevel({job.source, job.target, tileset, table, settings.flags, settings.faults, own.warnings(),
-                          settings.strict});
+    if (!settings.remapTiles || !settings.flags.any()) {
+        SwapRequest request{job.source, job.target, tileset, table, settings.flags,
+                            settings.faults, own.warnings(), settings.strict};
+        request.group = group;
+        return swapLevel(request);
+    }
     const TurnedTwins twins = turnedTwins(tileset, settings.flags);
     const SwapTable remapped = thenTurnedTwins(table, twins);
     SwapRequest request{job.source, job.target, tileset, remapped, settings.flags,
                         settings.faults, own.warnings(), settings.strict};
     request.countCodes = true;
+    request.group = group;
     SwapResult result = swapLevel(request);
     if (remap) *remap = twinRemapOf(*result.codes, table, twins);
     return result;
@@ -95,20 +99,56 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
     std::mutex lock;
     std::atomic<std::size_t> next{0};
 
+    // What a written level tells beside its success.
+    struct Told {
+        Warnings warnings;
+        std::vector<std::uint8_t> unmatched;
+        std::vector<std::string> kinds;
+    };
+    auto stopped = [&] { return settings.stop && settings.stop->load(); };
+    // Under the lock: one level's end, as the listener hears it.
+    auto report = [&](std::size_t i, const std::string& failure, const Told& told) {
+        if (failure.empty()) {
+            ++result.swapped;
+            if (!told.warnings.empty()) listener.warned(jobs[i], told.warnings);
+            if (!told.unmatched.empty()) listener.unmatched(jobs[i], told.unmatched);
+            for (const std::string& kind : told.kinds) listener.kindWarning(jobs[i], kind);
+        } else {
+            ++result.failed;
+            listener.failed(jobs[i], failure);
+        }
+    };
+
     auto work = [&] {
-        for (;;) {
+        CommitGroup group;
+        struct Waiting {
+            std::size_t job;
+            Told told;
+        };
+        std::vector<Waiting> waiting;
+        auto settle = [&] {
+            if (waiting.empty()) return;
+            const std::vector<std::string> outcomes = group.commit();
+            const std::lock_guard<std::mutex> guard(lock);
+            for (std::size_t k = 0; k < waiting.size(); ++k)
+                report(waiting[k].job, outcomes[k], waiting[k].told);
+            waiting.clear();
+            listener.progressed(result.swapped + result.failed, jobs.size());
+        };
+        while (!stopped()) {
             const std::size_t i = next.fetch_add(1);
-            if (i >= jobs.size()) return;
+            if (i >= jobs.size()) break;
             std::string failure;
-            Warnings warnings;
-            std::vector<std::uint8_t> unmatched;
-            std::vector<std::string> kinds;
+            Told told;
+            bool pending = false;
             try {
                 std::optional<TwinRemap> remap;
                 if (settings.remapTiles) remap.emplace();
-                const SwapResult swapped = swapOne(jobs[i], settings, &unmatched, remap ? &*remap : nullptr);
-                warnings = swapped.warnings;
-                kinds = kindWarnings(swapped, remap);
+                const SwapResult swapped =
+                    swapOne(jobs[i], settings, &told.unmatched, remap ? &*remap : nullptr, &group);
+                told.warnings = swapped.warnings;
+                told.kinds = kindWarnings(swapped, remap);
+                pending = swapped.pending;
             } catch (const SwapRefused& e) {
                 failure = "did not swap \"" + jobs[i].source + "\" (--strict): " + joinedWarnings(e.warnings());
             } catch (const std::exception& e) {
@@ -117,18 +157,21 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
             } catch (...) {
                 failure = "the swap failed for an unknown reason";
             }
-            const std::lock_guard<std::mutex> guard(lock);
-            if (failure.empty()) {
-                ++result.swapped;
-                if (!warnings.empty()) listener.warned(jobs[i], warnings);
-                if (!unmatched.empty()) listener.unmatched(jobs[i], unmatched);
-                for (const std::string& kind : kinds) listener.kindWarning(jobs[i], kind);
-            } else {
-                ++result.failed;
-                listener.failed(jobs[i], failure);
+            if (pending) {
+                waiting.push_back({i, std::move(told)});
+                if (group.full()) settle();
+                continue;
             }
+            const std::lock_guard<std::mutex> guard(lock);
+            report(i, failure, told);
             listener.progressed(result.swapped + result.failed, jobs.size());
         }
+        // Stopped: what is written but not in place goes, and no target changes.
+        if (stopped())
+            group.discard();
+        else
+            settle();
+        group.flushFolders();
     };
 
     const std::size_t threads =
@@ -144,11 +187,16 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
     }
     work();
     for (std::thread& thread : pool) thread.join();
+    result.stopped = stopped() && result.swapped + result.failed < jobs.size();
+    result.notWritten = jobs.size() - result.swapped;
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return result;
 }
 
 std::string batchSummary(const BatchResult& result) {
+    if (result.stopped)
+        return "Stopped: swapped " + countOf(result.swapped, "level", "levels") + ", " +
+               withThousands(result.notWritten) + " not written, in " + durationText(result.seconds);
     std::string text = "Swapped " + countOf(result.swapped, "level", "levels");
     if (result.failed > 0) text += ", " + withThousands(result.failed) + " failed,";
     return text + " in " + durationText(result.seconds);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,6 +37,9 @@ struct BatchSettings {
     const FileFaults* faults = nullptr;  // tests only: failures every level's writer meets
     // A level with any warning fails and is not written.
     bool strict = false;
+    // Once this reads true no new level is started, and levels written but
+    // not yet in place are dropped with their temporary files.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // Told about each level as it ends. Calls never overlap: the batch makes
@@ -61,6 +65,8 @@ protected:
 struct BatchResult {
     std::uint64_t swapped = 0;
     std::uint64_t failed = 0;
+    std::uint64_t notWritten = 0;  // failed, dropped or never started
+    bool stopped = false;          // the stop flag ended the batch early
     double seconds = 0;
 };
 
@@ -75,19 +81,24 @@ BmpRead readOwnTileset(const std::string& levelPath);
 // tiles", whose outcome goes to `remap` when given). Strict settings make a
 // warning a SwapRefused failure. With matching, `unmatched` (when given) gets
 // the codes the level uses that kept no match.
+// With a group, the new level may join it instead of being put in place
+// (SwapResult::pending).
 SwapResult swapOne(const SwapJob& job, const BatchSettings& settings,
-                   std::vector<std::uint8_t>* unmatched = nullptr, TwinRemap* remap = nullptr);
+                   std::vector<std::uint8_t>* unmatched = nullptr, TwinRemap* remap = nullptr,
+                   CommitGroup* group = nullptr);
 
 // The used codes remapping had no turned twin for, as a warning; empty when
 // there is nothing to warn of. (Kind changes are among the swap's warnings.)
 std::vector<std::string> kindWarnings(const SwapResult& result, const std::optional<TwinRemap>& remap);
 
 // Every job, on up to settings.threads threads; a failing level is reported
-// and the rest go on.
+// and the rest go on. Each thread commits its levels in groups (CommitGroup),
+// so a level is counted, and reported, once its group is in place.
 BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& settings,
                          BatchListener& listener);
 
-// "Swapped 1,323 levels, 3 failed, in 4.2 s".
+// "Swapped 1,323 levels, 3 failed, in 4.2 s"; a stopped batch:
+// "Stopped: swapped 120 levels, 1,203 not written, in 0.4 s".
 std::string batchSummary(const BatchResult& result);
 
 }  // namespace karvell::cli

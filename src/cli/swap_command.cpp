@@ -7,12 +7,14 @@
 #include <thread>
 
 #include "cli/messages.h"
+#include "cli/interrupt.h"
 #include "cli/progress.h"
 #include "cli/same_file.h"
 #include "cli/terminal.h"
 #include "cli/usage_error.h"
 #include "common/error.h"
 #include "common/text.h"
+#include "level/level_file.h"
 #include "level/table_file.h"
 #include "tileset/bmp.h"
 #include "tileset/tile_grid.h"
@@ -103,12 +105,15 @@ std::vector<SwapJob> planSwapJobs(const SwapOptions& options) {
     std::vector<SwapJob> jobs;
     jobs.reserve(options.sources.size());
     std::map<fs::path, std::string> byName;
+    // The folder as the writes will open it: white space trimmed, "~/" the home folder.
+    const fs::path outDir = levelPathFromText(options.outDir);
+    if (!options.outDir.empty() && outDir.empty()) throw UsageError("the output folder path is empty");
     for (const std::string& source : options.sources) {
         std::string target = source;
         if (!options.output.empty()) {
             target = options.output;
         } else if (!options.outDir.empty()) {
-            const fs::path name = pathFromUtf8(source).filename();
+            const fs::path name = levelPathFromText(source).filename();
             if (name.empty()) throw UsageError("the source " + inQuotes(source) + " names no file");
             const auto [seen, fresh] = byName.emplace(name, source);
             if (!fresh)
@@ -116,30 +121,32 @@ std::vector<SwapJob> planSwapJobs(const SwapOptions& options) {
                                  inQuotes(seen->second) + " and " + inQuotes(source) +
                                  "): both would be written to the same file in " +
                                  inQuotes(options.outDir));
-            target = pathToUtf8(pathFromUtf8(options.outDir) / name);
+            target = pathToUtf8(outDir / name);
         }
         jobs.push_back({source, target});
     }
 
-    // One file written twice, or a source replaced before its turn, would lose a level.
-    std::map<fs::path, std::string> sources;
+    // One file written twice, or a source replaced before its turn, would lose
+    // a level. Files are compared as they will be opened, so no spelling, link
+    // or hard link hides one from another.
+    std::map<FileKey, std::string> sources;
     for (const std::string& source : options.sources) {
-        const auto [seen, fresh] = sources.emplace(fileIdentity(source), source);
+        const auto [seen, fresh] = sources.emplace(fileKey(levelPathFromText(source)), source);
         if (!fresh)
             throw UsageError("the level " + inQuotes(source) + " is named twice" +
                              (seen->second == source ? "" : " (also as " + inQuotes(seen->second) + ")"));
     }
     if (!options.inPlace) {
+        std::map<FileKey, std::string> targets;
         for (const SwapJob& job : jobs) {
-            // A target naming its own source by another path is found among the
-            // sources' identities; only another hard link needs the file system.
-            const auto hit = sources.find(fileIdentity(job.target));
-            std::error_code ec;
-            const bool own = fs::equivalent(pathFromUtf8(job.source), pathFromUtf8(job.target), ec);
-            if (own || hit != sources.end())
+            const FileKey key = fileKey(levelPathFromText(job.target));
+            if (const auto hit = sources.find(key); hit != sources.end())
                 throw UsageError("the output " + inQuotes(job.target) + " is the source " +
-                                 inQuotes(own ? job.source : hit->second) +
-                                 ": add --in-place to write over it");
+                                 inQuotes(hit->second) + ": add --in-place to write over it");
+            const auto [seen, fresh] = targets.emplace(key, job.target);
+            if (!fresh)
+                throw UsageError("the outputs " + inQuotes(seen->second) + " and " + inQuotes(job.target) +
+                                 " are one file: two levels would be written to it");
         }
     }
     return jobs;
@@ -174,14 +181,23 @@ int runSwapCommand(const SwapOptions& options) {
                        "the tileset has no tile pictures");
     if (!options.outDir.empty()) {
         std::error_code ec;
-        fs::create_directories(pathFromUtf8(options.outDir), ec);
-        if (ec) throwFileError("cannot create the output folder", pathFromUtf8(options.outDir), ec.message());
+        const fs::path outDir = levelPathFromText(options.outDir);
+        fs::create_directories(outDir, ec);
+        if (ec) throwFileError("cannot create the output folder", outDir, ec.message());
     }
 
     SwapReporter reporter(jobs.size(), !options.quiet && stderrIsTerminal(), options.quiet);
-    const BatchResult result = runSwapBatch(jobs, settings, reporter);
+    BatchResult result;
+    {
+        // Only now: before this no file has been made, so ending at once is fine.
+        const StopOnInterrupt interrupt;
+        settings.stop = &interrupt.flag();
+        result = runSwapBatch(jobs, settings, reporter);
+    }
     reporter.finish();
-    if (!options.quiet) std::fprintf(stderr, "%s\n", batchSummary(result).c_str());
+    // A stopped batch says how far it got even when asked to be quiet: it did not do what was asked.
+    if (!options.quiet || result.stopped) std::fprintf(stderr, "%s\n", batchSummary(result).c_str());
+    if (result.stopped) return kInterruptedStatus;
     return result.failed > 0 ? 1 : 0;
 }
 

@@ -1,7 +1,11 @@
 #include "common/file_io.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -13,12 +17,36 @@ namespace karvell {
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr const char* kNotRegular = "it is not a regular file";
+// Tries at a fresh temporary name before giving up: a clash is already one in 4 billion.
+constexpr int kTempNameTries = 16;
 
-std::FILE* openFile(const std::filesystem::path& path, bool forWriting) {
+// A random part for temporary names: unique to this write, also among other
+// processes writing into the same folder.
+std::string randomPart() {
+    static const std::uint64_t seed = [] {
+        std::random_device device;
+        return (static_cast<std::uint64_t>(device()) << 32) ^ device() ^
+               static_cast<std::uint64_t>(
+                   std::chrono::steady_clock::now().time_since_epoch().count());
+    }();
+    static std::atomic<std::uint64_t> counter{0};
+    // splitmix64: distinct counters give distinct, well-spread values.
+    std::uint64_t z = seed + 0x9E3779B97F4A7C15ull * (counter.fetch_add(1) + 1);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(z));
+    return text;
+}
+
+// "rb" or "r+b": neither creates nor truncates.
+std::FILE* openFile(const std::filesystem::path& path, const char* mode) {
 #ifdef _WIN32
-    return _wfopen(path.c_str(), forWriting ? L"wb" : L"rb");
+    return _wfopen(path.c_str(), std::string(mode) == "rb" ? L"rb" : L"r+b");
 #else
-    return std::fopen(path.c_str(), forWriting ? "wb" : "rb");
+    return std::fopen(path.c_str(), mode);
 #endif
 }
 
@@ -39,8 +67,11 @@ BufferedReader::BufferedReader(const std::filesystem::path& path, const char* wh
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec))
         throwFileError(std::string("cannot open ") + what, path, "it is a folder");
-    file_ = openFile(path, false);
-    if (!file_) throwFileError(std::string("cannot open ") + what, path, platform::lastErrno());
+    int error = 0;
+    bool notRegular = false;
+    file_ = platform::openForReading(path, error, notRegular);
+    if (notRegular) throwFileError(std::string("cannot open ") + what, path, kNotRegular);
+    if (!file_) throwFileError(std::string("cannot open ") + what, path, error);
     // Our own buffer is the only one: stdio's would copy every byte once more.
     std::setvbuf(file_, nullptr, _IONBF, 0);
     const auto size = std::filesystem::file_size(path, ec);
@@ -118,8 +149,14 @@ std::size_t BufferedReader::read(std::byte* out, std::size_t n) {
 
 std::filesystem::path temporaryPathFor(const std::filesystem::path& finalPath) {
     std::filesystem::path temp = finalPath;
-    temp += "v2kx";
+    temp += "." + randomPart() + ".v2kx";
     return temp;
+}
+
+std::filesystem::path oldBytesPathFor(const std::filesystem::path& finalPath) {
+    std::filesystem::path copy = finalPath;
+    copy += ".old.v2kx";
+    return copy;
 }
 
 AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& finalPath, const char* what,
@@ -135,15 +172,29 @@ AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& finalPath, const
     platform::FileFacts facts;
     if (const int error = platform::inspectFile(realPath_, facts); error != 0)
         throwFileError(failed, finalPath, error);
+    // A device or FIFO would be replaced by a plain file, not written to.
+    if (facts.exists && !facts.regular) throwFileError(failed, finalPath, kNotRegular);
+    // A write over several hard links that was cut short left the old bytes here.
+    oldBytesPath_ = oldBytesPathFor(realPath_);
+    if (std::filesystem::exists(std::filesystem::symlink_status(oldBytesPath_, ec)))
+        throwFileError(failed, finalPath,
+                       "a write to it was cut short and its old bytes are in \"" +
+                           pathToUtf8(oldBytesPath_) +
+                           "\": keep whichever is right and remove that copy first");
     // Refused before anything is created: the rename would not ask.
     if (facts.exists) {
         if (const int error = platform::probeWritable(realPath_); error != 0)
             throwFileError(failed, finalPath, error);
     }
-    tempPath_ = temporaryPathFor(realPath_);
-    errno = 0;
-    file_ = openFile(tempPath_, true);
-    if (!file_) throwFileError(failed, finalPath, platform::lastErrno());
+    int error = EEXIST;
+    for (int attempt = 0; attempt < kTempNameTries && error == EEXIST; ++attempt) {
+        tempPath_ = temporaryPathFor(realPath_);
+        file_ = platform::createNewFile(tempPath_, error);
+    }
+    if (!file_) {
+        tempPath_.clear();  // not ours: never removed
+        throwFileError(failed, finalPath, error);
+    }
     std::setvbuf(file_, nullptr, _IONBF, 0);
     if (facts.exists) {
         if (const int error = platform::takeOverPermissions(file_, facts); error != 0) {
@@ -166,7 +217,7 @@ void AtomicFileWriter::discard() noexcept {
         file_ = nullptr;
     }
     std::error_code ec;
-    std::filesystem::remove(tempPath_, ec);
+    if (!tempPath_.empty()) std::filesystem::remove(tempPath_, ec);
 }
 
 void AtomicFileWriter::write(const std::uint8_t* data, std::size_t n) {
@@ -247,49 +298,199 @@ void AtomicFileWriter::commit() {
     });
 }
 
-// Hard links stay in step: the flushed temporary file is copied over the target in place.
-void AtomicFileWriter::copyIntoTarget() {
-    const std::string failed = std::string("cannot write ") + what_;
+bool AtomicFileWriter::commitInto(CommitGroup& group) {
+    if (inPlace_) {
+        commit();
+        return false;
+    }
+    if (committed_ || !file_) throw KarvellError("internal: a file was committed twice");
+    flush();
     errno = 0;
-    std::FILE* in = openFile(tempPath_, false);
-    if (!in) {
-        const int error = platform::lastErrno();
+    int error = std::fflush(file_) == 0 ? 0 : platform::lastErrno();
+    // Where no one call flushes many files, each is flushed while still open.
+    if (error == 0 && !platform::kFlushesFileSystems)
+        error = commitStep(CommitStep::FlushData, [this] { return platform::syncFile(file_); });
+    // Else the disk starts on it now, so the group's flush finds less left to do.
+    if (error == 0) platform::startWriteback(file_);
+    errno = 0;
+    const bool closed = std::fclose(file_) == 0;
+    if (error == 0 && !closed) error = platform::lastErrno();
+    file_ = nullptr;
+    if (error != 0) {
         discard();
-        throwFileError(failed, finalPath_, error);
+        throwFileError(std::string("cannot write ") + what_, finalPath_, error);
     }
-    std::FILE* out = openFile(realPath_, true);
-    if (!out) {
-        const int error = platform::lastErrno();
-        std::fclose(in);
-        discard();
-        throwFileError(failed, finalPath_, error);
-    }
-    // The target is truncated now: from here a failure keeps the temporary file.
+    group.members_.push_back({finalPath_, realPath_, tempPath_, what_, faults_});
+    group.bytes_ += written_;
+    tempPath_.clear();
     committed_ = true;
-    std::setvbuf(in, nullptr, _IONBF, 0);
-    std::setvbuf(out, nullptr, _IONBF, 0);
-    int error = commitStep(CommitStep::CopyInPlace, [] { return 0; });
+    return true;
+}
+
+CommitGroup::~CommitGroup() {
+    discard();
+    flushFolders();
+}
+
+std::vector<std::string> CommitGroup::commit() {
+    using Step = FileFaults::CommitStep;
+    // Worked on where they are: should anything throw, the destructor still
+    // removes every temporary file not yet renamed.
+    std::vector<Member>& members = members_;
+    std::vector<int> errors(members.size(), 0);
+    std::vector<std::string> outcomes(members.size());
+    std::vector<std::filesystem::path> folders;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const std::filesystem::path folder = members[i].realPath.parent_path();
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    }
+    if (platform::kFlushesFileSystems) {
+        for (std::size_t i = 0; i < members.size(); ++i)
+            if (members[i].faults && members[i].faults->commit)
+                errors[i] = members[i].faults->commit(Step::FlushData);
+        // One flush of each file system serves every member on it: measured
+        // on Linux, several times faster than one fsync a file. A single file
+        // is flushed alone, and where the call fails each file is flushed on
+        // its own, which also tells which file the disk refused.
+        std::vector<int> folderFlushed(folders.size(), ENOSYS);
+        if (members.size() > 1)
+            for (std::size_t f = 0; f < folders.size(); ++f)
+                folderFlushed[f] = platform::syncFileSystem(folders[f]);
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            const auto f = std::find(folders.begin(), folders.end(), members[i].realPath.parent_path());
+            if (errors[i] == 0 && folderFlushed[static_cast<std::size_t>(f - folders.begin())] != 0)
+                errors[i] = platform::syncFileAt(members[i].tempPath);
+        }
+    }
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        Member& m = members[i];
+        std::error_code ec;
+        int error = errors[i];
+        const char* verb = "cannot write ";
+        if (error == 0) {
+            verb = "cannot replace ";
+            if (m.faults && m.faults->commit) error = m.faults->commit(Step::Replace);
+            if (error == 0) error = platform::replaceFile(m.tempPath, m.realPath);
+        }
+        if (error != 0) {
+            std::filesystem::remove(m.tempPath, ec);
+            outcomes[i] = verb + std::string(m.what) + " \"" + pathToUtf8(m.finalPath) + "\": " +
+                          std::strerror(error);
+        }
+        m.tempPath.clear();
+    }
+    // The renames reach the disk with the next group's flush, or at the latest
+    // with flushFolders(): one flush a folder for the whole batch.
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const auto folder = members[i].realPath.parent_path();
+        if (outcomes[i].empty() &&
+            std::find(unflushedFolders_.begin(), unflushedFolders_.end(), folder) == unflushedFolders_.end())
+            unflushedFolders_.push_back(folder);
+    }
+    members_.clear();
+    bytes_ = 0;
+    return outcomes;
+}
+
+void CommitGroup::flushFolders() noexcept {
+    for (const std::filesystem::path& folder : unflushedFolders_) platform::syncFolder(folder);
+    unflushedFolders_.clear();
+}
+
+void CommitGroup::discard() noexcept {
+    for (Member& m : members_) {
+        std::error_code ec;
+        if (!m.tempPath.empty()) std::filesystem::remove(m.tempPath, ec);
+    }
+    members_.clear();
+    bytes_ = 0;
+}
+
+namespace {
+
+// Copies `in` from its start over `out` from its start; 0 or an errno value.
+int copyWhole(std::FILE* in, std::FILE* out) {
+    if (seekFile(in, 0) != 0 || seekFile(out, 0) != 0) return platform::lastErrno();
     std::vector<std::uint8_t> block(kBufferSize);
-    while (error == 0) {
+    for (;;) {
         errno = 0;
         const std::size_t got = std::fread(block.data(), 1, block.size(), in);
-        if (got < block.size() && std::ferror(in)) error = platform::lastErrno();
-        if (error == 0 && got > 0 && std::fwrite(block.data(), 1, got, out) != got)
-            error = platform::lastErrno();
+        if (got < block.size() && std::ferror(in)) return platform::lastErrno();
+        if (got > 0 && std::fwrite(block.data(), 1, got, out) != got) return platform::lastErrno();
         if (got < block.size()) break;
     }
     errno = 0;
-    if (error == 0 && std::fflush(out) != 0) error = platform::lastErrno();
-    if (error == 0) error = platform::syncFile(out);
+    return std::fflush(out) == 0 ? 0 : platform::lastErrno();
+}
+
+}  // namespace
+
+// Hard links stay in step: the flushed temporary file is copied over the
+// target in place. The old bytes wait in a flushed copy beside it until the
+// new ones are on the disk, and go back on any failure, so every name of the
+// level ends with either.
+void AtomicFileWriter::copyIntoTarget() {
+    const std::string failed = std::string("cannot write ") + what_;
+    auto fail = [&](int error, std::FILE* a, std::FILE* b, bool dropCopy) {
+        if (a) std::fclose(a);
+        if (b) std::fclose(b);
+        std::error_code ec;
+        if (dropCopy) std::filesystem::remove(oldBytesPath_, ec);
+        discard();
+        throwFileError(failed, finalPath_, error);
+    };
     errno = 0;
-    if (std::fclose(out) != 0 && error == 0) error = platform::lastErrno();
-    std::fclose(in);
-    if (error != 0)
-        throwFileError(failed, finalPath_,
-                       std::string(std::strerror(error)) + "; the complete new " + what_ +
-                           " is in \"" + pathToUtf8(tempPath_) + "\"");
+    std::FILE* target = openFile(realPath_, "r+b");
+    if (!target) fail(platform::lastErrno(), nullptr, nullptr, false);
+    std::setvbuf(target, nullptr, _IONBF, 0);
+    int error = 0;
+    std::FILE* copy = platform::createNewFile(oldBytesPath_, error);
+    if (!copy) fail(error, target, nullptr, false);
+    std::setvbuf(copy, nullptr, _IONBF, 0);
+    error = copyWhole(target, copy);
+    if (error == 0) error = platform::syncFile(copy);
+    if (error != 0) fail(error, target, copy, true);
+    std::fclose(copy);
+    platform::syncFolder(oldBytesPath_.parent_path());
+    // Room for the new bytes first: running out of space halfway would leave a cut level.
     std::error_code ec;
-    std::filesystem::remove(tempPath_, ec);
+    const std::uint64_t oldSize = std::filesystem::file_size(oldBytesPath_, ec);
+    if (error == 0 && written_ > oldSize) error = platform::reserveSpace(target, written_);
+    if (error != 0) fail(error, target, nullptr, true);
+
+    errno = 0;
+    std::FILE* in = openFile(tempPath_, "rb");
+    if (!in) fail(platform::lastErrno(), target, nullptr, true);
+    std::setvbuf(in, nullptr, _IONBF, 0);
+    error = copyWhole(in, target);
+    if (error == 0) error = commitStep(CommitStep::CopyInPlace, [] { return 0; });
+    if (error == 0) error = platform::setFileSize(target, written_);
+    if (error == 0) error = platform::syncFile(target);
+    std::fclose(in);
+    if (error == 0) {
+        committed_ = true;
+        std::fclose(target);
+        std::filesystem::remove(oldBytesPath_, ec);
+        std::filesystem::remove(tempPath_, ec);
+        return;
+    }
+    // Put the old bytes back; only if that fails too is the copy left for the user.
+    int restore = EIO;
+    if (std::FILE* back = openFile(oldBytesPath_, "rb")) {
+        std::setvbuf(back, nullptr, _IONBF, 0);
+        restore = copyWhole(back, target);
+        std::fclose(back);
+        if (restore == 0) restore = platform::setFileSize(target, oldSize);
+        if (restore == 0) restore = platform::syncFile(target);
+    }
+    std::fclose(target);
+    if (restore == 0) fail(error, nullptr, nullptr, true);
+    discard();
+    committed_ = true;
+    throwFileError(failed, finalPath_,
+                   std::string(std::strerror(error)) + "; its old bytes are in \"" +
+                       pathToUtf8(oldBytesPath_) + "\"");
 }
 
 }  // namespace karvell

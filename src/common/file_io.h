@@ -54,7 +54,7 @@ struct FileFaults {
     enum class CommitStep {
         FlushData,    // the temporary file's data to the disk
         Replace,      // the rename over the target
-        CopyInPlace,  // a target with several hard links: its bytes, after truncating it
+        CopyInPlace,  // a target with several hard links: its new bytes, once copied in
         FlushFolder,  // the target's folder to the disk, after the rename
     };
     // Called before each block reaches the system with the byte count so far;
@@ -65,14 +65,18 @@ struct FileFaults {
     std::function<int(CommitStep)> commit = nullptr;
 };
 
-// Writes a new file under a temporary name (the final path followed by "v2kx")
-// and puts it in place only in commit(). Destroying an uncommitted writer
-// removes the temporary file, so a failure leaves every existing file as it was.
+// Writes a new file under a temporary name made for this write alone (created
+// exclusively, never through a link) and puts it in place only in commit().
+// Concurrent writers of one target each rename a complete file; the last wins.
+// Destroying an uncommitted writer removes the temporary file, so a failure leaves every existing file as it was.
 // A target that is a symbolic link is written through: the temporary file goes
 // beside the file the link chain names and replaces that file. A target with
 // several hard links gets the new bytes in place, after the temporary file is
-// complete. An existing target the system would not let us open for writing is
-// refused at once.
+// complete, with its old bytes kept in a flushed copy until then and put back
+// on failure. An existing target that is not a regular file, or that the
+// system would not let us open for writing, is refused at once.
+class CommitGroup;
+
 class AtomicFileWriter {
 public:
     using CommitStep = FileFaults::CommitStep;
@@ -88,6 +92,10 @@ public:
     // Flushes to the disk, closes and replaces the target; throws (and removes
     // the temporary) on any failure.
     void commit();
+    // Closes the complete temporary file and hands it to `group`, which makes
+    // it durable and renames it with the others; true when it joined. A target
+    // with several hard links is committed here and now instead (false).
+    bool commitInto(CommitGroup& group);
 
     const std::filesystem::path& finalPath() const { return finalPath_; }
     const std::filesystem::path& tempPath() const { return tempPath_; }
@@ -103,7 +111,8 @@ private:
     void discard() noexcept;
     std::filesystem::path finalPath_;
     std::filesystem::path realPath_;  // finalPath_ with its symbolic links followed
-    std::filesystem::path tempPath_;
+    std::filesystem::path tempPath_;    // empty when none was made
+    std::filesystem::path oldBytesPath_;  // a hard-linked target's old bytes during the copy
     const char* what_;
     const FileFaults* faults_;
     std::FILE* file_ = nullptr;
@@ -113,7 +122,54 @@ private:
     bool committed_ = false;
 };
 
-// The temporary name used for every level write.
+// Complete temporary files waiting to be made durable together and put in
+// place: a batch pays for one flush of the file system a group, not one a
+// file. Bound a group (full()) so that temporary files stay few and progress
+// keeps moving. A member whose flush or rename fails is not renamed and its
+// temporary file goes; the others are still committed.
+class CommitGroup {
+public:
+    // Members are closed files, so a group costs no open file and little memory.
+    static constexpr std::size_t kGroupFiles = 1024;
+    static constexpr std::uint64_t kGroupBytes = 64ull << 20;
+
+    CommitGroup() = default;
+    // Removes the temporary file of every member not committed and flushes
+    // the folders of the renames made.
+    ~CommitGroup();
+    CommitGroup(const CommitGroup&) = delete;
+    CommitGroup& operator=(const CommitGroup&) = delete;
+
+    std::size_t size() const { return members_.size(); }
+    bool full() const { return members_.size() >= kGroupFiles || bytes_ >= kGroupBytes; }
+    // Every member's data to the disk, then each renamed over its target; the
+    // group is then empty. For each member in the order it joined: empty when
+    // it is in place, else why it is not.
+    std::vector<std::string> commit();
+    // Puts the renames of every commit() so far on the disk: one flush a folder.
+    void flushFolders() noexcept;
+    // Removes every member's temporary file; no target changes.
+    void discard() noexcept;
+
+private:
+    friend class AtomicFileWriter;
+    struct Member {
+        std::filesystem::path finalPath;  // as given, for messages
+        std::filesystem::path realPath;   // what is replaced
+        std::filesystem::path tempPath;
+        const char* what;
+        const FileFaults* faults;
+    };
+    std::vector<Member> members_;
+    std::uint64_t bytes_ = 0;
+    std::vector<std::filesystem::path> unflushedFolders_;
+};
+
+// A fresh temporary name for a write of `finalPath`: its name, a random part, then "v2kx".
 std::filesystem::path temporaryPathFor(const std::filesystem::path& finalPath);
+
+// Where a target with several hard links keeps its old bytes while the new
+// ones are copied in; a file left there means that copy was cut short.
+std::filesystem::path oldBytesPathFor(const std::filesystem::path& finalPath);
 
 }  // namespace karvell

@@ -11,6 +11,7 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -60,6 +61,16 @@ int lastWin32Errno() { return errnoFromWin32(GetLastError()); }
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// A file on a disk, not a device such as NUL or CON, nor a pipe.
+bool isDiskFile(const std::filesystem::path& path) {
+    HANDLE handle = CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool disk = GetFileType(handle) == FILE_TYPE_DISK;
+    CloseHandle(handle);
+    return disk;
+}
+
 }  // namespace
 
 int resolveLinks(const std::filesystem::path& path, std::filesystem::path& resolved) {
@@ -102,8 +113,75 @@ int inspectFile(const std::filesystem::path& path, FileFacts& facts) {
     if (!ok) return error;
     facts.exists = true;
     facts.links = info.nNumberOfLinks;
+    facts.regular = !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && isDiskFile(path);
+    facts.volume = info.dwVolumeSerialNumber;
+    facts.index = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
     return 0;
 }
+
+std::FILE* openForReading(const std::filesystem::path& path, int& error, bool& notRegular) {
+    error = 0;
+    notRegular = false;
+    errno = 0;
+    std::FILE* file = _wfopen(path.c_str(), L"rb");
+    if (!file) {
+        error = lastErrno();
+        return nullptr;
+    }
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        std::fclose(file);
+        notRegular = true;
+        return nullptr;
+    }
+    return file;
+}
+
+std::FILE* createNewFile(const std::filesystem::path& path, int& error) {
+    error = 0;
+    // CREATE_NEW fails on any existing name, a link included.
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = lastWin32Errno();
+        return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        DeleteFileW(path.c_str());
+        error = EIO;
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(fd, "wb");
+    if (!file) {
+        error = lastErrno();
+        _close(fd);
+        DeleteFileW(path.c_str());
+    }
+    return file;
+}
+
+int reserveSpace(std::FILE* file, std::uint64_t size) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    FILE_ALLOCATION_INFO info;
+    info.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+    // Only grows the allocation: a smaller request changes nothing that matters here.
+    if (SetFileInformationByHandle(handle, FileAllocationInfo, &info, sizeof info)) return 0;
+    // As on POSIX, only a lack of room is an answer; a system that cannot
+    // reserve (Wine answers ERROR_CALL_NOT_IMPLEMENTED) leaves the write to find out.
+    const int error = lastWin32Errno();
+    return error == ENOSPC ? error : 0;
+}
+
+int setFileSize(std::FILE* file, std::uint64_t size) {
+    return _chsize_s(_fileno(file), static_cast<long long>(size)) == 0 ? 0 : lastErrno();
+}
+
+// Windows has no call that flushes a whole volume for an unprivileged process.
+int syncFileSystem(const std::filesystem::path&) { return ENOSYS; }
+
+void startWriteback(std::FILE*) {}
 
 int probeWritable(const std::filesystem::path& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -126,11 +204,28 @@ int syncFile(std::FILE* file) {
     return FlushFileBuffers(handle) ? 0 : lastWin32Errno();
 }
 
+int syncFileAt(const std::filesystem::path& path) {
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return lastWin32Errno();
+    const int error = FlushFileBuffers(handle) ? 0 : lastWin32Errno();
+    CloseHandle(handle);
+    return error;
+}
+
 int replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
-    return MoveFileExW(from.c_str(), to.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-               ? 0
-               : lastWin32Errno();
+    // Windows refuses to replace a file someone has open, even for a moment
+    // (another writer of the same target looking at it, a virus scanner):
+    // such a refusal is tried again for up to about a second.
+    constexpr int kTries = 50;
+    for (int attempt = 1;; ++attempt) {
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return 0;
+        const DWORD error = GetLastError();
+        if (attempt == kTries || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION))
+            return errnoFromWin32(error);
+        Sleep(20);
+    }
 }
 
 // MOVEFILE_WRITE_THROUGH already waited for the rename to reach the disk.
@@ -180,7 +275,92 @@ int inspectFile(const std::filesystem::path& path, FileFacts& facts) {
     facts.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
     facts.owner = static_cast<std::int64_t>(st.st_uid);
     facts.group = static_cast<std::int64_t>(st.st_gid);
+    facts.regular = S_ISREG(st.st_mode);
+    facts.volume = static_cast<std::uint64_t>(st.st_dev);
+    facts.index = static_cast<std::uint64_t>(st.st_ino);
     return 0;
+}
+
+std::FILE* openForReading(const std::filesystem::path& path, int& error, bool& notRegular) {
+    error = 0;
+    notRegular = false;
+    errno = 0;
+    // O_NONBLOCK: opening a FIFO with no writer would otherwise wait forever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = lastErrno();
+        return nullptr;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = S_ISREG(st.st_mode) ? lastErrno() : 0;
+        notRegular = error == 0;
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        error = lastErrno();
+        ::close(fd);
+    }
+    return file;
+}
+
+std::FILE* createNewFile(const std::filesystem::path& path, int& error) {
+    error = 0;
+    errno = 0;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = lastErrno();
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        error = lastErrno();
+        ::close(fd);
+        ::unlink(path.c_str());
+    }
+    return file;
+}
+
+int reserveSpace(std::FILE* file, std::uint64_t size) {
+#ifdef __linux__
+    if (size == 0) return 0;
+    const int error = ::posix_fallocate(::fileno(file), 0, static_cast<off_t>(size));
+    // A file system that cannot reserve (EOPNOTSUPP, EINVAL) leaves the write to find out.
+    return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO ? error : 0;
+#else
+    (void)file, (void)size;
+    return 0;
+#endif
+}
+
+int setFileSize(std::FILE* file, std::uint64_t size) {
+    errno = 0;
+    return ::ftruncate(::fileno(file), static_cast<off_t>(size)) == 0 ? 0 : lastErrno();
+}
+
+int syncFileSystem(const std::filesystem::path& path) {
+#ifdef __linux__
+    const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return lastErrno();
+    errno = 0;
+    const int error = ::syncfs(fd) == 0 ? 0 : lastErrno();
+    ::close(fd);
+    return error;
+#else
+    (void)path;
+    return ENOSYS;
+#endif
+}
+
+void startWriteback(std::FILE* file) {
+#ifdef __linux__
+    ::sync_file_range(::fileno(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)file;
+#endif
 }
 
 int probeWritable(const std::filesystem::path& path) {
@@ -207,6 +387,16 @@ int takeOverPermissions(std::FILE* file, const FileFacts& facts) {
 int syncFile(std::FILE* file) {
     errno = 0;
     return ::fsync(::fileno(file)) == 0 ? 0 : lastErrno();
+}
+
+int syncFileAt(const std::filesystem::path& path) {
+    errno = 0;
+    // fsync flushes the file, whichever descriptor asks.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return lastErrno();
+    const int error = ::fsync(fd) == 0 ? 0 : lastErrno();
+    ::close(fd);
+    return error;
 }
 
 int replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {

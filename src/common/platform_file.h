@@ -15,6 +15,12 @@ struct FileFacts {
     std::uint32_t mode = 0;   // permission bits, POSIX only
     std::int64_t owner = -1;
     std::int64_t group = -1;
+    // A plain file: no folder, device, FIFO or socket.
+    bool regular = false;
+    // Which file this is, whatever name reached it: device and inode on
+    // POSIX, volume serial number and file index on Windows.
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
 };
 
 // Follows a chain of symbolic links to the path the last one names, whether
@@ -24,6 +30,21 @@ int resolveLinks(const std::filesystem::path& path, std::filesystem::path& resol
 // The facts of the file at `path` (links followed); `exists` stays false when
 // there is none.
 int inspectFile(const std::filesystem::path& path, FileFacts& facts);
+
+// Opens an existing file for reading without waiting on a FIFO or device;
+// `notRegular` comes back true (and the file null) for anything but a plain file.
+std::FILE* openForReading(const std::filesystem::path& path, int& error, bool& notRegular);
+
+// Creates a file that must not exist yet, for writing: never opens an
+// existing file and never follows a link (EEXIST instead).
+std::FILE* createNewFile(const std::filesystem::path& path, int& error);
+
+// Asks the system to set aside room for `size` bytes of the file, so that
+// writing them cannot run out of space halfway; 0 where it cannot be asked.
+int reserveSpace(std::FILE* file, std::uint64_t size);
+
+// Cuts or extends the file to `size` bytes.
+int setFileSize(std::FILE* file, std::uint64_t size);
 
 // 0 when the system would let this process open the existing file for writing.
 int probeWritable(const std::filesystem::path& path);
@@ -38,6 +59,22 @@ int syncFile(std::FILE* file);
 
 // Renames `from` over `to` in one step.
 int replaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Puts the data of every file on the file system of `path` on the disk with
+// one call where the system has one (syncfs); ENOSYS where it has not.
+int syncFileSystem(const std::filesystem::path& path);
+#if defined(__linux__)
+inline constexpr bool kFlushesFileSystems = true;
+#else
+inline constexpr bool kFlushesFileSystems = false;
+#endif
+
+// syncFile() for a closed file, by its name.
+int syncFileAt(const std::filesystem::path& path);
+
+// Starts writing the file's dirty pages to the disk without waiting, so a
+// later syncFile() finds less to do; a no-op where the system has no such call.
+void startWriteback(std::FILE* file);
 
 // Puts the names in `folder` on the disk where the system supports that; a
 // failure is not reported, as the rename it follows has already happened.

@@ -93,6 +93,7 @@ public:
         out_.write(reinterpret_cast<const std::uint8_t*>(records), count * sizeof(RecordBytes));
     }
     void commit() { out_.commit(); }
+    bool commitInto(CommitGroup& group) { return out_.commitInto(group); }
     const std::filesystem::path& tempPath() const { return out_.tempPath(); }
     // What became of the metadata given to the constructor.
     const MetadataOutcome& metadataOutcome() const { return metadataOutcome_; }

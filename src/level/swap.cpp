@@ -170,7 +170,10 @@ SwapResult swapLevel(const SwapRequest& request) {
 
     // Closed before the rename: a file still open cannot be replaced everywhere.
     reader.reset();
-    writer.commit();
+    if (request.group)
+        result.pending = writer.commitInto(*request.group);
+    else
+        writer.commit();
     result.writtenPath = pathToUtf8(target);
     return result;
 }

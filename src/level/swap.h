@@ -17,6 +17,7 @@
 namespace karvell {
 
 struct FileFaults;
+class CommitGroup;
 
 struct SwapRequest {
     std::string sourcePath;  // UTF-8, as typed in the source path box
@@ -33,6 +34,9 @@ struct SwapRequest {
     // Count the source's records of each code (SwapResult::codes) even when
     // the table changes no kind.
     bool countCodes = false;
+    // A batch's group commit: the new level joins it instead of being put in
+    // place at once (a hard-linked target still is).
+    CommitGroup* group = nullptr;
 };
 
 struct SwapResult {
@@ -45,6 +49,7 @@ struct SwapResult {
     // then records outside the map (or none after a tileset), then damaged
     // or lost metadata, then used codes the table sends to another kind.
     Warnings warnings;
+    bool pending = false;       // the new level waits in the request's group, not yet in place
     // The source's records of each code, counted when the table sends some
     // code to another kind or to 0, or when the request asked.
     std::optional<CodeCounts> codes;

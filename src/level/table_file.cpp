@@ -13,6 +13,8 @@ namespace karvell {
 namespace {
 
 constexpr const char* kWhat = "translation table";
+// 256 pairs with generous comments fit many times over; anything larger is not a table.
+constexpr std::uint64_t kLargestTableFile = 1024 * 1024;
 // A real line is a few characters; a longer one means the file is something else.
 constexpr std::size_t kLongestLine = 4096;
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
@@ -71,12 +73,12 @@ private:
                " characters, so this is not a table file";
     }
 
-    [[noreturn]] void fail(int line, const std::string& reason) const {
+    [[noreturn]] void fail(std::uint64_t line, const std::string& reason) const {
         throw KarvellError(name_ + ", line " + std::to_string(line) + ": " + reason);
     }
 
     // The code a word spells, or a failure naming what is wrong with it.
-    int code(std::string_view word, int line) const {
+    int code(std::string_view word, std::uint64_t line) const {
         std::string_view digits = word;
         if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
         bool number = !digits.empty();
@@ -91,7 +93,7 @@ private:
     }
 
     void line(std::string_view text) {
-        const int number = ++lineNumber_;
+        const std::uint64_t number = ++lineNumber_;
         if (text.size() > kLongestLine) fail(number, tooLong());
         // Editors on Windows may begin a UTF-8 file with a byte order mark, or save it as UTF-16.
         if (number == 1 && text.starts_with(kUtf8Mark)) text.remove_prefix(kUtf8Mark.size());
@@ -125,8 +127,8 @@ private:
 
     std::string name_;
     std::string pending_;
-    int lineNumber_ = 0;
-    std::array<int, 256> givenOn_{};
+    std::uint64_t lineNumber_ = 0;
+    std::array<std::uint64_t, 256> givenOn_{};
     SwapTable table_;
 };
 
@@ -150,6 +152,10 @@ SwapTable parseTable(std::string_view text, const std::string& name) {
 
 SwapTable loadTable(const std::filesystem::path& path) {
     BufferedReader reader(path, kWhat);
+    if (reader.size() > kLargestTableFile)
+        throwFileError("cannot read translation table", path,
+                       "the file holds " + withThousands(reader.size()) +
+                           " bytes, more than a table file's 1 MiB, so it is not a table file");
     TableParser parser(pathToUtf8(path));
     std::vector<char> block(16 * 1024);
     while (const std::size_t got =

@@ -16,7 +16,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <thread>
 #endif
 
 namespace karvell::test {
@@ -166,7 +170,7 @@ void drain(int outFd, std::string& out, int errFd, std::string& err) {
 }
 
 CliRun run(const std::vector<std::string>& args, const std::filesystem::path& workingDir,
-           bool terminal) {
+           bool terminal, int signal = 0, const std::function<bool()>& when = nullptr) {
     int outPipe[2];
     int errFds[2];  // [0] the side this process reads, [1] the child's standard error
     if (pipe(outPipe) != 0) throw std::runtime_error("pipe failed");
@@ -198,8 +202,18 @@ CliRun run(const std::vector<std::string>& args, const std::filesystem::path& wo
     }
     close(outPipe[1]);
     close(errFds[1]);
+    // Signalled only while the child is surely not reaped, so its pid is still its own.
+    std::atomic<bool> ended{false};
+    std::thread signaller;
+    if (when)
+        signaller = std::thread([&] {
+            while (!ended.load() && !when()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!ended.load()) kill(pid, signal);
+        });
     CliRun result;
     drain(outPipe[0], result.out, errFds[0], result.err);
+    ended.store(true);
+    if (signaller.joinable()) signaller.join();
     close(outPipe[0]);
     close(errFds[0]);
     int status = 0;
@@ -210,6 +224,11 @@ CliRun run(const std::vector<std::string>& args, const std::filesystem::path& wo
 }
 
 }  // namespace
+
+CliRun runCliSignalled(const std::vector<std::string>& args, const std::filesystem::path& workingDir,
+                       int signal, const std::function<bool()>& when) {
+    return run(args, workingDir, false, signal, when);
+}
 
 CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path& workingDir) {
     return run(args, workingDir, false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,13 @@ CliRun runCli(const std::vector<std::string>& args,
 // pipe). POSIX only: Windows has no pseudo-terminal to offer.
 CliRun runCliOnTerminal(const std::vector<std::string>& args,
                         const std::filesystem::path& workingDir = std::filesystem::current_path());
+
+#ifndef _WIN32
+// runCli() that sends `signal` to karvell-cli as soon as `when()` returns true
+// (asked about every millisecond while it runs).
+CliRun runCliSignalled(const std::vector<std::string>& args, const std::filesystem::path& workingDir,
+                       int signal, const std::function<bool()>& when);
+#endif
 
 #ifdef _WIN32
 inline constexpr bool kPseudoTerminals = false;

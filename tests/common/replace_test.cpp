@@ -5,6 +5,7 @@
 // writes through any permission bits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,7 @@
 
 #include "common/error.h"
 #include "common/file_io.h"
+#include "common/platform_file.h"
 #include "level/level_test_util.h"
 #include "level/swap.h"
 #include "map/map_grid.h"
@@ -43,6 +45,18 @@ enum class Op { Swap, SaveMap };
 
 std::string opName(Op op) { return op == Op::Swap ? "Swap" : "SaveMap"; }
 void PrintTo(Op op, std::ostream* os) { *os << opName(op); }
+
+// The one temporary file a write has made in `dir`.
+fs::path temporaryFileIn(const TempDir& dir) {
+    fs::path found;
+    for (const std::string& name : dir.listing())
+        if (name.ends_with(".v2kx")) {
+            EXPECT_TRUE(found.empty()) << "a second temporary file: " << name;
+            found = dir / name;
+        }
+    EXPECT_FALSE(found.empty()) << "no temporary file";
+    return found;
+}
 
 // A real level with a tileset as the source, beside the file a write replaces.
 class Replace : public testing::Test {
@@ -103,7 +117,7 @@ TEST_P(CommitSteps, TheNewLevelIsOnTheDiskBeforeTheTargetChanges) {
     const FileFaults faults{.commit = [&](Step step) {
         seen.push_back(step);
         if (step == Step::FlushData) {
-            EXPECT_EQ(readBytes(dir / "old.lvlv2kx"), fresh);
+            EXPECT_EQ(readBytes(temporaryFileIn(dir)), fresh);
             EXPECT_EQ(readBytes(target), old);
         }
         return 0;
@@ -170,23 +184,99 @@ INSTANTIATE_TEST_SUITE_P(
         FailedStepRow{"SaveMapRename", Op::SaveMap, Step::Replace, EXDEV, "cannot replace"}),
     [](const testing::TestParamInfo<FailedStepRow>& info) { return info.param.name; });
 
-TEST_F(Replace, AFailedCopyOverHardLinksSaysWhereTheNewLevelIs) {
+TEST_F(Replace, AFailedCopyOverHardLinksPutsTheOldBytesBackInEveryName) {
     const fs::path target = dir / "old.lvl";
     writeOldLevel(target);
     fs::create_hard_link(target, dir / "other.lvl");
-    const Bytes fresh = newLevel(Op::Swap);
+    const auto before = test::snapshot(dir);
 
-    const FileFaults faults{.commit = [](Step step) { return step == Step::CopyInPlace ? ENOSPC : 0; }};
+    // The copy fails once the new bytes are in: they must all go again.
+    const FileFaults faults{.commit = [&](Step step) {
+        if (step != Step::CopyInPlace) return 0;
+        // The old bytes wait, flushed, beside the target before it changes.
+        EXPECT_EQ(readBytes(oldBytesPathFor(target)), before.at("old.lvl"));
+        return ENOSPC;
+    }};
     try {
         run(Op::Swap, target.string(), &faults);
         FAIL() << "the write did not fail";
     } catch (const KarvellError& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "cannot write target level \"" + target.string() +
-                      "\": No space left on device; the complete new target level is in \"" +
-                      target.string() + "v2kx\"");
+                  "cannot write target level \"" + target.string() + "\": " + std::strerror(ENOSPC));
     }
-    EXPECT_EQ(readBytes(dir / "old.lvlv2kx"), fresh);
+    EXPECT_EQ(test::snapshot(dir), before);
+}
+
+TEST_F(Replace, ACopyOverHardLinksCutShortIsNamedBeforeTheTargetIsTouchedAgain) {
+    const fs::path target = dir / "old.lvl";
+    writeOldLevel(target);
+    fs::create_hard_link(target, dir / "other.lvl");
+    // What a crash during the copy leaves: the old bytes beside the target.
+    test::writeBytes(oldBytesPathFor(target), readBytes(target));
+    const auto before = test::snapshot(dir);
+
+    for (const Op op : {Op::Swap, Op::SaveMap}) {
+        try {
+            run(op, target.string());
+            ADD_FAILURE() << opName(op) << " was not refused";
+        } catch (const KarvellError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "cannot write target level \"" + target.string() +
+                          "\": a write to it was cut short and its old bytes are in \"" +
+                          oldBytesPathFor(target).string() +
+                          "\": keep whichever is right and remove that copy first");
+        }
+        EXPECT_EQ(test::snapshot(dir), before);
+    }
+}
+
+// A batch's group: the level whose write fails never joins, the one whose
+// flush fails is named and not renamed (its old bytes stay), and the others
+// are all in place with no temporary file left.
+TEST_F(Replace, AGroupCommitsEveryLevelButTheOnesWhoseWriteOrFlushFailed) {
+    const Bytes fresh = newLevel(Op::Swap);
+    fs::create_directory(dir / "out");
+    writeOldLevel(dir / "out" / "4.lvl");
+    const Bytes old = readBytes(dir / "out" / "4.lvl");
+    const FileFaults none;
+    const FileFaults failedWrite{.write = [](std::uint64_t) { return false; }};
+    const FileFaults failedFlush{.commit = [](Step step) { return step == Step::FlushData ? EIO : 0; }};
+    const FileFaults* faults[] = {&none, &none, &failedWrite, &none, &failedFlush, &none};
+
+    // Where the system has no flush for many files at once, each level is
+    // flushed as it joins, so the flush fails there instead.
+    const std::string flushFailure = "cannot write target level \"" + (dir / "out" / "4.lvl").string() +
+                                     "\": " + std::strerror(EIO);
+    CommitGroup group;
+    std::vector<std::string> joined;
+    for (int i = 0; i < 6; ++i) {
+        const std::string target = (dir / "out" / (std::to_string(i) + ".lvl")).string();
+        try {
+            SwapRequest request{source(), target, tileset, table, {}, faults[i]};
+            request.group = &group;
+            EXPECT_TRUE(swapLevel(request).pending);
+            joined.push_back(target);
+        } catch (const KarvellError& e) {
+            if (i == 4 && !platform::kFlushesFileSystems)
+                EXPECT_EQ(std::string(e.what()), flushFailure);
+            else
+                EXPECT_EQ(std::string(e.what()), "cannot write target level \"" + target + "\": the write stopped short");
+        }
+    }
+    ASSERT_EQ(group.size(), platform::kFlushesFileSystems ? 5u : 4u);
+    const std::vector<std::string> outcomes = group.commit();
+    group.flushFolders();
+
+    ASSERT_EQ(outcomes.size(), joined.size());
+    for (std::size_t k = 0; k < joined.size(); ++k)
+        EXPECT_EQ(outcomes[k], joined[k].ends_with("4.lvl") ? flushFailure : "");
+    for (const std::string name : {"0.lvl", "1.lvl", "3.lvl", "5.lvl"})
+        EXPECT_EQ(readBytes(dir / "out" / name), fresh) << name;
+    EXPECT_EQ(readBytes(dir / "out" / "4.lvl"), old);
+    std::vector<std::string> listing;
+    for (const auto& item : fs::directory_iterator(dir / "out")) listing.push_back(item.path().filename().string());
+    std::sort(listing.begin(), listing.end());
+    EXPECT_EQ(listing, (std::vector<std::string>{"0.lvl", "1.lvl", "3.lvl", "4.lvl", "5.lvl"}));
 }
 
 #ifndef _WIN32

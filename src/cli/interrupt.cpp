@@ -1,0 +1,38 @@
+#include "cli/interrupt.h"
+
+#include <csignal>
+
+namespace karvell::cli {
+
+namespace {
+
+// A signal handler may only touch a lock-free atomic: this one flag.
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void onInterrupt(int) { interrupted.store(true); }
+
+using Handler = void (*)(int);
+
+#ifdef SIGBREAK
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGBREAK};
+#else
+constexpr int kSignals[] = {SIGINT, SIGTERM};
+#endif
+Handler previous[std::size(kSignals)];
+
+}  // namespace
+
+StopOnInterrupt::StopOnInterrupt() {
+    interrupted.store(false);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) previous[i] = std::signal(kSignals[i], onInterrupt);
+}
+
+StopOnInterrupt::~StopOnInterrupt() {
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+        if (previous[i] != SIG_ERR) std::signal(kSignals[i], previous[i]);
+}
+
+const std::atomic<bool>& StopOnInterrupt::flag() const { return interrupted; }
+
+}  // namespace karvell::cli

@@ -1,0 +1,311 @@
+// Ways a command line could make karvell-cli write where it must not: other
+// spellings, hard links, devices, FIFOs and files too large to be tables.
+// Each is refused with a message, and every name in the folder keeps its
+// bytes; nothing hangs.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+
+#include <csignal>
+#endif
+
+#include "cli_process.h"
+#include "test_support.h"
+
+namespace karvell::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using Bytes = std::vector<std::uint8_t>;
+
+// Every name under `root` as it stands, without following links or opening a FIFO.
+std::map<std::string, std::string> snapshotTree(const fs::path& root) {
+    std::map<std::string, std::string> tree;
+    for (const auto& item : fs::recursive_directory_iterator(root)) {
+        const std::string name = item.path().lexically_relative(root).generic_string();
+        const fs::file_status status = item.symlink_status();
+        if (fs::is_symlink(status)) {
+            tree[name] = "link to " + fs::read_symlink(item.path()).generic_string();
+        } else if (fs::is_regular_file(status)) {
+            const Bytes bytes = readBytes(item.path());
+            tree[name] = std::string(bytes.begin(), bytes.end());
+        } else {
+            tree[name] = fs::is_directory(status) ? "folder" : "special file";
+        }
+    }
+    return tree;
+}
+
+void copyLevel(const char* level, const fs::path& to) {
+    fs::create_directories(to.parent_path());
+    fs::copy_file(levelsDir() / level, to);
+}
+
+bool makeFifo(const fs::path& path) {
+#ifdef _WIN32
+    (void)path;
+    return false;
+#else
+    return ::mkfifo(path.c_str(), 0644) == 0;
+#endif
+}
+
+// Sets the home folder for the processes this test starts, and puts it back.
+class HomeFolder {
+public:
+    explicit HomeFolder(const fs::path& home) {
+        if (const char* old = std::getenv(kName)) old_ = old;
+        set(home.string().c_str());
+    }
+    ~HomeFolder() { set(old_ ? old_->c_str() : nullptr); }
+
+private:
+#ifdef _WIN32
+    static constexpr const char* kName = "USERPROFILE";
+    static void set(const char* value) { _putenv_s(kName, value ? value : ""); }
+#else
+    static constexpr const char* kName = "HOME";
+    static void set(const char* value) { value ? ::setenv(kName, value, 1) : ::unsetenv(kName); }
+#endif
+    std::optional<std::string> old_;
+};
+
+struct RefusalRow {
+    std::string name;
+    // Makes the files; false where this system cannot (no FIFOs on Windows).
+    std::function<bool(const fs::path& dir)> setup;
+    std::vector<std::string> args;  // run in the test folder
+    std::string message;            // part of what standard error says
+    bool usesHome = false;          // "~/" names the test folder
+};
+
+void PrintTo(const RefusalRow& row, std::ostream* os) { *os << row.name; }
+
+bool levelA(const fs::path& d) {
+    copyLevel("hockey.lvl", d / "a.lvl");
+    copyLevel("duelpub.lvl", d / "b.lvl");
+    return true;
+}
+
+std::vector<RefusalRow> refusalRows() {
+    const std::string isSource = "is the source";
+    const std::string notRegular = "it is not a regular file";
+    return {
+        {"OutputWithATrailingSpace", levelA, {"swap", "a.lvl", "-o", "a.lvl ", "--rotate", "right"}, isSource},
+        {"OutputWithALeadingSpace", levelA, {"swap", "a.lvl", "-o", " a.lvl", "--rotate", "right"}, isSource},
+        {"OutputUnderTheHomeFolder", levelA, {"swap", "a.lvl", "-o", "~/a.lvl", "--rotate", "right"},
+         isSource, true},
+        {"OutDirWithALeadingSpace",
+         [](const fs::path& d) { return levelA(d / "d"); },
+         {"swap", "d/a.lvl", "--out-dir", " d", "--rotate", "right"},
+         isSource},
+        {"OutDirHoldsAHardLinkOfASource",
+         [](const fs::path& d) {
+             levelA(d / "d");
+             fs::create_directory(d / "out");
+             fs::create_hard_link(d / "d" / "a.lvl", d / "out" / "b.lvl");
+             return true;
+         },
+         {"swap", "d/a.lvl", "d/b.lvl", "--out-dir", "out"},
+         isSource},
+        {"InPlaceOverTwoNamesOfOneFile",
+         [](const fs::path& d) {
+             copyLevel("hockey.lvl", d / "a.lvl");
+             fs::create_hard_link(d / "a.lvl", d / "b.lvl");
+             return true;
+         },
+         {"swap", "a.lvl", "b.lvl", "--in-place", "--rotate", "right"},
+         "is named twice"},
+        {"TwoOutputsAreOneFile",
+         [](const fs::path& d) {
+             levelA(d / "d");
+             copyLevel("miniduel.lvl", d / "out" / "a.lvl");
+             fs::create_hard_link(d / "out" / "a.lvl", d / "out" / "b.lvl");
+             return true;
+         },
+         {"swap", "d/a.lvl", "d/b.lvl", "--out-dir", "out"},
+         "are one file"},
+        {"MatchOutputIsASpelledSource", levelA, {"match", " a.lvl", "b.lvl", "-o", "a.lvl"},
+         "would be written over the tileset"},
+        {"DeviceOutput",
+         [](const fs::path& d) { return levelA(d) && fs::exists("/dev/null"); },
+         {"swap", "a.lvl", "-o", "/dev/null"},
+         "Cannot write target level \"/dev/null\": it is not a regular file"},
+        {"FifoOutput", [](const fs::path& d) { return levelA(d) && makeFifo(d / "out.lvl"); },
+         {"swap", "a.lvl", "-o", "out.lvl"}, "Cannot write target level \"out.lvl\": " + notRegular},
+        {"FifoSource", [](const fs::path& d) { return makeFifo(d / "in.lvl"); },
+         {"swap", "in.lvl", "-o", "out.lvl"}, "Cannot open source level \"in.lvl\": " + notRegular},
+        {"FifoTable", [](const fs::path& d) { return levelA(d) && makeFifo(d / "t.txt"); },
+         {"swap", "a.lvl", "-o", "out.lvl", "--table", "t.txt"},
+         "Cannot open translation table \"t.txt\": " + notRegular},
+        {"FifoTileset", [](const fs::path& d) { return levelA(d) && makeFifo(d / "t.bmp"); },
+         {"swap", "a.lvl", "-o", "out.lvl", "--tileset", "t.bmp"},
+         "Cannot open tileset \"t.bmp\": " + notRegular},
+        {"TableOverOneMebibyte",
+         [](const fs::path& d) {
+             levelA(d);
+             // Comments alone: a parser reading it all would only find it later.
+             writeBytes(d / "t.txt", Bytes(2 * 1024 * 1024, '#'));
+             return true;
+         },
+         {"swap", "a.lvl", "-o", "out.lvl", "--table", "t.txt"},
+         "Cannot read translation table \"t.txt\": the file holds 2,097,152 bytes, more than a "
+         "table file's 1 MiB"},
+    };
+}
+
+class RefusedCommand : public ::testing::TestWithParam<RefusalRow> {};
+
+TEST_P(RefusedCommand, SaysWhyAndChangesNoName) {
+    const RefusalRow& row = GetParam();
+    TempDir dir;
+    if (!row.setup(dir.path())) GTEST_SKIP() << "this system cannot make these files";
+    std::optional<HomeFolder> home;
+    if (row.usesHome) home.emplace(dir.path());
+    const auto before = snapshotTree(dir.path());
+
+    const CliRun run = runCli(row.args, dir.path());
+
+    EXPECT_NE(run.status, 0);
+    EXPECT_THAT(run.err, HasSubstr(row.message));
+    EXPECT_EQ(snapshotTree(dir.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RefusedCommand, ::testing::ValuesIn(refusalRows()),
+                         [](const ::testing::TestParamInfo<RefusalRow>& info) { return info.param.name; });
+
+TEST(SwapCommand, ALinkWhereATemporaryFileWasOnceNamedIsNeverFollowed) {
+    TempDir dir;
+    copyLevel("hockey.lvl", dir / "a.lvl");
+    writeBytes(dir / "victim.txt", Bytes{'k', 'e', 'e', 'p'});
+    if (!createSymlink("victim.txt", dir / "out.lvlv2kx")) GTEST_SKIP() << "no symbolic links here";
+
+    const CliRun run = runCli({"swap", "a.lvl", "-o", "out.lvl"}, dir.path());
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readBytes(dir / "victim.txt"), (Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_TRUE(fs::is_symlink(dir / "out.lvlv2kx"));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "out.lvl")));
+    EXPECT_FALSE(readBytes(dir / "out.lvl").empty());
+    EXPECT_EQ(dir.listing(), (std::vector<std::string>{"a.lvl", "out.lvl", "out.lvlv2kx", "victim.txt"}));
+}
+
+TEST(SwapCommand, TwoBatchesIntoOneFolderEachLeaveWholeLevels) {
+    TempDir dir;
+    std::vector<std::string> names;
+    fs::create_directories(dir / "in");
+    for (const fs::path& level : realLevels()) {
+        fs::copy_file(level, dir / "in" / level.filename());
+        names.push_back("in/" + level.filename().string());
+    }
+    // What each batch writes on its own.
+    auto batch = [&](const std::string& out, const std::string& rotate) {
+        std::vector<std::string> args = {"swap", "--jobs", "1", "--rotate", rotate, "--out-dir", out};
+        args.insert(args.end(), names.begin(), names.end());
+        return args;
+    };
+    ASSERT_EQ(runCli(batch("right", "right"), dir.path()).status, 0);
+    ASSERT_EQ(runCli(batch("left", "left"), dir.path()).status, 0);
+
+    for (int round = 0; round < 3; ++round) {
+        CliRun first, second;
+        std::thread other([&] { first = runCli(batch("both", "right"), dir.path()); });
+        second = runCli(batch("both", "left"), dir.path());
+        other.join();
+        EXPECT_EQ(first.status, 0) << first.err;
+        EXPECT_EQ(second.status, 0) << second.err;
+        std::vector<std::string> listing;
+        for (const auto& item : fs::directory_iterator(dir / "both"))
+            listing.push_back(item.path().filename().string());
+        EXPECT_EQ(listing.size(), names.size()) << "a temporary file was left";
+        for (const fs::path& level : realLevels()) {
+            const Bytes got = readBytes(dir / "both" / level.filename());
+            EXPECT_TRUE(got == readBytes(dir / "right" / level.filename()) ||
+                        got == readBytes(dir / "left" / level.filename()))
+                << level.filename() << " mixes both batches";
+        }
+    }
+}
+
+#ifndef _WIN32
+
+// Ctrl-C or SIGTERM at several moments of a batch of a few hundred levels:
+// it stops, every target that exists is the one an uninterrupted batch
+// writes, no source changed, no temporary file is left, and it says how far it got.
+struct InterruptRow {
+    std::string name;
+    int signal;
+    std::size_t afterFiles;  // names in the output folder (temporary ones too) before the signal
+};
+
+void PrintTo(const InterruptRow& row, std::ostream* os) { *os << row.name; }
+
+class InterruptedBatch : public ::testing::TestWithParam<InterruptRow> {};
+
+TEST_P(InterruptedBatch, LeavesOnlyWholeLevelsAndNoTemporaryFile) {
+    const InterruptRow& row = GetParam();
+    constexpr int kCopies = 20;
+    TempDir dir;
+    std::vector<std::string> names;
+    for (int copy = 0; copy < kCopies; ++copy)
+        for (const fs::path& level : realLevels()) {
+            const std::string name = std::to_string(copy) + "-" + level.filename().string();
+            copyLevel(level.filename().string().c_str(), dir / "in" / name);
+            names.push_back(name);
+        }
+    auto batch = [&](const std::string& out) {
+        std::vector<std::string> args = {"swap", "--jobs", "2", "--rotate", "right", "--out-dir", out};
+        for (const std::string& name : names) args.push_back("in/" + name);
+        return args;
+    };
+    ASSERT_EQ(runCli(batch("whole"), dir.path()).status, 0);
+    const auto sources = snapshotTree(dir / "in");
+    auto filesIn = [](const fs::path& folder) {
+        std::error_code ec;
+        std::size_t n = 0;
+        for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+            ++n;
+        return n;
+    };
+
+    const CliRun run = runCliSignalled(batch("cut"), dir.path(), row.signal,
+                                       [&] { return filesIn(dir / "cut") >= row.afterFiles; });
+
+    std::size_t written = 0;
+    for (const auto& item : fs::directory_iterator(dir / "cut")) {
+        const std::string name = item.path().filename().string();
+        ASSERT_TRUE(name.ends_with(".lvl")) << "left behind: " << name;
+        EXPECT_EQ(readBytes(item.path()), readBytes(dir / "whole" / name)) << name;
+        ++written;
+    }
+    EXPECT_EQ(snapshotTree(dir / "in"), sources);
+    if (written == names.size() && run.status == 0) return;  // it finished before the signal came
+    EXPECT_EQ(run.status, 130) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("Stopped: swapped " + std::to_string(written) + " level"));
+    EXPECT_THAT(run.err, HasSubstr(std::to_string(names.size() - written) + " not written"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, InterruptedBatch,
+                         ::testing::Values(InterruptRow{"CtrlCAtTheFirstFile", SIGINT, 1},
+                                           InterruptRow{"CtrlCAfterAGroup", SIGINT, 100},
+                                           InterruptRow{"TerminatedNearTheEnd", SIGTERM, 250}),
+                         [](const ::testing::TestParamInfo<InterruptRow>& info) { return info.param.name; });
+
+#endif
+
+}  // namespace
+}  // namespace karvell::test
+
