@@ -22,10 +22,12 @@
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QStyle>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "common/error.h"
 #include "level/level_file.h"
@@ -260,6 +262,7 @@ void TMapForm::redrawmap() {
     karvell::drawMap(target, session_.grid(), tiles_, view(),
                      {left, top, left + ViewCols, top + ViewRows}, &session_.table());
     ui_.MapImg->update();
+    followInOverview();
 }
 
 void TMapForm::sizeView(bool fresh) {
@@ -593,12 +596,12 @@ void TMapForm::buildTools() {
             [this](Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int x, int y) {
                 if (buttons & Qt::LeftButton) overviewPressed(Qt::LeftButton, modifiers, x, y);
             });
-    auto* scroller = new QScrollArea;
-    scroller->setWidget(ui_.Overview);
-    scroller->setMinimumSize(160, 160);
+    ui_.OverviewScroller = new QScrollArea;
+    ui_.OverviewScroller->setWidget(ui_.Overview);
+    ui_.OverviewScroller->setMinimumSize(160, 160);
     ui_.OverviewDock = new QDockWidget(QStringLiteral("Overview"), this);
     ui_.OverviewDock->setObjectName("OverviewDock");
-    ui_.OverviewDock->setWidget(scroller);
+    ui_.OverviewDock->setWidget(ui_.OverviewScroller);
     ui_.OverviewDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     addDockWidget(Qt::RightDockWidgetArea, ui_.OverviewDock);
     // Hidden until asked for: the window keeps the size of its map view.
@@ -620,13 +623,48 @@ void TMapForm::buildTools() {
     overviewShown->setShortcut(QKeySequence(Qt::Key_F3));
     ui_.ViewMenu->addAction(paletteShown);
     ui_.ViewMenu->addAction(overviewShown);
+    // A panel the user brings back makes room for itself rather than
+    // taking it from the map.
+    connect(toolsShown, &QAction::triggered, this, [this](bool on) {
+        if (on) growBy(panelRoom(true, false));
+    });
+    connect(paletteShown, &QAction::triggered, this, [this](bool on) {
+        if (on) growBy(panelRoom(false, !dockedBeside(ui_.OverviewDock)));
+    });
+    connect(overviewShown, &QAction::triggered, this, [this](bool on) {
+        if (on) growBy(panelRoom(false, !dockedBeside(ui_.PaletteDock)));
+    });
     rebuildOverview();
 }
 
 void TMapForm::setToolPanelsShown(bool shown) {
+    const QSize room = panelRoom(ui_.ToolBar1->isHidden(),
+                                 !dockedBeside(ui_.PaletteDock) && !dockedBeside(ui_.OverviewDock));
     ui_.ToolBar1->setVisible(shown);
     ui_.PaletteDock->setVisible(shown);
     ui_.OverviewDock->setVisible(shown);
+    if (shown) growBy(room);
+}
+
+bool TMapForm::dockedBeside(const QDockWidget* dock) const { return !dock->isHidden() && !dock->isFloating(); }
+
+// Measured from the panels' own sizes: a window not yet on the screen has
+// not laid them out.
+QSize TMapForm::panelRoom(bool toolBar, bool dockArea) const {
+    const int separator = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
+    const int dockWidth = std::max(ui_.PaletteDock->sizeHint().width(), ui_.OverviewDock->sizeHint().width());
+    return {dockArea ? dockWidth + separator : 0, toolBar ? ui_.ToolBar1->sizeHint().height() : 0};
+}
+
+void TMapForm::growBy(QSize room) {
+    QSize outer = (size() + room).expandedTo(minimumSizeHint());
+    if (const QScreen* s = screen()) {
+        const QSize frame = frameGeometry().size() - size();
+        outer = outer.boundedTo(s->availableGeometry().size() - frame);
+    }
+    resize(outer);
+    // The window's new width goes to the map; the panels keep what they need.
+    resizeDocks({ui_.PaletteDock}, {ui_.PaletteDock->sizeHint().width()}, Qt::Horizontal);
 }
 
 void TMapForm::setTool(Tool tool) {
@@ -839,6 +877,24 @@ void TMapForm::updateOverview(const karvell::Rect& cells) {
         for (int x = cells.left; x < cells.right; ++x) line[x] = overviewColours_[grid.savedCode(x, y, table)];
     }
     ui_.Overview->setPicture(overview_);
+}
+
+void TMapForm::followInOverview() {
+    // The overview shows a part of the map at a time: keep the view's
+    // rectangle in it (its middle when it is the larger), scrolling only
+    // when it has left.
+    QScrollArea* scroller = ui_.OverviewScroller;
+    const QRect frame(ViewLeft, ViewTop, std::max(1, ViewCols), std::max(1, ViewRows));
+    const QSize port = scroller->viewport()->size();
+    const QRect shown(-ui_.Overview->pos(), port);
+    const bool fits = frame.width() <= port.width() && frame.height() <= port.height();
+    if (fits ? !shown.contains(frame) : !shown.contains(frame.center())) {
+        constexpr int kAround = 8;
+        scroller->ensureVisible(frame.center().x(), frame.center().y(),
+                                std::min(frame.width() / 2 + kAround, port.width() / 2),
+                                std::min(frame.height() / 2 + kAround, port.height() / 2));
+    }
+    ui_.Overview->update();
 }
 
 void TMapForm::drawOverviewFrame(QPainter& painter) {

@@ -17,6 +17,7 @@ class TilePalette;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QScrollArea;
 class QScrollBar;
 class QWheelEvent;
 class ElidedLabel;
@@ -64,6 +65,7 @@ public:
         TilePalette* Palette = nullptr;
         QDockWidget* OverviewDock = nullptr;
         PictureBox* Overview = nullptr;
+        QScrollArea* OverviewScroller = nullptr;
     };
     // The editing tools, as Tiled users know them.
     enum class Tool { Stamp, Eraser, Fill, Rectangle, Select, Pick };
@@ -191,6 +193,12 @@ private:
     void rebuildOverview();
     void updateOverview(const karvell::Rect& cells);
     void drawOverviewFrame(QPainter& painter);
+    void followInOverview();
+    // What the tool bar and the dock area beside the map add to the window.
+    QSize panelRoom(bool toolBar, bool dockArea) const;
+    bool dockedBeside(const QDockWidget* dock) const;
+    // Grows the window by `room` (as far as the screen allows) for the map view to keep its size.
+    void growBy(QSize room);
     void overviewPressed(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y);
     QRect cellsToPixels(const QRect& cells) const;
     void paintCodeChanged() override;

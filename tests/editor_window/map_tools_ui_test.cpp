@@ -2,7 +2,10 @@
 // selection with copy, paste and move, and the overview.
 
 #include <QAction>
+#include <QApplication>
 #include <QDockWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "editor_window/tile_palette.h"
@@ -154,6 +157,37 @@ TEST_F(EditorToolsTest, AClickOnTheOverviewMovesTheView) {
     const QImage overview = MapForm->ui().Overview->picture();
     EXPECT_NE(overview.pixel(300, 301) & 0xFFFFFF, 0u);
     EXPECT_EQ(overview.pixel(301, 301) & 0xFFFFFF, 0u);
+}
+
+TEST_F(EditorToolsTest, ThePanelsMakeRoomBesideTheMapRatherThanHideIt) {
+    // On an open editor, and on one not shown yet (as the program starts it).
+    const QSize client = MapForm->clientArea()->size();
+    MapForm->setToolPanelsShown(true);
+    QApplication::processEvents();
+    EXPECT_GE(MapForm->clientArea()->width(), client.width());
+    EXPECT_GE(MapForm->clientArea()->height(), client.height());
+
+    TMapForm fresh(session_);
+    const QSize freshClient = fresh.clientArea()->size();
+    fresh.setToolPanelsShown(true);
+    fresh.show();
+    QApplication::processEvents();
+    EXPECT_GE(fresh.clientArea()->width(), freshClient.width());
+    EXPECT_GE(fresh.clientArea()->height(), freshClient.height());
+    EXPECT_TRUE(fresh.ui().PaletteDock->isVisible());
+}
+
+TEST_F(EditorToolsTest, TheOverviewKeepsTheViewInSight) {
+    MapForm->setToolPanelsShown(true);
+    QApplication::processEvents();
+    const QScrollArea* scroller = MapForm->ui().OverviewScroller;
+    for (const QPoint origin : {QPoint(900, 900), QPoint(0, 0), QPoint(40, 700)}) {
+        MapForm->scrollTo(origin.x(), origin.y());
+        const QRect shown(scroller->horizontalScrollBar()->value(), scroller->verticalScrollBar()->value(),
+                          scroller->viewport()->width(), scroller->viewport()->height());
+        const QRect view(MapForm->viewLeft(), MapForm->viewTop(), MapForm->viewCols(), MapForm->viewRows());
+        EXPECT_TRUE(shown.contains(view)) << origin.x() << "," << origin.y();
+    }
 }
 
 }  // namespace
