@@ -103,6 +103,11 @@ std::vector<KindChange> kindChanges(const CodeCounts& used, const SwapTable& tab
     return changes;
 }
 
+std::string kindChangeNote(std::uint8_t source, std::uint8_t target) {
+    if (target == 0 || !changesKind(source, target)) return {};
+    return std::string(kindPlural(tileKind(source))) + " become " + kindPlural(tileKind(target));
+}
+
 std::string kindChangeSentence(const std::vector<KindChange>& changes) {
     // Summed by the kind a tile was and what it becomes (a kind, or dropped).
     std::map<std::pair<TileKind, int>, std::pair<std::uint8_t, std::uint64_t>> sums;

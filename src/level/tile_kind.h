@@ -56,6 +56,11 @@ struct KindChange {
 // sent to 0 or to a code of another kind (the table window marks such rows).
 bool changesKind(std::uint8_t source, std::uint8_t target);
 
+// What one entry does to its code's tiles in the game, said where the entry
+// is made: "safe-zone tiles become wall tiles"; empty when the kind stays or
+// the target is 0.
+std::string kindChangeNote(std::uint8_t source, std::uint8_t target);
+
 // Whether some code goes to another kind or to 0 through the table; when not,
 // a swap need not count its codes for the warning.
 bool changesKinds(const SwapTable& table);

@@ -562,8 +562,11 @@ void TForm1::DestSpinChange() {
     const karvell::EntryOutcome outcome = session_.setTableEntry(s, d, ui_.CheckVal->isChecked());
     std::string message = karvell::entryRefusal(outcome, s, d);
     // Every entry the pickers change is said where it happens.
-    if (outcome == karvell::EntryOutcome::Stored && before != d)
+    if (outcome == karvell::EntryOutcome::Stored && before != d) {
         message = "Code " + std::to_string(s) + " now translates to " + std::to_string(d);
+        const std::string note = karvell::kindChangeNote(static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(d));
+        if (!note.empty()) message += ": " + note;
+    }
     showPickerMessage(message);
     const bool targetRefused = outcome == karvell::EntryOutcome::TargetOutOfRange ||
                                outcome == karvell::EntryOutcome::TargetHasNoPicture;

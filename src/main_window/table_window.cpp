@@ -147,8 +147,12 @@ public:
         edited_(code);
         if (target == 0)
             status_(QString("Code %1 now translates to 0: its tiles are dropped").arg(code));
-        else
-            status_(QString("Code %1 now translates to %2").arg(code).arg(target));
+        else {
+            const std::string note =
+                karvell::kindChangeNote(static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(target));
+            status_(QString("Code %1 now translates to %2").arg(code).arg(target) +
+                    (note.empty() ? QString() : ": " + QString::fromStdString(note)));
+        }
         return true;
     }
 

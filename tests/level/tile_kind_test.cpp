@@ -130,5 +130,24 @@ TEST(KindChanges, SaidByKindAndListedByCode) {
     EXPECT_FALSE(changesKinds(within));
 }
 
+TEST(KindChanges, AnEntrySaysWhatItsTilesBecome) {
+    const struct {
+        int source, target;
+        const char* note;
+    } rows[] = {
+        {171, 2, "safe-zone tiles become wall tiles"},
+        {2, 170, "wall tiles become flags"},
+        {216, 217, "small asteroids become big asteroids"},
+        {1, 161, ""},    // wall to wall
+        {162, 165, ""},  // within the vertical doors
+        {170, 0, ""},    // dropping is said by the entry's own sentence
+        {0, 5, ""},      // code 0 holds no tile
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(kindChangeNote(static_cast<std::uint8_t>(row.source), static_cast<std::uint8_t>(row.target)),
+                  row.note)
+            << row.source << " -> " << row.target;
+}
+
 }  // namespace
 }  // namespace karvell

@@ -165,6 +165,11 @@ TEST_F(PickerTest, ARefusalSaysWhyAndAStoredNumberSaysWhatChanged) {
     EXPECT_EQ(form_->statusText(), "Code 1 now translates to 86");
     // One finished number is one undo step.
     EXPECT_EQ(form_->ui().Undo1->text(), QString("Undo Code 1 \u2192 86"));
+    // An entry that changes what the tiles do in the game says so at once.
+    form_->ui().SourceSpin->setValue(171);
+    retype(form_->ui().DestSpin, "2");
+    QTest::keyClick(form_->ui().DestSpin->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(form_->statusText(), "Code 171 now translates to 2: safe-zone tiles become wall tiles");
 }
 
 TEST_F(PickerTest, VerifiedSourceAbove190ChangesNothing) {

@@ -147,6 +147,9 @@ TEST_F(TableWindowTest, AnEditInPlaceReachesTheTableAndThePickers) {
     EXPECT_EQ(form_->ui().SourceSpin->text(), "7");
     EXPECT_EQ(form_->ui().DestSpin->text(), "0");
     EXPECT_EQ(window_->statusText(), "Code 7 now translates to 0: its tiles are dropped");
+    typeTarget(170, "12");
+    EXPECT_EQ(window_->statusText(), "Code 170 now translates to 12: flags become wall tiles");
+    typeTarget(7, "0");
 
     // The table changed by other means leaves the target box as the pickers left it.
     session_.setTableEntry(7, 9, true);
