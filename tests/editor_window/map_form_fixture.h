@@ -17,6 +17,7 @@
 #include "app/connect_windows.h"
 #include "editor_window/map_form.h"
 #include "main_window/form1.h"
+#include "scripted_asker.h"
 #include "test_support.h"
 #include "tileset/tile_grid.h"
 #include "widgets/picture_box.h"
@@ -62,17 +63,7 @@ protected:
         Table = new TableWindow(session_, Form1);
         MapForm = new TMapForm(session_);
         connectWindows(*Form1, *Table, *MapForm);
-        // Questions are answered from `answers`; one nobody expected fails the test.
-        const Asker asker = [this](QWidget*, const Question& question) {
-            asked.push_back(question.text);
-            if (answers.empty()) {
-                ADD_FAILURE() << "unexpected question: " << question.text.toStdString();
-                return static_cast<int>(question.answers.size()) - 1;
-            }
-            const int answer = answers.front();
-            answers.erase(answers.begin());
-            return answer;
-        };
+        const Asker asker = scriptedAsker(asked, answers);
         MapForm->setAsker(asker);
         Form1->setAsker(asker);
         session_.setTargetTileset(karvell::Image());

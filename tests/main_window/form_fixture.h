@@ -13,6 +13,7 @@
 #include "app/connect_windows.h"
 #include "main_window/form1.h"
 #include "main_window/table_window.h"
+#include "scripted_asker.h"
 #include "test_support.h"
 #include "tileset/bmp.h"
 #include "tileset/image.h"
@@ -67,17 +68,7 @@ protected:
     // The main window with its table window, met as the program meets them.
     TForm1* makeForm() {
         form_ = new TForm1(session_);
-        // Questions are answered from `answers`; one nobody expected fails the test.
-        form_->setAsker([this](QWidget*, const Question& question) {
-            asked.push_back(question.text);
-            if (answers.empty()) {
-                ADD_FAILURE() << "unexpected question: " << question.text.toStdString();
-                return static_cast<int>(question.answers.size()) - 1;
-            }
-            const int answer = answers.front();
-            answers.erase(answers.begin());
-            return answer;
-        });
+        form_->setAsker(scriptedAsker(asked, answers));
         table_ = new TableWindow(session_, form_);
         connectTableWindow(*form_, *table_);
         return form_;
