@@ -7,6 +7,7 @@
 // Run it on an X display (Xvfb) at least 1024 x 768: the menu pictures are
 // taken from the screen, where the open menus are.
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -155,12 +156,33 @@ int main(int argc, char** argv) {
     form.ui().Swaptiles1->trigger();
     say("turned swap", form.statusText());
 
-    // Editing: Edit Map, a short stroke at actual size, then Save.
+    // Kinds: the safe zone sent to a wall tile is marked in the table, and
+    // the swap says what it does in the game; then the entry is taken back.
+    // The entry is typed into the table, as in place; row 2 keeps the
+    // selection, so that the marked row shows its colour.
+    form.ui().Translationtable1->trigger();
+    table->model()->setData(table->model()->index(171, TableWindow::Target), 2, Qt::EditRole);
+    say("kind change", table->statusText());
+    table->showSource(2);
+    table->resize(560, 230);
+    settle(800);
+    save(table->grab(), "guide-kinds.png");
+    form.ui().Swaptiles1->trigger();
+    say("kind change swap", form.statusText());
+    form.ui().Undo1->trigger();
+    say("undo kind change", form.statusText());
+    form.ui().SourceSpin->setValue(2);
+    table->hide();
+
+    // Editing: Edit Map, a short stroke at actual size, then Save; the
+    // picture shows the tool bar, the palette and the overview as the
+    // program starts them, and a selection around the stroke.
     form.ui().MRight->trigger();
     form.ui().DestSpin->setValue(36);
+    editor.setToolPanelsShown(true);
     form.ui().EditSourceMap1->trigger();
     say("edit map", form.statusText());
-    editor.resize(760, 400);
+    editor.resize(1000, 560);
     settle(500);
     // The top left corner of one of the map's four arenas.
     editor.scrollTo(326, 328);
@@ -171,6 +193,12 @@ int main(int argc, char** argv) {
     mouse(editor.ui().MapImg, QEvent::MouseButtonRelease, from + QPoint(96, 0), Qt::LeftButton, Qt::NoButton);
     editor.ui().Save1->trigger();
     say("save", editor.statusText());
+    editor.ui().SelectTool1->trigger();
+    const QPoint corner = from + QPoint(-16, -16);
+    mouse(editor.ui().MapImg, QEvent::MouseButtonPress, corner, Qt::LeftButton, Qt::LeftButton);
+    mouse(editor.ui().MapImg, QEvent::MouseMove, corner + QPoint(16 * 9, 16 * 3), Qt::NoButton, Qt::LeftButton);
+    mouse(editor.ui().MapImg, QEvent::MouseButtonRelease, corner + QPoint(16 * 9, 16 * 3), Qt::LeftButton,
+          Qt::NoButton);
     mouse(editor.ui().MapImg, QEvent::MouseMove, from + QPoint(64, 0), Qt::NoButton, Qt::NoButton);
     settle(800);
     save(editor.grab(), "guide-edit.png");
