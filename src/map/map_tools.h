@@ -41,4 +41,26 @@ struct FillArea {
 };
 FillArea fillArea(const MapGrid& grid, const SwapTable& table, int x, int y);
 
+// A stretch of one column, rows top to bottom - 1, whose cells all held the
+// same raw cell (code and painted mark) before a fill painted them.
+struct FilledRun {
+    std::uint16_t x = 0, top = 0, bottom = 0;
+    MapGrid::Cell before;
+    friend bool operator==(const FilledRun&, const FilledRun&) = default;
+};
+
+// What a bucket fill painted: every cell it changed lies in exactly one run,
+// so the runs undo it exactly and, painted with the fill's cell, redo it.
+struct FloodFill {
+    Rect bounds;
+    std::size_t count = 0;  // cells painted
+    std::vector<FilledRun> runs;
+};
+
+// Paints the 4-connected area of cells whose saved code equals that of
+// (x, y) with `code` (painted; 0 empties the cells), in the grid itself.
+// Changes nothing, and gives no runs, when (x, y) is outside the map or its
+// saved code already is `code`.
+FloodFill floodFill(MapGrid& grid, const SwapTable& table, int x, int y, std::uint8_t code);
+
 }  // namespace karvell

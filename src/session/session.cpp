@@ -628,26 +628,18 @@ Report Session::blockStep(const std::string& name, Rect bounds, Edit edit) {
 }
 
 Report Session::fillCells(int x, int y, std::uint8_t code) {
-    const FillArea area = fillArea(grid_, table_, x, y);
-    if (area.count == 0) return {true, "Fill: the cell is outside the map"};
+    if (!MapGrid::inMap(x, y)) return {true, "Fill: the cell is outside the map"};
     if (grid_.savedCode(x, y, table_) == code)
         return {true, "Fill changed nothing: those cells already hold code " + std::to_string(code)};
-    const std::string name = "Fill of " + countOf(area.count, "cell", "cells");
-    return blockStep(name, area.bounds, [&](MapGrid& grid) {
-        const MapGrid::Cell cell = MapGrid::paintedCell(code);
-        const Rect& b = area.bounds;
-        const std::uint8_t* reached = area.mask.data();
-        std::uint8_t* codes = grid.data();
-        std::uint8_t* painted = grid.paintedData();
-        for (int cx = b.left; cx < b.right; ++cx) {
-            const std::size_t column = static_cast<std::size_t>(cx) * MapGrid::kStride;
-            for (int cy = b.top; cy < b.bottom; ++cy, ++reached)
-                if (*reached) {
-                    codes[column + cy] = cell.code;
-                    painted[column + cy] = cell.painted;
-                }
-        }
-    });
+    endStroke();
+    // Painted in place: the step keeps only the runs and what they held.
+    FloodFill fill = floodFill(grid_, table_, x, y, code);
+    const std::string name = "Fill of " + countOf(fill.count, "cell", "cells");
+    const Rect bounds = fill.bounds;
+    history_.recordFill(name, bounds, std::move(fill.runs), MapGrid::paintedCell(code));
+    notify([&bounds](SessionObserver& o) { o.cellsChanged(bounds); });
+    tellHistoryChanged();
+    return {true, name};
 }
 
 Report Session::fillRectangle(Rect cells, std::uint8_t code) {

@@ -1,6 +1,7 @@
 #include "session/undo_history.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace karvell {
@@ -87,6 +88,30 @@ bool UndoHistory::recordBlock(std::string name, Rect bounds, std::vector<MapGrid
     return true;
 }
 
+bool UndoHistory::recordFill(std::string name, Rect bounds, std::vector<FilledRun> runs,
+                             MapGrid::Cell after) {
+    if (runs.empty()) return false;
+    Step step;
+    step.label = std::move(name);
+    step.bounds = bounds;
+    step.bytes = sizeof(Step) + runs.size() * sizeof(FilledRun);
+    step.runs = std::move(runs);
+    step.runsAfter = after;
+    push(std::move(step));
+    return true;
+}
+
+namespace {
+
+void paintRun(MapGrid& grid, const FilledRun& run, MapGrid::Cell cell) {
+    const std::size_t from = static_cast<std::size_t>(run.x) * MapGrid::kStride + run.top;
+    const std::size_t length = run.bottom - run.top;
+    std::memset(grid.data() + from, cell.code, length);
+    std::memset(grid.paintedData() + from, cell.code != 0 && cell.painted, length);
+}
+
+}  // namespace
+
 std::vector<MapGrid::Cell> UndoHistory::cellsOf(const MapGrid& grid, const Rect& r) {
     std::vector<MapGrid::Cell> cells(static_cast<std::size_t>(r.width()) * r.height());
     const std::uint8_t* codes = grid.data();
@@ -169,6 +194,8 @@ std::optional<HistoryChange> UndoHistory::undo(MapGrid& grid, LevelMetadata& met
         metadata = step.metadataBefore;
     } else if (!step.blockBefore.empty()) {
         writeCells(grid, step.bounds, step.blockBefore);
+    } else if (!step.runs.empty()) {
+        for (const FilledRun& run : step.runs) paintRun(grid, run, run.before);
     } else {
         for (const CellChange& c : step.cells) grid.setCell(c.x, c.y, c.before);
     }
@@ -183,6 +210,8 @@ std::optional<HistoryChange> UndoHistory::redo(MapGrid& grid, LevelMetadata& met
         metadata = step.metadataAfter;
     } else if (!step.blockAfter.empty()) {
         writeCells(grid, step.bounds, step.blockAfter);
+    } else if (!step.runs.empty()) {
+        for (const FilledRun& run : step.runs) paintRun(grid, run, step.runsAfter);
     } else {
         for (const CellChange& c : step.cells) grid.setCell(c.x, c.y, c.after);
     }

@@ -9,6 +9,7 @@
 
 #include "level/metadata.h"
 #include "map/map_grid.h"
+#include "map/map_tools.h"
 #include "session/packed_grid.h"
 #include "tileset/image.h"
 
@@ -56,6 +57,10 @@ public:
     // ("Fill of 12,345 cells"). An edit that changed nothing adds no step.
     bool recordBlock(std::string name, Rect bounds, std::vector<MapGrid::Cell> before,
                      std::vector<MapGrid::Cell> after);
+    // A bucket fill, as one step under its name: the runs it painted with
+    // `after`, each with the cell it held before. A fill that painted nothing
+    // adds no step.
+    bool recordFill(std::string name, Rect bounds, std::vector<FilledRun> runs, MapGrid::Cell after);
     // The cells of a rectangle column by column, and back, as block steps hold them.
     static std::vector<MapGrid::Cell> cellsOf(const MapGrid& grid, const Rect& r);
     static void writeCells(MapGrid& grid, const Rect& r, const std::vector<MapGrid::Cell>& cells);
@@ -91,6 +96,8 @@ private:
         Rect bounds;
         std::optional<PackedGrid> before, after;  // a reload
         std::vector<MapGrid::Cell> blockBefore, blockAfter;  // a tool's rectangle, column by column
+        std::vector<FilledRun> runs;  // a fill: far smaller than its rectangle twice over
+        MapGrid::Cell runsAfter;
         std::string label;  // a tool's own name for the step
         LevelMetadata metadataBefore, metadataAfter;
         std::size_t bytes = 0;

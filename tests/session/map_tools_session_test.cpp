@@ -37,6 +37,39 @@ TEST_F(SessionToolsTest, FillIsOneStepNamedByItsSize) {
     EXPECT_EQ(session_.grid(), before_);
 }
 
+TEST_F(SessionToolsTest, AFillOfMixedRawCellsUndoesAndRedoesExactly) {
+    // Loaded 5s and 9s (the table makes the 9s 5s too) beside painted 5s: one
+    // area whose cells save alike but are stored three ways.
+    test::TempDir dir;
+    MapGrid level;
+    for (int x = 10; x < 40; ++x)
+        for (int y = 50; y < 60; ++y)
+            if ((x + y) % 3 != 0) level.set(x, y, (x + 2 * y) % 2 ? 5 : 9);
+    level.set(60, 50, 9);  // apart from the area
+    saveMap(level, SwapTable(), Image(), (dir / "a.lvl").string());
+    session_.setSourcePath((dir / "a.lvl").string());
+    session_.editMap();
+    session_.setTableEntry(9, 5, false);
+    for (int x = 10; x < 40; x += 3)
+        for (int y = 50; y < 60; ++y)
+            if ((x + y) % 3 == 0) session_.paintCell(x, y, 5);
+    const MapGrid before = session_.grid();
+    ASSERT_EQ(before.cell(10, 50), MapGrid::paintedCell(5));
+    ASSERT_EQ(before.cell(11, 50), (MapGrid::Cell{5, false}));
+    ASSERT_EQ(before.cell(12, 50), (MapGrid::Cell{9, false}));
+
+    session_.fillCells(11, 50, 3);
+    const MapGrid filled = session_.grid();
+    for (int x = 10; x < 13; ++x) EXPECT_EQ(filled.cell(x, 50), MapGrid::paintedCell(3)) << x;
+    EXPECT_EQ(filled.cell(60, 50), before.cell(60, 50));
+    session_.undo();
+    EXPECT_EQ(session_.grid(), before);
+    session_.redo();
+    EXPECT_EQ(session_.grid(), filled);
+    session_.undo();
+    EXPECT_EQ(session_.grid(), before);
+}
+
 TEST_F(SessionToolsTest, RectangleAndDeleteClipToTheMap) {
     session_.fillRectangle({1020, 1020, 1030, 1030}, 9);
     EXPECT_EQ(session_.grid().at(1023, 1023), 9);
