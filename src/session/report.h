@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,19 @@ struct Report {
     // (a window shows it as the status line's tooltip); mostly empty.
     std::vector<std::string> details{};
 };
+
+// Runs a command; a failure becomes its report, as the catch-all of every
+// command handler would show it.
+template <class Body>
+Report guarded(Body body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        return {false, statusSentence(e.what())};
+    } catch (...) {
+        return {false, "The command failed for an unknown reason"};
+    }
+}
 
 // The cell under the editor's pointer: "x 512, y 498 · code 17 · 1/4", with
 // the code Save writes where the table sends a loaded code elsewhere ("code

@@ -20,19 +20,6 @@ namespace karvell {
 
 namespace {
 
-// Runs a command; a failure becomes its report, as the catch-all of every
-// command handler would show it.
-template <class Body>
-Report guarded(Body body) {
-    try {
-        return body();
-    } catch (const std::exception& e) {
-        return {false, statusSentence(e.what())};
-    } catch (...) {
-        return {false, "The command failed for an unknown reason"};
-    }
-}
-
 // What became of the metadata, after `separator`; nothing for a level without any.
 std::string withMetadata(const char* separator, const MetadataOutcome& outcome) {
     const std::string fragment = describeMetadata(outcome);

@@ -43,17 +43,6 @@ std::vector<std::uint8_t> readWhole(const fs::path& path) {
     return bytes;
 }
 
-template <class Body>
-Report guarded(Body body) {
-    try {
-        return body();
-    } catch (const std::exception& e) {
-        return {false, statusSentence(e.what())};
-    } catch (...) {
-        return {false, "The command failed for an unknown reason"};
-    }
-}
-
 }  // namespace
 
 std::string safeFileName(const std::string& name) {
