@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "common/error.h"
 #include "common/platform_file.h"
@@ -304,6 +305,7 @@ bool AtomicFileWriter::commitInto(CommitGroup& group) {
         return false;
     }
     if (committed_ || !file_) throw KarvellError("internal: a file was committed twice");
+    if (group.committing()) throw KarvellError("internal: a file joined a group being committed");
     flush();
     errno = 0;
     int error = std::fflush(file_) == 0 ? 0 : platform::lastErrno();
@@ -328,8 +330,34 @@ bool AtomicFileWriter::commitInto(CommitGroup& group) {
 }
 
 CommitGroup::~CommitGroup() {
+    if (thread_.joinable()) thread_.join();
     discard();
     flushFolders();
+}
+
+void CommitGroup::startCommit() {
+    if (committing()) throw KarvellError("internal: a group was committed twice at once");
+    started_ = true;
+    outcomes_.clear();
+    failure_ = nullptr;
+    try {
+        thread_ = std::thread([this] {
+            try {
+                outcomes_ = commit();
+            } catch (...) {
+                failure_ = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        outcomes_ = commit();
+    }
+}
+
+std::vector<std::string> CommitGroup::finishCommit() {
+    if (thread_.joinable()) thread_.join();
+    started_ = false;
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    return std::move(outcomes_);
 }
 
 std::vector<std::string> CommitGroup::commit() {
