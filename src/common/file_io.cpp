@@ -312,8 +312,10 @@ bool AtomicFileWriter::commitInto(CommitGroup& group) {
     // Where no one call flushes many files, each is flushed while still open.
     if (error == 0 && !platform::kFlushesFileSystems)
         error = commitStep(CommitStep::FlushData, [this] { return platform::syncFile(file_); });
-    // Else the disk starts on it now, so the group's flush finds less left to do.
-    if (error == 0) platform::startWriteback(file_);
+    // Else nothing is started here: the group's one flush, on a thread of its
+    // own, leaves the writing out to the system's flusher threads, where
+    // starting each file's writeback here cost the batch's thread a tenth of
+    // its time.
     errno = 0;
     const bool closed = std::fclose(file_) == 0;
     if (error == 0 && !closed) error = platform::lastErrno();

@@ -181,8 +181,6 @@ int setFileSize(std::FILE* file, std::uint64_t size) {
 // Windows has no call that flushes a whole volume for an unprivileged process.
 int syncFileSystem(const std::filesystem::path&) { return ENOSYS; }
 
-void startWriteback(std::FILE*) {}
-
 int probeWritable(const std::filesystem::path& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
@@ -352,14 +350,6 @@ int syncFileSystem(const std::filesystem::path& path) {
 #else
     (void)path;
     return ENOSYS;
-#endif
-}
-
-void startWriteback(std::FILE* file) {
-#ifdef __linux__
-    ::sync_file_range(::fileno(file), 0, 0, SYNC_FILE_RANGE_WRITE);
-#else
-    (void)file;
 #endif
 }
 

@@ -72,10 +72,6 @@ inline constexpr bool kFlushesFileSystems = false;
 // syncFile() for a closed file, by its name.
 int syncFileAt(const std::filesystem::path& path);
 
-// Starts writing the file's dirty pages to the disk without waiting, so a
-// later syncFile() finds less to do; a no-op where the system has no such call.
-void startWriteback(std::FILE* file);
-
 // Puts the names in `folder` on the disk where the system supports that; a
 // failure is not reported, as the rename it follows has already happened.
 void syncFolder(const std::filesystem::path& folder);
