@@ -64,24 +64,19 @@ int seekFile(std::FILE* file, std::uint64_t offset) {
 BufferedReader::BufferedReader(const std::filesystem::path& path, const char* what)
     : path_(path), what_(what) {
     if (path.empty()) throwFileError(std::string("cannot open ") + what, path, "the path is empty");
-    errno = 0;
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        throwFileError(std::string("cannot open ") + what, path, "it is a folder");
     int error = 0;
     bool notRegular = false;
-    file_ = platform::openForReading(path, error, notRegular);
-    if (notRegular) throwFileError(std::string("cannot open ") + what, path, kNotRegular);
-    if (!file_) throwFileError(std::string("cannot open ") + what, path, error);
+    file_ = platform::openForReading(path, error, notRegular, size_);
+    if (!file_) {
+        // Asked only now: a batch opens thousands of files that are no folder.
+        std::error_code ec;
+        if (std::filesystem::is_directory(path, ec))
+            throwFileError(std::string("cannot open ") + what, path, "it is a folder");
+        if (notRegular) throwFileError(std::string("cannot open ") + what, path, kNotRegular);
+        throwFileError(std::string("cannot open ") + what, path, error);
+    }
     // Our own buffer is the only one: stdio's would copy every byte once more.
     std::setvbuf(file_, nullptr, _IONBF, 0);
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec) {
-        std::fclose(file_);
-        file_ = nullptr;
-        throwFileError(std::string("cannot read ") + what, path, ec.message());
-    }
-    size_ = size;
     // Not cleared: only bytes read into it are ever used.
     buffer_ = std::make_unique_for_overwrite<std::byte[]>(kBufferSize);
 }
@@ -165,18 +160,15 @@ AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& finalPath, const
     : finalPath_(finalPath), what_(what), faults_(faults) {
     const std::string failed = std::string("cannot write ") + what;
     if (finalPath.empty()) throwFileError(failed, finalPath, "the path is empty");
-    std::error_code ec;
-    if (std::filesystem::is_directory(finalPath, ec))
-        throwFileError(failed, finalPath, "it is a folder");
-    if (const int error = platform::resolveLinks(finalPath, realPath_); error != 0)
-        throwFileError(failed, finalPath, error);
     platform::FileFacts facts;
-    if (const int error = platform::inspectFile(realPath_, facts); error != 0)
+    if (const int error = platform::resolveLinks(finalPath, realPath_, facts); error != 0)
         throwFileError(failed, finalPath, error);
+    if (facts.folder) throwFileError(failed, finalPath, "it is a folder");
     // A device or FIFO would be replaced by a plain file, not written to.
     if (facts.exists && !facts.regular) throwFileError(failed, finalPath, kNotRegular);
     // A write over several hard links that was cut short left the old bytes here.
     oldBytesPath_ = oldBytesPathFor(realPath_);
+    std::error_code ec;
     if (std::filesystem::exists(std::filesystem::symlink_status(oldBytesPath_, ec)))
         throwFileError(failed, finalPath,
                        "a write to it was cut short and its old bytes are in \"" +
