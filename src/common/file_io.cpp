@@ -18,6 +18,7 @@ namespace karvell {
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::size_t kHeadSize = 4 * 1024;
 constexpr const char* kNotRegular = "it is not a regular file";
 // Tries at a fresh temporary name before giving up: a clash is already one in 4 billion.
 constexpr int kTempNameTries = 16;
@@ -118,7 +119,11 @@ void BufferedReader::refill() {
     pos_ = 0;
     end_ = 0;
     bufferStart_ = filePos_;
-    end_ = readFile(buffer_.get(), kBufferSize);
+    // The first read takes only the head: a level's reader looks at its
+    // header and then jumps past the tileset, which a full buffer would have
+    // read for nothing.
+    end_ = readFile(buffer_.get(), readHead_ ? kBufferSize : kHeadSize);
+    readHead_ = true;
 }
 
 std::size_t BufferedReader::read(std::byte* out, std::size_t n) {

@@ -48,6 +48,7 @@ private:
     // a read straight into the caller's memory empties it.
     std::size_t end_ = 0;
     bool eof_ = false;
+    bool readHead_ = false;  // the first refill, a short one, is done
 };
 
 // Failures a test makes a writer meet where the system would not: passed to
