@@ -18,6 +18,7 @@
 
 #include "cli/swap_batch.h"
 #include "common/file_io.h"
+#include "common/platform_file.h"
 
 namespace fs = std::filesystem;
 
@@ -50,9 +51,12 @@ public:
     }
     const std::vector<karvell::cli::SwapJob>& jobs() const { return jobs_; }
     // Both runs write new files: replacing one makes ext4 flush it at once,
-    // which would measure the disk rather than the work.
+    // which would measure the disk rather than the work. The removals are put
+    // on the disk here, untimed: else the next run's flush would carry them
+    // (and a discard of every freed block), which only a durable run pays.
     void clearOutput() const {
         for (const karvell::cli::SwapJob& job : jobs_) fs::remove(job.target);
+        karvell::platform::syncFileSystem(dir_ / "out");
     }
     std::int64_t bytes() const { return bytes_; }
 
@@ -94,7 +98,10 @@ void BM_BatchSwap(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * levels.bytes());
 }
 
-void BM_BatchCopy(benchmark::State& state) {
+// The plain copy; synced, its files are then put on the disk with one flush
+// of the file system, as `cp -r ... && sync` would: the floor under any
+// durable copy of the same bytes.
+void plainCopies(benchmark::State& state, bool synced) {
     const LevelCopies& levels = copies();
     std::vector<char> buffer(64 * 1024);
     for (auto _ : state) {
@@ -115,13 +122,18 @@ void BM_BatchCopy(benchmark::State& state) {
             std::fclose(in);
             std::fclose(out);
         }
+        if (synced) karvell::platform::syncFileSystem(fs::path(levels.jobs().front().target).parent_path());
     }
     state.SetBytesProcessed(state.iterations() * levels.bytes());
 }
 
+void BM_BatchCopy(benchmark::State& state) { plainCopies(state, false); }
+void BM_BatchCopySynced(benchmark::State& state) { plainCopies(state, true); }
+
 // The same copy through the file layer a batch's levels take: each a
-// temporary file, made durable in groups, renamed over its target, the folder
-// flushed at the end.
+// temporary file, made durable in groups (one committing while the next is
+// written, as a batch does), renamed over its target, the folder flushed at
+// the end.
 void BM_BatchCopyReplacing(benchmark::State& state) {
     const LevelCopies& levels = copies();
     std::vector<std::uint8_t> buffer(64 * 1024);
@@ -129,22 +141,29 @@ void BM_BatchCopyReplacing(benchmark::State& state) {
         state.PauseTiming();
         levels.clearOutput();
         state.ResumeTiming();
-        karvell::CommitGroup group;
+        karvell::CommitGroup groups[2];
+        int filling = 0;
         for (const karvell::cli::SwapJob& job : levels.jobs()) {
             karvell::BufferedReader in(job.source, "level");
             karvell::AtomicFileWriter out(job.target, "copy");
             std::size_t n;
             while ((n = in.read(buffer.data(), buffer.size())) > 0) out.write(buffer.data(), n);
-            out.commitInto(group);
-            if (group.full()) group.commit();
+            out.commitInto(groups[filling]);
+            if (groups[filling].full()) {
+                groups[1 - filling].finishCommit();
+                groups[filling].startCommit();
+                filling = 1 - filling;
+            }
         }
-        group.commit();
-        group.flushFolders();
+        groups[1 - filling].finishCommit();
+        groups[filling].commit();
+        for (karvell::CommitGroup& group : groups) group.flushFolders();
     }
     state.SetBytesProcessed(state.iterations() * levels.bytes());
 }
 
 BENCHMARK(BM_BatchCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchCopySynced)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BatchCopyReplacing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BatchSwap)->ArgName("own_tilesets")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -154,6 +173,7 @@ int main(int argc, char** argv) {
 #ifdef __GLIBC__
     // As karvell-cli's main sets it, so the batch is measured as that program runs it.
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
 #endif
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -260,8 +260,12 @@ int main(int argc, char** argv) {
 #ifdef __GLIBC__
     // In a batch every level allocates and frees the same few hundred KiB;
     // handing them back to the system each time makes the next level fault
-    // every page in again, which more than doubled a batch's time.
+    // every page in again, which more than doubled a batch's time. Blocks
+    // from 128 KiB up would still be mapped and unmapped one by one (setting
+    // the trim threshold stops glibc from raising that bar by itself): a
+    // batch of 1,200 levels took 7,500 page faults instead of 600.
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
 #endif
     prepareStandardStreams();
     std::vector<std::string> arguments = utf8Arguments(argc, argv);

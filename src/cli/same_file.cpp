@@ -10,18 +10,47 @@ namespace karvell::cli {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The key of an existing file; false when there is none.
+bool existingKey(const fs::path& path, FileKey& key) {
+    platform::FileFacts facts;
+    if (platform::inspectFile(path, facts) != 0 || !facts.exists) return false;
+    key.exists = true;
+    key.volume = facts.volume;
+    key.index = facts.index;
+    return true;
+}
+
+fs::path canonicalPath(const fs::path& path) {
+    std::error_code ec;
+    fs::path canonical = fs::weakly_canonical(path, ec);
+    if (ec) canonical = fs::absolute(path, ec).lexically_normal();
+    return canonical;
+}
+
+}  // namespace
+
 FileKey fileKey(const fs::path& path) {
     FileKey key;
-    platform::FileFacts facts;
-    if (platform::inspectFile(path, facts) == 0 && facts.exists) {
-        key.exists = true;
-        key.volume = facts.volume;
-        key.index = facts.index;
+    if (!existingKey(path, key)) key.path = canonicalPath(path);
+    return key;
+}
+
+FileKey FileKeys::of(const fs::path& path) {
+    FileKey key;
+    if (existingKey(path, key)) return key;
+    const fs::path name = path.filename();
+    // "." and ".." are no names within the folder.
+    if (name.empty() || name == "." || name == "..") {
+        key.path = canonicalPath(path);
         return key;
     }
-    std::error_code ec;
-    key.path = fs::weakly_canonical(path, ec);
-    if (ec) key.path = fs::absolute(path, ec).lexically_normal();
+    const fs::path folder = path.parent_path();
+    auto known = folders_.find(folder);
+    if (known == folders_.end())
+        known = folders_.emplace(folder, canonicalPath(folder.empty() ? fs::path(".") : folder)).first;
+    key.path = known->second / name;
     return key;
 }
 

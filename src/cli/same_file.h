@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace karvell::cli {
@@ -21,6 +22,16 @@ struct FileKey {
 };
 
 FileKey fileKey(const std::filesystem::path& path);
+
+// fileKey() for the many paths of a batch: the folder of each file not made
+// yet is made canonical once, not once a file.
+class FileKeys {
+public:
+    FileKey of(const std::filesystem::path& path);
+
+private:
+    std::map<std::filesystem::path, std::filesystem::path> folders_;
+};
 
 // Whether two paths open one file.
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);

@@ -120,20 +120,26 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
     };
 
     auto work = [&] {
-        CommitGroup group;
+        // One group fills while the other commits on a thread of its own.
         struct Waiting {
             std::size_t job;
             Told told;
         };
-        std::vector<Waiting> waiting;
-        auto settle = [&] {
-            if (waiting.empty()) return;
-            const std::vector<std::string> outcomes = group.commit();
+        CommitGroup groups[2];
+        std::vector<Waiting> waiting[2];
+        int filling = 0;
+        // Reports a group's levels once its commit is done.
+        auto settle = [&](int g, const std::vector<std::string>& outcomes) {
+            if (waiting[g].empty()) return;
             const std::lock_guard<std::mutex> guard(lock);
-            for (std::size_t k = 0; k < waiting.size(); ++k)
-                report(waiting[k].job, outcomes[k], waiting[k].told);
-            waiting.clear();
+            for (std::size_t k = 0; k < waiting[g].size(); ++k)
+                report(waiting[g][k].job, outcomes[k], waiting[g][k].told);
+            waiting[g].clear();
             listener.progressed(result.swapped + result.failed, jobs.size());
+        };
+        auto finishInFlight = [&] {
+            const int g = 1 - filling;
+            if (groups[g].committing()) settle(g, groups[g].finishCommit());
         };
         while (!stopped()) {
             const std::size_t i = next.fetch_add(1);
@@ -145,7 +151,7 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
                 std::optional<TwinRemap> remap;
                 if (settings.remapTiles) remap.emplace();
                 const SwapResult swapped =
-                    swapOne(jobs[i], settings, &told.unmatched, remap ? &*remap : nullptr, &group);
+                    swapOne(jobs[i], settings, &told.unmatched, remap ? &*remap : nullptr, &groups[filling]);
                 told.warnings = swapped.warnings;
                 told.kinds = kindWarnings(swapped, remap);
                 pending = swapped.pending;
@@ -158,20 +164,29 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
                 failure = "the swap failed for an unknown reason";
             }
             if (pending) {
-                waiting.push_back({i, std::move(told)});
-                if (group.full()) settle();
+                waiting[filling].push_back({i, std::move(told)});
+                if (groups[filling].full()) {
+                    // At most one group in flight: temporary files stay few.
+                    finishInFlight();
+                    groups[filling].startCommit();
+                    filling = 1 - filling;
+                }
                 continue;
             }
             const std::lock_guard<std::mutex> guard(lock);
             report(i, failure, told);
             listener.progressed(result.swapped + result.failed, jobs.size());
         }
+        // The group in flight was handed over before any stop and goes in place.
+        finishInFlight();
         // Stopped: what is written but not in place goes, and no target changes.
-        if (stopped())
-            group.discard();
-        else
-            settle();
-        group.flushFolders();
+        if (stopped()) {
+            groups[filling].discard();
+            waiting[filling].clear();
+        } else if (!waiting[filling].empty()) {
+            settle(filling, groups[filling].commit());
+        }
+        for (CommitGroup& group : groups) group.flushFolders();
     };
 
     const std::size_t threads =

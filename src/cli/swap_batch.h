@@ -93,7 +93,9 @@ std::vector<std::string> kindWarnings(const SwapResult& result, const std::optio
 
 // Every job, on up to settings.threads threads; a failing level is reported
 // and the rest go on. Each thread commits its levels in groups (CommitGroup),
-// so a level is counted, and reported, once its group is in place.
+// one group committing on a thread of its own while the next is written, so
+// a level is counted, and reported, once its group is in place. A stop drops
+// the group being written; the one committing still goes in place.
 BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& settings,
                          BatchListener& listener);
 

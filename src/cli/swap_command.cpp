@@ -129,9 +129,10 @@ std::vector<SwapJob> planSwapJobs(const SwapOptions& options) {
     // One file written twice, or a source replaced before its turn, would lose
     // a level. Files are compared as they will be opened, so no spelling, link
     // or hard link hides one from another.
+    FileKeys keys;
     std::map<FileKey, std::string> sources;
     for (const std::string& source : options.sources) {
-        const auto [seen, fresh] = sources.emplace(fileKey(levelPathFromText(source)), source);
+        const auto [seen, fresh] = sources.emplace(keys.of(levelPathFromText(source)), source);
         if (!fresh)
             throw UsageError("the level " + inQuotes(source) + " is named twice" +
                              (seen->second == source ? "" : " (also as " + inQuotes(seen->second) + ")"));
@@ -139,7 +140,7 @@ std::vector<SwapJob> planSwapJobs(const SwapOptions& options) {
     if (!options.inPlace) {
         std::map<FileKey, std::string> targets;
         for (const SwapJob& job : jobs) {
-            const FileKey key = fileKey(levelPathFromText(job.target));
+            const FileKey key = keys.of(levelPathFromText(job.target));
             if (const auto hit = sources.find(key); hit != sources.end())
                 throw UsageError("the output " + inQuotes(job.target) + " is the source " +
                                  inQuotes(hit->second) + ": add --in-place to write over it");

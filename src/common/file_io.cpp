@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "common/error.h"
 #include "common/platform_file.h"
@@ -17,6 +18,7 @@ namespace karvell {
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr std::size_t kHeadSize = 4 * 1024;
 constexpr const char* kNotRegular = "it is not a regular file";
 // Tries at a fresh temporary name before giving up: a clash is already one in 4 billion.
 constexpr int kTempNameTries = 16;
@@ -63,24 +65,19 @@ int seekFile(std::FILE* file, std::uint64_t offset) {
 BufferedReader::BufferedReader(const std::filesystem::path& path, const char* what)
     : path_(path), what_(what) {
     if (path.empty()) throwFileError(std::string("cannot open ") + what, path, "the path is empty");
-    errno = 0;
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        throwFileError(std::string("cannot open ") + what, path, "it is a folder");
     int error = 0;
     bool notRegular = false;
-    file_ = platform::openForReading(path, error, notRegular);
-    if (notRegular) throwFileError(std::string("cannot open ") + what, path, kNotRegular);
-    if (!file_) throwFileError(std::string("cannot open ") + what, path, error);
+    file_ = platform::openForReading(path, error, notRegular, size_);
+    if (!file_) {
+        // Asked only now: a batch opens thousands of files that are no folder.
+        std::error_code ec;
+        if (std::filesystem::is_directory(path, ec))
+            throwFileError(std::string("cannot open ") + what, path, "it is a folder");
+        if (notRegular) throwFileError(std::string("cannot open ") + what, path, kNotRegular);
+        throwFileError(std::string("cannot open ") + what, path, error);
+    }
     // Our own buffer is the only one: stdio's would copy every byte once more.
     std::setvbuf(file_, nullptr, _IONBF, 0);
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec) {
-        std::fclose(file_);
-        file_ = nullptr;
-        throwFileError(std::string("cannot read ") + what, path, ec.message());
-    }
-    size_ = size;
     // Not cleared: only bytes read into it are ever used.
     buffer_ = std::make_unique_for_overwrite<std::byte[]>(kBufferSize);
 }
@@ -122,7 +119,11 @@ void BufferedReader::refill() {
     pos_ = 0;
     end_ = 0;
     bufferStart_ = filePos_;
-    end_ = readFile(buffer_.get(), kBufferSize);
+    // The first read takes only the head: a level's reader looks at its
+    // header and then jumps past the tileset, which a full buffer would have
+    // read for nothing.
+    end_ = readFile(buffer_.get(), readHead_ ? kBufferSize : kHeadSize);
+    readHead_ = true;
 }
 
 std::size_t BufferedReader::read(std::byte* out, std::size_t n) {
@@ -164,18 +165,15 @@ AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& finalPath, const
     : finalPath_(finalPath), what_(what), faults_(faults) {
     const std::string failed = std::string("cannot write ") + what;
     if (finalPath.empty()) throwFileError(failed, finalPath, "the path is empty");
-    std::error_code ec;
-    if (std::filesystem::is_directory(finalPath, ec))
-        throwFileError(failed, finalPath, "it is a folder");
-    if (const int error = platform::resolveLinks(finalPath, realPath_); error != 0)
-        throwFileError(failed, finalPath, error);
     platform::FileFacts facts;
-    if (const int error = platform::inspectFile(realPath_, facts); error != 0)
+    if (const int error = platform::resolveLinks(finalPath, realPath_, facts); error != 0)
         throwFileError(failed, finalPath, error);
+    if (facts.folder) throwFileError(failed, finalPath, "it is a folder");
     // A device or FIFO would be replaced by a plain file, not written to.
     if (facts.exists && !facts.regular) throwFileError(failed, finalPath, kNotRegular);
     // A write over several hard links that was cut short left the old bytes here.
     oldBytesPath_ = oldBytesPathFor(realPath_);
+    std::error_code ec;
     if (std::filesystem::exists(std::filesystem::symlink_status(oldBytesPath_, ec)))
         throwFileError(failed, finalPath,
                        "a write to it was cut short and its old bytes are in \"" +
@@ -304,14 +302,17 @@ bool AtomicFileWriter::commitInto(CommitGroup& group) {
         return false;
     }
     if (committed_ || !file_) throw KarvellError("internal: a file was committed twice");
+    if (group.committing()) throw KarvellError("internal: a file joined a group being committed");
     flush();
     errno = 0;
     int error = std::fflush(file_) == 0 ? 0 : platform::lastErrno();
     // Where no one call flushes many files, each is flushed while still open.
     if (error == 0 && !platform::kFlushesFileSystems)
         error = commitStep(CommitStep::FlushData, [this] { return platform::syncFile(file_); });
-    // Else the disk starts on it now, so the group's flush finds less left to do.
-    if (error == 0) platform::startWriteback(file_);
+    // Else nothing is started here: the group's one flush, on a thread of its
+    // own, leaves the writing out to the system's flusher threads, where
+    // starting each file's writeback here cost the batch's thread a tenth of
+    // its time.
     errno = 0;
     const bool closed = std::fclose(file_) == 0;
     if (error == 0 && !closed) error = platform::lastErrno();
@@ -328,8 +329,34 @@ bool AtomicFileWriter::commitInto(CommitGroup& group) {
 }
 
 CommitGroup::~CommitGroup() {
+    if (thread_.joinable()) thread_.join();
     discard();
     flushFolders();
+}
+
+void CommitGroup::startCommit() {
+    if (committing()) throw KarvellError("internal: a group was committed twice at once");
+    started_ = true;
+    outcomes_.clear();
+    failure_ = nullptr;
+    try {
+        thread_ = std::thread([this] {
+            try {
+                outcomes_ = commit();
+            } catch (...) {
+                failure_ = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        outcomes_ = commit();
+    }
+}
+
+std::vector<std::string> CommitGroup::finishCommit() {
+    if (thread_.joinable()) thread_.join();
+    started_ = false;
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    return std::move(outcomes_);
 }
 
 std::vector<std::string> CommitGroup::commit() {

@@ -3,10 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace karvell {
@@ -45,6 +48,7 @@ private:
     // a read straight into the caller's memory empties it.
     std::size_t end_ = 0;
     bool eof_ = false;
+    bool readHead_ = false;  // the first refill, a short one, is done
 };
 
 // Failures a test makes a writer meet where the system would not: passed to
@@ -127,15 +131,22 @@ private:
 // file. Bound a group (full()) so that temporary files stay few and progress
 // keeps moving. A member whose flush or rename fails is not renamed and its
 // temporary file goes; the others are still committed.
+//
+// A batch fills one group while another commits on a thread of its own
+// (startCommit(), finishCommit()), so the disk takes one group while the next
+// is written; waiting for the one in flight before handing over the next keeps
+// at most one group between written and in place.
 class CommitGroup {
 public:
-    // Members are closed files, so a group costs no open file and little memory.
-    static constexpr std::size_t kGroupFiles = 1024;
-    static constexpr std::uint64_t kGroupBytes = 64ull << 20;
+    // Members are closed files, so a group costs no open file and little
+    // memory. Small enough that the last group, whose flush nothing overlaps,
+    // is a short wait; large enough that a flush a group costs little.
+    static constexpr std::size_t kGroupFiles = 64;
+    static constexpr std::uint64_t kGroupBytes = 8ull << 20;
 
     CommitGroup() = default;
-    // Removes the temporary file of every member not committed and flushes
-    // the folders of the renames made.
+    // Waits for a commit in flight, removes the temporary file of every member
+    // not committed and flushes the folders of the renames made.
     ~CommitGroup();
     CommitGroup(const CommitGroup&) = delete;
     CommitGroup& operator=(const CommitGroup&) = delete;
@@ -146,6 +157,14 @@ public:
     // group is then empty. For each member in the order it joined: empty when
     // it is in place, else why it is not.
     std::vector<std::string> commit();
+    // commit() on a thread of its own: returns at once, and no member may
+    // join until finishCommit(). Where no thread can be started it commits
+    // here and now.
+    void startCommit();
+    // Waits for what startCommit() began and gives commit()'s outcomes; none
+    // when nothing was started.
+    std::vector<std::string> finishCommit();
+    bool committing() const { return thread_.joinable() || started_; }
     // Puts the renames of every commit() so far on the disk: one flush a folder.
     void flushFolders() noexcept;
     // Removes every member's temporary file; no target changes.
@@ -163,6 +182,11 @@ private:
     std::vector<Member> members_;
     std::uint64_t bytes_ = 0;
     std::vector<std::filesystem::path> unflushedFolders_;
+    // A commit in flight, and what it gave once done.
+    std::thread thread_;
+    bool started_ = false;
+    std::vector<std::string> outcomes_;
+    std::exception_ptr failure_;
 };
 
 // A fresh temporary name for a write of `finalPath`: its name, a random part, then "v2kx".

@@ -73,7 +73,9 @@ bool isDiskFile(const std::filesystem::path& path) {
 
 }  // namespace
 
-int resolveLinks(const std::filesystem::path& path, std::filesystem::path& resolved) {
+namespace {
+
+int followLinks(const std::filesystem::path& path, std::filesystem::path& resolved) {
     resolved = path;
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
@@ -98,6 +100,14 @@ int resolveLinks(const std::filesystem::path& path, std::filesystem::path& resol
     return 0;
 }
 
+}  // namespace
+
+int resolveLinks(const std::filesystem::path& path, std::filesystem::path& resolved, FileFacts& facts) {
+    facts = {};
+    if (const int error = followLinks(path, resolved); error != 0) return error;
+    return inspectFile(resolved, facts);
+}
+
 int inspectFile(const std::filesystem::path& path, FileFacts& facts) {
     facts = {};
     HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
@@ -113,15 +123,18 @@ int inspectFile(const std::filesystem::path& path, FileFacts& facts) {
     if (!ok) return error;
     facts.exists = true;
     facts.links = info.nNumberOfLinks;
-    facts.regular = !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && isDiskFile(path);
+    facts.folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    facts.regular = !facts.folder && isDiskFile(path);
     facts.volume = info.dwVolumeSerialNumber;
     facts.index = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
     return 0;
 }
 
-std::FILE* openForReading(const std::filesystem::path& path, int& error, bool& notRegular) {
+std::FILE* openForReading(const std::filesystem::path& path, int& error, bool& notRegular,
+                          std::uint64_t& size) {
     error = 0;
     notRegular = false;
+    size = 0;
     errno = 0;
     std::FILE* file = _wfopen(path.c_str(), L"rb");
     if (!file) {
@@ -134,6 +147,13 @@ std::FILE* openForReading(const std::filesystem::path& path, int& error, bool& n
         notRegular = true;
         return nullptr;
     }
+    LARGE_INTEGER bytes;
+    if (!GetFileSizeEx(handle, &bytes)) {
+        error = lastWin32Errno();
+        std::fclose(file);
+        return nullptr;
+    }
+    size = static_cast<std::uint64_t>(bytes.QuadPart);
     return file;
 }
 
@@ -180,8 +200,6 @@ int setFileSize(std::FILE* file, std::uint64_t size) {
 
 // Windows has no call that flushes a whole volume for an unprivileged process.
 int syncFileSystem(const std::filesystem::path&) { return ENOSYS; }
-
-void startWriteback(std::FILE*) {}
 
 int probeWritable(const std::filesystem::path& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -243,17 +261,34 @@ namespace {
 // Linux's own limit on links followed for one path.
 constexpr int kMaxLinkHops = 40;
 
+void factsFrom(const struct stat& st, FileFacts& facts) {
+    facts.exists = true;
+    facts.links = static_cast<std::uint64_t>(st.st_nlink);
+    facts.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
+    facts.owner = static_cast<std::int64_t>(st.st_uid);
+    facts.group = static_cast<std::int64_t>(st.st_gid);
+    facts.regular = S_ISREG(st.st_mode);
+    facts.folder = S_ISDIR(st.st_mode);
+    facts.volume = static_cast<std::uint64_t>(st.st_dev);
+    facts.index = static_cast<std::uint64_t>(st.st_ino);
+}
+
 }  // namespace
 
-int resolveLinks(const std::filesystem::path& path, std::filesystem::path& resolved) {
+int resolveLinks(const std::filesystem::path& path, std::filesystem::path& resolved, FileFacts& facts) {
     resolved = path;
+    facts = {};
     for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
         struct stat st;
         if (::lstat(resolved.c_str(), &st) != 0) {
             const int error = lastErrno();
             return error == ENOENT ? 0 : error;
         }
-        if (!S_ISLNK(st.st_mode)) return 0;
+        // The end of the chain: what lstat saw is what stat would see.
+        if (!S_ISLNK(st.st_mode)) {
+            factsFrom(st, facts);
+            return 0;
+        }
         std::error_code ec;
         const std::filesystem::path link = std::filesystem::read_symlink(resolved, ec);
         if (ec) return ec.value();
@@ -270,20 +305,15 @@ int inspectFile(const std::filesystem::path& path, FileFacts& facts) {
         const int error = lastErrno();
         return error == ENOENT ? 0 : error;
     }
-    facts.exists = true;
-    facts.links = static_cast<std::uint64_t>(st.st_nlink);
-    facts.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
-    facts.owner = static_cast<std::int64_t>(st.st_uid);
-    facts.group = static_cast<std::int64_t>(st.st_gid);
-    facts.regular = S_ISREG(st.st_mode);
-    facts.volume = static_cast<std::uint64_t>(st.st_dev);
-    facts.index = static_cast<std::uint64_t>(st.st_ino);
+    factsFrom(st, facts);
     return 0;
 }
 
-std::FILE* openForReading(const std::filesystem::path& path, int& error, bool& notRegular) {
+std::FILE* openForReading(const std::filesystem::path& path, int& error, bool& notRegular,
+                          std::uint64_t& size) {
     error = 0;
     notRegular = false;
+    size = 0;
     errno = 0;
     // O_NONBLOCK: opening a FIFO with no writer would otherwise wait forever.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -298,7 +328,9 @@ std::FILE* openForReading(const std::filesystem::path& path, int& error, bool& n
         ::close(fd);
         return nullptr;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    size = static_cast<std::uint64_t>(st.st_size);
+    // Of the flags F_SETFL changes, only O_NONBLOCK was set.
+    ::fcntl(fd, F_SETFL, 0);
     std::FILE* file = ::fdopen(fd, "rb");
     if (!file) {
         error = lastErrno();
@@ -352,14 +384,6 @@ int syncFileSystem(const std::filesystem::path& path) {
 #else
     (void)path;
     return ENOSYS;
-#endif
-}
-
-void startWriteback(std::FILE* file) {
-#ifdef __linux__
-    ::sync_file_range(::fileno(file), 0, 0, SYNC_FILE_RANGE_WRITE);
-#else
-    (void)file;
 #endif
 }
 

@@ -17,6 +17,7 @@ struct FileFacts {
     std::int64_t group = -1;
     // A plain file: no folder, device, FIFO or socket.
     bool regular = false;
+    bool folder = false;
     // Which file this is, whatever name reached it: device and inode on
     // POSIX, volume serial number and file index on Windows.
     std::uint64_t volume = 0;
@@ -25,15 +26,18 @@ struct FileFacts {
 
 // Follows a chain of symbolic links to the path the last one names, whether
 // or not that file exists; a path that is no link comes back as it is.
-int resolveLinks(const std::filesystem::path& path, std::filesystem::path& resolved);
+// `facts` are those of the file reached, as inspectFile() gives them.
+int resolveLinks(const std::filesystem::path& path, std::filesystem::path& resolved, FileFacts& facts);
 
 // The facts of the file at `path` (links followed); `exists` stays false when
 // there is none.
 int inspectFile(const std::filesystem::path& path, FileFacts& facts);
 
 // Opens an existing file for reading without waiting on a FIFO or device;
-// `notRegular` comes back true (and the file null) for anything but a plain file.
-std::FILE* openForReading(const std::filesystem::path& path, int& error, bool& notRegular);
+// `notRegular` comes back true (and the file null) for anything but a plain
+// file. `size` is the size of the file opened.
+std::FILE* openForReading(const std::filesystem::path& path, int& error, bool& notRegular,
+                          std::uint64_t& size);
 
 // Creates a file that must not exist yet, for writing: never opens an
 // existing file and never follows a link (EEXIST instead).
@@ -71,10 +75,6 @@ inline constexpr bool kFlushesFileSystems = false;
 
 // syncFile() for a closed file, by its name.
 int syncFileAt(const std::filesystem::path& path);
-
-// Starts writing the file's dirty pages to the disk without waiting, so a
-// later syncFile() finds less to do; a no-op where the system has no such call.
-void startWriteback(std::FILE* file);
 
 // Puts the names in `folder` on the disk where the system supports that; a
 // failure is not reported, as the rename it follows has already happened.

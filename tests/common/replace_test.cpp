@@ -230,10 +230,21 @@ TEST_F(Replace, ACopyOverHardLinksCutShortIsNamedBeforeTheTargetIsTouchedAgain) 
     }
 }
 
+// How a batch has its group committed: here and now, or on a thread of its
+// own while the batch goes on (whose outcomes must come back all the same).
+struct GroupCommitRow {
+    std::string name;
+    std::function<std::vector<std::string>(CommitGroup&)> commit;
+};
+
+void PrintTo(const GroupCommitRow& row, std::ostream* os) { *os << row.name; }
+
+class GroupCommit : public Replace, public testing::WithParamInterface<GroupCommitRow> {};
+
 // A batch's group: the level whose write fails never joins, the one whose
 // flush fails is named and not renamed (its old bytes stay), and the others
 // are all in place with no temporary file left.
-TEST_F(Replace, AGroupCommitsEveryLevelButTheOnesWhoseWriteOrFlushFailed) {
+TEST_P(GroupCommit, CommitsEveryLevelButTheOnesWhoseWriteOrFlushFailed) {
     const Bytes fresh = newLevel(Op::Swap);
     fs::create_directory(dir / "out");
     writeOldLevel(dir / "out" / "4.lvl");
@@ -264,7 +275,7 @@ TEST_F(Replace, AGroupCommitsEveryLevelButTheOnesWhoseWriteOrFlushFailed) {
         }
     }
     ASSERT_EQ(group.size(), platform::kFlushesFileSystems ? 5u : 4u);
-    const std::vector<std::string> outcomes = group.commit();
+    const std::vector<std::string> outcomes = GetParam().commit(group);
     group.flushFolders();
 
     ASSERT_EQ(outcomes.size(), joined.size());
@@ -278,6 +289,20 @@ TEST_F(Replace, AGroupCommitsEveryLevelButTheOnesWhoseWriteOrFlushFailed) {
     std::sort(listing.begin(), listing.end());
     EXPECT_EQ(listing, (std::vector<std::string>{"0.lvl", "1.lvl", "3.lvl", "4.lvl", "5.lvl"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, GroupCommit,
+    testing::Values(GroupCommitRow{"HereAndNow", [](CommitGroup& group) { return group.commit(); }},
+                    GroupCommitRow{"OnItsOwnThread",
+                                   [](CommitGroup& group) {
+                                       group.startCommit();
+                                       EXPECT_TRUE(group.committing());
+                                       std::vector<std::string> outcomes = group.finishCommit();
+                                       EXPECT_FALSE(group.committing());
+                                       EXPECT_EQ(group.size(), 0u);
+                                       return outcomes;
+                                   }}),
+    [](const testing::TestParamInfo<GroupCommitRow>& info) { return info.param.name; });
 
 #ifndef _WIN32
 
