@@ -32,6 +32,9 @@ void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_
 // (Windows without the privilege, Wine).
 bool createSymlink(const std::filesystem::path& target, const std::filesystem::path& link);
 
+// Makes a named pipe, or returns false on a system that has none (Windows).
+bool makeFifo(const std::filesystem::path& path);
+
 // Every complete record of a level, in file order, as its four bytes.
 std::vector<RecordBytes> readLevelRecords(const std::filesystem::path& path);
 

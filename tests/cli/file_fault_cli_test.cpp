@@ -16,8 +16,6 @@
 #include <vector>
 
 #ifndef _WIN32
-#include <sys/stat.h>
-
 #include <csignal>
 #endif
 
@@ -52,15 +50,6 @@ std::map<std::string, std::string> snapshotTree(const fs::path& root) {
 void copyLevel(const char* level, const fs::path& to) {
     fs::create_directories(to.parent_path());
     fs::copy_file(levelsDir() / level, to);
-}
-
-bool makeFifo(const fs::path& path) {
-#ifdef _WIN32
-    (void)path;
-    return false;
-#else
-    return ::mkfifo(path.c_str(), 0644) == 0;
-#endif
 }
 
 // Sets the home folder for the processes this test starts, and puts it back.

@@ -13,10 +13,6 @@
 #include <thread>
 #include <vector>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
 #include "common/error.h"
 #include "level/level_test_util.h"
 #include "level/swap.h"
@@ -30,16 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::Bytes;
 using test::readBytes;
+using test::makeFifo;
 using test::TempDir;
-
-bool makeFifo(const fs::path& path) {
-#ifdef _WIN32
-    (void)path;
-    return false;
-#else
-    return ::mkfifo(path.c_str(), 0644) == 0;
-#endif
-}
 
 enum class Op { Swap, SaveMap };
 
