@@ -264,12 +264,13 @@ int AtomicFileWriter::commitStep(CommitStep step, Run&& run) {
     return run();
 }
 
-void AtomicFileWriter::commit() {
-    if (committed_ || !file_) throw KarvellError("internal: a file was committed twice");
+// Writes out the buffer, flushes the data to the disk when asked and closes
+// the file; a failure removes the temporary file and is thrown.
+void AtomicFileWriter::closeFile(bool syncData) {
     flush();
     errno = 0;
     int error = std::fflush(file_) == 0 ? 0 : platform::lastErrno();
-    if (error == 0)
+    if (error == 0 && syncData)
         error = commitStep(CommitStep::FlushData, [this] { return platform::syncFile(file_); });
     errno = 0;
     const bool closed = std::fclose(file_) == 0;
@@ -279,12 +280,17 @@ void AtomicFileWriter::commit() {
         discard();
         throwFileError(std::string("cannot write ") + what_, finalPath_, error);
     }
+}
+
+void AtomicFileWriter::commit() {
+    if (committed_ || !file_) throw KarvellError("internal: a file was committed twice");
+    closeFile(true);
     if (inPlace_) {
         copyIntoTarget();
         return;
     }
-    error = commitStep(CommitStep::Replace,
-                       [this] { return platform::replaceFile(tempPath_, realPath_); });
+    const int error = commitStep(CommitStep::Replace,
+                                 [this] { return platform::replaceFile(tempPath_, realPath_); });
     if (error != 0) {
         discard();
         throwFileError(std::string("cannot replace ") + what_, finalPath_, error);
@@ -303,24 +309,12 @@ bool AtomicFileWriter::commitInto(CommitGroup& group) {
     }
     if (committed_ || !file_) throw KarvellError("internal: a file was committed twice");
     if (group.committing()) throw KarvellError("internal: a file joined a group being committed");
-    flush();
-    errno = 0;
-    int error = std::fflush(file_) == 0 ? 0 : platform::lastErrno();
     // Where no one call flushes many files, each is flushed while still open.
-    if (error == 0 && !platform::kFlushesFileSystems)
-        error = commitStep(CommitStep::FlushData, [this] { return platform::syncFile(file_); });
     // Else nothing is started here: the group's one flush, on a thread of its
     // own, leaves the writing out to the system's flusher threads, where
     // starting each file's writeback here cost the batch's thread a tenth of
     // its time.
-    errno = 0;
-    const bool closed = std::fclose(file_) == 0;
-    if (error == 0 && !closed) error = platform::lastErrno();
-    file_ = nullptr;
-    if (error != 0) {
-        discard();
-        throwFileError(std::string("cannot write ") + what_, finalPath_, error);
-    }
+    closeFile(!platform::kFlushesFileSystems);
     group.members_.push_back({finalPath_, realPath_, tempPath_, what_, faults_});
     group.bytes_ += written_;
     tempPath_.clear();

@@ -107,6 +107,7 @@ public:
 
 private:
     void flush();
+    void closeFile(bool syncData);
     // Runs one step of commit(), unless the faults fail it first.
     template <typename Run>
     int commitStep(CommitStep step, Run&& run);
