@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     karvell::OrientationFlags flags;
     flags.rotateRight = size % 3 == 1;
     flags.rotateLeft = size % 3 == 2;
-    flags.mirrorUpDown = size / 3 % 2 == 1;
+    flags.mirrorTopBottom = size / 3 % 2 == 1;
     flags.mirrorLeftRight = size / 6 % 2 == 1;
 
     expectOnlyKarvellErrors([&] {

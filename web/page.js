@@ -291,7 +291,7 @@ async function refreshAll() {
   $('target-name').textContent = state.hasTarget ? state.targetName : "The source level's own tileset";
   $('forget-target').disabled = !state.hasTarget;
   for (const [id, key] of [['rotate-right', 'rotateRight'], ['rotate-left', 'rotateLeft'],
-    ['mirror-up-down', 'mirrorUpDown'], ['mirror-left-right', 'mirrorLeftRight']]) $(id).checked = state[key];
+    ['mirror-top-bottom', 'mirrorTopBottom'], ['mirror-left-right', 'mirrorLeftRight']]) $(id).checked = state[key];
   $('preview-result').disabled = !state.resultPreview;
   if (!state.resultPreview) document.querySelector('input[name=preview][value=source]').checked = true;
   await refreshTilesets();
@@ -392,9 +392,9 @@ function orientationChanged(changed) {
   if (changed === 'rotate-right' && $('rotate-right').checked) $('rotate-left').checked = false;
   if (changed === 'rotate-left' && $('rotate-left').checked) $('rotate-right').checked = false;
   run(() => core('setOrientation', $('rotate-right').checked, $('rotate-left').checked,
-    $('mirror-up-down').checked, $('mirror-left-right').checked));
+    $('mirror-top-bottom').checked, $('mirror-left-right').checked));
 }
-for (const id of ['rotate-right', 'rotate-left', 'mirror-up-down', 'mirror-left-right'])
+for (const id of ['rotate-right', 'rotate-left', 'mirror-top-bottom', 'mirror-left-right'])
   $(id).addEventListener('change', () => orientationChanged(id));
 
 $('swap').addEventListener('click', () => run(async () => {

@@ -83,7 +83,7 @@ OrientationFlags orientationFrom(const std::string& rotate, const std::vector<st
     flags.rotateRight = rotate == "right";
     flags.rotateLeft = rotate == "left";
     for (const std::string& mirror : mirrors) {
-        if (mirror == "top-bottom") flags.mirrorUpDown = true;
+        if (mirror == "top-bottom") flags.mirrorTopBottom = true;
         if (mirror == "left-right") flags.mirrorLeftRight = true;
     }
     return flags;

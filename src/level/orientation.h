@@ -8,9 +8,9 @@ namespace karvell {
 struct OrientationFlags {
     bool rotateRight = false;  // MRight
     bool rotateLeft = false;   // MLeft
-    bool mirrorUpDown = false;     // MUpDown, "Horizontally"
+    bool mirrorTopBottom = false;     // MUpDown, "Horizontally"
     bool mirrorLeftRight = false;  // MLeftRight, "Vertically"
-    bool any() const { return rotateRight || rotateLeft || mirrorUpDown || mirrorLeftRight; }
+    bool any() const { return rotateRight || rotateLeft || mirrorTopBottom || mirrorLeftRight; }
     friend bool operator==(const OrientationFlags&, const OrientationFlags&) = default;
 };
 
@@ -39,7 +39,7 @@ constexpr void transformPosition(std::int32_t& x, std::int32_t& y, std::uint8_t 
         x = y;
         y = ny;
     }
-    if (flags.mirrorUpDown) y = 1023 - y - e;
+    if (flags.mirrorTopBottom) y = 1023 - y - e;
     if (flags.mirrorLeftRight) x = 1023 - x - e;
 }
 

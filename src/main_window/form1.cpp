@@ -385,7 +385,7 @@ void TForm1::flagsChanged() {
     const QIcon picture = ui_.Check1->icon();
     setToggle(ui_.MRight, flags.rotateRight, picture);
     setToggle(ui_.MLeft, flags.rotateLeft, picture);
-    setToggle(ui_.MUpDown, flags.mirrorUpDown, picture);
+    setToggle(ui_.MUpDown, flags.mirrorTopBottom, picture);
     setToggle(ui_.MLeftRight, flags.mirrorLeftRight, picture);
     if (ui_.RemapTurnedTiles1) ui_.RemapTurnedTiles1->setChecked(session_.remapTurnedTiles());
     if (ui_.Orientation1) {
@@ -473,7 +473,7 @@ void TForm1::FileOpen3Accept(const QString& path) { showReport(session_.loadSour
 
 void TForm1::FileOpen4Accept(const QString& path) { showReport(session_.loadTargetTileset(utf8(path))); }
 
-void TForm1::MUpDownClick() { session_.toggleMirrorUpDown(); }
+void TForm1::MUpDownClick() { session_.toggleMirrorTopBottom(); }
 
 void TForm1::MLeftRightClick() { session_.toggleMirrorLeftRight(); }
 
@@ -591,9 +591,9 @@ void TForm1::transformTargetTiles(karvell::TileTransform transform) {
     showReport(session_.transformTargetTiles(transform));
 }
 
-void TForm1::HorMirClick() { transformTargetTiles(karvell::TileTransform::MirrorHorizontally); }
+void TForm1::HorMirClick() { transformTargetTiles(karvell::TileTransform::MirrorTopBottom); }
 
-void TForm1::VertMirClick() { transformTargetTiles(karvell::TileTransform::MirrorVertically); }
+void TForm1::VertMirClick() { transformTargetTiles(karvell::TileTransform::MirrorLeftRight); }
 
 void TForm1::TLeftRotClick() { transformTargetTiles(karvell::TileTransform::RotateLeft); }
 

@@ -31,7 +31,7 @@ std::string joinedParts(const OrientationFlags& flags, const char* turn, const c
     };
     if (flags.rotateRight) add(std::string(turn) + " right");
     if (flags.rotateLeft) add(std::string(turn) + " left");
-    if (flags.mirrorUpDown) add(std::string(mirror) + " top to bottom");
+    if (flags.mirrorTopBottom) add(std::string(mirror) + " top to bottom");
     if (flags.mirrorLeftRight) add(std::string(mirror) + " left to right");
     return text;
 }

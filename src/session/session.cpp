@@ -48,8 +48,8 @@ std::string entryStepName(long long source, long long target) {
 
 std::string transformStepName(TileTransform transform) {
     switch (transform) {
-        case TileTransform::MirrorHorizontally: return "Mirror tiles top to bottom";
-        case TileTransform::MirrorVertically: return "Mirror tiles left to right";
+        case TileTransform::MirrorTopBottom: return "Mirror tiles top to bottom";
+        case TileTransform::MirrorLeftRight: return "Mirror tiles left to right";
         case TileTransform::RotateLeft: return "Turn tiles left";
         case TileTransform::RotateRight: break;
     }
@@ -288,9 +288,9 @@ void Session::setRemapTurnedTiles(bool on) {
     notify([](SessionObserver& o) { o.flagsChanged(); });
 }
 
-void Session::toggleMirrorUpDown() {
+void Session::toggleMirrorTopBottom() {
     OrientationFlags flags = flags_;
-    flags.mirrorUpDown = !flags.mirrorUpDown;
+    flags.mirrorTopBottom = !flags.mirrorTopBottom;
     setOrientationFlags(flags);
 }
 
@@ -437,9 +437,9 @@ Report Session::transformTargetTilesNow(TileTransform transform) {
         transformTiles(targetTileset_, transform);
         notify([](SessionObserver& o) { o.targetTilesetChanged(); });
         switch (transform) {
-            case TileTransform::MirrorHorizontally:
+            case TileTransform::MirrorTopBottom:
                 return Report{true, "Mirrored every tile of the target tileset top to bottom"};
-            case TileTransform::MirrorVertically:
+            case TileTransform::MirrorLeftRight:
                 return Report{true, "Mirrored every tile of the target tileset left to right"};
             case TileTransform::RotateLeft:
                 return Report{true, "Turned every tile of the target tileset to the left"};

@@ -138,7 +138,7 @@ public:
     void setTargetPath(const std::string& text);
 
     // The Map toggles; the two rotations exclude each other.
-    void toggleMirrorUpDown();
+    void toggleMirrorTopBottom();
     void toggleMirrorLeftRight();
     void toggleRotateRight();
     void toggleRotateLeft();

@@ -13,8 +13,8 @@ constexpr int kMax = kTileSize - 1;
 // Where pixel (x, y) of the old tile goes in the new one.
 void destination(TileTransform transform, int x, int y, int& nx, int& ny) {
     switch (transform) {
-        case TileTransform::MirrorHorizontally: nx = x; ny = kMax - y; break;
-        case TileTransform::MirrorVertically: nx = kMax - x; ny = y; break;
+        case TileTransform::MirrorTopBottom: nx = x; ny = kMax - y; break;
+        case TileTransform::MirrorLeftRight: nx = kMax - x; ny = y; break;
         case TileTransform::RotateRight: nx = kMax - y; ny = x; break;
         case TileTransform::RotateLeft: nx = y; ny = kMax - x; break;
     }

@@ -5,9 +5,9 @@
 namespace karvell {
 
 // Named as the menu names them, after the axis the picture turns about:
-// MirrorHorizontally flips each tile top to bottom (about its horizontal
-// axis), MirrorVertically left to right (about its vertical axis).
-enum class TileTransform { MirrorHorizontally, MirrorVertically, RotateRight, RotateLeft };
+// MirrorTopBottom flips each tile top to bottom (about its horizontal
+// axis), MirrorLeftRight left to right (about its vertical axis).
+enum class TileTransform { MirrorTopBottom, MirrorLeftRight, RotateRight, RotateLeft };
 
 // Transforms the picture of each of the 190 cells in place, each tile staying
 // in its own cell. Cells partly outside the image are skipped whole.

@@ -80,7 +80,7 @@ public:
         const karvell::OrientationFlags flags = s.orientationFlags();
         out.set("rotateRight", flags.rotateRight);
         out.set("rotateLeft", flags.rotateLeft);
-        out.set("mirrorUpDown", flags.mirrorUpDown);
+        out.set("mirrorTopBottom", flags.mirrorTopBottom);
         out.set("mirrorLeftRight", flags.mirrorLeftRight);
         out.set("sourcePreview", web_.hasPreview(Preview::Source));
         out.set("resultPreview", web_.hasPreview(Preview::Result));
@@ -109,11 +109,11 @@ public:
     }
     val saveTable(const std::string& name) { return fileOf(web_.saveTable(name)); }
 
-    void setOrientation(bool rotateRight, bool rotateLeft, bool mirrorUpDown, bool mirrorLeftRight) {
+    void setOrientation(bool rotateRight, bool rotateLeft, bool mirrorTopBottom, bool mirrorLeftRight) {
         karvell::OrientationFlags flags;
         flags.rotateRight = rotateRight;
         flags.rotateLeft = rotateLeft;
-        flags.mirrorUpDown = mirrorUpDown;
+        flags.mirrorTopBottom = mirrorTopBottom;
         flags.mirrorLeftRight = mirrorLeftRight;
         web_.setOrientation(flags);
     }

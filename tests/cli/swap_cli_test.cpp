@@ -78,7 +78,7 @@ OrientationFlags flagsOf(bool right, bool left, bool upDown, bool leftRight) {
     OrientationFlags flags;
     flags.rotateRight = right;
     flags.rotateLeft = left;
-    flags.mirrorUpDown = upDown;
+    flags.mirrorTopBottom = upDown;
     flags.mirrorLeftRight = leftRight;
     return flags;
 }

@@ -116,7 +116,7 @@ TEST_F(EditorTrustTest, ATableChangeRedrawsLoadedCellsAndLeavesPaintedOnes) {
 
     // A new target tileset shows at once too.
     Image flipped = session_.targetTileset();
-    transformTiles(flipped, TileTransform::MirrorVertically);
+    transformTiles(flipped, TileTransform::MirrorLeftRight);
     session_.setTargetTileset(flipped);
     EXPECT_TRUE(showsTile(loaded.x(), loaded.y(), 77));
 }

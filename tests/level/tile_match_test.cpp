@@ -365,7 +365,7 @@ TEST(TurnedTwins, EachCodeGoesToItsTurnedPictureOfTheSameKind) {
     // Wall 11 turned right is drawn only as fly-under 176: no twin of its kind.
     putTurned(tiles, 176, 11, TileTransform::RotateRight);
     // Wall 12 mirrored left to right is wall 13, nearly.
-    putTurned(tiles, 13, 12, TileTransform::MirrorVertically);
+    putTurned(tiles, 13, 12, TileTransform::MirrorLeftRight);
     shiftTile(tiles, 13, 2, 2, 2);
     // Wall 14 looks the same every way: it is its own twin.
     const Rect plain = TileRect(14);

@@ -194,7 +194,7 @@ TEST_P(ToggleTest, RotationsExcludeEachOtherMirrorsAreIndependent) {
     EXPECT_EQ(f->orientationFlags(), GetParam().flags);
     const std::map<QAction*, bool> shown = {{f->ui().MRight, GetParam().flags.rotateRight},
                                             {f->ui().MLeft, GetParam().flags.rotateLeft},
-                                            {f->ui().MUpDown, GetParam().flags.mirrorUpDown},
+                                            {f->ui().MUpDown, GetParam().flags.mirrorTopBottom},
                                             {f->ui().MLeftRight, GetParam().flags.mirrorLeftRight}};
     for (const auto& [item, checked] : shown) {
         EXPECT_EQ(TForm1::toggleChecked(item), checked) << item->objectName().toStdString();
@@ -274,7 +274,7 @@ TEST_F(AcceptTest, LevelWithTilesetLoadsIntoTheHandlersTilesets) {
     }
     // The loads leave the table and the toggles alone.
     EXPECT_EQ(session_.table(), karvell::SwapTable{});
-    EXPECT_TRUE(form_->orientationFlags().mirrorUpDown);
+    EXPECT_TRUE(form_->orientationFlags().mirrorTopBottom);
 }
 
 TEST_F(AcceptTest, BmpFileLoadsLikeALevel) {

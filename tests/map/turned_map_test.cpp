@@ -44,7 +44,7 @@ Picture turned(const Picture& picture, OrientationFlags flags) {
             // The flags' moves for a 16 x 16 square instead of the 1,024 x 1,024 map.
             if (flags.rotateRight) std::tie(x, y) = std::pair{kTileSize - 1 - y, x};
             if (flags.rotateLeft) std::tie(x, y) = std::pair{y, kTileSize - 1 - x};
-            if (flags.mirrorUpDown) y = kTileSize - 1 - y;
+            if (flags.mirrorTopBottom) y = kTileSize - 1 - y;
             if (flags.mirrorLeftRight) x = kTileSize - 1 - x;
             out[static_cast<std::size_t>(y * kTileSize + x)] = picture[static_cast<std::size_t>(py * kTileSize + px)];
         }
@@ -84,7 +84,7 @@ TEST(TurnedMap, TheResultShowsTheSourceTurnedWhereverATwinExists) {
         loadMap(source, level.string(), kNoFlags);
         for (const OrientationFlags flags : turns) {
             SCOPED_TRACE(std::to_string(flags.rotateRight) + std::to_string(flags.rotateLeft) +
-                         std::to_string(flags.mirrorUpDown) + std::to_string(flags.mirrorLeftRight));
+                         std::to_string(flags.mirrorTopBottom) + std::to_string(flags.mirrorLeftRight));
             const TurnedTwins twins = turnedTwins(tileset, flags);
             const auto out = dir / "turned.lvl";
             SwapRequest request{level.string(), out.string(), tileset, thenTurnedTwins(SwapTable{}, twins), flags};

@@ -259,7 +259,7 @@ TEST(SessionFlags, TogglesKeepTheRotationsApartAndAnnounceEachChange) {
     Recorder recorder(session);
     session.toggleRotateRight();
     session.toggleRotateLeft();
-    session.toggleMirrorUpDown();
+    session.toggleMirrorTopBottom();
     EXPECT_EQ(session.orientationFlags(), (OrientationFlags{false, true, true, false}));
     EXPECT_EQ(recorder.notices, (Notices{"flags", "flags", "flags"}));
 }

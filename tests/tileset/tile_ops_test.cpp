@@ -20,8 +20,8 @@ using T = TileTransform;
 // Where pixel (x, y) of a tile ends up.
 std::pair<int, int> moved(T t, int x, int y) {
     switch (t) {
-        case T::MirrorHorizontally: return {x, 15 - y};
-        case T::MirrorVertically: return {15 - x, y};
+        case T::MirrorTopBottom: return {x, 15 - y};
+        case T::MirrorLeftRight: return {15 - x, y};
         case T::RotateRight: return {15 - y, x};
         case T::RotateLeft: return {y, 15 - x};
     }
@@ -30,8 +30,8 @@ std::pair<int, int> moved(T t, int x, int y) {
 
 const char* nameOf(T t) {
     switch (t) {
-        case T::MirrorHorizontally: return "Horizontally";
-        case T::MirrorVertically: return "Vertically";
+        case T::MirrorTopBottom: return "Horizontally";
+        case T::MirrorLeftRight: return "Vertically";
         case T::RotateRight: return "Right";
         case T::RotateLeft: return "Left";
     }
@@ -58,7 +58,7 @@ protected:
 };
 
 TEST_P(TransformTest, EveryPixelMovesWithinItsCellAndTheRestStays) {
-    for (T t : {T::MirrorHorizontally, T::MirrorVertically, T::RotateRight, T::RotateLeft}) {
+    for (T t : {T::MirrorTopBottom, T::MirrorLeftRight, T::RotateRight, T::RotateLeft}) {
         Image image = original;
         transformTiles(image, t);
         EXPECT_EQ(image.width(), original.width());
@@ -81,8 +81,8 @@ TEST_P(TransformTest, EveryPixelMovesWithinItsCellAndTheRestStays) {
 
 TEST_P(TransformTest, InverseSequencesGiveTheImageBackByteForByte) {
     const std::vector<std::vector<T>> sequences = {
-        {T::MirrorHorizontally, T::MirrorHorizontally},
-        {T::MirrorVertically, T::MirrorVertically},
+        {T::MirrorTopBottom, T::MirrorTopBottom},
+        {T::MirrorLeftRight, T::MirrorLeftRight},
         {T::RotateRight, T::RotateRight, T::RotateRight, T::RotateRight},
         {T::RotateRight, T::RotateLeft},
         {T::RotateLeft, T::RotateLeft, T::RotateLeft, T::RotateLeft},
@@ -110,7 +110,7 @@ TEST(TransformCornerTest, TopLeftPixelOfATileLandsInTheExpectedCorner) {
         T transform;
         int x, y;
     } rows[] = {{T::RotateRight, 15, 0}, {T::RotateLeft, 0, 15},
-                {T::MirrorHorizontally, 0, 15}, {T::MirrorVertically, 15, 0}};
+                {T::MirrorTopBottom, 0, 15}, {T::MirrorLeftRight, 15, 0}};
     for (const auto& row : rows) {
         Image image(kGridWidth, kGridHeight, 24);
         const Rect cell = TileRect(38);

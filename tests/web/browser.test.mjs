@@ -67,12 +67,12 @@ test('swap with a table and each orientation: the download is karvell-cli swap\'
     { checks: [], args: [] },
     { checks: ['#rotate-right'], args: ['--rotate', 'right'] },
     { checks: ['#rotate-left'], args: ['--rotate', 'left'] },
-    { checks: ['#mirror-up-down'], args: ['--mirror', 'top-bottom'] },
+    { checks: ['#mirror-top-bottom'], args: ['--mirror', 'top-bottom'] },
     { checks: ['#mirror-left-right'], args: ['--mirror', 'left-right'] },
-    { checks: ['#rotate-left', '#mirror-up-down', '#mirror-left-right'], args: ['--rotate', 'left', '--mirror', 'top-bottom', '--mirror', 'left-right'] },
+    { checks: ['#rotate-left', '#mirror-top-bottom', '#mirror-left-right'], args: ['--rotate', 'left', '--mirror', 'top-bottom', '--mirror', 'left-right'] },
   ];
   for (const c of cases) {
-    for (const id of ['#rotate-right', '#rotate-left', '#mirror-up-down', '#mirror-left-right']) await setChecked(id, c.checks.includes(id));
+    for (const id of ['#rotate-right', '#rotate-left', '#mirror-top-bottom', '#mirror-left-right']) await setChecked(id, c.checks.includes(id));
     const said = await act(() => page.click('#swap'));
     assert.equal(said.error, false, said.text);
     assert.match(said.text, /^Swapped [\d,]+ tiles into hockey\.lvl \(/);
@@ -89,7 +89,7 @@ test('swap with a table and each orientation: the download is karvell-cli swap\'
   fs.writeFileSync(tmp.file('last.lvl'), fs.readFileSync(tmp.file('cli.lvl')));
   cli('render', tmp.file('last.lvl'), '-o', tmp.file('last.png'), '--scale', '1/8', '--area', [x, y, w, h].join(','));
   assert.equal(comparePixels(shown, decodePng(fs.readFileSync(tmp.file('last.png')))), '');
-  for (const id of ['#rotate-left', '#mirror-up-down', '#mirror-left-right']) await setChecked(id, false);
+  for (const id of ['#rotate-left', '#mirror-top-bottom', '#mirror-left-right']) await setChecked(id, false);
 });
 
 test('match two tilesets and save the table: karvell-cli match\'s file and sentence', async () => {
