@@ -24,6 +24,7 @@
 #include "main_window/user_guide.h"
 #include "tileset/tile_grid.h"
 #include "widgets/file_open_action.h"
+#include "widgets/history_actions.h"
 #include "widgets/picture_box.h"
 #include "widgets/qt_image.h"
 #include "widgets/spin_box.h"
@@ -373,6 +374,16 @@ void TForm1::sourceTilesetChanged() { refreshSourceEd(); }
 
 void TForm1::targetTilesetChanged() { refreshDestEd(); }
 
+// The target box is the editor's brush too: a Pick or a palette click shows
+// here, and stores no table entry until the box itself is committed.
+void TForm1::paintCodeChanged() {
+    const int code = session_.paintCode();
+    if (ui_.DestSpin->value() == code) return;
+    ui_.DestSpin->showValue(code);
+    refreshDestEd();
+    frameCode(ui_.DestEd, code);
+}
+
 void TForm1::pathsChanged() {
     const QString source = QString::fromStdString(session_.sourcePath());
     const QString target = QString::fromStdString(session_.targetPath());
@@ -534,10 +545,7 @@ void TForm1::Redo1Click() {
 }
 
 void TForm1::translationHistoryChanged() {
-    ui_.Undo1->setText(QString::fromStdString(session_.translationUndoCaption()));
-    ui_.Undo1->setEnabled(session_.translationHistory().canUndo());
-    ui_.Redo1->setText(QString::fromStdString(session_.translationRedoCaption()));
-    ui_.Redo1->setEnabled(session_.translationHistory().canRedo());
+    showHistory(ui_.Undo1, ui_.Redo1, session_.translation().captions());
 }
 
 void TForm1::SourceSpinChange() {

@@ -193,6 +193,7 @@ private:
     void pathsChanged() override;
     void flagsChanged() override;
     void translationHistoryChanged() override;
+    void paintCodeChanged() override;
 
     karvell::Session& session_;
     Ui ui_;

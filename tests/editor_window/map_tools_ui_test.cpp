@@ -8,8 +8,13 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <set>
+#include <utility>
+#include <vector>
+
 #include "editor_window/tile_palette.h"
 #include "map_form_fixture.h"
+#include "session/tool_controller.h"
 
 namespace karvell::test {
 namespace {
@@ -46,6 +51,8 @@ TEST_F(EditorToolsTest, ThePaletteChoosesTheBrushAndLeavesTheTableAlone) {
     EXPECT_EQ(session_.paintCode(), 170);
     EXPECT_EQ(palette->brush(), 170);
     EXPECT_EQ(session_.table(), table);
+    // The main window's target box shows the brush wherever it was set.
+    EXPECT_EQ(Form1->ui().DestSpin->value(), 170);
     click(520, 520);
     EXPECT_EQ(session_.grid().at(520, 520), 170);
     // The main window's target box still sets the brush, and the palette follows.
@@ -55,12 +62,54 @@ TEST_F(EditorToolsTest, ThePaletteChoosesTheBrushAndLeavesTheTableAlone) {
 
 TEST_F(EditorToolsTest, PickTakesTheSavedCodeUnderThePointer) {
     session_.paintCell(515, 516, 33);
+    const SwapTable table = session_.table();
     click(515, 516, Qt::AltModifier);
     EXPECT_EQ(session_.paintCode(), 33);
     EXPECT_EQ(session_.grid().countNonEmpty(), 1u);  // Alt+click paints nothing
+    EXPECT_EQ(Form1->ui().DestSpin->value(), 33);
+    EXPECT_EQ(session_.table(), table);
     MapForm->ui().PickTool1->trigger();
     click(600, 600);  // an empty cell
     EXPECT_EQ(session_.paintCode(), 0);
+}
+
+// Pointer events land far apart when the hand is fast: a stroke paints every
+// cell on the lines between them, at every scale, as one undo step.
+TEST_F(EditorToolsTest, AStrokeJoinsItsPointsAtEveryScale) {
+    struct Stroke {
+        std::vector<CellPoint> points;
+    };
+    const std::vector<Stroke> strokes = {
+        {{{515, 515}, {530, 515}}},                           // along a row
+        {{{515, 515}, {515, 527}, {527, 515}}},               // down, then back up across
+        {{{514, 516}, {531, 523}, {520, 530}, {514, 516}}},   // shallow, steep, and closed
+    };
+    for (const int cellPixels : {16, 4, 1}) {
+        for (const Stroke& stroke : strokes) {
+            session_.editMap();  // an empty map
+            MapForm->zoomTo(cellPixels, {0, 0});
+            MapForm->scrollTo(510, 510);
+            std::set<std::pair<int, int>> want;
+            for (std::size_t i = 1; i < stroke.points.size(); ++i)
+                visitLine(stroke.points[i - 1], stroke.points[i],
+                          [&](CellPoint c) { want.insert({c.x, c.y}); });
+            // Each cell is one 8-connected step from the last: no gaps.
+            QTest::mousePress(box(), Qt::LeftButton, Qt::NoModifier, at(stroke.points[0].x, stroke.points[0].y));
+            for (std::size_t i = 1; i < stroke.points.size(); ++i)
+                sendMove(box(), at(stroke.points[i].x, stroke.points[i].y), Qt::LeftButton);
+            QTest::mouseRelease(box(), Qt::LeftButton, Qt::NoModifier,
+                                at(stroke.points.back().x, stroke.points.back().y));
+            std::set<std::pair<int, int>> painted;
+            for (int x = 500; x < 540; ++x)
+                for (int y = 500; y < 540; ++y)
+                    if (session_.grid().at(x, y) != 0) painted.insert({x, y});
+            EXPECT_EQ(painted, want) << "at " << cellPixels << " pixels a cell";
+            EXPECT_EQ(MapForm->statusText().toStdString(),
+                      "Paint of " + std::to_string(want.size()) + " cells");
+            MapForm->ui().Undo1->trigger();
+            EXPECT_EQ(session_.grid().countNonEmpty(), 0u);
+        }
+    }
 }
 
 TEST_F(EditorToolsTest, FillAndRectangleAreOneStepEach) {

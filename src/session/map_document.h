@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "level/code_usage.h"
+#include "level/orientation.h"
+#include "level/swap_table.h"
+#include "map/map_grid.h"
+#include "map/map_tools.h"
+#include "session/map_steps.h"
+#include "session/report.h"
+#include "session/session_observer.h"
+#include "tileset/image.h"
+
+namespace karvell {
+
+// The editor's side of a session: the map grid with the metadata "Edit Map"
+// read with it, and the map's own undo history. It knows nothing of windows;
+// the table and the target tileset that drawing and saving go through belong
+// to the translation side and are handed in.
+class MapDocument {
+public:
+    MapDocument(const Observers& observers, MapHistory::Limits limits = {})
+        : observers_(observers), history_(limits) {}
+    MapDocument(const MapDocument&) = delete;
+    MapDocument& operator=(const MapDocument&) = delete;
+
+    const MapGrid& grid() const { return content_.grid; }
+    // The source level's metadata that "Edit Map" read with the grid, moved like it.
+    const LevelMetadata& metadata() const { return content_.metadata; }
+    const MapHistory& history() const { return history_; }
+    // The source path text of the last "Edit Map", and what it reported.
+    const std::string& sourcePath() const { return sourcePath_; }
+    const std::string& loadReport() const { return loadReport_; }
+
+    // "Edit Map": the grid from the source level moved by the flags; an empty
+    // grid when that fails. One undo step, unless the grid came out as it was.
+    Report load(const std::string& sourcePath, OrientationFlags flags);
+
+    // Paints a cell inside the map with a code saved as it is (0 empties it);
+    // true when the cell changed. Inside a stroke the change joins the
+    // stroke's step, outside it is a step of its own.
+    bool paintCell(int x, int y, std::uint8_t code);
+    // A press starts a stroke, the release of the last button ends it.
+    void beginStroke();
+    // What the stroke did ("Paint of 14 cells"); nothing when it changed no cell.
+    std::optional<std::string> endStroke();
+
+    // The tools: each edit is one undo step named after it; cells are painted
+    // with codes saved as they are, and what lies outside the map is left out.
+    // A tool that would change nothing adds no step.
+    Report fillCells(int x, int y, std::uint8_t code, const SwapTable& table);
+    Report fillRectangle(Rect cells, std::uint8_t code);
+    CellBlock copyCells(Rect cells, const SwapTable& table) const;
+    Report pasteCells(const CellBlock& block, int x, int y);
+    Report eraseCells(Rect cells, const std::string& name);
+    Report moveCells(Rect cells, int x, int y, const SwapTable& table);
+    // The code Save writes for a cell; 0 outside the map.
+    std::uint8_t savedCodeAt(int x, int y, const SwapTable& table) const;
+
+    // Undo and redo end an open stroke first.
+    Report undo();
+    Report redo();
+    HistoryCaptions captions() const { return history_.captions(); }
+
+    // "Save": the grid through the table, with the target tileset, to the
+    // target path. A save that worked makes the map unmodified.
+    WriteOutcome save(const SwapTable& table, const Image& targetTileset, const std::string& targetPath);
+    // Whether the map differs from the one "Edit Map" last loaded or "Save"
+    // last wrote; undoing or redoing back to that map makes it unmodified again.
+    bool modified() const;
+    // "Discard": the map as it stands counts as unmodified.
+    void forgetEdits();
+    // The question to ask before "Save" writes an empty map over a level
+    // that has tiles; empty when there is nothing to ask.
+    std::string emptyMapQuestion(const std::string& targetPath) const;
+
+private:
+    // Runs a tool's edit of the grid inside `bounds` as one undo step.
+    template <class Edit>
+    Report blockStep(const std::string& name, BlockStep::Counted counted, Rect bounds, Edit edit);
+    // Adds a step that is already applied, and tells the views.
+    void pushApplied(std::unique_ptr<const MapStep> step);
+    Report stepTaken(const MapStep* step, const char* done, const char* none);
+    void tellChanged(const MapChange& change) const;
+    void tellHistoryChanged() const;
+
+    const Observers& observers_;
+    MapContent content_;
+    MapHistory history_;
+    std::optional<std::vector<CellChange>> stroke_;
+    std::string sourcePath_;
+    std::string loadReport_;
+};
+
+// The records of each code among the loaded cells, which Save translates
+// through the table (painted cells are saved as they are).
+CodeCounts loadedCodes(const MapGrid& grid);
+
+}  // namespace karvell

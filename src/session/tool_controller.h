@@ -1,0 +1,126 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "map/map_tools.h"
+#include "session/report.h"
+#include "tileset/image.h"
+
+namespace karvell {
+
+class Session;
+
+// The editing tools, as Tiled users know them.
+enum class Tool { Stamp, Eraser, Fill, Rectangle, Select, Pick };
+
+enum class PointerButton { Left, Middle, Right };
+
+// The buttons held during a move.
+struct HeldButtons {
+    bool left = false, middle = false, right = false;
+    bool any() const { return left || middle || right; }
+};
+
+// What the window frames over the map (never into it), in cells; empty
+// rectangles frame nothing.
+struct ToolFrames {
+    Rect rectangle;  // a rectangle being dragged
+    Rect selection;  // the selection, where a move would put it
+    Rect paste;      // a floating copy, at the cell under its top-left corner
+};
+
+// What an event did: the sentence to show, if any.
+struct ToolOutcome {
+    std::optional<Report> report;
+};
+
+// The editor's tools over a session, with no window in sight: presses,
+// moves and releases in map cells paint, fill, frame and select through the
+// session's commands, each a named undo step. The desktop editor and the page
+// drive the same controller, so their tools behave alike.
+class ToolController {
+public:
+    explicit ToolController(Session& session) : session_(session) {}
+
+    Tool tool() const { return tool_; }
+    void setTool(Tool tool);
+
+    ToolOutcome press(PointerButton button, bool alt, CellPoint cell);
+    ToolOutcome move(HeldButtons held, CellPoint cell);
+    // A button let go; `held` is what is still held. The release of the last
+    // button ends a drag or a stroke.
+    ToolOutcome release(HeldButtons held, CellPoint cell);
+    // The window lost the pointer's events (closed, hidden): an open stroke ends.
+    void cancelDrag();
+
+    Report copy();
+    Report cut();
+    // Nothing to delete gives no report and no step.
+    std::optional<Report> deleteSelection();
+    // The copy follows the pointer from `at` until a click puts it down.
+    Report startPaste(CellPoint at);
+    void selectAll();
+    // Drops a floating copy first, then the selection.
+    void escape();
+    // "Edit Map" loaded another map: the selection goes, the copy stays.
+    void mapReloaded();
+
+    bool pasteFloating() const { return floating_; }
+    const CellBlock& clipboard() const { return clipboard_; }
+    // The selected cells; empty when none.
+    Rect selection() const { return selection_; }
+    ToolFrames frames() const;
+    // The tiles a paste or a move would put down, with the cell under their
+    // top-left corner; the window shows them over the map.
+    struct Preview {
+        const CellBlock* block = nullptr;
+        CellPoint at;
+    };
+    std::optional<Preview> preview() const;
+    // What the tool does with the pointer now, for the status line.
+    std::string hint() const;
+
+private:
+    enum class Drag { None, Stroke, Rectangle, Selecting, Moving };
+    // Paints the cells of the line from the last stroke cell to `cell`.
+    void strokeTo(CellPoint cell, std::uint8_t code);
+    void pick(CellPoint cell, ToolOutcome& outcome);
+
+    Session& session_;
+    Tool tool_ = Tool::Stamp;
+    Drag drag_ = Drag::None;
+    CellPoint dragFrom_, dragTo_;
+    std::uint8_t dragCode_ = 0;
+    Rect selection_;
+    CellBlock clipboard_;
+    CellBlock moving_;  // the selection's tiles while a move is dragged
+    bool floating_ = false;
+    CellPoint floatingAt_;
+};
+
+// The cells of the line from a to b, both ends included, each one a side or
+// corner step from the last (Bresenham's): a stroke's pointer positions
+// joined, so that a fast hand leaves no gaps.
+template <class Visit>
+void visitLine(CellPoint a, CellPoint b, Visit visit) {
+    const int dx = b.x > a.x ? b.x - a.x : a.x - b.x, sx = a.x < b.x ? 1 : -1;
+    const int dy = b.y > a.y ? a.y - b.y : b.y - a.y, sy = a.y < b.y ? 1 : -1;
+    int error = dx + dy;
+    for (CellPoint at = a;;) {
+        visit(at);
+        if (at == b) return;
+        const int twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            at.x += sx;
+        }
+        if (twice <= dx) {
+            error += dx;
+            at.y += sy;
+        }
+    }
+}
+
+}  // namespace karvell
