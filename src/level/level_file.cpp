@@ -76,22 +76,18 @@ Warnings recordWarnings(std::uint64_t records, std::uint64_t outside, bool hadTi
     return {{WarningKind::RecordsOutsideMap, text}};
 }
 
-LevelHead readLevelHead(const std::filesystem::path& path) {
+LevelHead readLevelHead(const std::filesystem::path& path, const char* what) {
     LevelHead head;
+    // A missing file or a folder is named as the level it was meant to be, not as a tileset.
+    BufferedReader probe(path, what);
     try {
         BmpRead read = readBmp(path);
         head.warnings = read.warnings();
         head.tileset = std::move(read.image);
     } catch (const KarvellError&) {
         // Only a file that does not start "BM" has no tileset; the rest keep the reader's reason.
-        bool noTileset = false;
-        try {
-            BufferedReader probe(path, kSourceWhat);
-            std::uint8_t bytes[2] = {0, 0};
-            noTileset = probe.read(bytes, 2) == 2 && !(bytes[0] == 'B' && bytes[1] == 'M');
-        } catch (const KarvellError&) {
-            // A file that cannot be opened: the tileset reader's message says so.
-        }
+        std::uint8_t bytes[2] = {0, 0};
+        const bool noTileset = probe.read(bytes, 2) == 2 && !(bytes[0] == 'B' && bytes[1] == 'M');
         if (!noTileset) throw;
     }
     try {

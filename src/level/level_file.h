@@ -74,10 +74,10 @@ struct LevelHead {
     std::optional<Image> tileset;
     Warnings warnings;
 };
-// Throws KarvellError as loadBmp does for a file it cannot open or a
-// tileset it cannot read; a file starting "BM" is read as a tileset even when
-// it is too short to be a level.
-LevelHead readLevelHead(const std::filesystem::path& path);
+// Throws KarvellError naming the file as `what` ("source level") when it
+// cannot be opened, and as loadBmp does for a tileset it cannot read; a file
+// starting "BM" is read as a tileset even when it is too short to be a level.
+LevelHead readLevelHead(const std::filesystem::path& path, const char* what = "source level");
 
 // Writes a level: the tileset image as a BMP file, then records. Everything
 // goes to the temporary file; commit() renames it over the target.

@@ -64,9 +64,12 @@ MapSaveResult saveMap(const MapGrid& grid, const SwapTable& table, const Image& 
     for (int x = 0; x < MapGrid::kMapSize; ++x) {
         for (int y = 0; y < MapGrid::kMapSize; ++y) {
             if (grid.at(x, y) == 0) continue;
-            // A code translated to 0 is still written: readers take it as an empty cell.
+            // A loaded code the table sends to 0 is dropped, as the swap drops it.
             const std::uint8_t code = grid.savedCode(x, y, table);
-            if (code == 0) ++result.empty;
+            if (code == 0) {
+                ++result.dropped;
+                continue;
+            }
             block.push_back(encodeRecord(x, y, code));
             if (block.size() == kRecordBlock) {
                 writer.appendBlock(block.data(), block.size());

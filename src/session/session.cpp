@@ -5,18 +5,52 @@
 #include <utility>
 
 #include "common/error.h"
+#include "common/text.h"
 #include "level/level_file.h"
 
 namespace karvell {
 
-Report Session::acceptSourceLevel(const std::string& path) {
+namespace {
+
+// "The table keeps 12 changed entries; on duelpub.lvl 676 safe-zone tiles
+// become wall tiles": said when a new source level meets a changed table.
+std::string keptTableSentence(const SwapTable& table, const std::optional<CodeCounts>& usage,
+                              const std::vector<KindChange>& changes, const std::string& path) {
+    std::uint64_t entries = 0, tiles = 0;
+    for (int code = 0; code < 256; ++code) {
+        const auto c = static_cast<std::uint8_t>(code);
+        if (table[c] == c) continue;
+        ++entries;
+        if (usage && code != 0) tiles += (*usage)[c];
+    }
+    if (entries == 0) return {};
+    std::string text = "The table keeps " + countOf(entries, "changed entry", "changed entries");
+    const std::string name = pathToUtf8(levelPathFromText(path).filename());
+    if (!changes.empty())
+        text += "; on " + name + " " + kindChangeSentence(changes);
+    else if (usage)
+        text += "; they change " + countOf(tiles, "tile", "tiles") + " of " + name;
+    return text;
+}
+
+}  // namespace
+
+Report Session::acceptSourceLevel(const std::string& path, TilesetChoice choice) {
     setSourcePath(path);
-    return translation_.loadSourceLevelTilesets(path);
+    Report report = translation_.loadSourceLevelTilesets(path, choice == TilesetChoice::KeepCurrent);
+    if (!report.ok) {
+        setSourcePath(sourceLoaded_);
+        return report;
+    }
+    sourceLoaded_ = path;
+    const std::string kept = keptTableSentence(table(), sourceUsage(), tableKindChanges(), path);
+    if (!kept.empty()) report.text += ". " + kept;
+    return report;
 }
 
 Report Session::acceptTargetLevel(const std::string& path, TilesetChoice choice) {
     setTargetPath(path);
-    return guarded([&] {
+    Report report = guarded([&] {
         std::error_code ec;
         if (!std::filesystem::exists(levelPathFromText(path), ec))
             return Report{true, "New target level " + path + ": Swap tiles! will create it"};
@@ -24,6 +58,11 @@ Report Session::acceptTargetLevel(const std::string& path, TilesetChoice choice)
             return Report{true, "Target level " + path + "; the current target tileset is kept"};
         return translation_.loadTargetLevelTileset(path);
     });
+    if (report.ok)
+        targetLoaded_ = path;
+    else
+        setTargetPath(targetLoaded_);
+    return report;
 }
 
 void Session::setSourcePath(const std::string& text) {
@@ -79,6 +118,12 @@ Report Session::swap() {
     return std::move(outcome.report);
 }
 
+void Session::logMessage(const std::string& where, const Report& report) {
+    if (report.text.empty()) return;
+    messages_.add({std::chrono::system_clock::now(), where, report.text, report.details, !report.ok});
+    observers_.notify([](SessionObserver& o) { o.messageLogged(); });
+}
+
 void Session::setPaintCode(long long code) {
     const auto low = static_cast<std::uint8_t>(static_cast<unsigned long long>(code) & 0xFF);
     if (low == paintCode_) return;
@@ -86,10 +131,18 @@ void Session::setPaintCode(long long code) {
     observers_.notify([](SessionObserver& o) { o.paintCodeChanged(); });
 }
 
-Report Session::saveMap() {
-    WriteOutcome outcome = map_.save(table(), targetTileset(), targetPath_);
+Report Session::afterSave(WriteOutcome outcome) {
     refreshUsageIfWritten(outcome.writtenPath);
     return std::move(outcome.report);
+}
+
+Report Session::saveMap() { return afterSave(map_.save(table(), targetTileset(), targetPath_)); }
+
+Report Session::saveMapAs(const std::string& path) {
+    Report report = afterSave(map_.saveAs(path, table(), targetTileset()));
+    // The title names the level Save now writes.
+    if (report.ok) observers_.notify([](SessionObserver& o) { o.pathsChanged(); });
+    return report;
 }
 
 }  // namespace karvell

@@ -37,6 +37,8 @@ public:
     virtual void paintCodeChanged() {}
     // The main window's undo and redo steps changed.
     virtual void translationHistoryChanged() {}
+    // A window said something: the message log has a new entry.
+    virtual void messageLogged() {}
 
 protected:
     ~SessionObserver() = default;

@@ -155,14 +155,21 @@ Report TranslationDocument::start(const std::filesystem::path& tiles) {
     });
 }
 
-Report TranslationDocument::loadSourceLevelTilesets(const std::string& path) {
-    return asStep("Load both tilesets", kSourcePart | kTargetPart, [&] {
+Report TranslationDocument::loadSourceLevelTilesets(const std::string& path, bool keepTarget) {
+    const unsigned parts = keepTarget ? kSourcePart : kSourcePart | kTargetPart;
+    return asStep(keepTarget ? "Load source tileset" : "Load both tilesets", parts, [&] {
         return guarded([&] {
-            LevelHead head = readLevelHead(levelPathFromText(path));
+            LevelHead head = readLevelHead(levelPathFromText(path), "source level");
             // A level without a tileset is a level all the same: its records start at the first byte.
             if (!head.tileset)
                 return withWarnings({true, path + " has no tileset: the tilesets stay as they were"},
                                     std::move(head.warnings));
+            if (keepTarget) {
+                setSourceTileset(std::move(*head.tileset));
+                return withWarnings(
+                    {true, "Loaded the tileset of " + path + " into the source tileset; the target tileset is kept"},
+                    std::move(head.warnings));
+            }
             setSourceTileset(*head.tileset);
             setTargetTileset(std::move(*head.tileset));
             targetFromLevel_ = targetTileset_;
@@ -186,7 +193,7 @@ bool TranslationDocument::targetLevelWouldReplaceChosenTileset(const std::string
 Report TranslationDocument::loadTargetLevelTileset(const std::string& path) {
     return asStep("Load target tileset", kTargetPart, [&] {
         return guarded([&] {
-            LevelHead head = readLevelHead(levelPathFromText(path));
+            LevelHead head = readLevelHead(levelPathFromText(path), "target level");
             if (!head.tileset)
                 return withWarnings({true, path + " has no tileset: the target tileset stays as it was"},
                                     std::move(head.warnings));
