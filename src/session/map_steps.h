@@ -45,13 +45,6 @@ public:
 
 using MapHistory = History<MapStep>;
 
-// One cell a stroke changed.
-struct CellChange {
-    std::uint16_t x = 0, y = 0;
-    MapGrid::Cell before, after;
-    friend bool operator==(const CellChange&, const CellChange&) = default;
-};
-
 // A stroke of the brush or the eraser, press to release.
 class StrokeStep final : public MapStep {
 public:
