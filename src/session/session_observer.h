@@ -37,6 +37,8 @@ public:
     virtual void paintCodeChanged() {}
     // The main window's undo and redo steps changed.
     virtual void translationHistoryChanged() {}
+    // The map's wall-tile sets changed (an edit, its undo, "Edit Map").
+    virtual void wallSetsChanged() {}
 
 protected:
     ~SessionObserver() = default;
