@@ -9,7 +9,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
 #include <QToolTip>
@@ -44,9 +43,10 @@ WallSetsPanel::WallSetsPanel(karvell::Session& session, karvell::ToolController&
         choose->setAutoRaise(true);
         choose->setToolTip(QString("Draw with set %1 (W)").arg(set + 1));
         group->addButton(choose, set);
-        auto* clear = new QPushButton(QStringLiteral("Clear"));
+        auto* clear = new QToolButton;
+        clear->setText(QStringLiteral("Clear"));
         clear->setToolTip(QString("Empty set %1").arg(set + 1));
-        connect(clear, &QPushButton::clicked, this, [this, set] {
+        connect(clear, &QToolButton::clicked, this, [this, set] {
             emit reported(QString::fromStdString(session_.map().clearWallSet(set).text));
         });
         connect(choose, &QToolButton::clicked, this, [this, set] {

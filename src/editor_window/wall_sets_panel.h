@@ -11,7 +11,6 @@
 #include "session/session_observer.h"
 #include "session/tool_controller.h"
 
-class QPushButton;
 class QRadioButton;
 class QToolButton;
 class WallSetView;
@@ -30,7 +29,7 @@ public:
 
     WallSetView* setView(int set) const { return views_[static_cast<std::size_t>(set)]; }
     QToolButton* chooseButton(int set) const { return choose_[static_cast<std::size_t>(set)]; }
-    QPushButton* clearButton(int set) const { return clear_[static_cast<std::size_t>(set)]; }
+    QToolButton* clearButton(int set) const { return clear_[static_cast<std::size_t>(set)]; }
     QRadioButton* freehandButton() const { return freehand_; }
     QRadioButton* boxButton() const { return box_; }
 
@@ -65,7 +64,7 @@ private:
     QImage tileset_;
     std::array<WallSetView*, karvell::kWallSetCount> views_{};
     std::array<QToolButton*, karvell::kWallSetCount> choose_{};
-    std::array<QPushButton*, karvell::kWallSetCount> clear_{};
+    std::array<QToolButton*, karvell::kWallSetCount> clear_{};
     QRadioButton* freehand_ = nullptr;
     QRadioButton* box_ = nullptr;
 };

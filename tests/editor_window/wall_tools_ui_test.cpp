@@ -6,7 +6,6 @@
 #include <QDockWidget>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
