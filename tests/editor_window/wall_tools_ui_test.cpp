@@ -11,6 +11,8 @@
 #include <QToolButton>
 
 #include <memory>
+#include <set>
+#include <utility>
 
 #include "editor_window/tile_palette.h"
 #include "editor_window/wall_sets_panel.h"
@@ -21,6 +23,28 @@
 
 namespace karvell::test {
 namespace {
+
+// The palette lays the tiles out as the tileset draws them, so that a block
+// chosen there is a block of the tileset; 0 and the codes without a picture follow.
+TEST(TilePaletteLayout, EveryCodeHasOnePlaceAndTheTilesetsBlocksStayBlocks) {
+    std::set<std::pair<int, int>> places;
+    for (int code = 0; code < 256; ++code) {
+        const QPoint place = TilePalette::placeOf(code);
+        EXPECT_EQ(TilePalette::codeAtPlace(place.x(), place.y()), code);
+        EXPECT_EQ(TilePalette::codeAt(TilePalette::cellOrigin(code) + QPoint(9, 9)), code);
+        places.insert({place.x(), place.y()});
+    }
+    EXPECT_EQ(places.size(), 256u);
+    for (int code = 1; code <= karvell::kTileCount; ++code) {
+        const karvell::Rect tile = karvell::TileRect(code);
+        EXPECT_EQ(TilePalette::placeOf(code), QPoint(tile.left / 16, tile.top / 16)) << code;
+    }
+    EXPECT_EQ(TilePalette::placeOf(0), QPoint(0, 10));
+    EXPECT_EQ(TilePalette::placeOf(191), QPoint(1, 10));
+    EXPECT_EQ(TilePalette::codeAtPlace(8, 13), 255);
+    EXPECT_EQ(TilePalette::codeAtPlace(9, 13), -1);
+    EXPECT_EQ(TilePalette::codeAtPlace(19, 0), -1);
+}
 
 class WallToolsTest : public MapEditorTest {
 protected:
