@@ -29,6 +29,7 @@
 #include "editor_window/map_pane.h"
 #include "editor_window/overview_panel.h"
 #include "editor_window/tile_palette.h"
+#include "editor_window/wall_sets_panel.h"
 #include "level/level_file.h"
 #include "level/tile_kind.h"
 #include "widgets/elided_label.h"
@@ -116,6 +117,7 @@ TMapForm::TMapForm(karvell::Session& session, QWidget* parent)
 
     buildTools();
     buildDocks();
+    buildWallTools();
 
     session_.addObserver(this);
     historyChanged();
@@ -166,6 +168,7 @@ void TMapForm::buildTools() {
     ui_.RectangleTool1 = tool("RectangleTool1", "&Rectangle", Qt::Key_P, Tool::Rectangle);
     ui_.SelectTool1 = tool("SelectTool1", "Rectangular se&lect", Qt::Key_R, Tool::Select);
     ui_.PickTool1 = tool("PickTool1", "&Pick", Qt::Key_I, Tool::Pick);
+    ui_.WallTool1 = tool("WallTool1", "&Wall brush", Qt::Key_W, Tool::Wall);
     ui_.StampTool1->setChecked(true);
     ui_.ToolBar1 = addToolBar(QStringLiteral("Tools"));
     ui_.ToolBar1->setObjectName("ToolBar1");
@@ -583,8 +586,13 @@ void TMapForm::growBy(QSize room) {
 void TMapForm::setTool(Tool tool) {
     tools_.setTool(tool);
     QAction* actions[] = {ui_.StampTool1, ui_.EraserTool1, ui_.FillTool1,
-                          ui_.RectangleTool1, ui_.SelectTool1, ui_.PickTool1};
+                          ui_.RectangleTool1, ui_.SelectTool1, ui_.PickTool1, ui_.WallTool1};
     actions[static_cast<int>(tool)]->setChecked(true);
+    // The wall brush draws with the sets: they come into view with it.
+    if (tool == Tool::Wall && ui_.WallSetsDock->isHidden()) {
+        ui_.WallSetsDock->show();
+        growBy({ui_.WallSetsDock->sizeHint().width(), 0});
+    }
     showReport({true, tools_.hint()});
     ui_.MapImg->update();
 }

@@ -23,6 +23,7 @@ class ElidedLabel;
 class MapPane;
 class OverviewPanel;
 class PictureBox;
+class WallSetsPanel;
 
 // The map editor window: its menus, tool bar and docks, its questions, and
 // the wiring of its pieces to the session: the map view (MapPane) draws the
@@ -67,11 +68,18 @@ public:
         QAction* RectangleTool1 = nullptr;
         QAction* SelectTool1 = nullptr;
         QAction* PickTool1 = nullptr;
+        QAction* WallTool1 = nullptr;
         QDockWidget* PaletteDock = nullptr;
         TilePalette* Palette = nullptr;
         QDockWidget* OverviewDock = nullptr;
         PictureBox* Overview = nullptr;
         QScrollArea* OverviewScroller = nullptr;
+        QDockWidget* WallSetsDock = nullptr;
+        WallSetsPanel* WallSets = nullptr;
+        QMenu* MapMenu = nullptr;
+        QAction* WallsAllTiles1 = nullptr;
+        QAction* WallsAnySet1 = nullptr;
+        QAction* WallsChosenSet1 = nullptr;
     };
     using Tool = karvell::Tool;
     Tool tool() const { return tools_.tool(); }
@@ -172,6 +180,8 @@ private:
     void buildMenus();
     void buildTools();
     void buildDocks();
+    // The wall brush's panel, its View item and Map > "Walls of the selection".
+    void buildWallTools();
     void showReport(const karvell::Report& report);
     void showOutcome(const karvell::ToolOutcome& outcome);
     // "Save", asking first when an empty map would replace a level with tiles;

@@ -52,9 +52,16 @@ MapLoadResult loadMap(MapGrid& grid, const std::string& sourcePath, OrientationF
 MapSaveResult saveMap(const MapGrid& grid, const SwapTable& table, const Image& targetTileset,
                       const std::string& targetPath,
                       const LevelMetadata& metadata, const FileFaults* faults) {
-    const std::filesystem::path target = targetLevelPath(targetPath);
     // Moved at load time like the cells; only the codes are left to translate.
-    LevelWriter writer(target, targetTileset, transformMetadata(metadata, {}, table), faults);
+    return saveMapWithSavedMetadata(grid, table, targetTileset, targetPath, transformMetadata(metadata, {}, table),
+                                    faults);
+}
+
+MapSaveResult saveMapWithSavedMetadata(const MapGrid& grid, const SwapTable& table, const Image& targetTileset,
+                                       const std::string& targetPath, LevelMetadata savedMetadata,
+                                       const FileFaults* faults) {
+    const std::filesystem::path target = targetLevelPath(targetPath);
+    LevelWriter writer(target, targetTileset, std::move(savedMetadata), faults);
 
     MapSaveResult result;
     std::vector<RecordBytes> block;

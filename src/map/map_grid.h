@@ -99,5 +99,11 @@ struct MapSaveResult {
 MapSaveResult saveMap(const MapGrid& grid, const SwapTable& table, const Image& targetTileset,
                       const std::string& targetPath,
                       const LevelMetadata& metadata = {}, const FileFaults* faults = nullptr);
+// The same with metadata whose codes are those to write already: the map
+// document translates its metadata itself, as it holds parts of it (edited
+// wall-tile sets) in saved codes.
+MapSaveResult saveMapWithSavedMetadata(const MapGrid& grid, const SwapTable& table, const Image& targetTileset,
+                                       const std::string& targetPath, LevelMetadata savedMetadata,
+                                       const FileFaults* faults = nullptr);
 
 }  // namespace karvell

@@ -46,8 +46,9 @@ void MapDocument::tellHistoryChanged() const {
 void MapDocument::tellChanged(const MapChange& change) const {
     if (change.wholeGrid)
         observers_.notify([](SessionObserver& o) { o.gridReplaced(); });
-    else
+    else if (change.cells.width() > 0)
         observers_.notify([&change](SessionObserver& o) { o.cellsChanged(change.cells); });
+    if (change.wallSets) observers_.notify([](SessionObserver& o) { o.wallSetsChanged(); });
 }
 
 Report MapDocument::load(const std::string& sourcePath, OrientationFlags flags, const std::string& savePath,
@@ -56,26 +57,33 @@ Report MapDocument::load(const std::string& sourcePath, OrientationFlags flags, 
     const bool wasModified = modified(table, targetTileset);
     PackedGrid before = PackedGrid::pack(content_.grid);
     LevelMetadata metadataBefore = std::exchange(content_.metadata, {});
+    const WallSets wallsBefore = content_.walls;
     // loadMap leaves the grid empty on a failure: the editor opens on an empty map.
     Report report = guarded([&] {
         MapLoadResult result = loadMap(content_.grid, sourcePath, flags);
         content_.metadata = std::move(result.metadata);
+        content_.walls = readWallSets(content_.metadata);
         return withWarnings({true, "Loaded " + withThousands(result.stored) + " tiles of " + sourcePath +
                                        " into the editor"},
                             recordWarnings(result.read, result.read - result.stored, false, true));
     });
-    if (!report.ok) report.text += "; the editor shows an empty map";
+    if (!report.ok) {
+        report.text += "; the editor shows an empty map";
+        content_.walls = {};
+    }
     // Reloading never loses edits: the grid it replaced is one undo away.
     PackedGrid after = PackedGrid::pack(content_.grid);
-    const bool changed = !(after == before) || !(content_.metadata == metadataBefore);
+    const bool changed =
+        !(after == before) || !(content_.metadata == metadataBefore) || !(content_.walls == wallsBefore);
     if (changed)
-        history_.push(std::make_unique<ReloadStep>(std::move(before), std::move(after),
-                                                   std::move(metadataBefore), content_.metadata));
+        history_.push(std::make_unique<ReloadStep>(std::move(before), std::move(after), std::move(metadataBefore),
+                                                   content_.metadata, wallsBefore, content_.walls));
     markClean(table, targetTileset);
     sourcePath_ = sourcePath;
     savePath_ = savePath;
     loadReport_ = report.text;
     observers_.notify([](SessionObserver& o) { o.gridReloaded(); });
+    observers_.notify([](SessionObserver& o) { o.wallSetsChanged(); });
     if (changed || wasModified) tellHistoryChanged();
     return report;
 }
@@ -102,7 +110,7 @@ void MapDocument::beginStroke() {
 
 std::optional<std::string> MapDocument::endStroke() {
     if (!stroke_) return std::nullopt;
-    std::unique_ptr<StrokeStep> step = StrokeStep::of(std::move(*stroke_));
+    std::unique_ptr<MapStep> step = wallBrush_ ? endWallBrush() : StrokeStep::of(std::move(*stroke_));
     stroke_.reset();
     if (!step) return std::nullopt;
     std::string summary = step->summary();
@@ -216,7 +224,8 @@ WriteOutcome MapDocument::save(const SwapTable& table, const Image& targetTilese
     const std::string path = savePath_.empty() ? targetPath : savePath_;
     WriteOutcome outcome;
     outcome.report = guarded([&] {
-        const MapSaveResult result = saveMap(content_.grid, table, targetTileset, path, content_.metadata);
+        const MapSaveResult result = saveMapWithSavedMetadata(content_.grid, table, targetTileset, path,
+                                                              savedMetadata(content_.metadata, content_.walls, table));
         outcome.writtenPath = result.writtenPath;
         return Report{true, "Saved " + countOf(result.written, "tile", "tiles") + " to " +
                                 result.writtenPath + " (" + withThousands(result.dropped) + " dropped" +
@@ -250,6 +259,10 @@ bool MapDocument::modified(const SwapTable& table, const Image& targetTileset) c
         any |= changed[c];
     }
     if (!any) return false;
+    // Loaded slots of the wall sets go through the table as loaded cells do.
+    for (const WallSet& set : content_.walls)
+        for (const MapGrid::Cell& slot : set.entries)
+            if (!slot.painted && slot.code != 0 && changed[slot.code]) return true;
     const std::uint8_t* codes = content_.grid.data();
     const std::uint8_t* painted = content_.grid.paintedData();
     for (int x = 0; x < MapGrid::kMapSize; ++x) {

@@ -10,6 +10,7 @@
 #include "level/swap_table.h"
 #include "map/map_grid.h"
 #include "map/map_tools.h"
+#include "map/wall_brush.h"
 #include "session/map_steps.h"
 #include "session/report.h"
 #include "session/session_observer.h"
@@ -98,7 +99,30 @@ public:
     // ("Replace duel-kb.lvl (8,876 tiles) with this map?"); empty for a new one.
     std::string replaceQuestion(const std::string& path) const;
 
+    // The wall-tile sets "Edit Map" read from the level (DCWT) and Save
+    // writes back (map_document_walls.cpp). Sets are numbered 0-7 here and
+    // from 1 for the user; each change is one undo step, none when nothing
+    // changes.
+    const WallSets& wallSets() const { return content_.walls; }
+    // Slots of one set (slot, code) set to codes Save writes as they are; 0 empties a slot.
+    Report setWallSlots(int set, const std::vector<std::pair<int, std::uint8_t>>& codes, const SwapTable& table);
+    Report clearWallSet(int set);
+    // A wall stroke with one set, its cells joined as they come; endStroke
+    // or endWallStroke ends it as one undo step.
+    void beginWallStroke(int set, const SwapTable& table);
+    bool paintWall(int x, int y);
+    bool eraseWall(int x, int y);
+    // What the stroke did, and the slots it lacked; nothing when neither.
+    std::optional<Report> endWallStroke();
+    // A joined box outline; every cell emptied with the set's tiles around
+    // joined again; Map > "Walls of the selection".
+    Report wallOutline(Rect cells, int set, const SwapTable& table);
+    Report eraseWalls(Rect cells, int set, const SwapTable& table);
+    Report convertToWalls(Rect cells, int set, WallConvert which, const SwapTable& table);
+
 private:
+    // The wall stroke's step, from the stroke's changes (map_document_walls.cpp).
+    std::unique_ptr<MapStep> endWallBrush();
     // Runs a tool's edit of the grid inside `bounds` as one undo step.
     template <class Edit>
     Report blockStep(const std::string& name, BlockStep::Counted counted, Rect bounds, Edit edit);
@@ -113,6 +137,10 @@ private:
     MapContent content_;
     MapHistory history_;
     std::optional<std::vector<CellChange>> stroke_;
+    // While a wall stroke is open: its brush, set, and whether it painted.
+    std::optional<WallBrush> wallBrush_;
+    int wallSet_ = 0;
+    bool wallPainted_ = false;
     std::string sourcePath_;
     std::string loadReport_;
     std::string savePath_;

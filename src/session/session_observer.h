@@ -39,6 +39,8 @@ public:
     virtual void translationHistoryChanged() {}
     // A window said something: the message log has a new entry.
     virtual void messageLogged() {}
+    // The map's wall-tile sets changed (an edit, its undo, "Edit Map").
+    virtual void wallSetsChanged() {}
 
 protected:
     ~SessionObserver() = default;
