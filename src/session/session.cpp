@@ -21,7 +21,9 @@ namespace karvell {
 namespace {
 
 // What became of the metadata, after `separator`; nothing for a level without any.
-std::string withMetadata(const char* separator, const MetadataOutcome& outcome) {
+// Metadata lost for want of a tileset is a warning of its own (noTilesetWarnings).
+std::string withMetadata(const char* separator, MetadataOutcome outcome) {
+    outcome.noTargetTileset = false;
     const std::string fragment = describeMetadata(outcome);
     return fragment.empty() ? fragment : separator + fragment;
 }
@@ -175,7 +177,7 @@ bool Session::targetLevelWouldReplaceChosenTileset(const std::string& path) cons
     if (targetTileset_ == targetFromLevel_) return false;
     // Only a level with a readable tileset would replace anything.
     try {
-        loadBmp(levelPathFromText(path));
+        readTargetTileset(levelPathFromText(path));
         return true;
     } catch (const std::exception&) {
         return false;
@@ -216,7 +218,7 @@ Report Session::loadSourceTileset(const std::string& path) {
 Report Session::loadTargetTileset(const std::string& path) {
     return asStep("Load target tileset", kTargetPart, [&] {
         return guarded([&] {
-            BmpRead read = readBmp(levelPathFromText(path));
+            BmpRead read = readTargetTileset(levelPathFromText(path));
             setTargetTileset(std::move(read.image));
             return withWarnings({true, "Loaded the target tileset from " + path}, read.warnings());
         });
@@ -528,6 +530,7 @@ Report Session::swap() {
         for (const Warning& warning : result.warnings)
             if (warning.kind != WarningKind::Metadata && warning.kind != WarningKind::KindChange)
                 warnings.push_back(warning);
+        for (Warning& warning : noTilesetWarnings(result.metadata)) warnings.push_back(std::move(warning));
         Report done = withWarnings({true, "Swapped " + withThousands(result.written) + " tiles into " +
                                               result.writtenPath + " (" + (turned.empty() ? "" : turned + "; ") +
                                               withThousands(result.dropped) + " dropped" +
@@ -738,9 +741,10 @@ Report Session::saveMap() {
         written = result.writtenPath;
         // Loaded cells the table sends to 0 are written with code 0, which
         // every reader takes as an empty cell: for the user they are dropped.
-        return Report{true, "Saved " + countOf(result.written - result.empty, "tile", "tiles") +
-                                " to " + result.writtenPath + " (" + withThousands(result.empty) +
-                                " dropped" + withMetadata("; ", result.metadata) + ")"};
+        return withWarnings({true, "Saved " + countOf(result.written - result.empty, "tile", "tiles") +
+                                       " to " + result.writtenPath + " (" + withThousands(result.empty) +
+                                       " dropped" + withMetadata("; ", result.metadata) + ")"},
+                            noTilesetWarnings(result.metadata));
     });
     if (report.ok && changesKinds(table_)) tellKindChanges(report, kindChanges(loadedCodes(grid_), table_));
     if (report.ok) {
