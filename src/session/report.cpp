@@ -42,6 +42,11 @@ std::string orientationLabel(const OrientationFlags& flags) {
     return flags.any() ? joinedParts(flags, "Turn", "Mirror", " \u00B7 ") : "No turn or mirror";
 }
 
+std::string orientationLabel(const OrientationFlags& flags, bool remapTurnedTiles) {
+    // Without a turn or a mirror nothing is remapped.
+    return orientationLabel(flags) + (remapTurnedTiles && flags.any() ? " \u00B7 Remap turned tiles" : "");
+}
+
 std::string orientationDone(const OrientationFlags& flags) {
     return joinedParts(flags, "turned", "mirrored", ", ");
 }

@@ -49,6 +49,9 @@ std::string cellUnderPointer(int x, int y, const MapGrid& grid, const SwapTable&
 // What a swap will do to the map's orientation, for the main window: "Turn
 // right · Mirror top to bottom", or "No turn or mirror".
 std::string orientationLabel(const OrientationFlags& flags);
+// The same with Map > "Remap turned tiles" where it applies: "Turn right ·
+// Remap turned tiles".
+std::string orientationLabel(const OrientationFlags& flags, bool remapTurnedTiles);
 // The same for a done swap's sentence: "turned right, mirrored top to
 // bottom"; empty without a turn or mirror.
 std::string orientationDone(const OrientationFlags& flags);
