@@ -366,6 +366,11 @@ function revealRow(code) {
 }
 
 function selectRow(code, focus, reveal = focus) {
+  // A row asked for by its code is shown, though the source level does not use it.
+  if (hiddenRow(code)) {
+    $('used-only').checked = false;
+    refreshRows();
+  }
   const before = selected;
   selected = code;
   if (before >= 0) refreshRow(before);
@@ -411,10 +416,6 @@ $('used-only').addEventListener('change', () => {
 $('find-code').addEventListener('change', () => {
   const code = Number($('find-code').value.trim());
   if (Number.isInteger(code) && code >= 0 && code <= 255 && $('find-code').value.trim() !== '') {
-    if (hiddenRow(code)) {
-      $('used-only').checked = false;
-      refreshRows();
-    }
     selectRow(code, false, true);
   } else {
     setStatus('Find code: type a code 0-255', false);

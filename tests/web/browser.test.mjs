@@ -41,11 +41,16 @@ async function setChecked(id, on) {
   if ((await page.$eval(id, (e) => e.checked)) !== on) await act(() => page.click(id));
 }
 
+// The preview's pixels, passed as base64: a canvas as wide as the page is
+// millions of numbers, more than Firefox's remote protocol passes as an array.
 async function canvasPixels() {
-  return page.$eval('#preview', (canvas) => {
+  const shown = await page.$eval('#preview', (canvas) => {
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
-    return { width: data.width, height: data.height, rgba: Array.from(data.data), view: canvas.dataset.view };
+    let text = '';
+    for (let at = 0; at < data.data.length; at += 0x8000) text += String.fromCharCode(...data.data.subarray(at, at + 0x8000));
+    return { width: data.width, height: data.height, rgba: btoa(text), view: canvas.dataset.view };
   });
+  return { ...shown, rgba: new Uint8Array(Buffer.from(shown.rgba, 'base64')) };
 }
 
 async function waitForDrawn(action) {
@@ -191,6 +196,8 @@ test('the source preview, zoomed and moved by keys and by dragging, is karvell-c
   await page.focus('#preview');
   await waitForDrawn(() => page.keyboard.press('ArrowRight'));
   await waitForDrawn(() => page.keyboard.press('ArrowDown'));
+  // The preview spans the page below the table: brought into sight to be dragged.
+  await page.$eval('#preview', (e) => e.scrollIntoView({ block: 'center' }));
   const box = await (await page.$('#preview')).boundingBox();
   await waitForDrawn(async () => {
     await page.mouse.move(box.x + 300, box.y + 200);
@@ -288,7 +295,8 @@ test('several levels, two of them odd: each level\'s warnings below the status l
   assert.equal(said.error, false);
   assert.equal(await page.$eval('#status', (e) => e.classList.contains('warning')), true);
 
-  const run = spawnSync(cliPath, ['swap', ...names, '--out-dir', 'out'], { cwd: dir, encoding: 'utf8' });
+  // One level at a time, so that karvell-cli prints them in the order the page swaps them.
+  const run = spawnSync(cliPath, ['swap', ...names, '--out-dir', 'out', '--jobs', '1'], { cwd: dir, encoding: 'utf8' });
   assert.equal(run.status, 0, run.stderr);
   const printed = run.stderr.split('\n').filter((line) => line.startsWith('karvell-cli: warning: '))
     .map((line) => line.replace(/^karvell-cli: /, '').replace(/: out\//, ': '));
@@ -327,7 +335,12 @@ test('a found or chosen row is shown whole, below the table\'s heading and above
   for (const [width, height] of [[1280, 900], [1920, 1080], [1024, 700]]) {
     await page.setViewport({ width, height });
     for (const [code, choose] of [[200, 'find'], [3, 'find'], [150, 'tileset'], [250, 'find']]) {
-      await page.evaluate(() => { window.scrollTo(0, 0); document.getElementById('table-scroll').scrollTop = 0; });
+      // Only the codes hockey.lvl uses shown: a row asked for by its code is shown all the same.
+      await page.evaluate(() => {
+        window.scrollTo(0, 0);
+        document.getElementById('table-scroll').scrollTop = 0;
+        if (!document.getElementById('used-only').checked) document.getElementById('used-only').click();
+      });
       if (choose === 'find') {
         await page.$eval('#find-code', (e) => { e.value = ''; });
         await page.type('#find-code', String(code));

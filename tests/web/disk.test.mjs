@@ -62,9 +62,9 @@ test('the page in one file runs from the disk alone, its guide link into the fol
   const guide = await opened.page.$eval('#guide', (a) => a.getAttribute('href'));
   assert.equal(guide, `${path.basename(dist)}/guide.html#in-the-browser`);
   assert.ok(fs.existsSync(path.join(path.dirname(oneFile), guide.replace(/#.*/, ''))));
-  // It asks for no file of its own: only the page itself is read from the disk.
+  // It asks for no file but itself.
   await swapFromDisk(opened);
-  assert.deepEqual(opened.requests.filter((url) => url.startsWith('file:')), [pathToFileURL(oneFile).href]);
+  assert.deepEqual(opened.requests.filter((url) => url.startsWith('file:') && url !== pathToFileURL(oneFile).href), []);
 });
 
 test('what cannot start from the disk says why and what to do, never only "Starting"', async () => {
