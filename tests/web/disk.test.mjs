@@ -75,6 +75,9 @@ test('what cannot start from the disk says why and what to do, never only "Start
   fs.cpSync(dist, partial, { recursive: true });
   fs.rmSync(path.join(partial, 'karvell-core-file.js'));
   const unzip = 'Unzip the whole folder, then open index.html in it.';
+  const serveInstead = 'This browser does not start Karvell from a page opened from the disk. Serve the folder with ' +
+    'any static web server instead (for example, in the folder: python3 -m http.server 8028, then open ' +
+    'http://127.0.0.1:8028/), or use the installed Karvell.';
   const cases = [
     { name: 'index.html alone, as a zip viewer opens it', file: path.join(alone, 'index.html'),
       text: `The page cannot start: the files of its folder are not beside it. ${unzip}` },
@@ -83,9 +86,11 @@ test('what cannot start from the disk says why and what to do, never only "Start
     // A browser that starts no worker from a page on the disk at all.
     { name: 'no worker allowed', file: path.join(dist, 'index.html'),
       prepare: () => { window.Worker = function () { throw new DOMException('not from a file', 'SecurityError'); }; },
-      text: 'This browser does not start Karvell from a page opened from the disk. Serve the folder with any static ' +
-        'web server instead (for example, in the folder: python3 -m http.server 8028, then open ' +
-        'http://127.0.0.1:8028/), or use the installed Karvell.' },
+      text: serveInstead },
+    // One that makes the worker and never starts it: the page does not wait for ever.
+    { name: 'a worker that never answers', file: path.join(dist, 'index.html'),
+      prepare: () => { window.Worker = function () { return { postMessage() {} }; }; },
+      text: serveInstead },
   ];
   for (const c of cases) {
     const { page } = await openFromDisk(c.file, c.prepare);
