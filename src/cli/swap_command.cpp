@@ -165,7 +165,7 @@ int runSwapCommand(const SwapOptions& options) {
     settings.threads = options.jobs > 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
     if (!options.table.empty()) settings.table = loadTable(pathFromUtf8(options.table));
     if (!options.tileset.empty()) {
-        BmpRead tileset = readBmp(pathFromUtf8(options.tileset));
+        BmpRead tileset = readTargetTileset(pathFromUtf8(options.tileset));
         // Said once, not for every level it goes into.
         const Warnings warnings = tileset.warnings();
         if (options.strict && !warnings.empty())

@@ -17,6 +17,7 @@ static_assert(sizeof(RecordBytes) == 4, "records are read and written as packed 
 namespace {
 
 constexpr const char* kSourceWhat = "source level";
+constexpr const char* kEmptyFile = "the file is empty";
 // An offset of 2^31 or more cannot be a real tileset: fail rather than guess.
 constexpr std::uint32_t kLargestSizeField = 0x7FFFFFFF;
 
@@ -82,6 +83,10 @@ LevelHead readLevelHead(const std::filesystem::path& path, const char* what) {
     BufferedReader probe(path, what);
     try {
         BmpRead read = readBmp(path);
+        if (read.image.empty()) {
+            head.warnings.push_back({WarningKind::NoTiles, kEmptyFile});
+            return head;
+        }
         head.warnings = read.warnings();
         head.tileset = std::move(read.image);
     } catch (const KarvellError&) {
@@ -103,9 +108,16 @@ LevelHead readLevelHead(const std::filesystem::path& path, const char* what) {
         for (Warning& w : recordWarnings(records, outside, reader.hadTileset() && !recordsNamed, false))
             head.warnings.push_back(std::move(w));
     } catch (const KarvellError&) {
-        // An empty file (an empty tileset) is no level to warn of.
+        // Records the reader cannot walk: reading them for a swap says why.
     }
     return head;
+}
+
+BmpRead readTargetTileset(const std::filesystem::path& path) {
+    BmpRead read = readBmp(path);
+    // Only an empty file reads as an empty image.
+    if (read.image.empty()) throwFileError("cannot read a tileset from", path, kEmptyFile);
+    return read;
 }
 
 namespace {

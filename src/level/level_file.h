@@ -12,6 +12,7 @@
 #include "common/warning.h"
 #include "level/metadata.h"
 #include "level/tile_record.h"
+#include "tileset/bmp.h"
 #include "tileset/image.h"
 
 namespace karvell {
@@ -77,7 +78,13 @@ struct LevelHead {
 // Throws KarvellError naming the file as `what` ("source level") when it
 // cannot be opened, and as loadBmp does for a tileset it cannot read; a file
 // starting "BM" is read as a tileset even when it is too short to be a level.
+// An empty file has no tileset, and its one warning says it is empty.
 LevelHead readLevelHead(const std::filesystem::path& path, const char* what = "source level");
+
+// The tileset a swap hangs the new level's head on, from a BMP file or a
+// level. An empty file is refused like any file without a tileset: as a
+// target it would write levels with no tileset and without their metadata.
+BmpRead readTargetTileset(const std::filesystem::path& path);
 
 // Writes a level: the tileset image as a BMP file, then records. Everything
 // goes to the temporary file; commit() renames it over the target.

@@ -433,9 +433,8 @@ void TForm1::flagsChanged() {
     setToggle(ui_.MLeftRight, flags.mirrorLeftRight, picture);
     if (ui_.RemapTurnedTiles1) ui_.RemapTurnedTiles1->setChecked(session_.remapTurnedTiles());
     if (ui_.Orientation1) {
-        QString label = QString::fromStdString(karvell::orientationLabel(flags));
-        if (session_.remapTurnedTiles() && flags.any()) label += QString::fromUtf8(" \u00B7 Remap turned tiles");
-        ui_.Orientation1->setText(label);
+        ui_.Orientation1->setText(
+            QString::fromStdString(karvell::orientationLabel(flags, session_.remapTurnedTiles())));
     }
 }
 

@@ -227,9 +227,10 @@ WriteOutcome MapDocument::save(const SwapTable& table, const Image& targetTilese
         const MapSaveResult result = saveMapWithSavedMetadata(content_.grid, table, targetTileset, path,
                                                               savedMetadata(content_.metadata, content_.walls, table));
         outcome.writtenPath = result.writtenPath;
-        return Report{true, "Saved " + countOf(result.written, "tile", "tiles") + " to " +
-                                result.writtenPath + " (" + withThousands(result.dropped) + " dropped" +
-                                withMetadata("; ", result.metadata) + ")"};
+        return withWarnings({true, "Saved " + countOf(result.written, "tile", "tiles") + " to " + result.writtenPath +
+                                       " (" + withThousands(result.dropped) + " dropped" +
+                                       withMetadata("; ", result.metadata) + ")"},
+                            noTilesetWarnings(result.metadata));
     });
     if (outcome.report.ok && changesKinds(table))
         addKindChanges(outcome.report, kindChanges(loadedCodes(content_.grid), table));

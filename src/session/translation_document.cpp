@@ -183,7 +183,7 @@ bool TranslationDocument::targetLevelWouldReplaceChosenTileset(const std::string
     if (targetTileset_ == targetFromLevel_) return false;
     // Only a level with a readable tileset would replace anything.
     try {
-        loadBmp(levelPathFromText(path));
+        readTargetTileset(levelPathFromText(path));
         return true;
     } catch (const std::exception&) {
         return false;
@@ -217,7 +217,7 @@ Report TranslationDocument::loadSourceTileset(const std::string& path) {
 Report TranslationDocument::loadTargetTileset(const std::string& path) {
     return asStep("Load target tileset", kTargetPart, [&] {
         return guarded([&] {
-            BmpRead read = readBmp(levelPathFromText(path));
+            BmpRead read = readTargetTileset(levelPathFromText(path));
             setTargetTileset(std::move(read.image));
             return withWarnings({true, "Loaded the target tileset from " + path}, read.warnings());
         });
@@ -393,6 +393,7 @@ WriteOutcome TranslationDocument::swap(const std::string& sourcePath, const std:
         for (const Warning& warning : result.warnings)
             if (warning.kind != WarningKind::Metadata && warning.kind != WarningKind::KindChange)
                 warnings.push_back(warning);
+        for (Warning& warning : noTilesetWarnings(result.metadata)) warnings.push_back(std::move(warning));
         Report done = withWarnings({true, "Swapped " + withThousands(result.written) + " tiles into " +
                                               result.writtenPath + " (" + (turned.empty() ? "" : turned + "; ") +
                                               withThousands(result.dropped) + " dropped" +

@@ -134,6 +134,56 @@ TEST(ReadingRules, AReadOnlySourceCanBeRead) {
     EXPECT_EQ(test::readLevelRecords(path), (std::vector<RecordBytes>{kA, kB}));
 }
 
+// What "Target tiles..." and --tileset take, and what "Source lvl..." and
+// "Target lvl.." read of a level's head: an empty file is no tileset.
+struct HeadRow {
+    const char* name;
+    Bytes file;
+    const char* targetRefusal;  // after the quoted path; empty: taken as a target tileset
+    bool tileset;               // readLevelHead finds one
+    const char* headWarning;    // its first warning; empty: none
+};
+
+void PrintTo(const HeadRow& row, std::ostream* out) { *out << row.name; }
+
+class TilesetHeads : public testing::TestWithParam<HeadRow> {};
+
+TEST_P(TilesetHeads, AnEmptyFileIsNoTileset) {
+    const HeadRow& row = GetParam();
+    TempDir dir;
+    const auto path = dir / "file.lvl";
+    test::writeBytes(path, row.file);
+
+    if (*row.targetRefusal == '\0') {
+        EXPECT_FALSE(readTargetTileset(path).image.empty());
+    } else {
+        try {
+            readTargetTileset(path);
+            FAIL() << "took it as a target tileset";
+        } catch (const KarvellError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "cannot read a tileset from \"" + path.string() + "\": " + row.targetRefusal);
+        }
+    }
+    const LevelHead head = readLevelHead(path);
+    EXPECT_EQ(head.tileset.has_value(), row.tileset);
+    if (head.tileset) {
+        EXPECT_FALSE(head.tileset->empty());
+    }
+    EXPECT_EQ(head.warnings.empty() ? std::string() : head.warnings.front().text, row.headWarning);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TilesetHeads,
+    testing::Values(
+        HeadRow{"Empty", {}, "the file is empty", false, "the file is empty"},
+        HeadRow{"RecordsOnly", test::recordBytes({kA, kB}), "it has no tileset image", false, ""},
+        HeadRow{"TilesetAndRecords", test::concat({encodeBmp(test::smallTileset()), test::recordBytes({kA})}), "",
+                true, ""},
+        HeadRow{"TilesetAlone", encodeBmp(test::smallTileset()), "", true,
+                "it holds a tileset and no tiles; is this a level?"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(LevelWriter, WritesTheTilesetThenTheRecordsAndReadsBack) {
     const std::vector<RecordBytes> records{kA, kB, {0, 0, 0, 0}, {0xFF, 0xFF, 0xFF, 0xFF}};
     for (const Image& tileset : {Image{}, test::smallTileset()}) {

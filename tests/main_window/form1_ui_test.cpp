@@ -341,11 +341,23 @@ TEST_F(AcceptTest, FailedLoadsKeepTilesetsAndPicturesAndTheLastReadablePath) {
               QString("New target level %1: Swap tiles! will create it").arg(q(missing)));
 }
 
-TEST_F(AcceptTest, ZeroLengthFileEmptiesTheTileset) {
+// A zero-length file is an empty picture for "Source tiles...", but no
+// target tileset: a swap onto it would write levels without their metadata.
+TEST_F(AcceptTest, ZeroLengthFileEmptiesTheSourceTilesetAndIsRefusedAsTheTarget) {
     writeBytes(dir_ / "empty.bmp", {});
+    const QImage destPicture = form_->ui().DestEd->picture();
     form_->ui().FileOpen4->acceptPath(q(dir_ / "empty.bmp"));
-    EXPECT_TRUE(session_.targetTileset().empty());
-    EXPECT_TRUE(form_->ui().DestEd->picture().isNull());
+    EXPECT_EQ(session_.targetTileset(), mirrored_);
+    EXPECT_EQ(form_->ui().DestEd->picture(), destPicture);
+    EXPECT_EQ(form_->statusText(), QString("Cannot read a tileset from \"%1\": the file is empty").arg(q(dir_ / "empty.bmp")));
+    form_->ui().FileOpen2->acceptPath(q(dir_ / "empty.bmp"));
+    EXPECT_EQ(session_.targetTileset(), mirrored_);
+    EXPECT_EQ(form_->statusText(),
+              q(dir_ / "empty.bmp") + " has no tileset: the target tileset stays as it was; the file is empty");
+
+    form_->ui().FileOpen3->acceptPath(q(dir_ / "empty.bmp"));
+    EXPECT_TRUE(session_.sourceTileset().empty());
+    EXPECT_TRUE(form_->ui().SourceEd->picture().isNull());
 }
 
 TEST_F(MainWindowTest, FileDialogSettings) {
@@ -532,6 +544,19 @@ TEST_F(SwapCommandTest, WritesTheTargetAndReportsTheCounts) {
                   .arg(grouped(expected.size()), q(target), grouped(dropped)));
     EXPECT_TRUE(form_->statusText().contains(","));
     EXPECT_EQ(form_->ui().Edit2->text(), q(target));
+}
+
+TEST_F(SwapCommandTest, WithoutATilesetTheLostMetadataIsAWarningAfterTheCounts) {
+    std::filesystem::remove(dir_ / "tiles.bmp");
+    form_->FormCreate();
+    ASSERT_TRUE(session_.targetTileset().empty());
+    const std::filesystem::path target = dir_ / "b.lvl";
+    type(form_->ui().Edit1, source_);
+    type(form_->ui().Edit2, target);
+    form_->ui().Swaptiles1->trigger();
+    EXPECT_EQ(form_->statusText(),
+              QString("Swapped 8,876 tiles into %1 (0 dropped); metadata left out: the target tileset is empty")
+                  .arg(q(target)));
 }
 
 TEST_F(SwapCommandTest, AppliesTheMapToggles) {

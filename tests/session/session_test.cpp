@@ -210,6 +210,32 @@ TEST_F(SessionFiles, SwapAndSaveReportWhatTheyWrote) {
                                           "676 safe-zone tiles are dropped");
 }
 
+// Without a target tileset the new level has no head to carry the regions
+// and attributes: a warning of its own, after what the command did.
+TEST_F(SessionFiles, SwapAndSaveWithoutATilesetWarnThatTheMetadataIsLeftOut) {
+    Session session;
+    session.start(dir_ / "missing.bmp");
+    ASSERT_TRUE(session.targetTileset().empty());
+    const fs::path source = test::levelsDir() / "duelpub.lvl";
+    session.setSourcePath(source.string());
+    session.setTargetPath(path("b.lvl"));
+    const Warning lost{WarningKind::Metadata, "metadata left out: the target tileset is empty"};
+
+    const Report swapped = session.swap();
+    EXPECT_TRUE(swapped.ok);
+    EXPECT_EQ(swapped.text, "Swapped 8,876 tiles into " + path("b.lvl") +
+                                " (0 dropped); metadata left out: the target tileset is empty");
+    EXPECT_EQ(swapped.warnings, Warnings{lost});
+
+    session.setTargetPath(path("c.lvl"));  // Save writes the target named at Edit Map
+    session.editMap();
+    const Report saved = session.saveMap();
+    EXPECT_TRUE(saved.ok);
+    EXPECT_EQ(saved.text, "Saved 8,876 tiles to " + path("c.lvl") +
+                              " (0 dropped); metadata left out: the target tileset is empty");
+    EXPECT_EQ(saved.warnings, Warnings{lost});
+}
+
 TEST_F(SessionFiles, UndoingAnEditMapBringsBackTheMetadataReadWithTheGrid) {
     Session session;
     session.start(dir_ / "tiles.bmp");
