@@ -218,6 +218,8 @@ int main(int argc, char** argv) {
     // tiles; then a walled room in a few strokes, a gate taken out, Save.
     editor.setAsker([](QWidget*, const Question&) { return 1; });  // the undone edit above goes
     form.ui().Reset1->trigger();
+    // bugbat's own tiles replace the matched tileset: Use.
+    form.setAsker([](QWidget*, const Question&) { return 0; });
     form.ui().FileOpen1->acceptPath("bugbat.lvl");
     form.ui().FileOpen2->acceptPath("bugbat-walls.lvl");
     form.ui().EditSourceMap1->trigger();

@@ -140,6 +140,8 @@ TForm1::TForm1(karvell::Session& session, QWidget* parent)
     // What "Swap tiles!" will do to the map's orientation, always in view.
     ui_.Orientation1 = new QLabel(status_);
     ui_.Orientation1->setObjectName("Orientation1");
+    // On the first line of the two the message may take.
+    ui_.Orientation1->setAlignment(Qt::AlignRight | Qt::AlignTop);
     status_->addPermanentWidget(ui_.Orientation1);
     setToolTips();
     setAcceptDrops(true);

@@ -120,6 +120,11 @@ Report Session::swap() {
 
 void Session::logMessage(const std::string& where, const Report& report) {
     if (report.text.empty()) return;
+    // "Edit Map" is said in both windows at once: the history keeps it once.
+    const auto& entries = messages_.entries();
+    if (!entries.empty() && entries.back().text == report.text &&
+        std::chrono::system_clock::now() - entries.back().at < std::chrono::seconds(1))
+        return;
     messages_.add({std::chrono::system_clock::now(), where, report.text, report.details, !report.ok});
     observers_.notify([](SessionObserver& o) { o.messageLogged(); });
 }

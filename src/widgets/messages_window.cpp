@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -18,6 +19,7 @@ MessagesWindow::MessagesWindow(karvell::Session& session, QWidget* parent)
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(view_);
     resize(640, 360);
+    new QShortcut(QKeySequence::Cancel, this, this, &QWidget::close);
     session_.addObserver(this);
     refresh();
 }
