@@ -9,9 +9,10 @@
 #include <system_error>
 #include <utility>
 
-#include "cli/same_file.h"
 #include "cli/usage_error.h"
 #include "common/error.h"
+#include "common/path_text.h"
+#include "common/same_file.h"
 #include "level/code_usage.h"
 #include "level/level_file.h"
 #include "level/table_file.h"
@@ -47,9 +48,9 @@ std::optional<CodeCounts> sourceUsage(const std::filesystem::path& level) {
 
 int runMatchCommand(const MatchOptions& options) {
     // Every path is read as the window reads its path boxes, and compared so.
-    const std::filesystem::path sourcePath = levelPathFromText(options.sourceTileset);
-    const std::filesystem::path targetPath = levelPathFromText(options.targetTileset);
-    const std::filesystem::path tablePath = levelPathFromText(options.output);
+    const std::filesystem::path sourcePath = pathFromText(options.sourceTileset);
+    const std::filesystem::path targetPath = pathFromText(options.targetTileset);
+    const std::filesystem::path tablePath = pathFromText(options.output);
     for (const auto& [tileset, text] : {std::pair{&sourcePath, &options.sourceTileset},
                                         std::pair{&targetPath, &options.targetTileset}})
         if (sameFile(pathToUtf8(tablePath), pathToUtf8(*tileset)))

@@ -14,10 +14,10 @@
 
 #include "cli/level_metadata.h"
 #include "cli/png_file.h"
-#include "cli/same_file.h"
 #include "cli/swap_batch.h"
 #include "cli/usage_error.h"
 #include "common/error.h"
+#include "common/same_file.h"
 #include "common/text.h"
 #include "map/map_grid.h"
 #include "map/map_render.h"

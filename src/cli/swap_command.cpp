@@ -6,13 +6,14 @@
 #include <system_error>
 #include <thread>
 
-#include "cli/messages.h"
 #include "cli/interrupt.h"
+#include "cli/messages.h"
 #include "cli/progress.h"
-#include "cli/same_file.h"
 #include "cli/terminal.h"
 #include "cli/usage_error.h"
 #include "common/error.h"
+#include "common/path_text.h"
+#include "common/same_file.h"
 #include "common/text.h"
 #include "level/level_file.h"
 #include "level/table_file.h"
@@ -106,14 +107,14 @@ std::vector<SwapJob> planSwapJobs(const SwapOptions& options) {
     jobs.reserve(options.sources.size());
     std::map<fs::path, std::string> byName;
     // The folder as the writes will open it: white space trimmed, "~/" the home folder.
-    const fs::path outDir = levelPathFromText(options.outDir);
+    const fs::path outDir = pathFromText(options.outDir);
     if (!options.outDir.empty() && outDir.empty()) throw UsageError("the output folder path is empty");
     for (const std::string& source : options.sources) {
         std::string target = source;
         if (!options.output.empty()) {
             target = options.output;
         } else if (!options.outDir.empty()) {
-            const fs::path name = levelPathFromText(source).filename();
+            const fs::path name = pathFromText(source).filename();
             if (name.empty()) throw UsageError("the source " + inQuotes(source) + " names no file");
             const auto [seen, fresh] = byName.emplace(name, source);
             if (!fresh)
@@ -132,7 +133,7 @@ std::vector<SwapJob> planSwapJobs(const SwapOptions& options) {
     FileKeys keys;
     std::map<FileKey, std::string> sources;
     for (const std::string& source : options.sources) {
-        const auto [seen, fresh] = sources.emplace(keys.of(levelPathFromText(source)), source);
+        const auto [seen, fresh] = sources.emplace(keys.of(pathFromText(source)), source);
         if (!fresh)
             throw UsageError("the level " + inQuotes(source) + " is named twice" +
                              (seen->second == source ? "" : " (also as " + inQuotes(seen->second) + ")"));
@@ -140,7 +141,7 @@ std::vector<SwapJob> planSwapJobs(const SwapOptions& options) {
     if (!options.inPlace) {
         std::map<FileKey, std::string> targets;
         for (const SwapJob& job : jobs) {
-            const FileKey key = keys.of(levelPathFromText(job.target));
+            const FileKey key = keys.of(pathFromText(job.target));
             if (const auto hit = sources.find(key); hit != sources.end())
                 throw UsageError("the output " + inQuotes(job.target) + " is the source " +
                                  inQuotes(hit->second) + ": add --in-place to write over it");
@@ -182,7 +183,7 @@ int runSwapCommand(const SwapOptions& options) {
                        "the tileset has no tile pictures");
     if (!options.outDir.empty()) {
         std::error_code ec;
-        const fs::path outDir = levelPathFromText(options.outDir);
+        const fs::path outDir = pathFromText(options.outDir);
         fs::create_directories(outDir, ec);
         if (ec) throwFileError("cannot create the output folder", outDir, ec.message());
     }

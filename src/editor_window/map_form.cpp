@@ -41,7 +41,7 @@ constexpr int kNotch = 120;  // one wheel notch in QWheelEvent's eighths of a de
 
 // The file name a path box's text names, for titles and questions.
 QString fileNameOf(const std::string& pathText) {
-    const std::filesystem::path path = karvell::levelPathFromText(pathText);
+    const std::filesystem::path path = karvell::pathFromText(pathText);
     return QString::fromStdString(karvell::pathToUtf8(path.filename()));
 }
 
@@ -494,7 +494,7 @@ bool TMapForm::saveMap() {
     if (!question.empty() &&
         ask_(this, {QString::fromStdString(question), {"Save anyway", "Cancel"}}) != 0) {
         showReport({false, "Not saved: " + karvell::pathToUtf8(
-                                               karvell::levelPathFromText(session_.targetPath())) +
+                                               karvell::pathFromText(session_.targetPath())) +
                                " is as it was"});
         return false;
     }

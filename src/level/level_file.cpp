@@ -6,7 +6,6 @@
 
 #include "common/bytes.h"
 #include "common/error.h"
-#include "common/platform_file.h"
 #include "common/text.h"
 #include "tileset/bmp.h"
 
@@ -156,30 +155,14 @@ LevelWriter::LevelWriter(const std::filesystem::path& target, const Image& tiles
     writeMetadataSection(*section, [this](const std::uint8_t* data, std::size_t n) { out_.write(data, n); });
 }
 
-std::filesystem::path levelPathFromText(const std::string& text) {
-    constexpr const char* kSpace = " \t\r\n\v\f";
-    const std::size_t first = text.find_first_not_of(kSpace);
-    if (first == std::string::npos) return {};
-    std::string trimmed = text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-    constexpr auto kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
-    const bool fromHome =
-        trimmed.size() >= 2 && trimmed[0] == '~' && (trimmed[1] == '/' || trimmed[1] == kSeparator);
-    if (fromHome) {
-        const std::filesystem::path home = platform::homeFolder();
-        // Without a home folder the text is taken as it was typed.
-        if (!home.empty()) return home / pathFromUtf8(trimmed.substr(2));
-    }
-    return pathFromUtf8(trimmed);
-}
-
 std::filesystem::path sourceLevelPath(const std::string& text) {
-    std::filesystem::path path = levelPathFromText(text);
+    std::filesystem::path path = pathFromText(text);
     if (path.empty()) throw KarvellError("Choose a source level first");
     return path;
 }
 
 std::filesystem::path targetLevelPath(const std::string& text) {
-    std::filesystem::path path = levelPathFromText(text);
+    std::filesystem::path path = pathFromText(text);
     if (path.empty()) throw KarvellError("Choose a target level first");
     return path;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/file_io.h"
+#include "common/path_text.h"
 #include "common/warning.h"
 #include "level/metadata.h"
 #include "level/tile_record.h"
@@ -107,11 +108,7 @@ private:
 // padding and the metadata section, with bytes 2-5 and 6-9 set to match.
 std::vector<std::uint8_t> encodeLevelHead(const Image& tileset, const Metadata* metadata);
 
-// A path box's text as a path: white space around it is dropped and a leading
-// "~/" names the home folder. Empty when nothing but white space was typed.
-std::filesystem::path levelPathFromText(const std::string& text);
-
-// The path a command reads from or writes to, read by levelPathFromText; an
+// The path a command reads from or writes to, read by pathFromText; an
 // empty one fails at once with "Choose a source level first" / "Choose a
 // target level first".
 std::filesystem::path sourceLevelPath(const std::string& text);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/error.h"
+#include "common/same_file.h"
 #include "common/text.h"
 #include "level/code_usage.h"
 #include "level/level_file.h"
@@ -157,7 +158,7 @@ Report Session::acceptSourceLevel(const std::string& path) {
     setSourcePath(path);
     return asStep("Load both tilesets", kSourcePart | kTargetPart, [&] {
         return guarded([&] {
-            LevelHead head = readLevelHead(levelPathFromText(path));
+            LevelHead head = readLevelHead(pathFromText(path));
             // A level without a tileset is a level all the same: its records start at the first byte.
             if (!head.tileset)
                 return withWarnings({true, path + " has no tileset: the tilesets stay as they were"},
@@ -175,7 +176,7 @@ bool Session::targetLevelWouldReplaceChosenTileset(const std::string& path) cons
     if (targetTileset_ == targetFromLevel_) return false;
     // Only a level with a readable tileset would replace anything.
     try {
-        loadBmp(levelPathFromText(path));
+        loadBmp(pathFromText(path));
         return true;
     } catch (const std::exception&) {
         return false;
@@ -185,7 +186,7 @@ bool Session::targetLevelWouldReplaceChosenTileset(const std::string& path) cons
 Report Session::acceptTargetLevel(const std::string& path, TilesetChoice choice) {
     setTargetPath(path);
     return guarded([&] {
-        const std::filesystem::path file = levelPathFromText(path);
+        const std::filesystem::path file = pathFromText(path);
         std::error_code ec;
         if (!std::filesystem::exists(file, ec))
             return Report{true, "New target level " + path + ": Swap tiles! will create it"};
@@ -206,7 +207,7 @@ Report Session::acceptTargetLevel(const std::string& path, TilesetChoice choice)
 Report Session::loadSourceTileset(const std::string& path) {
     return asStep("Load source tileset", kSourcePart, [&] {
         return guarded([&] {
-            BmpRead read = readBmp(levelPathFromText(path));
+            BmpRead read = readBmp(pathFromText(path));
             setSourceTileset(std::move(read.image));
             return withWarnings({true, "Loaded the source tileset from " + path}, read.warnings());
         });
@@ -216,7 +217,7 @@ Report Session::loadSourceTileset(const std::string& path) {
 Report Session::loadTargetTileset(const std::string& path) {
     return asStep("Load target tileset", kTargetPart, [&] {
         return guarded([&] {
-            BmpRead read = readBmp(levelPathFromText(path));
+            BmpRead read = readBmp(pathFromText(path));
             setTargetTileset(std::move(read.image));
             return withWarnings({true, "Loaded the target tileset from " + path}, read.warnings());
         });
@@ -247,7 +248,7 @@ void Session::setSourcePath(const std::string& text) {
 
 void Session::refreshUsage() {
     std::optional<CodeCounts> usage;
-    const std::filesystem::path path = levelPathFromText(sourcePath_);
+    const std::filesystem::path path = pathFromText(sourcePath_);
     std::error_code ec;
     // Only a plain file: a typed path may name a device or a pipe that never ends.
     if (!path.empty() && std::filesystem::is_regular_file(path, ec)) {
@@ -264,9 +265,8 @@ void Session::refreshUsage() {
 
 void Session::refreshUsageIfWritten(const std::string& writtenPath) {
     // Only a write over the source level itself (by any of its names) changes its counts.
-    std::error_code ec;
-    if (!writtenPath.empty() &&
-        std::filesystem::equivalent(levelPathFromText(sourcePath_), pathFromUtf8(writtenPath), ec))
+    const std::filesystem::path source = pathFromText(sourcePath_);
+    if (!writtenPath.empty() && !source.empty() && sameFile(source, pathFromUtf8(writtenPath)))
         refreshUsage();
 }
 
@@ -394,7 +394,7 @@ std::string changedCodes(const SwapTable& table) {
 
 Report Session::loadTable(const std::string& path) {
     try {
-        SwapTable loaded = karvell::loadTable(levelPathFromText(path));
+        SwapTable loaded = karvell::loadTable(pathFromText(path));
         asStep("Load table", kTablePart, [&] {
             replaceTable(loaded);
             return true;
@@ -407,7 +407,7 @@ Report Session::loadTable(const std::string& path) {
 
 Report Session::saveTable(const std::string& path) const {
     return guarded([&] {
-        karvell::saveTable(table_, levelPathFromText(path));
+        karvell::saveTable(table_, pathFromText(path));
         return Report{true,
                       "Saved the translation table to " + path + " (" + changedCodes(table_) + ")"};
     });
@@ -761,7 +761,7 @@ void Session::forgetMapEdits() {
 
 std::string Session::emptyMapQuestion() const {
     if (grid_.countNonEmpty() != 0) return {};
-    const std::filesystem::path target = levelPathFromText(targetPath_);
+    const std::filesystem::path target = pathFromText(targetPath_);
     std::error_code ec;
     if (target.empty() || !std::filesystem::is_regular_file(target, ec)) return {};
     std::uint64_t tiles = 0;
