@@ -14,11 +14,11 @@
 
 #include "cli/level_metadata.h"
 #include "cli/png_file.h"
-#include "cli/swap_batch.h"
 #include "cli/usage_error.h"
 #include "common/error.h"
 #include "common/same_file.h"
 #include "common/text.h"
+#include "level/level_file.h"
 #include "map/map_grid.h"
 #include "map/map_render.h"
 #include "tileset/bmp.h"
@@ -149,7 +149,7 @@ int runRenderCommand(const RenderOptions& options) {
     const std::optional<MetadataSummary> metadata =
         options.regions ? summarizeMetadata(loaded.metadata) : std::nullopt;
     const std::vector<Outline> outlines = outlinesOf(metadata, loaded.metadata);
-    const MapTiles tiles(options.tileset.empty() ? ownTileset(options.level)
+    const MapTiles tiles(options.tileset.empty() ? levelTileset(sourceLevelPath(options.level))
                                                  : loadBmp(pathFromUtf8(options.tileset)));
 
     // Drawn a strip of cell rows at a time, so only the RGB picture is held whole.

@@ -61,9 +61,9 @@ public:
         }
         std::fprintf(stderr, "karvell-cli: %s: %s\n", job.source.c_str(), text.c_str());
     }
-    void kindWarning(const SwapJob& job, const std::string& what) override {
+    void codesWithoutTwin(const SwapJob& job, const std::string& warning) override {
         if (progress_) progress_->clear();
-        printWarning(job.target, what);
+        printWarning(job.target, warning);
     }
     void progressed(std::uint64_t done, std::uint64_t) override {
         if (progress_) progress_->update(done);

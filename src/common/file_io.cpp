@@ -65,8 +65,15 @@ BufferedReader::BufferedReader(const std::filesystem::path& path, const char* wh
     buffer_ = std::make_unique_for_overwrite<std::byte[]>(kBufferSize);
 }
 
-BufferedReader::~BufferedReader() {
+BufferedReader::~BufferedReader() { close(); }
+
+void BufferedReader::close() {
     if (file_) std::fclose(file_);
+    file_ = nullptr;
+    // Reads and seeks after this find an empty file.
+    size_ = 0;
+    pos_ = end_ = 0;
+    eof_ = true;
 }
 
 void BufferedReader::seek(std::uint64_t offset) {

@@ -32,6 +32,8 @@ public:
         return read(reinterpret_cast<std::byte*>(out), n);
     }
     const std::filesystem::path& path() const { return path_; }
+    // Lets the file go before the reader ends; nothing may be read after.
+    void close();
 
 private:
     void refill();

@@ -7,7 +7,6 @@
 #include "common/bytes.h"
 #include "common/error.h"
 #include "common/text.h"
-#include "tileset/bmp.h"
 
 namespace karvell {
 
@@ -19,29 +18,57 @@ constexpr const char* kSourceWhat = "source level";
 // An offset of 2^31 or more cannot be a real tileset: fail rather than guess.
 constexpr std::uint32_t kLargestSizeField = 0x7FFFFFFF;
 
+// A level holds an image exactly when it starts "BM".
+bool startsWithTileset(const std::uint8_t* head, std::size_t length) {
+    return length >= 2 && head[0] == 'B' && head[1] == 'M';
+}
+
+// The own tileset, or none, of the level `in` reads from its start.
+std::optional<BmpRead> readOwnTileset(BufferedReader& in) {
+    std::uint8_t head[2];
+    if (!startsWithTileset(head, in.read(head, 2))) return std::nullopt;
+    in.seek(0);
+    return readBmp(in);
+}
+
 }  // namespace
 
-LevelReader::LevelReader(const std::filesystem::path& path) : reader_(path, kSourceWhat) {
-    std::uint8_t probe[2];
-    if (reader_.read(probe, 2) != 2)
+std::optional<BmpRead> readLevelTileset(const std::filesystem::path& level) {
+    BufferedReader in(level, "tileset");
+    return readOwnTileset(in);
+}
+
+Image levelTileset(const std::filesystem::path& level) {
+    std::optional<BmpRead> read = readLevelTileset(level);
+    return read ? std::move(read->image) : Image();
+}
+
+LevelReader::LevelReader(const std::filesystem::path& path, Tileset tileset) : reader_(path, kSourceWhat) {
+    // The header's fields first: they lie in the reader's first buffer, which
+    // a large tileset read afterwards would leave behind.
+    std::uint8_t head[10];
+    const std::size_t got = reader_.read(head, sizeof head);
+    if (tileset == Tileset::Read) {
+        reader_.seek(0);
+        tileset_ = readOwnTileset(reader_);
+    }
+    if (got < 2)
         throwFileError("cannot read source level", path, "the file ends inside its header");
-    if (probe[0] != 'B' || probe[1] != 'M') {
+    if (!startsWithTileset(head, got)) {
         reader_.seek(0);
         return;
     }
-    std::uint8_t field[4];
-    if (reader_.read(field, 4) != 4)
+    if (got < 6)
         throwFileError("cannot read source level", path, "the file ends inside its header");
-    const std::uint32_t size = le32(field);
+    const std::uint32_t size = le32(head + 2);
     if (size > kLargestSizeField)
         throwFileError("cannot read source level", path,
                        "its tileset size field (" + std::to_string(size) +
                            " bytes) is 2 GiB or more");
     hadTileset_ = true;
     // A file of "BM" and a size field alone has no bytes 6-9 and so no metadata.
-    std::uint8_t offsetField[4];
-    if (reader_.read(offsetField, 4) == 4) {
-        metadata_ = readMetadata(reader_.size(), size, le32(offsetField),
+    if (got == sizeof head) {
+        metadata_ = readMetadata(reader_.size(), size, le32(head + 6),
                                  [this](std::uint64_t offset, std::uint8_t* out, std::size_t n) {
                                      reader_.seek(offset);
                                      return reader_.read(out, n) == n;
@@ -77,21 +104,9 @@ Warnings recordWarnings(std::uint64_t records, std::uint64_t outside, bool hadTi
 
 LevelHead readLevelHead(const std::filesystem::path& path) {
     LevelHead head;
-    try {
-        BmpRead read = readBmp(path);
-        head.warnings = read.warnings();
-        head.tileset = std::move(read.image);
-    } catch (const KarvellError&) {
-        // Only a file that does not start "BM" has no tileset; the rest keep the reader's reason.
-        bool noTileset = false;
-        try {
-            BufferedReader probe(path, kSourceWhat);
-            std::uint8_t bytes[2] = {0, 0};
-            noTileset = probe.read(bytes, 2) == 2 && !(bytes[0] == 'B' && bytes[1] == 'M');
-        } catch (const KarvellError&) {
-            // A file that cannot be opened: the tileset reader's message says so.
-        }
-        if (!noTileset) throw;
+    if (std::optional<BmpRead> read = readLevelTileset(path)) {
+        head.warnings = read->warnings();
+        head.tileset = std::move(read->image);
     }
     try {
         LevelReader reader(path);

@@ -13,6 +13,7 @@
 #include "common/warning.h"
 #include "level/metadata.h"
 #include "level/tile_record.h"
+#include "tileset/bmp.h"
 #include "tileset/image.h"
 
 namespace karvell {
@@ -21,13 +22,25 @@ namespace karvell {
 // buffers and still stay in cache.
 inline constexpr std::size_t kRecordBlock = 16384;
 
+// A level's own tileset, or none: the BMP image at its head when the file
+// starts "BM" (a file that does and cannot be read as one fails with the
+// tileset reader's reason), none when it does not (its records then start at
+// the first byte, and an empty file has none either).
+std::optional<BmpRead> readLevelTileset(const std::filesystem::path& level);
+// The same as an image: an empty one when the level has none.
+Image levelTileset(const std::filesystem::path& level);
+
 // Walks a level's records: probe two bytes, skip the tileset image on "BM"
 // (to the offset in bytes 2-5), then complete 4-byte records until the first
 // incomplete one. On "BM" it first reads the metadata section that bytes 6-9
 // point at. Opens the file for reading only.
 class LevelReader {
 public:
-    explicit LevelReader(const std::filesystem::path& path);
+    // Whether the reader decodes the level's own tileset on its way to the
+    // records (readLevelTileset without a second opening) or jumps past it.
+    enum class Tileset { Skip, Read };
+
+    explicit LevelReader(const std::filesystem::path& path, Tileset tileset = Tileset::Skip);
     // False at the end (a 1-3 byte tail is ignored).
     bool next(RecordBytes& record);
     // Up to `max` complete records at once, for the hot loops; 0 at the end.
@@ -38,6 +51,11 @@ public:
     template <typename OnBlock>
     void forEachBlock(OnBlock&& onBlock);
     bool hadTileset() const { return hadTileset_; }
+    // With Tileset::Read: what readLevelTileset gives; always none with Skip.
+    const std::optional<BmpRead>& tileset() const { return tileset_; }
+    // Lets the file go (a file still open cannot be replaced everywhere);
+    // nothing more is read.
+    void close() { reader_.close(); }
     // Absent, read, or damaged; a damaged section never stops the reading.
     const LevelMetadata& metadata() const { return metadata_; }
     // The metadata handed over, for a swap that need not keep a copy.
@@ -45,6 +63,7 @@ public:
 
 private:
     BufferedReader reader_;
+    std::optional<BmpRead> tileset_;
     bool hadTileset_ = false;
     bool ended_ = false;
     LevelMetadata metadata_;

@@ -511,17 +511,13 @@ Report Session::swap() {
     std::string written;
     std::vector<KindChange> changes;
     Report report = guarded([&] {
-        const bool remap = remapTurnedTiles_ && flags_.any();
-        std::optional<TurnedTwins> twins;
-        if (remap) twins = turnedTwins(targetTileset_, flags_);
-        const SwapTable table = twins ? thenTurnedTwins(table_, *twins) : table_;
-        SwapRequest request{sourcePath_, targetPath_, targetTileset_, table, flags_};
-        request.countCodes = remap;
+        SwapRequest request{sourcePath_, targetPath_, targetTileset_, table_, flags_};
+        request.remapTurnedTiles = remapTurnedTiles_;
         const SwapResult result = swapLevel(request);
         written = result.writtenPath;
         changes = result.kindChanges;
         std::string turned = orientationDone(flags_);
-        if (twins) turned += ", " + twinRemapDone(twinRemapOf(*result.codes, table_, *twins));
+        if (result.twinRemap) turned += ", " + twinRemapDone(*result.twinRemap);
         // The metadata's troubles are in its own part of the sentence already,
         // and kind changes get a sentence of their own below.
         Warnings warnings;

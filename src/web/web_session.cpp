@@ -7,9 +7,7 @@
 
 #include "cli/level_info.h"
 #include "common/error.h"
-#include "common/file_io.h"
 #include "level/level_file.h"
-#include "tileset/bmp.h"
 
 namespace karvell::web {
 
@@ -54,19 +52,6 @@ std::string safeFileName(const std::string& name) {
     safe = first == std::string::npos ? std::string() : safe.substr(first, last - first + 1);
     if (safe.empty() || safe == "." || safe == "..") safe = "unnamed";
     return safe;
-}
-
-Image levelTileset(const fs::path& level) {
-    try {
-        return loadBmp(level);
-    } catch (const KarvellError&) {
-        // A level holds an image exactly when it starts "BM"; one that does
-        // and cannot be read is an error, one that does not has no tileset.
-        BufferedReader probe(level, "source level");
-        std::uint8_t head[2] = {0, 0};
-        if (probe.read(head, 2) == 2 && head[0] == 'B' && head[1] == 'M') throw;
-        return Image();
-    }
 }
 
 WebSession::WebSession(fs::path root) : root_(std::move(root)) {
