@@ -1,10 +1,13 @@
 #include "cli/match_command.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -73,6 +76,26 @@ int runMatchCommand(const MatchOptions& options) {
     saveTable(matched.table, tablePath);
     std::fprintf(stderr, "%s\n", matchSentence(matched, usage ? &*usage : nullptr).c_str());
     return 0;
+}
+
+void addMatchCommand(CLI::App& app, Command& command) {
+    // Filled by the parser and read by the command, as long as the parser lives.
+    auto options = std::make_shared<MatchOptions>();
+    CLI::App* match = app.add_subcommand("match", "Write the table \"Match tiles by picture\" makes");
+    match->add_option("source_tileset", options->sourceTileset, "BMP file or level: the tiles to map from")
+        ->required()
+        ->type_name("SOURCE_TILESET");
+    match->add_option("target_tileset", options->targetTileset, "BMP file or level: the tiles to map to")
+        ->required()
+        ->type_name("TARGET_TILESET");
+    match->add_option("-o,--output", options->output, "The table file to write")->required()->type_name("TABLE");
+    match->footer(R"(Each code 1-190 maps to the target tile of the same kind with the same
+picture (the same code first, then the lowest), or else to the nearest one of
+that kind close enough; the rest translate to themselves, and those whose
+picture only tiles of another kind match are counted apart. The report of the window goes to standard error; with a
+level (.lvl) as the source it also tells how many codes left as they were the
+level uses.)");
+    match->callback([options, &command] { command = [options] { return runMatchCommand(*options); }; });
 }
 
 }  // namespace karvell::cli
