@@ -12,7 +12,6 @@
 #include "common/error.h"
 #include "common/file_io.h"
 #include "common/text.h"
-#include "level/code_usage.h"
 #include "level/level_file.h"
 #include "level/swap.h"
 #include "level/tile_match.h"

@@ -57,7 +57,7 @@ struct SwapResult {
     Warnings warnings;
     bool pending = false;       // the new level waits in the request's group, not yet in place
     // The source's records of each code, counted when the table sends some
-    // code to another kind or to 0, or when the request asked.
+    // code to another kind or to 0, when the request asked, or for remapping.
     std::optional<CodeCounts> codes;
     // The used codes the table sends to another kind or to 0 (kindChanges).
     std::vector<KindChange> kindChanges;
