@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QImage>
 #include <QMainWindow>
+#include <QRect>
 
-#include <array>
-#include <optional>
+#include <functional>
 
 #include "map/map_render.h"
 #include "session/session.h"
+#include "session/tool_controller.h"
 #include "widgets/question.h"
 
 class QAction;
@@ -19,13 +19,17 @@ class QMenu;
 class QMenuBar;
 class QScrollArea;
 class QScrollBar;
-class QWheelEvent;
 class ElidedLabel;
+class MapPane;
+class OverviewPanel;
 class PictureBox;
+class WallSetsPanel;
 
-// The map editor window: draws the session's MapGrid with its TargetTileset
-// at one of six scales, scrolls, paints cells with the session's paint code,
-// undoes and redoes, and saves into the target level.
+// The map editor window: its menus, tool bar and docks, its questions, and
+// the wiring of its pieces to the session: the map view (MapPane) draws the
+// session's MapGrid with its TargetTileset at one of six scales and scrolls,
+// the tool controller paints, fills, selects and pastes through the session,
+// the overview and the palette sit beside them.
 class TMapForm : public QMainWindow, private karvell::SessionObserver {
     Q_OBJECT
 public:
@@ -39,7 +43,10 @@ public:
         QScrollBar* ScrollBar1 = nullptr;
         QScrollBar* ScrollBar2 = nullptr;
         QMenuBar* MainMenu1 = nullptr;
+        QMenu* FileMenu = nullptr;
         QAction* Save1 = nullptr;
+        QAction* SaveAs1 = nullptr;
+        QAction* Messages1 = nullptr;
         QMenu* EditMenu = nullptr;
         QAction* Undo1 = nullptr;
         QAction* Redo1 = nullptr;
@@ -61,19 +68,25 @@ public:
         QAction* RectangleTool1 = nullptr;
         QAction* SelectTool1 = nullptr;
         QAction* PickTool1 = nullptr;
+        QAction* WallTool1 = nullptr;
         QDockWidget* PaletteDock = nullptr;
         TilePalette* Palette = nullptr;
         QDockWidget* OverviewDock = nullptr;
         PictureBox* Overview = nullptr;
         QScrollArea* OverviewScroller = nullptr;
+        QDockWidget* WallSetsDock = nullptr;
+        WallSetsPanel* WallSets = nullptr;
+        QMenu* MapMenu = nullptr;
+        QAction* WallsAllTiles1 = nullptr;
+        QAction* WallsAnySet1 = nullptr;
+        QAction* WallsChosenSet1 = nullptr;
     };
-    // The editing tools, as Tiled users know them.
-    enum class Tool { Stamp, Eraser, Fill, Rectangle, Select, Pick };
-    Tool tool() const { return tool_; }
+    using Tool = karvell::Tool;
+    Tool tool() const { return tools_.tool(); }
     // The selected cells (left, top, width, height); empty when none.
-    QRect selection() const { return selection_; }
+    QRect selection() const;
     // Whether a pasted copy follows the pointer, waiting for a click.
-    bool pasteFloating() const { return floating_; }
+    bool pasteFloating() const { return tools_.pasteFloating(); }
     // The tool bar, the tile palette and the overview beside the map (View >
     // "Tool Bar", "Tile Palette", "Overview"): the program shows them.
     void setToolPanelsShown(bool shown);
@@ -84,23 +97,27 @@ public:
     // of karvell::kCellPixelSteps), and whether the window is open (while it is
     // not, drawing, scrolling and painting do nothing). They change through
     // scrollTo, zoomTo and the window's own events, which redraw with them.
-    int viewLeft() const { return ViewLeft; }
-    int viewTop() const { return ViewTop; }
-    int viewCols() const { return ViewCols; }
-    int viewRows() const { return ViewRows; }
-    int cellPixels() const { return CellPixels; }
-    bool editorActive() const { return EditorActive; }
+    int viewLeft() const;
+    int viewTop() const;
+    int viewCols() const;
+    int viewRows() const;
+    int cellPixels() const;
+    bool editorActive() const;
 
     // Shows a hidden window (FormShow draws it) or only raises a shown one.
     void showFromEditMap();
 
-    // Before unsaved edits would go (closing, "Edit Map", leaving the
-    // program): asks "Save changes to hockey-edit.lvl?". True when the caller
+    // Before unsaved edits of the map would go (closing, "Edit Map", leaving
+    // the program): asks "Save changes to hockey-edit.lvl?". True when the caller
     // may go on: nothing was unsaved, the map was saved, or the user chose
     // Discard; false on Cancel or a failed save (its message then shows here).
     bool offerToSave();
     // Tests answer the questions in place of the user.
     void setAsker(Asker ask) { ask_ = std::move(ask); }
+    // Who names the level of "Save As..." (the save dialog, unless a test
+    // does); an empty name cancels.
+    using SaveAsChooser = std::function<QString(const QString& suggested)>;
+    void setSaveAsChooser(SaveAsChooser choose) { chooseSaveAs_ = std::move(choose); }
     // "hockey.lvl → hockey-edit.lvl * - Map editor"; "Map editor" before any map.
     QString titleText() const;
 
@@ -114,7 +131,7 @@ public:
     void scrollTo(int left, int top);
 
     // The area the view is sized from: the picture box plus the scroll bar strips.
-    QWidget* clientArea() const { return client_; }
+    QWidget* clientArea() const;
     // The status line below the client area: the last report, in full ("Save",
     // undo and redo report here), and the cell under the pointer.
     QString statusText() const;
@@ -136,6 +153,7 @@ public slots:
     void MapImgMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y);
     void MapImgMouseUp(Qt::MouseButton button, Qt::MouseButtons held, int x, int y);
     void Save1Click();
+    void SaveAs1Click();
     void Undo1Click();
     void Redo1Click();
     void ZoomIn1Click();
@@ -143,9 +161,16 @@ public slots:
     void ActualSize1Click();
     void WholeMap1Click();
 
+signals:
+    // The status line was clicked, or File > "Messages...": the message history.
+    void messagesRequested();
+    // A level was dropped on the editor: "Edit Map" of it is asked for.
+    void levelDropped(const QString& path);
+
 protected:
     bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -153,56 +178,32 @@ protected:
 
 private:
     void buildMenus();
-    void layoutControls();
-    // Sizes the view from the client area; `fresh` starts a black bitmap
-    // instead of keeping what the old one showed.
-    void sizeView(bool fresh = false);
-    karvell::PixelCanvas canvas();
-    karvell::MapView view() const;
-    bool viewPastTheMap() const;
-    QPoint cellAt(int x, int y) const;
-    QPoint pictureCentre() const;
-    // One step along the scales: +1 larger cells, -1 smaller.
-    void zoomStep(int direction, QPoint anchor);
-    // The view at this scale and origin, bars and session with it, drawn once.
-    void setView(int cellPixels, int left, int top);
-    void wheel(QWheelEvent* event);
-    void paint(int x, int y, std::uint8_t code);
+    void buildTools();
+    void buildDocks();
+    // The wall brush's panel, its View item and Map > "Walls of the selection".
+    void buildWallTools();
     void showReport(const karvell::Report& report);
+    void showOutcome(const karvell::ToolOutcome& outcome);
     // "Save", asking first when an empty map would replace a level with tiles;
     // true when the map was saved.
     bool saveMap();
     void updateTitle();
     void showPointer();
-    void updateHistoryActions();
     void updateZoomActions();
-    void buildTools();
     void setTool(Tool tool);
-    // Press, move and release for the tools other than the stamp and eraser strokes.
-    bool toolPress(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint cell);
-    void toolMove(QPoint cell);
-    void toolRelease(QPoint cell);
-    void pick(QPoint cell);
-    void copySelection();
-    void cutSelection();
-    void deleteSelection();
+    void mapPressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, karvell::CellPoint cell);
+    void mapMoved(Qt::MouseButtons buttons, karvell::CellPoint cell);
+    void mapReleased(Qt::MouseButton button, Qt::MouseButtons held, karvell::CellPoint cell);
     void startPaste();
-    void selectAll();
     void drawOverlay(QPainter& painter);
-    // The overview: one pixel a cell, and the view's rectangle over it.
-    void rebuildOverview();
-    void updateOverview(const karvell::Rect& cells);
-    void drawOverviewFrame(QPainter& painter);
-    void followInOverview();
+    void viewChanged();
     // What the tool bar and the dock area beside the map add to the window.
     QSize panelRoom(bool toolBar, bool dockArea) const;
     bool dockedBeside(const QDockWidget* dock) const;
     // Grows the window by `room` (as far as the screen allows) for the map view to keep its size.
     void growBy(QSize room);
-    void overviewPressed(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y);
-    QRect cellsToPixels(const QRect& cells) const;
-    void paintCodeChanged() override;
 
+    void paintCodeChanged() override;
     void targetTilesetChanged() override;
     void tableChanged(int source) override;
     void pathsChanged() override;
@@ -214,35 +215,16 @@ private:
 
     karvell::Session& session_;
     Asker ask_;
+    SaveAsChooser chooseSaveAs_;
     Ui ui_;
-    int ViewLeft = 512;
-    int ViewTop = 512;
-    int ViewCols = 0;
-    int ViewRows = 0;
-    int CellPixels = karvell::kActualCellPixels;
-    bool EditorActive = false;
-    QWidget* client_ = nullptr;
+    // Every code's picture at every scale, rebuilt only when the tileset
+    // changes; the map view and the overview draw with it.
+    karvell::MapTiles tiles_;
+    MapPane* pane_ = nullptr;
+    OverviewPanel* overview_ = nullptr;
+    karvell::ToolController tools_;
     ElidedLabel* message_ = nullptr;
     QLabel* pointer_ = nullptr;
-    // Every code's picture at every scale, rebuilt only when the tileset changes.
-    karvell::MapTiles tiles_;
-    std::optional<QPoint> lastPointer_;  // in the picture box
-    bool spaceHeld_ = false;
-    bool panning_ = false;
-    QPoint panFrom_;
-    int panLeft_ = 0, panTop_ = 0;
-    // Wheel turns not yet a whole notch (touchpads send small ones).
-    int wheelRestX_ = 0, wheelRestY_ = 0, zoomRest_ = 0;
-    Tool tool_ = Tool::Stamp;
-    enum class Drag { None, Stroke, Rectangle, Selecting, Moving };
-    Drag drag_ = Drag::None;
-    QPoint dragFrom_, dragTo_;  // cells
-    int dragCode_ = 0;
-    QRect selection_;
-    // Copies live as long as the window: a paste may go into a map loaded later.
-    karvell::CellBlock clipboard_;
-    bool floating_ = false;
-    QPoint floatingAt_;  // the cell under the copy's top-left corner
-    std::array<QRgb, 256> overviewColours_{};
-    QImage overview_;
+    // Whether the editor has said that the target box no longer names the level Save writes.
+    bool targetMoveSaid_ = false;
 };

@@ -33,8 +33,8 @@ std::optional<BmpRead> readOwnTileset(BufferedReader& in) {
 
 }  // namespace
 
-std::optional<BmpRead> readLevelTileset(const std::filesystem::path& level) {
-    BufferedReader in(level, "tileset");
+std::optional<BmpRead> readLevelTileset(const std::filesystem::path& level, const char* what) {
+    BufferedReader in(level, what);
     return readOwnTileset(in);
 }
 
@@ -102,9 +102,9 @@ Warnings recordWarnings(std::uint64_t records, std::uint64_t outside, bool hadTi
     return {{WarningKind::RecordsOutsideMap, text}};
 }
 
-LevelHead readLevelHead(const std::filesystem::path& path) {
+LevelHead readLevelHead(const std::filesystem::path& path, const char* what) {
     LevelHead head;
-    if (std::optional<BmpRead> read = readLevelTileset(path)) {
+    if (std::optional<BmpRead> read = readLevelTileset(path, what)) {
         head.warnings = read->warnings();
         head.tileset = std::move(read->image);
     }

@@ -25,8 +25,9 @@ inline constexpr std::size_t kRecordBlock = 16384;
 // A level's own tileset, or none: the BMP image at its head when the file
 // starts "BM" (a file that does and cannot be read as one fails with the
 // tileset reader's reason), none when it does not (its records then start at
-// the first byte, and an empty file has none either).
-std::optional<BmpRead> readLevelTileset(const std::filesystem::path& level);
+// the first byte, and an empty file has none either). A file that cannot be
+// opened is named as `what`.
+std::optional<BmpRead> readLevelTileset(const std::filesystem::path& level, const char* what = "source level");
 // The same as an image: an empty one when the level has none.
 Image levelTileset(const std::filesystem::path& level);
 
@@ -94,10 +95,10 @@ struct LevelHead {
     std::optional<Image> tileset;
     Warnings warnings;
 };
-// Throws KarvellError as loadBmp does for a file it cannot open or a
-// tileset it cannot read; a file starting "BM" is read as a tileset even when
-// it is too short to be a level.
-LevelHead readLevelHead(const std::filesystem::path& path);
+// Throws KarvellError naming the file as `what` ("source level") when it
+// cannot be opened, and as loadBmp does for a tileset it cannot read; a file
+// starting "BM" is read as a tileset even when it is too short to be a level.
+LevelHead readLevelHead(const std::filesystem::path& path, const char* what = "source level");
 
 // Writes a level: the tileset image as a BMP file, then records. Everything
 // goes to the temporary file; commit() renames it over the target.

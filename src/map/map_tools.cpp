@@ -15,6 +15,61 @@ Rect clipToMap(Rect r) {
     return r;
 }
 
+Rect unite(const Rect& a, const Rect& b) {
+    if (a.width() <= 0 || a.height() <= 0) return b;
+    if (b.width() <= 0 || b.height() <= 0) return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+std::vector<MapGrid::Cell> readCells(const MapGrid& grid, const Rect& r) {
+    std::vector<MapGrid::Cell> cells(static_cast<std::size_t>(r.width()) * r.height());
+    const std::uint8_t* codes = grid.data();
+    const std::uint8_t* painted = grid.paintedData();
+    std::size_t i = 0;
+    // Column by column: the grid's own order, read straight through.
+    for (int x = r.left; x < r.right; ++x) {
+        const std::size_t column = static_cast<std::size_t>(x) * MapGrid::kStride;
+        for (int y = r.top; y < r.bottom; ++y, ++i) cells[i] = {codes[column + y], painted[column + y] != 0};
+    }
+    return cells;
+}
+
+void writeCells(MapGrid& grid, const Rect& r, const std::vector<MapGrid::Cell>& cells) {
+    std::uint8_t* codes = grid.data();
+    std::uint8_t* painted = grid.paintedData();
+    std::size_t i = 0;
+    for (int x = r.left; x < r.right; ++x) {
+        const std::size_t column = static_cast<std::size_t>(x) * MapGrid::kStride;
+        for (int y = r.top; y < r.bottom; ++y, ++i) {
+            codes[column + y] = cells[i].code;
+            painted[column + y] = cells[i].code != 0 && cells[i].painted;
+        }
+    }
+}
+
+void setCells(MapGrid& grid, const Rect& r, MapGrid::Cell cell) {
+    const std::size_t length = static_cast<std::size_t>(std::max(0, r.height()));
+    for (int x = r.left; x < r.right; ++x) {
+        const std::size_t from = static_cast<std::size_t>(x) * MapGrid::kStride + r.top;
+        std::memset(grid.data() + from, cell.code, length);
+        std::memset(grid.paintedData() + from, cell.code != 0 && cell.painted, length);
+    }
+}
+
+void putBlock(MapGrid& grid, const CellBlock& block, int left, int top) {
+    for (int x = 0; x < block.width; ++x)
+        for (int y = 0; y < block.height; ++y) {
+            const std::uint8_t code = block.at(x, y);
+            if (code != 0 && MapGrid::inMap(left + x, top + y))
+                grid.setCell(left + x, top + y, MapGrid::paintedCell(code));
+        }
+}
+
+void paintRun(MapGrid& grid, const FilledRun& run, MapGrid::Cell cell) {
+    setCells(grid, {run.x, run.top, run.x + 1, run.bottom}, cell);
+}
+
 CellBlock copyBlock(const MapGrid& grid, const SwapTable& table, Rect r) {
     r = clipToMap(r);
     CellBlock block;

@@ -9,6 +9,12 @@
 
 namespace karvell {
 
+// A map cell, for instance the one under the pointer; it may lie outside the map.
+struct CellPoint {
+    int x = 0, y = 0;
+    friend bool operator==(const CellPoint&, const CellPoint&) = default;
+};
+
 // A rectangle of saved codes lifted off the map (what Copy keeps). Code 0 is
 // an empty cell: a paste leaves the map under it as it is.
 struct CellBlock {
@@ -19,8 +25,27 @@ struct CellBlock {
     friend bool operator==(const CellBlock&, const CellBlock&) = default;
 };
 
+// One cell an edit changed.
+struct CellChange {
+    std::uint16_t x = 0, y = 0;
+    MapGrid::Cell before, after;
+    friend bool operator==(const CellChange&, const CellChange&) = default;
+};
+
 // The rectangle clipped to the map (0-1023 on both axes); empty if outside.
 Rect clipToMap(Rect r);
+// The smallest rectangle holding both; an empty one adds nothing.
+Rect unite(const Rect& a, const Rect& b);
+
+// The raw cells (codes and painted marks) of a rectangle inside the map,
+// column by column as the grid stores them, and back.
+std::vector<MapGrid::Cell> readCells(const MapGrid& grid, const Rect& r);
+void writeCells(MapGrid& grid, const Rect& r, const std::vector<MapGrid::Cell>& cells);
+// Every cell of a rectangle inside the map set to one cell.
+void setCells(MapGrid& grid, const Rect& r, MapGrid::Cell cell);
+// A block's non-empty codes painted with its top-left cell at (left, top);
+// its empty cells, and what falls outside the map, leave the map as it is.
+void putBlock(MapGrid& grid, const CellBlock& block, int left, int top);
 
 // The saved codes of the cells in `r` (clipped to the map).
 CellBlock copyBlock(const MapGrid& grid, const SwapTable& table, Rect r);
@@ -62,5 +87,8 @@ struct FloodFill {
 // Changes nothing, and gives no runs, when (x, y) is outside the map or its
 // saved code already is `code`.
 FloodFill floodFill(MapGrid& grid, const SwapTable& table, int x, int y, std::uint8_t code);
+
+// Sets every cell of a run to one cell (a fill's redo, or its undo with run.before).
+void paintRun(MapGrid& grid, const FilledRun& run, MapGrid::Cell cell);
 
 }  // namespace karvell

@@ -6,6 +6,23 @@
 
 namespace karvell {
 
+Report withWarnings(Report report, Warnings warnings) {
+    if (!warnings.empty()) report.text += "; " + joinedWarnings(warnings);
+    report.warnings = std::move(warnings);
+    return report;
+}
+
+std::string withMetadata(const char* separator, const MetadataOutcome& outcome) {
+    const std::string fragment = describeMetadata(outcome);
+    return fragment.empty() ? fragment : separator + fragment;
+}
+
+void addKindChanges(Report& report, const std::vector<KindChange>& changes) {
+    if (changes.empty()) return;
+    report.text += ". " + statusSentence(kindChangeSentence(changes));
+    report.details = kindChangeList(changes);
+}
+
 std::string cellUnderPointer(int x, int y, const MapGrid& grid, const SwapTable& table,
                              int cellPixels) {
     const std::string where = "x " + std::to_string(x) + ", y " + std::to_string(y);

@@ -8,6 +8,8 @@
 #include "common/text.h"
 #include "common/warning.h"
 #include "level/code_usage.h"
+#include "level/metadata.h"
+#include "level/tile_kind.h"
 #include "level/orientation.h"
 #include "level/tile_match.h"
 
@@ -27,6 +29,12 @@ struct Report {
     std::vector<std::string> details{};
 };
 
+// A command that wrote a file: what it said, and where it wrote (empty when it failed).
+struct WriteOutcome {
+    Report report;
+    std::string writtenPath;
+};
+
 // Runs a command; a failure becomes its report, as the catch-all of every
 // command handler would show it.
 template <class Body>
@@ -39,6 +47,14 @@ Report guarded(Body body) {
         return {false, "The command failed for an unknown reason"};
     }
 }
+
+// A report that goes on with its warnings: "Loaded ...; its tileset is cut short (...)".
+Report withWarnings(Report report, Warnings warnings);
+// What became of a level's metadata, after `separator`; nothing for a level without any.
+std::string withMetadata(const char* separator, const MetadataOutcome& outcome);
+// The codes a table sends to another kind or to 0, as a second sentence
+// after a swap's or a save's own, with the list behind it in the details.
+void addKindChanges(Report& report, const std::vector<KindChange>& changes);
 
 // The cell under the editor's pointer: "x 512, y 498 · code 17 · 1/4", with
 // the code Save writes where the table sends a loaded code elsewhere ("code

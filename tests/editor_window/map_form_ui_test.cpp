@@ -8,6 +8,8 @@
 #include <QTest>
 
 #include <filesystem>
+#include <set>
+#include <utility>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "app/connect_windows.h"
 #include "editor_window/map_form.h"
 #include "editor_window/map_form_fixture.h"
+#include "session/tool_controller.h"
 #include "test_support.h"
 #include "tileset/tile_grid.h"
 
@@ -221,6 +224,8 @@ TEST_F(MapEditorTest, DraggingPaintsErasesAndRedrawsCells) {
     sendMove(box, {72, 8}, Qt::MiddleButton);
     EXPECT_EQ(session_.grid().at(516, 512), 0);
     QTest::mouseRelease(box, Qt::LeftButton, Qt::NoModifier, {72, 8});
+    // The stroke joined its points: the cell skipped between 512 and 514 is painted too.
+    EXPECT_EQ(session_.grid().at(513, 512), 191);
 
     // A move with no button changes nothing but redraws the cell under the pointer
     // (the bitmap is blanked after the cell changed, as if it had not been drawn).
@@ -229,39 +234,65 @@ TEST_F(MapEditorTest, DraggingPaintsErasesAndRedrawsCells) {
     sendMove(box, {80, 16}, Qt::NoButton);
     EXPECT_EQ(session_.grid().at(517, 513), 255);
     EXPECT_TRUE(showsColour(517, 513, {36, 76, 143}));
-    EXPECT_EQ(session_.grid().countNonEmpty(), 2u);
+    EXPECT_EQ(session_.grid().countNonEmpty(), 3u);
 }
 
 TEST_F(MapEditorTest, DraggingOutOfThePicture) {
     openEditor();
     setTargetCode("220");
     QWidget* box = MapForm->ui().MapImg;
+    // Every cell on the lines between the pointer's cells inside the map is
+    // painted, however far apart the events are; checked against the lines
+    // drawn cell by cell.
+    std::set<std::pair<int, int>> want;
+    karvell::CellPoint last{512, 512};
+    auto line = [&](karvell::CellPoint to) {
+        karvell::visitLine(last, to, [&](karvell::CellPoint c) {
+            if (karvell::MapGrid::inMap(c.x, c.y)) want.insert({c.x, c.y});
+        });
+        last = to;
+    };
+    auto painted = [&] {
+        std::set<std::pair<int, int>> cells;
+        for (int x = 0; x < 1024; ++x)
+            for (int y = 0; y < 1024; ++y)
+                if (session_.grid().at(x, y) != 0) cells.insert({x, y});
+        return cells;
+    };
     QTest::mousePress(box, Qt::LeftButton, Qt::NoModifier, {8, 8});
+    line({512, 512});
     // Up to 15 pixels left of the box the first visible column is painted.
     sendMove(box, {-15, 40}, Qt::LeftButton);
+    line({512, 514});
     EXPECT_EQ(session_.grid().at(512, 514), 220);
     EXPECT_TRUE(showsColour(512, 514, {131, 20, 239}));
     // Farther out, cells left of the view: painted, not visible.
     const QImage before = bitmap();
     sendMove(box, {-16, 40}, Qt::LeftButton);
     sendMove(box, {-40, 60}, Qt::LeftButton);
+    line({511, 514});
+    line({510, 515});
     EXPECT_EQ(session_.grid().at(511, 514), 220);
     EXPECT_EQ(session_.grid().at(510, 515), 220);
     EXPECT_EQ(bitmap(), before);
     // Below and right of the view, up to the map's last row and column.
     sendMove(box, {400, 300}, Qt::LeftButton);
+    line({537, 530});
     EXPECT_EQ(session_.grid().at(537, 530), 220);
     sendMove(box, {16 * 511 + 5, 16 * 511 + 5}, Qt::LeftButton);
+    line({1023, 1023});
     EXPECT_EQ(session_.grid().at(1023, 1023), 220);
     sendMove(box, {16 * 512, 0}, Qt::LeftButton);
+    line({1024, 512});
     sendMove(box, {0, 16 * 512}, Qt::LeftButton);
-    EXPECT_EQ(session_.grid().countNonEmpty(), 6u);
-    EXPECT_EQ(bitmap(), before);
+    line({512, 1024});
+    EXPECT_EQ(painted(), want);
 
-    // Cells at negative columns are left alone.
+    // Cells at negative columns are left alone; the line towards them is painted up to column 0.
     MapForm->scrollTo(0, MapForm->viewTop());
     sendMove(box, {-16, 8}, Qt::LeftButton);
-    EXPECT_EQ(session_.grid().countNonEmpty(), 6u);
+    line({-1, 512});
+    EXPECT_EQ(painted(), want);
     QTest::mouseRelease(box, Qt::LeftButton, Qt::NoModifier, {-16, 8});
 }
 
@@ -431,8 +462,8 @@ TEST_F(MapSaveTest, SavesThePaintedGridTranslatedInColumnOrder) {
     const fs::path target = dir_ / "b.lvl";
     save("", QString::fromStdString(target.string()));
 
-    const std::vector<karvell::TileRecord> want = {
-        {0, 5, 191}, {0, 700, 0}, {3, 2, 44}, {518, 517, 7}};
+    // (0, 700) holds code 5, which the table sends to 0: dropped, as the swap drops it.
+    const std::vector<karvell::TileRecord> want = {{0, 5, 191}, {3, 2, 44}, {518, 517, 7}};
     EXPECT_EQ(readRecords(target), want);
     karvell::LevelReader reader(target);
     karvell::RecordBytes bytes;
@@ -483,6 +514,7 @@ TEST_F(MapSaveTest, KeepsTheMetadataThatEditMapReadWithTheGrid) {
     // A level without metadata loaded next leaves none behind for the save.
     fs::copy_file(karvell::test::levelsDir() / "smallmap.lvl", dir_ / "c.lvl");
     Form1->ui().Edit1->setText("c.lvl");
+    Form1->ui().Edit2->setText("d.lvl");  // Save writes the target named at Edit Map
     Form1->ui().EditSourceMap1->trigger();
     save("c.lvl", "d.lvl");
     EXPECT_TRUE(statusText().endsWith(" to d.lvl (0 dropped)")) << statusText().toStdString();

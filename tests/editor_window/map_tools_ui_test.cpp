@@ -8,8 +8,13 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <set>
+#include <utility>
+#include <vector>
+
 #include "editor_window/tile_palette.h"
 #include "map_form_fixture.h"
+#include "session/tool_controller.h"
 
 namespace karvell::test {
 namespace {
@@ -46,6 +51,8 @@ TEST_F(EditorToolsTest, ThePaletteChoosesTheBrushAndLeavesTheTableAlone) {
     EXPECT_EQ(session_.paintCode(), 170);
     EXPECT_EQ(palette->brush(), 170);
     EXPECT_EQ(session_.table(), table);
+    // The main window's target box shows the brush wherever it was set.
+    EXPECT_EQ(Form1->ui().DestSpin->value(), 170);
     click(520, 520);
     EXPECT_EQ(session_.grid().at(520, 520), 170);
     // The main window's target box still sets the brush, and the palette follows.
@@ -55,12 +62,54 @@ TEST_F(EditorToolsTest, ThePaletteChoosesTheBrushAndLeavesTheTableAlone) {
 
 TEST_F(EditorToolsTest, PickTakesTheSavedCodeUnderThePointer) {
     session_.paintCell(515, 516, 33);
+    const SwapTable table = session_.table();
     click(515, 516, Qt::AltModifier);
     EXPECT_EQ(session_.paintCode(), 33);
     EXPECT_EQ(session_.grid().countNonEmpty(), 1u);  // Alt+click paints nothing
+    EXPECT_EQ(Form1->ui().DestSpin->value(), 33);
+    EXPECT_EQ(session_.table(), table);
     MapForm->ui().PickTool1->trigger();
     click(600, 600);  // an empty cell
     EXPECT_EQ(session_.paintCode(), 0);
+}
+
+// Pointer events land far apart when the hand is fast: a stroke paints every
+// cell on the lines between them, at every scale, as one undo step.
+TEST_F(EditorToolsTest, AStrokeJoinsItsPointsAtEveryScale) {
+    struct Stroke {
+        std::vector<CellPoint> points;
+    };
+    const std::vector<Stroke> strokes = {
+        {{{515, 515}, {530, 515}}},                           // along a row
+        {{{515, 515}, {515, 527}, {527, 515}}},               // down, then back up across
+        {{{514, 516}, {531, 523}, {520, 530}, {514, 516}}},   // shallow, steep, and closed
+    };
+    for (const int cellPixels : {16, 4, 1}) {
+        for (const Stroke& stroke : strokes) {
+            session_.editMap();  // an empty map
+            MapForm->zoomTo(cellPixels, {0, 0});
+            MapForm->scrollTo(510, 510);
+            std::set<std::pair<int, int>> want;
+            for (std::size_t i = 1; i < stroke.points.size(); ++i)
+                visitLine(stroke.points[i - 1], stroke.points[i],
+                          [&](CellPoint c) { want.insert({c.x, c.y}); });
+            // Each cell is one 8-connected step from the last: no gaps.
+            QTest::mousePress(box(), Qt::LeftButton, Qt::NoModifier, at(stroke.points[0].x, stroke.points[0].y));
+            for (std::size_t i = 1; i < stroke.points.size(); ++i)
+                sendMove(box(), at(stroke.points[i].x, stroke.points[i].y), Qt::LeftButton);
+            QTest::mouseRelease(box(), Qt::LeftButton, Qt::NoModifier,
+                                at(stroke.points.back().x, stroke.points.back().y));
+            std::set<std::pair<int, int>> painted;
+            for (int x = 500; x < 540; ++x)
+                for (int y = 500; y < 540; ++y)
+                    if (session_.grid().at(x, y) != 0) painted.insert({x, y});
+            EXPECT_EQ(painted, want) << "at " << cellPixels << " pixels a cell";
+            EXPECT_EQ(MapForm->statusText().toStdString(),
+                      "Paint of " + std::to_string(want.size()) + " cells");
+            MapForm->ui().Undo1->trigger();
+            EXPECT_EQ(session_.grid().countNonEmpty(), 0u);
+        }
+    }
 }
 
 TEST_F(EditorToolsTest, FillAndRectangleAreOneStepEach) {
@@ -110,6 +159,56 @@ TEST_F(EditorToolsTest, APasteLandsWhereThePointerIsAtEveryScale) {
         MapForm->ui().Undo1->trigger();
         EXPECT_EQ(session_.grid().countNonEmpty(), 2u);
     }
+}
+
+// A floating paste and a dragged selection show the tiles they would put
+// down, over the map picture and never into it.
+TEST_F(EditorToolsTest, PasteAndMoveShowTheirTilesBeforeTheyLand) {
+    session_.paintCell(512, 512, 11);
+    session_.paintCell(513, 512, 12);
+    MapForm->ui().SelectTool1->trigger();
+    drag({512, 512}, {513, 512});
+    MapForm->ui().Copy1->trigger();
+    // The cells as the map picture draws them, to compare the preview with,
+    // inside the one-pixel frame drawn around both.
+    const QImage source = MapForm->ui().MapImg->picture().copy(1, 1, 30, 14);
+    const QImage picture = MapForm->ui().MapImg->picture();
+    auto shownAt = [&](int x, int y) {
+        return MapForm->ui().MapImg->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(
+            16 * (x - MapForm->viewLeft()) + 1, 16 * (y - MapForm->viewTop()) + 1, 30, 14);
+    };
+    sendMove(box(), at(515, 518), Qt::NoButton);
+    MapForm->ui().Paste1->trigger();
+    sendMove(box(), at(515, 518), Qt::NoButton);
+    EXPECT_EQ(shownAt(515, 518), source);
+    EXPECT_EQ(MapForm->ui().MapImg->picture(), picture);  // the picture is what Save writes
+    QTest::keyClick(MapForm, Qt::Key_Escape);
+    EXPECT_TRUE(MapForm->statusText().startsWith("Rectangular select")) << MapForm->statusText().toStdString();
+
+    // Dragging the selection: the tiles follow the pointer until the release.
+    QTest::mousePress(box(), Qt::LeftButton, Qt::NoModifier, at(512, 512));
+    sendMove(box(), at(514, 516), Qt::LeftButton);
+    EXPECT_EQ(shownAt(514, 516), source);
+    EXPECT_EQ(session_.grid().at(512, 512), 11);
+    QTest::mouseRelease(box(), Qt::LeftButton, Qt::NoModifier, at(514, 516));
+    EXPECT_EQ(session_.grid().at(514, 516), 11);
+}
+
+TEST_F(EditorToolsTest, TheStatusLineFollowsTheToolAndTheViewTogglesWork) {
+    MapForm->ui().EraserTool1->trigger();
+    EXPECT_TRUE(MapForm->statusText().startsWith("Eraser")) << MapForm->statusText().toStdString();
+    MapForm->ui().SelectTool1->trigger();
+    EXPECT_TRUE(MapForm->statusText().startsWith("Rectangular select"));
+    for (const char* name : {"TilePalette1", "Overview1", "ToolBar1Shown"}) {
+        QAction* toggle = MapForm->findChild<QAction*>(name);
+        ASSERT_NE(toggle, nullptr) << name;
+        EXPECT_TRUE(toggle->isEnabled()) << name;
+    }
+    QAction* palette = MapForm->findChild<QAction*>("TilePalette1");
+    palette->trigger();
+    EXPECT_TRUE(MapForm->ui().PaletteDock->isVisible());
+    palette->trigger();
+    EXPECT_FALSE(MapForm->ui().PaletteDock->isVisible());
 }
 
 TEST_F(EditorToolsTest, EscapeDropsAFloatingPaste) {

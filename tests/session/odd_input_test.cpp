@@ -110,8 +110,9 @@ TEST(OddInputTarget, ATargetLevelWithoutTilesetKeepsTheTargetTileset) {
     EXPECT_EQ(session.targetTileset(), before);
 }
 
-// Telling a level without a tileset from a missing file must not change what a missing file says.
-TEST(OddInputTarget, AMissingSourceIsNamedAsBefore) {
+// Telling a level without a tileset from a missing file must not change what
+// a missing file says: it names the source level it was meant to be.
+TEST(OddInputTarget, AMissingSourceIsNamedAsTheSourceLevel) {
     test::TempDir dir;
     const std::string level = (dir / "gone.lvl").string();
     Session session;
@@ -119,7 +120,7 @@ TEST(OddInputTarget, AMissingSourceIsNamedAsBefore) {
     const Report report = session.acceptSourceLevel(level);
 
     EXPECT_FALSE(report.ok);
-    EXPECT_EQ(report.text.rfind("Cannot open tileset \"" + level + "\": ", 0), 0u) << report.text;
+    EXPECT_EQ(report.text.rfind("Cannot open source level \"" + level + "\": ", 0), 0u) << report.text;
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ TEST_F(TranslationSteps, WhatChangesNothingIsNoStepAndANewStepDropsTheRedos) {
 }
 
 TEST(TranslationHistoryBound, TheOldestStepsGoFirst) {
-    Session session(UndoHistory::Limits{}, TranslationHistory::Limits{std::size_t{64} << 20, 10});
+    Session session(MapHistory::Limits{}, TranslationHistory::Limits{std::size_t{64} << 20, 10});
     for (int i = 1; i <= 12; ++i) session.setTableEntry(i, i + 1, false);
     EXPECT_EQ(session.translationHistory().undoSteps(), 10u);
     while (session.translationHistory().canUndo()) session.undoTranslation();

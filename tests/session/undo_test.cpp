@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "map/map_grid.h"
-#include "session/packed_grid.h"
+#include "map/packed_grid.h"
 #include "session/session.h"
 #include "test_support.h"
 
@@ -219,7 +219,7 @@ TEST(UndoBound, AThousandStepsTheOldestDroppedFirst) {
 
 TEST(UndoBound, TheBytesTheOldestDroppedFirst) {
     // Strokes of 1,000 cells, about 8 KB each: three fit under 30,000 bytes.
-    Session session(UndoHistory::Limits{30000, 1000});
+    Session session(MapHistory::Limits{30000, 1000});
     for (int stroke = 0; stroke < 5; ++stroke) {
         session.beginStroke();
         for (int x = 0; x < 1000; ++x) session.paintCell(x, stroke, 9);

@@ -1,4 +1,4 @@
-#include "session/packed_grid.h"
+#include "map/packed_grid.h"
 
 #include <cstring>
 #include <stdexcept>

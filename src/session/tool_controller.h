@@ -1,0 +1,168 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "map/map_tools.h"
+#include "map/wall_brush.h"
+#include "session/report.h"
+#include "tileset/image.h"
+
+namespace karvell {
+
+class Session;
+
+// The editing tools, as Tiled users know them.
+enum class Tool { Stamp, Eraser, Fill, Rectangle, Select, Pick, Wall };
+
+// What a drag of the wall brush draws: a stroke, or a box outline.
+enum class WallShape { Freehand, Box };
+
+enum class PointerButton { Left, Middle, Right };
+
+// The buttons held during a move.
+struct HeldButtons {
+    bool left = false, middle = false, right = false;
+    bool any() const { return left || middle || right; }
+};
+
+// What the window frames over the map (never into it), in cells; empty
+// rectangles frame nothing.
+struct ToolFrames {
+    Rect rectangle;  // a rectangle being dragged
+    Rect selection;  // the selection, where a move would put it
+    Rect paste;      // a floating copy, at the cell under its top-left corner
+};
+
+// What an event did: the sentence to show, if any.
+struct ToolOutcome {
+    std::optional<Report> report;
+};
+
+// The editor's tools over a session, with no window in sight: presses,
+// moves and releases in map cells paint, fill, frame and select through the
+// session's commands, each a named undo step. The desktop editor and the page
+// drive the same controller, so their tools behave alike.
+class ToolController {
+public:
+    explicit ToolController(Session& session) : session_(session) {}
+
+    Tool tool() const { return tool_; }
+    void setTool(Tool tool);
+
+    ToolOutcome press(PointerButton button, bool alt, CellPoint cell);
+    ToolOutcome move(HeldButtons held, CellPoint cell);
+    // A button let go; `held` is what is still held. The release of the last
+    // button ends a drag or a stroke.
+    ToolOutcome release(HeldButtons held, CellPoint cell);
+    // The window lost the pointer's events (closed, hidden): an open stroke ends.
+    void cancelDrag();
+
+    Report copy();
+    Report cut();
+    // Nothing to delete gives no report and no step.
+    std::optional<Report> deleteSelection();
+    // The copy follows the pointer from `at` until a click puts it down.
+    Report startPaste(CellPoint at);
+    void selectAll();
+    // Drops a floating copy first, then the selection.
+    void escape();
+    // "Edit Map" loaded another map: the selection goes, the copy stays.
+    void mapReloaded();
+
+    // The wall brush's set (0-7) and shape.
+    int wallSet() const { return wallSet_; }
+    void setWallSet(int set);
+    WallShape wallShape() const { return wallShape_; }
+    void setWallShape(WallShape shape) { wallShape_ = shape; }
+    // Map > "Walls of the selection" with the wall brush's set.
+    Report convertSelection(WallConvert which);
+
+    bool pasteFloating() const { return floating_; }
+    const CellBlock& clipboard() const { return clipboard_; }
+    // The selected cells; empty when none.
+    Rect selection() const { return selection_; }
+    ToolFrames frames() const;
+    // The tiles a paste or a move would put down, with the cell under their
+    // top-left corner; the window shows them over the map.
+    struct Preview {
+        const CellBlock* block = nullptr;
+        CellPoint at;
+    };
+    std::optional<Preview> preview() const;
+    // What the tool does with the pointer now, for the status line.
+    std::string hint() const;
+
+private:
+    enum class Drag { None, Stroke, WallStroke, Rectangle, Selecting, Moving };
+    // Paints the cells of the line from the last stroke cell to `cell`.
+    void strokeTo(CellPoint cell, std::uint8_t code);
+    void pick(CellPoint cell, ToolOutcome& outcome);
+    // The wall brush: a press starts a stroke or a box; the cells of the
+    // line from the last stroke cell to `cell` painted or taken out.
+    void pressWall(PointerButton button, CellPoint cell, ToolOutcome& outcome);
+    void wallStrokeTo(CellPoint cell, bool erase);
+
+    Session& session_;
+    Tool tool_ = Tool::Stamp;
+    Drag drag_ = Drag::None;
+    CellPoint dragFrom_, dragTo_;
+    std::uint8_t dragCode_ = 0;
+    bool dragErases_ = false;  // a wall box dragged with the right button
+    int wallSet_ = 0;
+    WallShape wallShape_ = WallShape::Freehand;
+    Rect selection_;
+    CellBlock clipboard_;
+    CellBlock moving_;  // the selection's tiles while a move is dragged
+    bool floating_ = false;
+    CellPoint floatingAt_;
+};
+
+// The cells of the line from a to b, both ends included, each one a side or
+// corner step from the last (Bresenham's): a stroke's pointer positions
+// joined, so that a fast hand leaves no gaps.
+template <class Visit>
+void visitLine(CellPoint a, CellPoint b, Visit visit) {
+    const int dx = b.x > a.x ? b.x - a.x : a.x - b.x, sx = a.x < b.x ? 1 : -1;
+    const int dy = b.y > a.y ? a.y - b.y : b.y - a.y, sy = a.y < b.y ? 1 : -1;
+    int error = dx + dy;
+    for (CellPoint at = a;;) {
+        visit(at);
+        if (at == b) return;
+        const int twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            at.x += sx;
+        }
+        if (twice <= dx) {
+            error += dx;
+            at.y += sy;
+        }
+    }
+}
+
+// The cells of the line from a to b, both ends included, each one a side
+// step from the last: a wall stroke's pointer positions joined so that its
+// walls join too (walls meet only at their sides). Of the two cells a
+// diagonal step could pass, it takes the one nearer the true line.
+template <class Visit>
+void visitSideLine(CellPoint a, CellPoint b, Visit visit) {
+    const long long dx = b.x > a.x ? b.x - a.x : a.x - b.x, sx = a.x < b.x ? 1 : -1;
+    const long long dy = b.y > a.y ? b.y - a.y : a.y - b.y, sy = a.y < b.y ? 1 : -1;
+    CellPoint at = a;
+    visit(at);
+    for (long long ix = 0, iy = 0; ix < dx || iy < dy;) {
+        // Step along x while the next column's middle comes before the next row's.
+        if ((1 + 2 * ix) * dy < (1 + 2 * iy) * dx) {
+            at.x += static_cast<int>(sx);
+            ++ix;
+        } else {
+            at.y += static_cast<int>(sy);
+            ++iy;
+        }
+        visit(at);
+    }
+}
+
+}  // namespace karvell
