@@ -42,7 +42,7 @@ constexpr int kMapSize = karvell::MapGrid::kMapSize;
 
 // The file name a path box's text names, for titles and questions.
 QString fileNameOf(const std::string& pathText) {
-    const std::filesystem::path path = karvell::levelPathFromText(pathText);
+    const std::filesystem::path path = karvell::pathFromText(pathText);
     return QString::fromStdString(karvell::pathToUtf8(path.filename()));
 }
 
@@ -489,7 +489,7 @@ void TMapForm::SaveAs1Click() {
     const std::string path = chosen.toStdString();
     const std::string question = session_.replaceQuestion(path);
     if (!question.empty() && ask_(this, {QString::fromStdString(question), {"Replace", "Cancel"}}) != 0) {
-        showReport({false, "Not saved: " + karvell::pathToUtf8(karvell::levelPathFromText(path)) + " is as it was"});
+        showReport({false, "Not saved: " + karvell::pathToUtf8(karvell::pathFromText(path)) + " is as it was"});
         return;
     }
     showReport(session_.saveMapAs(path));
@@ -520,7 +520,7 @@ void TMapForm::dropEvent(QDropEvent* event) {
 bool TMapForm::saveMap() {
     const std::string question = session_.emptyMapQuestion();
     if (!question.empty() && ask_(this, {QString::fromStdString(question), {"Save anyway", "Cancel"}}) != 0) {
-        showReport({false, "Not saved: " + karvell::pathToUtf8(karvell::levelPathFromText(session_.mapSavePath())) +
+        showReport({false, "Not saved: " + karvell::pathToUtf8(karvell::pathFromText(session_.mapSavePath())) +
                                " is as it was"});
         return false;
     }

@@ -517,7 +517,7 @@ void TForm1::FileOpen1Accept(const QString& path) {
     // or changed is not replaced unasked.
     if (session_.sourceLevelWouldReplaceChosenTileset(utf8(path))) {
         const QString name =
-            QString::fromStdString(karvell::pathToUtf8(karvell::levelPathFromText(utf8(path)).filename()));
+            QString::fromStdString(karvell::pathToUtf8(karvell::pathFromText(utf8(path)).filename()));
         const Question question{
             QString("Use the tileset of %1 as the target tileset too, or keep the current target tileset?").arg(name),
             {"Use", "Keep", "Cancel"}};
@@ -541,7 +541,7 @@ void TForm1::FileOpen2Accept(const QString& path) {
     // A tileset the user chose or changed is not replaced unasked.
     if (session_.targetLevelWouldReplaceChosenTileset(utf8(path))) {
         const QString name = QString::fromStdString(
-            karvell::pathToUtf8(karvell::levelPathFromText(utf8(path)).filename()));
+            karvell::pathToUtf8(karvell::pathFromText(utf8(path)).filename()));
         const Question question{
             QString("Use the tileset of %1, or keep the current target tileset?").arg(name),
             {"Use", "Keep", "Cancel"}};

@@ -310,7 +310,7 @@ std::string heldText(const LevelHolds& holds) {
 }  // namespace
 
 std::string MapDocument::replaceQuestion(const std::string& path) const {
-    const std::filesystem::path target = levelPathFromText(path);
+    const std::filesystem::path target = pathFromText(path);
     std::error_code ec;
     if (target.empty() || !std::filesystem::exists(target, ec)) return {};
     const std::string name = pathToUtf8(target.filename());
@@ -321,7 +321,7 @@ std::string MapDocument::replaceQuestion(const std::string& path) const {
 
 std::string MapDocument::emptyMapQuestion(const std::string& targetPath) const {
     if (content_.grid.countNonEmpty() != 0) return {};
-    const std::filesystem::path target = levelPathFromText(savePath_.empty() ? targetPath : savePath_);
+    const std::filesystem::path target = pathFromText(savePath_.empty() ? targetPath : savePath_);
     // A file that is no level loses no tiles.
     const std::optional<LevelHolds> holds = levelHolds(target);
     if (!holds || holds->tiles == 0) return {};

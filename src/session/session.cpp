@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/error.h"
+#include "common/same_file.h"
 #include "common/text.h"
 #include "level/level_file.h"
 
@@ -25,7 +26,7 @@ std::string keptTableSentence(const SwapTable& table, const std::optional<CodeCo
     }
     if (entries == 0) return {};
     std::string text = "The table keeps " + countOf(entries, "changed entry", "changed entries");
-    const std::string name = pathToUtf8(levelPathFromText(path).filename());
+    const std::string name = pathToUtf8(pathFromText(path).filename());
     if (!changes.empty())
         text += "; on " + name + " " + kindChangeSentence(changes);
     else if (usage)
@@ -52,7 +53,7 @@ Report Session::acceptTargetLevel(const std::string& path, TilesetChoice choice)
     setTargetPath(path);
     Report report = guarded([&] {
         std::error_code ec;
-        if (!std::filesystem::exists(levelPathFromText(path), ec))
+        if (!std::filesystem::exists(pathFromText(path), ec))
             return Report{true, "New target level " + path + ": Swap tiles! will create it"};
         if (choice == TilesetChoice::KeepCurrent)
             return Report{true, "Target level " + path + "; the current target tileset is kept"};
@@ -80,9 +81,8 @@ void Session::setTargetPath(const std::string& text) {
 
 void Session::refreshUsageIfWritten(const std::string& writtenPath) {
     // Only a write over the source level itself (by any of its names) changes its counts.
-    std::error_code ec;
-    if (!writtenPath.empty() &&
-        std::filesystem::equivalent(levelPathFromText(sourcePath_), pathFromUtf8(writtenPath), ec))
+    const std::filesystem::path source = pathFromText(sourcePath_);
+    if (!writtenPath.empty() && !source.empty() && sameFile(source, pathFromUtf8(writtenPath)))
         translation_.refreshUsage(sourcePath_);
 }
 

@@ -159,7 +159,7 @@ Report TranslationDocument::loadSourceLevelTilesets(const std::string& path, boo
     const unsigned parts = keepTarget ? kSourcePart : kSourcePart | kTargetPart;
     return asStep(keepTarget ? "Load source tileset" : "Load both tilesets", parts, [&] {
         return guarded([&] {
-            LevelHead head = readLevelHead(levelPathFromText(path), "source level");
+            LevelHead head = readLevelHead(pathFromText(path), "source level");
             // A level without a tileset is a level all the same: its records start at the first byte.
             if (!head.tileset)
                 return withWarnings({true, path + " has no tileset: the tilesets stay as they were"},
@@ -183,7 +183,7 @@ bool TranslationDocument::targetLevelWouldReplaceChosenTileset(const std::string
     if (targetTileset_ == targetFromLevel_) return false;
     // Only a level with a readable tileset would replace anything.
     try {
-        readTargetTileset(levelPathFromText(path));
+        readTargetTileset(pathFromText(path));
         return true;
     } catch (const std::exception&) {
         return false;
@@ -193,7 +193,7 @@ bool TranslationDocument::targetLevelWouldReplaceChosenTileset(const std::string
 Report TranslationDocument::loadTargetLevelTileset(const std::string& path) {
     return asStep("Load target tileset", kTargetPart, [&] {
         return guarded([&] {
-            LevelHead head = readLevelHead(levelPathFromText(path), "target level");
+            LevelHead head = readLevelHead(pathFromText(path), "target level");
             if (!head.tileset)
                 return withWarnings({true, path + " has no tileset: the target tileset stays as it was"},
                                     std::move(head.warnings));
@@ -207,7 +207,7 @@ Report TranslationDocument::loadTargetLevelTileset(const std::string& path) {
 Report TranslationDocument::loadSourceTileset(const std::string& path) {
     return asStep("Load source tileset", kSourcePart, [&] {
         return guarded([&] {
-            BmpRead read = readBmp(levelPathFromText(path));
+            BmpRead read = readBmp(pathFromText(path));
             setSourceTileset(std::move(read.image));
             return withWarnings({true, "Loaded the source tileset from " + path}, read.warnings());
         });
@@ -217,7 +217,7 @@ Report TranslationDocument::loadSourceTileset(const std::string& path) {
 Report TranslationDocument::loadTargetTileset(const std::string& path) {
     return asStep("Load target tileset", kTargetPart, [&] {
         return guarded([&] {
-            BmpRead read = readTargetTileset(levelPathFromText(path));
+            BmpRead read = readTargetTileset(pathFromText(path));
             setTargetTileset(std::move(read.image));
             return withWarnings({true, "Loaded the target tileset from " + path}, read.warnings());
         });
@@ -285,7 +285,7 @@ void TranslationDocument::replaceTable(const SwapTable& table) {
 
 Report TranslationDocument::loadTable(const std::string& path) {
     try {
-        SwapTable loaded = karvell::loadTable(levelPathFromText(path));
+        SwapTable loaded = karvell::loadTable(pathFromText(path));
         asStep("Load table", kTablePart, [&] {
             replaceTable(loaded);
             return true;
@@ -298,7 +298,7 @@ Report TranslationDocument::loadTable(const std::string& path) {
 
 Report TranslationDocument::saveTable(const std::string& path) const {
     return guarded([&] {
-        karvell::saveTable(table_, levelPathFromText(path));
+        karvell::saveTable(table_, pathFromText(path));
         return Report{true, "Saved the translation table to " + path + " (" + changedCodes(table_) + ")"};
     });
 }
@@ -376,17 +376,13 @@ WriteOutcome TranslationDocument::swap(const std::string& sourcePath, const std:
     WriteOutcome outcome;
     std::vector<KindChange> changes;
     outcome.report = guarded([&] {
-        const bool remap = remapTurnedTiles_ && flags_.any();
-        std::optional<TurnedTwins> twins;
-        if (remap) twins = turnedTwins(targetTileset_, flags_);
-        const SwapTable table = twins ? thenTurnedTwins(table_, *twins) : table_;
-        SwapRequest request{sourcePath, targetPath, targetTileset_, table, flags_};
-        request.countCodes = remap;
+        SwapRequest request{sourcePath, targetPath, targetTileset_, table_, flags_};
+        request.remapTurnedTiles = remapTurnedTiles_;
         const SwapResult result = swapLevel(request);
         outcome.writtenPath = result.writtenPath;
         changes = result.kindChanges;
         std::string turned = orientationDone(flags_);
-        if (twins) turned += ", " + twinRemapDone(twinRemapOf(*result.codes, table_, *twins));
+        if (result.twinRemap) turned += ", " + twinRemapDone(*result.twinRemap);
         // The metadata's troubles are in its own part of the sentence already,
         // and kind changes get a sentence of their own below.
         Warnings warnings;
@@ -408,7 +404,7 @@ WriteOutcome TranslationDocument::swap(const std::string& sourcePath, const std:
 
 void TranslationDocument::refreshUsage(const std::string& sourcePath) {
     std::optional<CodeCounts> usage;
-    const std::filesystem::path path = levelPathFromText(sourcePath);
+    const std::filesystem::path path = pathFromText(sourcePath);
     std::error_code ec;
     // Only a plain file: a typed path may name a device or a pipe that never ends.
     if (!path.empty() && std::filesystem::is_regular_file(path, ec)) {

@@ -7,7 +7,6 @@
 
 #include "cli/level_info.h"
 #include "common/error.h"
-#include "common/file_io.h"
 #include "level/code_usage.h"
 #include "level/level_file.h"
 #include "level/tile_kind.h"
@@ -57,21 +56,6 @@ std::string safeFileName(const std::string& name) {
     if (safe.empty() || safe == "." || safe == "..") safe = "unnamed";
     return safe;
 }
-
-BmpRead readLevelTileset(const fs::path& level) {
-    try {
-        return readBmp(level);
-    } catch (const KarvellError&) {
-        // A level holds an image exactly when it starts "BM"; one that does
-        // and cannot be read is an error, one that does not has no tileset.
-        BufferedReader probe(level, "source level");
-        std::uint8_t head[2] = {0, 0};
-        if (probe.read(head, 2) == 2 && head[0] == 'B' && head[1] == 'M') throw;
-        return BmpRead();
-    }
-}
-
-Image levelTileset(const fs::path& level) { return readLevelTileset(level).image; }
 
 WebSession::WebSession(fs::path root) : root_(std::move(root)) {
     for (const char* name : kFolders) fs::create_directories(folder(name));
@@ -329,7 +313,8 @@ FileOutcome WebSession::swapAnother(const std::string& name, const std::string& 
         // The chosen target's warnings were said when it was opened; a level's
         // own tileset is said of with the level, as karvell-cli swap does.
         BmpRead own;
-        if (!hasTarget()) own = readLevelTileset(source);
+        if (!hasTarget())
+            if (std::optional<BmpRead> read = karvell::readLevelTileset(source)) own = std::move(*read);
         one.setTargetTileset(hasTarget() ? session_.targetTileset() : std::move(own.image));
         for (int code = 0; code < 256; ++code)
             one.setTableEntry(code, session_.table()[static_cast<std::uint8_t>(code)], false);

@@ -169,10 +169,4 @@ private:
 // A browser's file name as one safe name in a folder.
 std::string safeFileName(const std::string& name);
 
-// The tileset a level carries at its head, or an empty image when it has
-// none (as karvell-cli's ownTileset).
-Image levelTileset(const std::filesystem::path& level);
-// The same with how much of it the file held.
-BmpRead readLevelTileset(const std::filesystem::path& level);
-
 }  // namespace karvell::web
