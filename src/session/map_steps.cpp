@@ -1,6 +1,8 @@
 #include "session/map_steps.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "common/text.h"
@@ -56,16 +58,33 @@ void StrokeStep::redo(MapContent& map) const {
 
 std::unique_ptr<BlockStep> BlockStep::of(std::string caption, Counted counted, Rect bounds,
                                          std::vector<MapGrid::Cell> before, std::vector<MapGrid::Cell> after) {
-    std::size_t changed = 0;
-    for (std::size_t i = 0; i < before.size(); ++i) changed += before[i] != after[i];
-    if (changed == 0) return nullptr;
+    if (before == after) return nullptr;
     auto step = std::unique_ptr<BlockStep>(new BlockStep);
-    step->summary_ = counted == Counted::Yes ? caption : caption + " of " + countOf(changed, "cell", "cells");
+    if (counted == Counted::Yes) step->summary_ = caption;
     step->caption_ = std::move(caption);
     step->bounds_ = bounds;
     step->before_ = std::move(before);
     step->after_ = std::move(after);
     return step;
+}
+
+std::string BlockStep::summary() const {
+    // Counted when first asked (an undo's sentence), not on every paste.
+    if (summary_.empty()) {
+        static_assert(sizeof(MapGrid::Cell) == 2);
+        // Compared as bytes, a cell's code and mark side by side: a loop the compiler vectorises.
+        const auto* a = reinterpret_cast<const std::uint8_t*>(before_.data());
+        const auto* b = reinterpret_cast<const std::uint8_t*>(after_.data());
+        std::size_t changed = 0;
+        for (std::size_t i = 0; i < before_.size(); ++i) {
+            std::uint16_t x, y;
+            std::memcpy(&x, a + 2 * i, 2);
+            std::memcpy(&y, b + 2 * i, 2);
+            changed += x != y;
+        }
+        summary_ = caption_ + " of " + countOf(changed, "cell", "cells");
+    }
+    return summary_;
 }
 
 std::size_t BlockStep::bytes() const {

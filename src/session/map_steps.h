@@ -81,14 +81,15 @@ public:
                                          std::vector<MapGrid::Cell> before, std::vector<MapGrid::Cell> after);
 
     std::string caption() const override { return caption_; }
-    std::string summary() const override { return summary_; }
+    std::string summary() const override;
     std::size_t bytes() const override;
     void undo(MapContent& map) const override { writeCells(map.grid, bounds_, before_); }
     void redo(MapContent& map) const override { writeCells(map.grid, bounds_, after_); }
     MapChange change() const override { return {false, bounds_}; }
 
 private:
-    std::string caption_, summary_;
+    std::string caption_;
+    mutable std::string summary_;
     Rect bounds_;
     std::vector<MapGrid::Cell> before_, after_;
 };
