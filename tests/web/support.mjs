@@ -18,9 +18,20 @@ const version = /project\(Karvell VERSION ([0-9.]+)/.exec(fs.readFileSync(path.j
 export const dist = process.env.KARVELL_WEB_DIST || path.join(root, 'dist', `karvell-web-${version}`);
 export const levels = process.env.KARVELL_LEVELS_DIR || path.join(root, '..', 'shared', 'levels');
 export const cliPath = process.env.KARVELL_CLI || path.join(root, 'build', 'test', 'karvell-cli');
+// The native replay of editor commands the editor's tests compare with.
+export const editReplayPath = process.env.KARVELL_EDIT_REPLAY || path.join(path.dirname(cliPath), 'karvell-edit-replay');
+export const editSession = JSON.parse(fs.readFileSync(path.join(here, 'edit-session.json'), 'utf8'));
 
 export const level = (name) => path.join(levels, name);
 export const readLevel = (name) => new Uint8Array(fs.readFileSync(level(name)));
+
+// What the desktop editor's Save writes after the commands of edit-session.json on the level.
+export function replayedNatively(levelName, outFile) {
+  const run = spawnSync(editReplayPath, [level(levelName), path.join(here, 'edit-session.json'), outFile], { encoding: 'utf8' });
+  if (run.error) throw run.error;
+  if (run.status !== 0) throw new Error(`karvell-edit-replay failed (${run.status}): ${run.stderr}`);
+  return new Uint8Array(fs.readFileSync(outFile));
+}
 
 export function scratch() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'karvell-web-'));
