@@ -464,6 +464,7 @@ async function refreshState() {
   $('remap-turned').checked = state.remapTurnedTiles;
   $('orientation').textContent = state.orientation;
   $('swap').disabled = !state.sourceLevel;
+  $('edit-map').disabled = !state.sourceLevel;
   $('swap-hint').textContent = state.sourceLevel ? "Downloads the new level under the source level's name." : 'Open a source level first.';
   $('undo').textContent = state.undoCaption;
   $('undo').disabled = !state.canUndo;
@@ -471,6 +472,8 @@ async function refreshState() {
   $('redo').disabled = !state.canRedo;
   $('preview-result').disabled = !state.resultPreview;
   if (!state.resultPreview) document.querySelector('input[name=preview][value=source]').checked = true;
+  // The editor shows the map as Save would now write it.
+  if (typeof editorRefresh === 'function') editorRefresh();
 }
 
 async function refreshAll() {

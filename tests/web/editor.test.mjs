@@ -1,12 +1,15 @@
-// The map editor of the page: the core's editor under Node saves what the
-// desktop editor's Save writes for the same commands (karvell-edit-replay
-// replays them natively), and draws what karvell-cli render draws of the
-// saved level.
+// The map editor of the page: the core's editor under Node and the page's
+// editor view in headless Chromium save what the desktop editor's Save writes
+// for the same commands (karvell-edit-replay replays them natively), and the
+// view draws what karvell-cli render draws of the saved level.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
-import { cli, comparePixels, decodePng, editSession, loadCore, readLevel, replayedNatively, scratch } from './support.mjs';
+import {
+  cli, comparePixels, decodePng, downloaded, editSession, launch, level, loadCore, openPage, readLevel,
+  replayedNatively, scratch, serve,
+} from './support.mjs';
 
 let core, tmp;
 before(async () => {
@@ -118,5 +121,210 @@ describe('the editor through the core', () => {
     assert.match(saved.text, /^Saved 0 tiles to smallmap\.lvl/);
     // After that save the level Save replaces has no tiles: nothing to ask.
     assert.equal(session.emptyMapQuestion(), '');
+  });
+});
+
+describe('the editor on the page', () => {
+  let server, chromium, page, requests, pageErrors, downloads;
+
+  before(async () => {
+    downloads = tmp.file('downloads');
+    fs.mkdirSync(downloads);
+    server = await serve();
+    chromium = await launch(downloads);
+    ({ page, requests, errors: pageErrors } = await openPage(chromium.browser, server.origin, downloads));
+  });
+
+  after(async () => {
+    if (chromium) await chromium.close();
+    if (server) await server.close();
+  });
+
+  const status = () => page.$eval('#status', (e) => ({ text: e.textContent, error: e.classList.contains('error') }));
+  // Runs `action`, then waits until the core has done what it asked and the view shows it.
+  async function drawnAfter(action) {
+    await action();
+    await page.evaluate(() => window.karvellEditorSettled());
+  }
+  async function act(action) {
+    const before = await page.evaluate(() => Number(document.body.dataset.done || 0));
+    await action();
+    await page.waitForFunction((n) => Number(document.body.dataset.done || 0) > n, { timeout: 20000 }, before);
+  }
+  async function answer(buttonText) {
+    await page.waitForSelector('#ask[open]');
+    const text = await page.$eval('#ask-text', (e) => e.textContent);
+    const buttons = await page.$$('#ask-buttons button');
+    for (const button of buttons)
+      if (await button.evaluate((b) => b.textContent) === buttonText) { await button.click(); return text; }
+    throw new Error(`no button ${buttonText} for "${text}"`);
+  }
+  async function withCtrl(key) {
+    await page.keyboard.down('Control');
+    await page.keyboard.press(key);
+    await page.keyboard.up('Control');
+  }
+  // The page pixel of a cell's middle, from the view the editor last drew.
+  async function pixelOf(x, y) {
+    const [view, box] = await page.$eval('#map', (e) => {
+      const r = e.getBoundingClientRect();
+      return [e.dataset.view.split(',').map(Number), { left: r.left, top: r.top }];
+    });
+    const [left, top, w, h, p] = view;
+    assert.ok(x >= left && x < left + w - 1 && y >= top && y < top + h - 1, `cell ${x},${y} is out of the view ${view}`);
+    return { x: box.left + (x - left) * p + p / 2, y: box.top + (y - top) * p + p / 2 };
+  }
+  async function openEditor(name) {
+    await act(async () => (await page.$('#source-file')).uploadFile(level(name)));
+    await drawnAfter(() => act(() => page.click('#edit-map')));
+  }
+
+  // Each command as a map maker gives it: keys for the tools and the
+  // clipboard, the palette for the code, the mouse on the map.
+  async function drive(commands) {
+    const keys = { stamp: 'b', eraser: 'e', fill: 'f', rectangle: 'p', select: 'r', pick: 'i' };
+    for (const c of commands) {
+      const at = 'x' in c ? await pixelOf(c.x, c.y) : null;
+      switch (c.do) {
+        case 'editMap': break;  // openEditor did it
+        case 'code': {
+          const palette = await page.$eval('#palette', (e) => {
+            const r = e.getBoundingClientRect();
+            return { left: r.left + e.clientLeft, top: r.top + e.clientTop };
+          });
+          await page.mouse.click(palette.left + (c.code % 16) * 16 + 8, palette.top + Math.floor(c.code / 16) * 16 + 8);
+          await page.waitForFunction((code) => document.getElementById('palette-code').textContent.startsWith(`Paints code ${code} `), {}, c.code);
+          break;
+        }
+        case 'tool': await page.keyboard.press(keys[c.tool]); break;
+        case 'press': await page.mouse.move(at.x, at.y); await page.mouse.down({ button: c.button || 'left' }); break;
+        case 'move': await page.mouse.move(at.x, at.y); break;
+        case 'release': await page.mouse.move(at.x, at.y); await page.mouse.up({ button: c.button || 'left' }); break;
+        case 'copy': await withCtrl('c'); break;
+        case 'cut': await withCtrl('x'); break;
+        case 'paste': await page.mouse.move(at.x, at.y); await withCtrl('v'); break;
+        case 'delete': await page.keyboard.press('Delete'); break;
+        case 'undo': await withCtrl('z'); break;
+        case 'redo': await withCtrl('y'); break;
+        case 'save': await act(() => page.click('#map-save')); break;
+        default: throw new Error('no such command: ' + c.do);
+      }
+      await drawnAfter(() => Promise.resolve());
+    }
+  }
+
+  async function mapPixels() {
+    const shown = await page.$eval('#map', (canvas) => {
+      const [, , w, h, p] = canvas.dataset.view.split(',').map(Number);
+      const width = Math.floor(canvas.width / p), height = Math.floor(canvas.height / p);
+      const data = canvas.getContext('2d').getImageData(0, 0, width * p, height * p);
+      let text = '';
+      for (let at = 0; at < data.data.length; at += 0x8000) text += String.fromCharCode(...data.data.subarray(at, at + 0x8000));
+      return { width: data.width, height: data.height, rgba: btoa(text), view: canvas.dataset.view, cells: [width, height], drawn: [w, h] };
+    });
+    return { ...shown, rgba: new Uint8Array(Buffer.from(shown.rgba, 'base64')) };
+  }
+
+  test('an editing session by mouse and keys downloads the native editor\'s bytes; the canvas is karvell-cli render of them', async () => {
+    const expected = replayedNatively('miniduel.lvl', tmp.file('native-page.lvl'));
+    await openEditor('miniduel.lvl');
+    assert.equal(await page.$eval('#editor-part', (e) => e.hidden), false);
+    await page.focus('#map');
+    await drive(editSession);
+    assert.deepEqual(new Uint8Array(await downloaded(downloads, 'miniduel.lvl')), expected);
+    assert.match((await status()).text, /^Saved [0-9,]+ tiles to miniduel\.lvl/);
+    assert.equal(await page.$eval('#map-undo', (b) => b.textContent.startsWith('Undo Paste')), true);
+
+    // Escape drops the selection's frame: then the canvas is the map alone.
+    await drawnAfter(() => page.keyboard.press('Escape'));
+    const shown = await mapPixels();
+    const [x, y] = shown.view.split(',').map(Number);
+    fs.writeFileSync(tmp.file('page-saved.lvl'), expected);
+    assert.equal(comparePixels(shown, rendered(tmp.file('page-saved.lvl'), [x, y, ...shown.cells])), '');
+  });
+
+  test('the pointer line, the palette\'s kinds, Ctrl+wheel zoom and scrolling by wheel, keys and middle drag', async () => {
+    const at = await pixelOf(507, 514);
+    await page.mouse.move(at.x, at.y);
+    await page.waitForFunction(() => document.getElementById('map-pointer').textContent.startsWith('x 507, y 514'));
+    assert.equal(await page.$eval('#map-pointer', (e) => e.textContent), 'x 507, y 514 · code 146 · wall tile · 1x');
+    const palette = await page.$eval('#palette', (e) => e.getBoundingClientRect().toJSON());
+    await page.mouse.move(palette.left + 1 + (171 % 16) * 16 + 4, palette.top + 1 + Math.floor(171 / 16) * 16 + 4);
+    assert.equal(await page.$eval('#palette-hover', (e) => e.textContent), 'code 171 · safe-zone tile');
+
+    const view = async () => (await page.$eval('#map', (e) => e.dataset.view)).split(',').map(Number);
+    const [left, top] = await view();
+    await drawnAfter(async () => { await page.focus('#map'); await page.keyboard.press('ArrowRight'); });
+    assert.ok((await view())[0] > left);
+    await drawnAfter(async () => { await page.mouse.move(at.x, at.y); await page.mouse.wheel({ deltaY: 160 }); });
+    assert.ok((await view())[1] > top);
+    const [l2, t2] = await view();
+    await drawnAfter(async () => {
+      await page.mouse.down({ button: 'middle' });
+      await page.mouse.move(at.x + 64, at.y + 32);
+      await page.mouse.up({ button: 'middle' });
+    });
+    assert.deepEqual((await view()).slice(0, 2), [l2 - 4, t2 - 2]);
+    await drawnAfter(async () => {
+      await page.keyboard.down('Control');
+      await page.mouse.wheel({ deltaY: -100 });
+      await page.keyboard.up('Control');
+    });
+    assert.equal((await view())[4], 32);
+  });
+
+  test('Edit Map asks before it replaces unsaved edits; each answer; the empty-map question, each answer', async () => {
+    await page.focus('#map');
+    await page.keyboard.press('r');
+    await drawnAfter(() => withCtrl('a'));
+    await drawnAfter(() => page.keyboard.press('Delete'));
+    assert.equal(await page.$eval('#editor-part', (e) => e.dataset.unsaved), 'true');
+
+    await act(async () => { await page.click('#edit-map'); assert.equal(await answer('Cancel'), 'Save changes to miniduel.lvl?'); });
+    assert.equal((await status()).text, 'Edit Map cancelled: the editor keeps its unsaved edits');
+    assert.equal(await page.$eval('#editor-part', (e) => e.dataset.unsaved), 'true');
+
+    await act(async () => {
+      await page.click('#map-save');
+      assert.match(await answer('Cancel'), /^The map is empty\. Saving replaces miniduel\.lvl \([0-9,]+ tiles.*\) with a level without tiles\.$/);
+    });
+    assert.deepEqual(await status(), { text: 'Not saved: miniduel.lvl is as it was', error: true });
+
+    // Save from the Edit Map question: the empty-map question comes next, then the download.
+    await act(async () => {
+      await page.click('#edit-map');
+      await answer('Save');
+      await answer('Save anyway');
+    });
+    const empty = await downloaded(downloads, 'miniduel.lvl');
+    fs.writeFileSync(tmp.file('empty.lvl'), empty);
+    assert.match(cli('info', tmp.file('empty.lvl')).stdout, /records: +0\n/);
+    assert.equal(await page.$eval('#editor-part', (e) => e.dataset.unsaved), 'false');
+
+    await drawnAfter(() => page.keyboard.press('b'));
+    const at = await pixelOf(500, 500);
+    await drawnAfter(() => page.mouse.click(at.x, at.y));
+    await act(async () => { await page.click('#edit-map'); await answer('Discard'); });
+    assert.equal(await page.$eval('#editor-part', (e) => e.dataset.unsaved), 'false');
+    assert.equal(await page.$eval('#map-undo', (b) => b.textContent), 'Undo Edit Map');
+  });
+
+  test('the page asks before it is closed or reloaded with unsaved edits', async () => {
+    await page.focus('#map');
+    const at = await pixelOf(500, 500);
+    await drawnAfter(() => page.mouse.click(at.x, at.y));
+    const asked = new Promise((resolve) => page.once('dialog', async (dialog) => {
+      resolve(dialog.type());
+      await dialog.dismiss();
+    }));
+    await page.evaluate(() => setTimeout(() => location.reload(), 0));
+    assert.equal(await asked, 'beforeunload');
+    // Still the same page, with its edits.
+    assert.equal(await page.$eval('#editor-part', (e) => e.dataset.unsaved), 'true');
+  });
+
+  test('nothing but the page\'s own server was asked for anything, and no script failed', () => {
+    assert.deepEqual(pageErrors, []);
+    assert.deepEqual(requests.filter((url) => !url.startsWith(server.origin + '/') && !/^(data|blob):/.test(url)), []);
   });
 });
