@@ -63,6 +63,8 @@ def main():
                         "<script>\n" + assignment + "</script>\n<script>\n" +
                         inline(read(folder, "start.js"), "start.js") + "</script>")
     page = replace_once(page, '<script src="zip.js" defer></script>\n', "")
+    # A page from the disk installs nothing: no manifest to ask for.
+    page = replace_once(page, '<link rel="manifest" href="manifest.webmanifest">\n', "")
     page = replace_once(page, '<script src="page.js" defer></script>\n', "")
     page = replace_once(page, '<script src="editor.js" defer></script>\n', "")
     # Inline scripts do not wait for the page as deferred ones do: they go at its end.

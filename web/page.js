@@ -794,6 +794,30 @@ window.addEventListener('resize', previewSpaceChanged);
   }, { once: true });
 })();
 
+// ---- the page as an app ----------------------------------------------------------
+
+// Served, the page keeps its files in a service worker once it is ready, so
+// that it opens again with no network (and Chromium offers to install it).
+function keepForOffline() {
+  if (FROM_DISK || !('serviceWorker' in navigator)) return;
+  navigator.serviceWorker.register('sw.js').then((registration) => {
+    document.documentElement.dataset.offline = 'registered';
+    const kept = () => { document.documentElement.dataset.offline = 'kept'; };
+    if (registration.active) kept();
+    else navigator.serviceWorker.ready.then(kept);
+  }, (error) => { document.documentElement.dataset.offline = 'failed: ' + error.message; });
+}
+
+// A level opened with the installed app (file handling) becomes the source level.
+function openLaunchedFiles() {
+  if (!('launchQueue' in window)) return;
+  window.launchQueue.setConsumer(async (params) => {
+    if (!params.files || params.files.length === 0) return;
+    const files = await Promise.all(params.files.map((handle) => handle.getFile()));
+    run(() => openSource(files));
+  });
+}
+
 // ---- start ---------------------------------------------------------------------
 
 if (FROM_DISK) setStatus('Starting the core from the disk…');
@@ -812,6 +836,8 @@ ready.then(async (ms) => {
   const total = performance.now();
   setStatus(`Ready: open a source level (the core started in ${Math.round(ms)} ms, the page in ${Math.round(total)} ms)`);
   document.documentElement.dataset.ready = String(Math.round(total));
+  keepForOffline();
+  openLaunchedFiles();
 }, (error) => {
   clearTimeout(diskTimer);
   setStatus(FROM_DISK && !error.advice ? DISK_ADVICE : String(error.message || error), false);

@@ -328,3 +328,43 @@ describe('the editor on the page', () => {
     assert.deepEqual(requests.filter((url) => !url.startsWith(server.origin + '/') && !/^(data|blob):/.test(url)), []);
   });
 });
+
+test('the page as an app: after one visit it opens and works with the server stopped, and it has what Chromium installs', async () => {
+  const downloads = tmp.file('offline-downloads');
+  fs.mkdirSync(downloads);
+  const server = await serve();
+  const chromium = await launch(downloads);
+  try {
+    const { page, errors } = await openPage(chromium.browser, server.origin, downloads);
+    await page.waitForFunction(() => document.documentElement.dataset.offline === 'kept', { timeout: 20000 });
+    const manifest = await page.evaluate(async () => (await fetch(document.querySelector('link[rel=manifest]').href)).json());
+    assert.equal(manifest.display, 'standalone');
+    assert.deepEqual(manifest.icons.map((icon) => icon.sizes), ['192x192', '512x512']);
+    assert.deepEqual(manifest.file_handlers[0].accept['application/x-subspace-level'], ['.lvl']);
+    const cdp = await page.createCDPSession();
+    assert.deepEqual((await cdp.send('Page.getInstallabilityErrors')).installabilityErrors, []);
+    await server.close();
+
+    await page.reload({ waitUntil: 'load' });
+    await page.waitForFunction(() => document.documentElement.dataset.ready, { timeout: 20000 });
+    // No server answers: only the kept files are there.
+    assert.equal(await page.evaluate(() => fetch('not-kept.txt').then(() => 'answered', () => 'no answer')), 'no answer');
+    const done = () => page.evaluate(() => Number(document.body.dataset.done || 0));
+    let before = await done();
+    await (await page.$('#source-file')).uploadFile(level('hockey.lvl'));
+    await page.waitForFunction((n) => Number(document.body.dataset.done || 0) > n, { timeout: 20000 }, before);
+    before = await done();
+    await page.click('#swap');
+    await page.waitForFunction((n) => Number(document.body.dataset.done || 0) > n, { timeout: 20000 }, before);
+    cli('swap', level('hockey.lvl'), '-o', tmp.file('offline-cli.lvl'));
+    assert.deepEqual(await downloaded(downloads, 'hockey.lvl'), fs.readFileSync(tmp.file('offline-cli.lvl')));
+    before = await done();
+    await page.click('#edit-map');
+    await page.waitForFunction((n) => Number(document.body.dataset.done || 0) > n, { timeout: 20000 }, before);
+    assert.equal(await page.$eval('#editor-part', (e) => e.hidden), false);
+    assert.deepEqual(errors, []);
+  } finally {
+    await chromium.close();
+    await server.close();
+  }
+});

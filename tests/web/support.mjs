@@ -55,7 +55,7 @@ export async function loadCore() {
 
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
-  '.wasm': 'application/wasm', '.png': 'image/png',
+  '.wasm': 'application/wasm', '.png': 'image/png', '.webmanifest': 'application/manifest+json',
 };
 
 // A static server for the built folder on 127.0.0.1 and a free port.
@@ -71,7 +71,9 @@ export async function serve(folder = dist) {
     response.end(fs.readFileSync(file));
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { origin: `http://127.0.0.1:${server.address().port}`, close: () => new Promise((r) => server.close(r)) };
+  // Closed, it keeps no connection open either: a page then has no server at all.
+  const close = () => new Promise((r) => { server.close(r); server.closeAllConnections(); });
+  return { origin: `http://127.0.0.1:${server.address().port}`, close };
 }
 
 export const chromiumFlags = [
