@@ -13,6 +13,8 @@ let kinds = [];
 let editorDrawing = false, editorRedraw = false, editorDrawn = 0;
 // The cell under the pointer, the pan drag, and whether Space is held.
 let pointerCell = null, panDrag = null, spaceHeld = false;
+// When the stroke events not yet drawn came, while a benchmark measures.
+let strokeEvents = [];
 
 // ---- questions ----------------------------------------------------------------
 
@@ -110,6 +112,8 @@ async function drawEditor() {
       clampEditorView();
       const cells = editorCells();
       const { left, top, p } = ev;
+      const events = strokeEvents;
+      strokeEvents = [];
       const [shown, picture] = await Promise.all([core('editor'),
         core('renderMap', left, top, cells.width, cells.height, p)]);
       showEditorState(shown);
@@ -121,6 +125,9 @@ async function drawEditor() {
       }
       drawGrid(g);
       drawFrames(g);
+      drawOverview();
+      // For tests/web/bench.mjs: from each stroke event to the end of the drawing that shows it.
+      if (window.karvellLatencies) for (const t of events) window.karvellLatencies.push(performance.now() - t);
       $('map-view').textContent = `x ${left}-${left + cells.width - 1}, y ${top}-${top + cells.height - 1} · ${EDITOR_SCALE_NAMES[p]}`;
       mapCanvas.dataset.view = [left, top, cells.width, cells.height, p].join(',');
       mapCanvas.dataset.drawn = String(++editorDrawn);
@@ -166,6 +173,55 @@ function zoomEditorStep(step, anchor) {
   const at = EDITOR_SCALES.indexOf(ev.p) + step;
   if (at >= 0 && at < EDITOR_SCALES.length) zoomEditor(EDITOR_SCALES[at], anchor);
 }
+
+// ---- the overview ----------------------------------------------------------------
+
+// The whole map at 1/16, a quarter of it each way, drawn again a moment after
+// the map last changed; the view's rectangle over it at every drawing.
+const overview = $('overview');
+const overviewMap = document.createElement('canvas');
+overviewMap.width = overviewMap.height = MAP;
+let overviewTimer = 0, overviewChanges = -1;
+
+function overviewChanged() {
+  clearTimeout(overviewTimer);
+  overviewTimer = setTimeout(async () => {
+    const picture = await core('renderMap', 0, 0, MAP, MAP, 1);
+    if (!picture.rgba) return;
+    overviewMap.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(picture.rgba.buffer), MAP, MAP), 0, 0);
+    drawOverview();
+    overview.dataset.drawn = String(Number(overview.dataset.drawn || 0) + 1);
+  }, 250);
+}
+
+function drawOverview() {
+  const scale = overview.width / MAP;
+  const cells = editorCells();
+  // What the map shows changed: the overview is drawn again a moment later.
+  if (editorState.changes !== overviewChanges) {
+    overviewChanges = editorState.changes;
+    overviewChanged();
+  }
+  const g = overview.getContext('2d');
+  g.imageSmoothingEnabled = true;
+  g.drawImage(overviewMap, 0, 0, overview.width, overview.height);
+  g.strokeStyle = '#ff0';
+  g.lineWidth = 1;
+  g.strokeRect(Math.floor(ev.left * scale) + 0.5, Math.floor(ev.top * scale) + 0.5,
+    Math.max(2, Math.round(cells.width * scale) - 1), Math.max(2, Math.round(cells.height * scale) - 1));
+}
+
+overview.addEventListener('click', (event) => {
+  const box = overview.getBoundingClientRect();
+  const x = (event.clientX - box.left - overview.clientLeft) * MAP / overview.clientWidth;
+  const y = (event.clientY - box.top - overview.clientTop) * MAP / overview.clientHeight;
+  const cells = editorCells();
+  // The view's middle goes where the click was.
+  ev.left = Math.round(x - cells.width / 2);
+  ev.top = Math.round(y - cells.height / 2);
+  drawEditor();
+  mapCanvas.focus({ preventScroll: true });
+});
 
 // ---- the palette ----------------------------------------------------------------
 
@@ -273,6 +329,7 @@ mapCanvas.addEventListener('pointermove', (event) => {
   const cell = cellAt(event);
   if (pointerCell && cell.x === pointerCell.x && cell.y === pointerCell.y) return;
   pointerCell = cell;
+  if (event.buttons && window.karvellLatencies) strokeEvents.push(event.timeStamp);
   core('move', ...heldOf(event.buttons), cell.x, cell.y).then(said);
   // A stroke, a frame being dragged or a floating copy shows at once.
   if (event.buttons || editorState.pasteFloating || editorState.frames.rectangle) drawEditor();

@@ -169,6 +169,7 @@ public:
         val out = val::object();
         out.set("editing", web_.editing());
         out.set("mapName", web_.mapName());
+        out.set("changes", static_cast<double>(web_.mapChanges()));
         out.set("tool", toolName(tools.tool()));
         out.set("paintCode", static_cast<int>(s.paintCode()));
         const karvell::HistoryCaptions captions = s.map().captions();

@@ -112,6 +112,9 @@ public:
     // download replaces, which the empty-map question is about.
     Report editMap();
     bool editing() const { return !mapName_.empty(); }
+    // Counts every change of what the map view shows (a cell, the table, the
+    // target tileset), so that a page knows when to draw its overview again.
+    std::uint64_t mapChanges() const { return mapChanges_; }
     const std::string& mapName() const { return mapName_; }
     ToolController& tools() { return tools_; }
     const ToolController& tools() const { return tools_; }
@@ -174,7 +177,15 @@ private:
         return result;
     }
     void translationHistoryChanged() override { ++historyNotices_; }
-    void targetTilesetChanged() override { mapTilesStale_ = true; }
+    void targetTilesetChanged() override {
+        mapTilesStale_ = true;
+        ++mapChanges_;
+    }
+    void tableChanged(int) override { ++mapChanges_; }
+    void cellChanged(int, int) override { ++mapChanges_; }
+    void cellsChanged(const Rect&) override { ++mapChanges_; }
+    void gridReloaded() override { ++mapChanges_; }
+    void gridReplaced() override { ++mapChanges_; }
     std::filesystem::path folder(const char* name) const;
     Report shownReport(Report report) const;
     void loadPreview(MapPreview& preview, const std::filesystem::path& level);
@@ -196,6 +207,7 @@ private:
     // The target tileset's pictures, made again when it changes.
     MapTiles mapTiles_;
     bool mapTilesStale_ = true;
+    std::uint64_t mapChanges_ = 0;
 };
 
 // A browser's file name as one safe name in a folder.

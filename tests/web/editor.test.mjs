@@ -273,6 +273,20 @@ describe('the editor on the page', () => {
     assert.equal((await view())[4], 32);
   });
 
+  test('the overview shows the whole map, and a click there moves the view\'s middle to that place', async () => {
+    await page.waitForFunction(() => Number(document.getElementById('overview').dataset.drawn || 0) > 0, { timeout: 20000 });
+    const box = await page.$eval('#overview', (e) => {
+      const r = e.getBoundingClientRect();
+      return { left: r.left + e.clientLeft, top: r.top + e.clientTop, width: e.clientWidth };
+    });
+    assert.equal(box.width, 256);
+    await drawnAfter(() => page.mouse.click(box.left + 64, box.top + 192));
+    const [left, top, w, h] = (await page.$eval('#map', (e) => e.dataset.view)).split(',').map(Number);
+    assert.ok(Math.abs(left + w / 2 - 256) <= 1 && Math.abs(top + h / 2 - 768) <= 1, `view ${left},${top} ${w}x${h}`);
+    // Back where the other tests draw.
+    await drawnAfter(() => page.mouse.click(box.left + 128, box.top + 128));
+  });
+
   test('Edit Map asks before it replaces unsaved edits; each answer; the empty-map question, each answer', async () => {
     await page.focus('#map');
     await page.keyboard.press('r');
