@@ -137,6 +137,34 @@ async function drawEditor() {
   }
 }
 
+// A stroke's move: the core paints the cells of the line from the last cell
+// and draws them (both included) in the same call; they go over the view as it is.
+async function strokeTo(event, a, b) {
+  const { left, top, p } = ev;
+  const cells = editorCells();
+  const x0 = Math.max(Math.min(a.x, b.x), left), x1 = Math.max(Math.min(Math.max(a.x, b.x), left + cells.width - 1), x0);
+  const y0 = Math.max(Math.min(a.y, b.y), top), y1 = Math.max(Math.min(Math.max(a.y, b.y), top + cells.height - 1), y0);
+  const done = await core('strokeMove', ...heldOf(event.buttons), b.x, b.y, x0, y0, x1 - x0 + 1, y1 - y0 + 1, p);
+  said(done.report);
+  $('map-pointer').textContent = done.pointer;
+  const picture = done.picture;
+  // The view moved meanwhile: the whole drawing that follows shows the cells.
+  if (!picture.rgba || ev.left !== left || ev.top !== top || ev.p !== p) return;
+  const g = mapCanvas.getContext('2d');
+  g.putImageData(new ImageData(new Uint8ClampedArray(picture.rgba.buffer), picture.width, picture.height),
+    (x0 - left) * p, (y0 - top) * p);
+  if ($('map-grid').checked) {
+    // Only over the cells drawn: the rest has its lines already.
+    g.save();
+    g.beginPath();
+    g.rect((x0 - left) * p, (y0 - top) * p, picture.width, picture.height);
+    g.clip();
+    drawGrid(g);
+    g.restore();
+  }
+  if (window.karvellLatencies) window.karvellLatencies.push(performance.now() - event.timeStamp);
+}
+
 function showEditorState(shown) {
   editorState = shown;
   for (const button of document.querySelectorAll('#tools button[data-tool]'))
@@ -328,11 +356,20 @@ mapCanvas.addEventListener('pointermove', (event) => {
   }
   const cell = cellAt(event);
   if (pointerCell && cell.x === pointerCell.x && cell.y === pointerCell.y) return;
+  const from = pointerCell || cell;
   pointerCell = cell;
-  if (event.buttons && window.karvellLatencies) strokeEvents.push(event.timeStamp);
+  // A brush or eraser stroke changes only the cells of the line from the
+  // last cell: those are drawn at once. A frame being dragged or a floating
+  // copy shows with the whole view.
+  if (event.buttons && (editorState.tool === 'stamp' || editorState.tool === 'eraser') && !editorDrawing) {
+    strokeTo(event, from, cell);
+    return;
+  }
   core('move', ...heldOf(event.buttons), cell.x, cell.y).then(said);
-  // A stroke, a frame being dragged or a floating copy shows at once.
-  if (event.buttons || editorState.pasteFloating || editorState.frames.rectangle) drawEditor();
+  if (event.buttons || editorState.pasteFloating || editorState.frames.rectangle) {
+    if (event.buttons && window.karvellLatencies) strokeEvents.push(event.timeStamp);
+    drawEditor();
+  }
   showPointer();
 });
 mapCanvas.addEventListener('pointerup', (event) => {

@@ -365,14 +365,21 @@ Picture blankPicture(const Rect& cells, int cellPixels, const char* what) {
 void putPixels(Picture& picture, const std::vector<std::uint32_t>& argb, int factor) {
     const int width = picture.width / factor;
     std::uint8_t* out = picture.rgba.data();
+    // 0xFFRRGGBB to R G B A: a whole row at a time, without a division a pixel.
+    auto put = [&out](std::uint32_t p) {
+        out[0] = static_cast<std::uint8_t>(p >> 16);
+        out[1] = static_cast<std::uint8_t>(p >> 8);
+        out[2] = static_cast<std::uint8_t>(p);
+        out[3] = 0xFF;
+        out += 4;
+    };
     for (int y = 0; y < picture.height; ++y) {
         const std::uint32_t* row = argb.data() + static_cast<std::size_t>(y / factor) * width;
-        for (int x = 0; x < picture.width; ++x) {
-            const std::uint32_t p = row[x / factor];
-            *out++ = static_cast<std::uint8_t>(p >> 16);
-            *out++ = static_cast<std::uint8_t>(p >> 8);
-            *out++ = static_cast<std::uint8_t>(p);
-            *out++ = 0xFF;
+        if (factor == 1) {
+            for (int x = 0; x < width; ++x) put(row[x]);
+        } else {
+            for (int x = 0; x < width; ++x)
+                for (int k = 0; k < factor; ++k) put(row[x]);
         }
     }
 }
