@@ -1,6 +1,6 @@
 // The map editor: the desktop editor's map document and tools in the core,
 // driven by pointer and key events on a canvas the core draws.
-/* global $, core, run, show, setStatus, download, state, tilesets, hasPicture, tileRect, TILE, MAP */
+/* global $, core, run, show, setStatus, download, tilesets, hasPicture, tileRect, codeKinds, TILE, MAP */
 'use strict';
 
 const EDITOR_SCALES = [1, 2, 4, 8, 16, 32, 64];
@@ -9,7 +9,6 @@ const TOOL_KEYS = { b: 'stamp', e: 'eraser', f: 'fill', p: 'rectangle', r: 'sele
 const mapCanvas = $('map');
 const ev = { left: 0, top: 0, p: 16 };
 let editorState = { editing: false, unsavedEdits: false, frames: {}, paintCode: 1 };
-let kinds = [];
 let editorDrawing = false, editorRedraw = false, editorDrawn = 0;
 // The cell under the pointer, the pan drag, and whether Space is held.
 let pointerCell = null, panDrag = null, spaceHeld = false;
@@ -278,7 +277,7 @@ function drawPalette() {
   g.strokeStyle = '#fff';
   g.lineWidth = 2;
   g.strokeRect(x + 1, y + 1, TILE - 2, TILE - 2);
-  $('palette-code').textContent = `Paints code ${paletteCode} · ${kinds[paletteCode] || ''}`;
+  $('palette-code').textContent = `Paints code ${paletteCode} · ${codeKinds[paletteCode] || ''}`;
 }
 
 function paletteCodeAt(event) {
@@ -291,8 +290,8 @@ function paletteCodeAt(event) {
 
 $('palette').addEventListener('mousemove', (event) => {
   const code = paletteCodeAt(event);
-  $('palette').title = code >= 0 ? `Code ${code} · ${kinds[code]}` : '';
-  $('palette-hover').textContent = code >= 0 ? `code ${code} · ${kinds[code]}` : '';
+  $('palette').title = code >= 0 ? `Code ${code} · ${codeKinds[code]}` : '';
+  $('palette-hover').textContent = code >= 0 ? `code ${code} · ${codeKinds[code]}` : '';
 });
 $('palette').addEventListener('mouseleave', () => { $('palette-hover').textContent = ''; });
 $('palette').addEventListener('click', async (event) => {
@@ -479,7 +478,6 @@ async function editMap() {
     return;
   }
   const report = show(await core('editMap'));
-  if (kinds.length === 0) kinds = await core('kinds');
   if (report.ok || (await core('editor')).editing) {
     $('editor-part').hidden = false;
     layoutEditor();

@@ -65,6 +65,8 @@ const view = { left: 128, top: 256, p: 1 };
 let state = { sourceName: '', targetName: '', hasTarget: false, sourceLevel: false };
 let table = Array.from({ length: 256 }, (_, i) => i);
 let counts = null;
+// Each code's kind in the game ("wall tile"), for the table and the editor's palette.
+let codeKinds = [];
 let selected = -1;
 let busy = false;
 let started = false;
@@ -271,18 +273,20 @@ function buildTable() {
   for (let code = 0; code < 256; code++) {
     const tr = document.createElement('tr');
     tr.dataset.code = code;
-    const cells = Array.from({ length: 6 }, () => tr.appendChild(document.createElement('td')));
+    // As the table window: tile, code, count, kind, arrow, target, its tile, its kind.
+    const cells = Array.from({ length: 8 }, () => tr.appendChild(document.createElement('td')));
     const sourceTile = cells[0].appendChild(document.createElement('span'));
     sourceTile.className = 'tile';
     cells[1].textContent = code;
-    cells[3].textContent = '→';
-    cells[3].setAttribute('aria-hidden', 'true');
-    const input = cells[4].appendChild(document.createElement('input'));
+    cells[3].className = cells[7].className = 'kind';
+    cells[4].textContent = '→';
+    cells[4].setAttribute('aria-hidden', 'true');
+    const input = cells[5].appendChild(document.createElement('input'));
     input.type = 'text';
     input.inputMode = 'numeric';
     input.tabIndex = -1;
     input.setAttribute('aria-label', 'Target of code ' + code);
-    const targetTile = cells[5].appendChild(document.createElement('span'));
+    const targetTile = cells[6].appendChild(document.createElement('span'));
     targetTile.className = 'tile';
     input.addEventListener('change', () => run(() => storeEntry(code, input.value)));
     input.addEventListener('focus', () => selectRow(code, false));
@@ -296,7 +300,7 @@ function buildTable() {
     });
     tr.addEventListener('click', () => selectRow(code, false));
     body.appendChild(tr);
-    rows.push({ tr, sourceTile, count: cells[2], input, targetTile });
+    rows.push({ tr, sourceTile, count: cells[2], kind: cells[3], input, targetTile, targetKind: cells[7] });
   }
 }
 
@@ -306,6 +310,8 @@ function rowState(code) {
     if (target === 0) return 'dropped';
     if (!hasPicture(target, tilesets.target.size)) return 'nopicture';
   }
+  // A flag made a wall plays differently, used or not yet.
+  if (code !== 0 && target !== 0 && codeKinds.length && codeKinds[code] !== codeKinds[target]) return 'otherkind';
   return target !== code ? 'changed' : '';
 }
 
@@ -315,6 +321,7 @@ function rowTip(code, kind) {
   switch (kind) {
     case 'dropped': return `The source level's ${tiles} of code ${code} are dropped: the target is 0`;
     case 'nopicture': return `The source level's ${tiles} of code ${code} become ${target}, which has no picture in the target tileset`;
+    case 'otherkind': return `Code ${code} (${codeKinds[code]}) translates to ${target} (${codeKinds[target]}): another kind of tile in the game`;
     case 'changed': return `Code ${code} translates to ${target}`;
     default: return `Code ${code} translates to itself`;
   }
@@ -326,6 +333,8 @@ function refreshRow(code) {
   row.tr.className = kind + (code === selected ? ' selected' : '') + (hiddenRow(code) ? ' hidden' : '');
   row.tr.title = rowTip(code, kind);
   row.count.textContent = counts ? thousands(counts[code]) : '';
+  row.kind.textContent = codeKinds[code] || '';
+  row.targetKind.textContent = codeKinds[table[code]] || '';
   // A box being typed in keeps what is typed until it is stored or undone.
   const typing = document.activeElement === row.input && row.input.value !== row.input.dataset.shown;
   if (!typing) row.input.value = row.input.dataset.shown = String(table[code]);
@@ -832,6 +841,7 @@ ready.then(async (ms) => {
   // When the core had loaded, compiled and started, counted from the page's start.
   document.documentElement.dataset.core = String(Math.round(performance.now()));
   started = true;
+  codeKinds = await core('kinds');
   await refreshAll();
   const total = performance.now();
   setStatus(`Ready: open a source level (the core started in ${Math.round(ms)} ms, the page in ${Math.round(total)} ms)`);

@@ -337,6 +337,20 @@ describe('the editor on the page', () => {
     assert.equal(await page.$eval('#editor-part', (e) => e.dataset.unsaved), 'true');
   });
 
+  test('the table as the window\'s: each code\'s kind and its target\'s, the colour and the sentence of a target of another kind', async () => {
+    const row = '#table-body tr:nth-child(172)';
+    const input = await page.$(`${row} input`);
+    await input.evaluate((e) => { e.focus(); e.select(); });
+    await act(() => input.type('2\n'));
+    assert.equal((await status()).text, 'Code 171 now translates to 2: safe-zone tiles become wall tiles');
+    const shown = await page.$eval(row, (tr) => ({ className: tr.className, title: tr.title, kinds: [...tr.querySelectorAll('td.kind')].map((td) => td.textContent) }));
+    assert.match(shown.className, /\botherkind\b/);
+    assert.deepEqual(shown.kinds, ['safe-zone tile', 'wall tile']);
+    assert.equal(shown.title, 'Code 171 (safe-zone tile) translates to 2 (wall tile): another kind of tile in the game');
+    await act(() => page.click('#reset'));
+    assert.doesNotMatch(await page.$eval(row, (tr) => tr.className), /otherkind/);
+  });
+
   test('nothing but the page\'s own server was asked for anything, and no script failed', () => {
     assert.deepEqual(pageErrors, []);
     assert.deepEqual(requests.filter((url) => !url.startsWith(server.origin + '/') && !/^(data|blob):/.test(url)), []);
