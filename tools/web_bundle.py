@@ -63,11 +63,15 @@ def main():
                         "<script>\n" + assignment + "</script>\n<script>\n" +
                         inline(read(folder, "start.js"), "start.js") + "</script>")
     page = replace_once(page, '<script src="zip.js" defer></script>\n', "")
+    # A page from the disk installs nothing: no manifest to ask for.
+    page = replace_once(page, '<link rel="manifest" href="manifest.webmanifest">\n', "")
     page = replace_once(page, '<script src="page.js" defer></script>\n', "")
+    page = replace_once(page, '<script src="editor.js" defer></script>\n', "")
     # Inline scripts do not wait for the page as deferred ones do: they go at its end.
     page = replace_once(page, "</body>",
                         "<script>\n" + inline(read(folder, "zip.js"), "zip.js") + "</script>\n<script>\n" +
-                        inline(read(folder, "page.js"), "page.js") + "</script>\n</body>")
+                        inline(read(folder, "page.js"), "page.js") + "</script>\n<script>\n" +
+                        inline(read(folder, "editor.js"), "editor.js") + "</script>\n</body>")
     guide = os.path.basename(os.path.normpath(folder)) + "/guide.html"
     page = replace_once(page, 'href="guide.html#', f'href="{guide}#')
     with open(one_file, "w", encoding="utf-8") as f:

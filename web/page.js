@@ -65,6 +65,8 @@ const view = { left: 128, top: 256, p: 1 };
 let state = { sourceName: '', targetName: '', hasTarget: false, sourceLevel: false };
 let table = Array.from({ length: 256 }, (_, i) => i);
 let counts = null;
+// Each code's kind in the game ("wall tile"), for the table and the editor's palette.
+let codeKinds = [];
 let selected = -1;
 let busy = false;
 let started = false;
@@ -271,18 +273,20 @@ function buildTable() {
   for (let code = 0; code < 256; code++) {
     const tr = document.createElement('tr');
     tr.dataset.code = code;
-    const cells = Array.from({ length: 6 }, () => tr.appendChild(document.createElement('td')));
+    // As the table window: tile, code, count, kind, arrow, target, its tile, its kind.
+    const cells = Array.from({ length: 8 }, () => tr.appendChild(document.createElement('td')));
     const sourceTile = cells[0].appendChild(document.createElement('span'));
     sourceTile.className = 'tile';
     cells[1].textContent = code;
-    cells[3].textContent = '→';
-    cells[3].setAttribute('aria-hidden', 'true');
-    const input = cells[4].appendChild(document.createElement('input'));
+    cells[3].className = cells[7].className = 'kind';
+    cells[4].textContent = '→';
+    cells[4].setAttribute('aria-hidden', 'true');
+    const input = cells[5].appendChild(document.createElement('input'));
     input.type = 'text';
     input.inputMode = 'numeric';
     input.tabIndex = -1;
     input.setAttribute('aria-label', 'Target of code ' + code);
-    const targetTile = cells[5].appendChild(document.createElement('span'));
+    const targetTile = cells[6].appendChild(document.createElement('span'));
     targetTile.className = 'tile';
     input.addEventListener('change', () => run(() => storeEntry(code, input.value)));
     input.addEventListener('focus', () => selectRow(code, false));
@@ -296,7 +300,7 @@ function buildTable() {
     });
     tr.addEventListener('click', () => selectRow(code, false));
     body.appendChild(tr);
-    rows.push({ tr, sourceTile, count: cells[2], input, targetTile });
+    rows.push({ tr, sourceTile, count: cells[2], kind: cells[3], input, targetTile, targetKind: cells[7] });
   }
 }
 
@@ -306,6 +310,8 @@ function rowState(code) {
     if (target === 0) return 'dropped';
     if (!hasPicture(target, tilesets.target.size)) return 'nopicture';
   }
+  // A flag made a wall plays differently, used or not yet.
+  if (code !== 0 && target !== 0 && codeKinds.length && codeKinds[code] !== codeKinds[target]) return 'otherkind';
   return target !== code ? 'changed' : '';
 }
 
@@ -315,6 +321,7 @@ function rowTip(code, kind) {
   switch (kind) {
     case 'dropped': return `The source level's ${tiles} of code ${code} are dropped: the target is 0`;
     case 'nopicture': return `The source level's ${tiles} of code ${code} become ${target}, which has no picture in the target tileset`;
+    case 'otherkind': return `Code ${code} (${codeKinds[code]}) translates to ${target} (${codeKinds[target]}): another kind of tile in the game`;
     case 'changed': return `Code ${code} translates to ${target}`;
     default: return `Code ${code} translates to itself`;
   }
@@ -326,6 +333,8 @@ function refreshRow(code) {
   row.tr.className = kind + (code === selected ? ' selected' : '') + (hiddenRow(code) ? ' hidden' : '');
   row.tr.title = rowTip(code, kind);
   row.count.textContent = counts ? thousands(counts[code]) : '';
+  row.kind.textContent = codeKinds[code] || '';
+  row.targetKind.textContent = codeKinds[table[code]] || '';
   // A box being typed in keeps what is typed until it is stored or undone.
   const typing = document.activeElement === row.input && row.input.value !== row.input.dataset.shown;
   if (!typing) row.input.value = row.input.dataset.shown = String(table[code]);
@@ -464,6 +473,7 @@ async function refreshState() {
   $('remap-turned').checked = state.remapTurnedTiles;
   $('orientation').textContent = state.orientation;
   $('swap').disabled = !state.sourceLevel;
+  $('edit-map').disabled = !state.sourceLevel;
   $('swap-hint').textContent = state.sourceLevel ? "Downloads the new level under the source level's name." : 'Open a source level first.';
   $('undo').textContent = state.undoCaption;
   $('undo').disabled = !state.canUndo;
@@ -471,6 +481,8 @@ async function refreshState() {
   $('redo').disabled = !state.canRedo;
   $('preview-result').disabled = !state.resultPreview;
   if (!state.resultPreview) document.querySelector('input[name=preview][value=source]').checked = true;
+  // The editor shows the map as Save would now write it.
+  if (typeof editorRefresh === 'function') editorRefresh();
 }
 
 async function refreshAll() {
@@ -791,6 +803,30 @@ window.addEventListener('resize', previewSpaceChanged);
   }, { once: true });
 })();
 
+// ---- the page as an app ----------------------------------------------------------
+
+// Served, the page keeps its files in a service worker once it is ready, so
+// that it opens again with no network (and Chromium offers to install it).
+function keepForOffline() {
+  if (FROM_DISK || !('serviceWorker' in navigator)) return;
+  navigator.serviceWorker.register('sw.js').then((registration) => {
+    document.documentElement.dataset.offline = 'registered';
+    const kept = () => { document.documentElement.dataset.offline = 'kept'; };
+    if (registration.active) kept();
+    else navigator.serviceWorker.ready.then(kept);
+  }, (error) => { document.documentElement.dataset.offline = 'failed: ' + error.message; });
+}
+
+// A level opened with the installed app (file handling) becomes the source level.
+function openLaunchedFiles() {
+  if (!('launchQueue' in window)) return;
+  window.launchQueue.setConsumer(async (params) => {
+    if (!params.files || params.files.length === 0) return;
+    const files = await Promise.all(params.files.map((handle) => handle.getFile()));
+    run(() => openSource(files));
+  });
+}
+
 // ---- start ---------------------------------------------------------------------
 
 if (FROM_DISK) setStatus('Starting the core from the disk…');
@@ -805,10 +841,13 @@ ready.then(async (ms) => {
   // When the core had loaded, compiled and started, counted from the page's start.
   document.documentElement.dataset.core = String(Math.round(performance.now()));
   started = true;
+  codeKinds = await core('kinds');
   await refreshAll();
   const total = performance.now();
   setStatus(`Ready: open a source level (the core started in ${Math.round(ms)} ms, the page in ${Math.round(total)} ms)`);
   document.documentElement.dataset.ready = String(Math.round(total));
+  keepForOffline();
+  openLaunchedFiles();
 }, (error) => {
   clearTimeout(diskTimer);
   setStatus(FROM_DISK && !error.advice ? DISK_ADVICE : String(error.message || error), false);

@@ -6,7 +6,9 @@
 
 #include <exception>
 
+#include "level/tile_kind.h"
 #include "session/report.h"
+#include "session/tool_controller.h"
 #include "tileset/tile_grid.h"
 #include "web/web_session.h"
 
@@ -157,11 +159,119 @@ public:
         const karvell::Session& s = web_.session();
         return pictureOf(WebSession::tilesetPicture(which == "target" ? s.targetTileset() : s.sourceTileset()));
     }
+    // ---- the map editor ----
+    val editMap() { return reportOf(web_.editMap(), web_); }
+    // What the editor's view shows besides the map: the tool, the undo
+    // steps' names, the frames to draw, the hint.
+    val editor() const {
+        const karvell::Session& s = web_.session();
+        const karvell::ToolController& tools = web_.tools();
+        val out = val::object();
+        out.set("editing", web_.editing());
+        out.set("mapName", web_.mapName());
+        out.set("changes", static_cast<double>(web_.mapChanges()));
+        out.set("tool", toolName(tools.tool()));
+        out.set("paintCode", static_cast<int>(s.paintCode()));
+        const karvell::HistoryCaptions captions = s.map().captions();
+        out.set("canUndo", captions.canUndo);
+        out.set("canRedo", captions.canRedo);
+        out.set("undoCaption", captions.undo);
+        out.set("redoCaption", captions.redo);
+        out.set("modified", s.mapModified());
+        out.set("unsavedEdits", s.mapHasUnsavedEdits());
+        out.set("pasteFloating", tools.pasteFloating());
+        out.set("hasClipboard", !tools.clipboard().empty());
+        out.set("hint", tools.hint());
+        const karvell::ToolFrames frames = tools.frames();
+        val framed = val::object();
+        framed.set("rectangle", rectOf(frames.rectangle));
+        framed.set("selection", rectOf(frames.selection));
+        framed.set("paste", rectOf(frames.paste));
+        out.set("frames", framed);
+        return out;
+    }
+    bool setTool(const std::string& name) {
+        for (int t = 0; t <= static_cast<int>(karvell::Tool::Wall); ++t)
+            if (name == toolName(static_cast<karvell::Tool>(t))) {
+                web_.tools().setTool(static_cast<karvell::Tool>(t));
+                return true;
+            }
+        return false;
+    }
+    void setPaintCode(double code) { web_.setPaintCode(static_cast<long long>(code)); }
+    // A button pressed or let go ("left", "middle", "right"), with the
+    // buttons held after it; null, or the report the tool gave.
+    val press(const std::string& button, bool alt, int x, int y) {
+        return outcomeOf(web_.tools().press(buttonOf(button), alt, {x, y}));
+    }
+    val move(bool left, bool middle, bool right, int x, int y) {
+        return outcomeOf(web_.tools().move({left, middle, right}, {x, y}));
+    }
+    val release(bool left, bool middle, bool right, int x, int y) {
+        return outcomeOf(web_.tools().release({left, middle, right}, {x, y}));
+    }
+    // A move of a stroke in one call: the move, then the cells of `cells` at
+    // cellPixels and the pointer line, so that a stroke's cell reaches the
+    // canvas with one message to the worker and one back.
+    val strokeMove(bool left, bool middle, bool right, int x, int y, int cellsLeft, int cellsTop, int width,
+                   int height, int cellPixels) {
+        val out = val::object();
+        out.set("report", move(left, middle, right, x, y));
+        out.set("picture", renderMap(cellsLeft, cellsTop, width, height, cellPixels));
+        out.set("pointer", web_.pointerLine(x, y, cellPixels));
+        return out;
+    }
+    void cancelDrag() { web_.tools().cancelDrag(); }
+    val copy() { return reportOf(web_.tools().copy(), web_); }
+    val cut() { return reportOf(web_.tools().cut(), web_); }
+    val deleteSelection() { return outcomeOf({web_.tools().deleteSelection()}); }
+    val startPaste(int x, int y) { return reportOf(web_.tools().startPaste({x, y}), web_); }
+    void selectAll() { web_.tools().selectAll(); }
+    void escape() { web_.tools().escape(); }
+    val mapUndo() { return reportOf(web_.mapUndo(), web_); }
+    val mapRedo() { return reportOf(web_.mapRedo(), web_); }
+    val saveMap() { return fileOf(web_.saveMap(), web_); }
+    std::string emptyMapQuestion() const { return web_.emptyMapQuestion(); }
+    // "Discard": the map as it stands counts as unmodified.
+    void forgetMapEdits() { web_.forgetMapEdits(); }
+    std::string pointerLine(int x, int y, int cellPixels) const { return web_.pointerLine(x, y, cellPixels); }
+    val renderMap(int x, int y, int width, int height, int cellPixels) {
+        return reported(web_, [&] { return pictureOf(web_.renderMap({x, y, x + width, y + height}, cellPixels)); });
+    }
+    // Each code's kind in the game, 0-255, for the palette.
+    val kinds() const {
+        std::vector<std::string> names;
+        for (int code = 0; code < 256; ++code) names.push_back(karvell::kindName(static_cast<std::uint8_t>(code)));
+        return textsOf(names);
+    }
+
     val info() const {
         return reported(web_, [&] { return val::global("JSON").call<val>("parse", web_.sourceInfoJson()); });
     }
 
 private:
+    static const char* toolName(karvell::Tool tool) {
+        static const char* const names[] = {"stamp", "eraser", "fill", "rectangle", "select", "pick", "wall"};
+        return names[static_cast<int>(tool)];
+    }
+    static karvell::PointerButton buttonOf(const std::string& name) {
+        return name == "right" ? karvell::PointerButton::Right
+               : name == "middle" ? karvell::PointerButton::Middle
+                                  : karvell::PointerButton::Left;
+    }
+    static val rectOf(const karvell::Rect& r) {
+        if (r.width() <= 0 || r.height() <= 0) return val::null();
+        val out = val::object();
+        out.set("left", r.left);
+        out.set("top", r.top);
+        out.set("right", r.right);
+        out.set("bottom", r.bottom);
+        return out;
+    }
+    val outcomeOf(const karvell::ToolOutcome& outcome) const {
+        return outcome.report ? reportOf(*outcome.report, web_) : val::null();
+    }
+
     WebSession web_;
 };
 
@@ -190,6 +300,29 @@ EMSCRIPTEN_BINDINGS(karvell) {
         .function("swapAnother", &KarvellSession::swapAnother)
         .function("render", &KarvellSession::render)
         .function("tileset", &KarvellSession::tileset)
-        .function("info", &KarvellSession::info);
+        .function("info", &KarvellSession::info)
+        .function("editMap", &KarvellSession::editMap)
+        .function("editor", &KarvellSession::editor)
+        .function("setTool", &KarvellSession::setTool)
+        .function("setPaintCode", &KarvellSession::setPaintCode)
+        .function("press", &KarvellSession::press)
+        .function("move", &KarvellSession::move)
+        .function("release", &KarvellSession::release)
+        .function("strokeMove", &KarvellSession::strokeMove)
+        .function("cancelDrag", &KarvellSession::cancelDrag)
+        .function("copy", &KarvellSession::copy)
+        .function("cut", &KarvellSession::cut)
+        .function("deleteSelection", &KarvellSession::deleteSelection)
+        .function("startPaste", &KarvellSession::startPaste)
+        .function("selectAll", &KarvellSession::selectAll)
+        .function("escape", &KarvellSession::escape)
+        .function("mapUndo", &KarvellSession::mapUndo)
+        .function("mapRedo", &KarvellSession::mapRedo)
+        .function("saveMap", &KarvellSession::saveMap)
+        .function("emptyMapQuestion", &KarvellSession::emptyMapQuestion)
+        .function("forgetMapEdits", &KarvellSession::forgetMapEdits)
+        .function("pointerLine", &KarvellSession::pointerLine)
+        .function("renderMap", &KarvellSession::renderMap)
+        .function("kinds", &KarvellSession::kinds);
     emscripten::constant("tileCount", karvell::kTileCount);
 }

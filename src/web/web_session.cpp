@@ -1,5 +1,6 @@
 #include "web/web_session.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -20,7 +21,7 @@ namespace {
 
 // Each kind of file has a folder of its own, so a source and a target of the
 // same name never meet.
-constexpr const char* kFolders[] = {"incoming", "source", "target", "table", "new", "batch-source", "batch-new"};
+constexpr const char* kFolders[] = {"incoming", "source", "target", "table", "new", "batch-source", "batch-new", "map"};
 
 // Far beyond any canvas, and still a picture a browser's memory holds.
 constexpr std::uint64_t kLargestPicture = 4096ull * 4096ull;
@@ -341,6 +342,50 @@ bool WebSession::hasPreview(Preview which) const {
     return which == Preview::Source ? sourcePreview_.loaded : !resultFile_.empty();
 }
 
+namespace {
+
+// A picture of `cells` at cellPixels a cell, black until drawn; refuses an
+// area the page could not hold.
+Picture blankPicture(const Rect& cells, int cellPixels, const char* what) {
+    if (cells.width() < 1 || cells.height() < 1 || cells.width() > MapGrid::kMapSize ||
+        cells.height() > MapGrid::kMapSize)
+        throw KarvellError(std::string("a ") + what + " area is 1 to 1,024 cells wide and high");
+    Picture picture;
+    picture.width = cells.width() * cellPixels;
+    picture.height = cells.height() * cellPixels;
+    const std::uint64_t pixels = std::uint64_t(picture.width) * std::uint64_t(picture.height);
+    if (pixels > kLargestPicture)
+        throw KarvellError("a " + std::string(what) + " of " + withThousands(picture.width) + " x " +
+                           withThousands(picture.height) + " pixels is more than a page draws");
+    picture.rgba.resize(pixels * 4);
+    return picture;
+}
+
+// 0xFFRRGGBB pixels, `factor` times larger each way, into the picture's R G B A bytes.
+void putPixels(Picture& picture, const std::vector<std::uint32_t>& argb, int factor) {
+    const int width = picture.width / factor;
+    std::uint8_t* out = picture.rgba.data();
+    // 0xFFRRGGBB to R G B A: a whole row at a time, without a division a pixel.
+    auto put = [&out](std::uint32_t p) {
+        out[0] = static_cast<std::uint8_t>(p >> 16);
+        out[1] = static_cast<std::uint8_t>(p >> 8);
+        out[2] = static_cast<std::uint8_t>(p);
+        out[3] = 0xFF;
+        out += 4;
+    };
+    for (int y = 0; y < picture.height; ++y) {
+        const std::uint32_t* row = argb.data() + static_cast<std::size_t>(y / factor) * width;
+        if (factor == 1) {
+            for (int x = 0; x < width; ++x) put(row[x]);
+        } else {
+            for (int x = 0; x < width; ++x)
+                for (int k = 0; k < factor; ++k) put(row[x]);
+        }
+    }
+}
+
+}  // namespace
+
 Picture WebSession::render(Preview which, const Rect& cells, int cellPixels) {
     if (which == Preview::Result && !resultFile_.empty() && !resultPreview_.loaded)
         loadPreview(resultPreview_, resultFile_);
@@ -348,30 +393,96 @@ Picture WebSession::render(Preview which, const Rect& cells, int cellPixels) {
     if (!isCellPixels(cellPixels) || cellPixels > kActualCellPixels)
         throw KarvellError("a preview draws 1, 2, 4, 8 or 16 pixels a cell, not " +
                            std::to_string(cellPixels));
-    if (cells.width() < 1 || cells.height() < 1 || cells.width() > MapGrid::kMapSize ||
-        cells.height() > MapGrid::kMapSize)
-        throw KarvellError("a preview area is 1 to 1,024 cells wide and high");
-    Picture picture;
-    picture.width = cells.width() * cellPixels;
-    picture.height = cells.height() * cellPixels;
-    const std::uint64_t pixels = std::uint64_t(picture.width) * std::uint64_t(picture.height);
-    if (pixels > kLargestPicture)
-        throw KarvellError("a preview of " + withThousands(picture.width) + " x " +
-                           withThousands(picture.height) + " pixels is more than a page draws");
-    std::vector<std::uint32_t> argb(pixels, 0xFF000000u);
+    Picture picture = blankPicture(cells, cellPixels, "preview");
+    std::vector<std::uint32_t> argb(std::size_t(picture.width) * std::size_t(picture.height), 0xFF000000u);
     if (preview.loaded) {
         const PixelCanvas canvas{argb.data(), picture.width, picture.width, picture.height};
         // Cells past the map stay black: the map ends there.
         drawMap(canvas, preview.grid, preview.tiles, {cells.left, cells.top, cellPixels}, cells);
     }
-    picture.rgba.resize(pixels * 4);
-    std::uint8_t* out = picture.rgba.data();
-    for (const std::uint32_t p : argb) {
-        *out++ = static_cast<std::uint8_t>(p >> 16);
-        *out++ = static_cast<std::uint8_t>(p >> 8);
-        *out++ = static_cast<std::uint8_t>(p);
-        *out++ = 0xFF;
+    putPixels(picture, argb, 1);
+    return picture;
+}
+
+Report WebSession::editMap() {
+    if (!hasSourceLevel()) return {false, "Choose a source level first"};
+    const fs::path saved = folder("map") / sourceFile_.filename();
+    const Report copied = guarded([&] {
+        std::error_code ec;
+        fs::remove_all(folder("map"), ec);
+        fs::create_directories(folder("map"));
+        fs::copy_file(sourceFile_, saved);
+        return Report{};
+    });
+    if (!copied.ok) return shownReport(copied);
+    // As the desktop's Edit Map with this level named in the target box.
+    session_.setTargetPath(pathToUtf8(saved));
+    mapName_ = sourceName_;
+    Report report = session_.editMap();
+    tools_.mapReloaded();
+    return shownReport(report);
+}
+
+FileOutcome WebSession::saveMap() {
+    FileOutcome outcome;
+    outcome.name = mapName_;
+    if (!editing()) {
+        outcome.report = {false, "Open the map with Edit Map first"};
+        return outcome;
     }
+    outcome.report = session_.saveMap();
+    if (outcome.report.ok) {
+        const Report read = guarded([&] {
+            outcome.bytes = readWhole(pathFromUtf8(session_.mapSavePath()));
+            return Report{};
+        });
+        if (!read.ok) outcome.report = read;
+    }
+    outcome.report = shownReport(outcome.report);
+    if (!outcome.report.ok) outcome.bytes.clear();
+    return outcome;
+}
+
+std::string WebSession::pointerLine(int x, int y, int cellPixels) const {
+    // The desktop's scales end at 2x; the page's 4x is said as such.
+    const bool quadruple = cellPixels == 4 * kActualCellPixels;
+    std::string line = cellUnderPointer(x, y, session_.grid(), session_.table(), quadruple ? 32 : cellPixels);
+    if (quadruple) line.replace(line.size() - 2, 2, "4x");
+    return line;
+}
+
+Picture WebSession::renderMap(const Rect& cells, int cellPixels) {
+    // 4x is 2x drawn twice as large.
+    const int factor = cellPixels == 4 * kActualCellPixels ? 2 : 1;
+    const int drawn = cellPixels / factor;
+    if (!isCellPixels(drawn) || drawn * factor != cellPixels)
+        throw KarvellError("the editor draws 1, 2, 4, 8, 16, 32 or 64 pixels a cell, not " +
+                           std::to_string(cellPixels));
+    Picture picture = blankPicture(cells, cellPixels, "map view");
+    if (mapTilesStale_) {
+        mapTiles_ = MapTiles(session_.targetTileset());
+        mapTilesStale_ = false;
+    }
+    const int width = cells.width() * drawn, height = cells.height() * drawn;
+    std::vector<std::uint32_t> argb(std::size_t(width) * std::size_t(height), 0xFF000000u);
+    const PixelCanvas canvas{argb.data(), width, width, height};
+    drawMap(canvas, session_.grid(), mapTiles_, {cells.left, cells.top, drawn}, cells, &session_.table());
+    // The tiles a paste or a move would put down, as Save would write them.
+    if (const auto preview = tools_.preview()) {
+        const CellBlock& block = *preview->block;
+        const int left = std::max(preview->at.x, cells.left), right = std::min(preview->at.x + block.width, cells.right);
+        const int top = std::max(preview->at.y, cells.top), bottom = std::min(preview->at.y + block.height, cells.bottom);
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                const std::uint8_t code = block.at(x - preview->at.x, y - preview->at.y);
+                if (code == 0 || !MapGrid::inMap(x, y)) continue;
+                const std::uint32_t* tile = mapTiles_.picture(drawn, code);
+                std::uint32_t* at = argb.data() + std::size_t((y - cells.top) * drawn) * width + (x - cells.left) * drawn;
+                for (int row = 0; row < drawn; ++row)
+                    std::copy(tile + row * drawn, tile + (row + 1) * drawn, at + std::size_t(row) * width);
+            }
+    }
+    putPixels(picture, argb, factor);
     return picture;
 }
 

@@ -10,6 +10,7 @@
 #include "map/map_render.h"
 #include "session/report.h"
 #include "session/session.h"
+#include "session/tool_controller.h"
 #include "tileset/bmp.h"
 #include "tileset/image.h"
 
@@ -104,6 +105,34 @@ public:
     // Whether the preview has a map to draw.
     bool hasPreview(Preview which) const;
 
+    // The map editor: the source level's map, as the desktop's "Edit Map"
+    // loads it (loaded cells shown as the table will save them, with the
+    // target tileset). Save writes a level named as the source, in a folder
+    // of its own where a copy of the source stands at first: the level the
+    // download replaces, which the empty-map question is about.
+    Report editMap();
+    bool editing() const { return !mapName_.empty(); }
+    // Counts every change of what the map view shows (a cell, the table, the
+    // target tileset), so that a page knows when to draw its overview again.
+    std::uint64_t mapChanges() const { return mapChanges_; }
+    const std::string& mapName() const { return mapName_; }
+    ToolController& tools() { return tools_; }
+    const ToolController& tools() const { return tools_; }
+    void setPaintCode(long long code) { session_.setPaintCode(code); }
+    void forgetMapEdits() { session_.forgetMapEdits(); }
+    Report mapUndo() { return shownReport(session_.undo()); }
+    Report mapRedo() { return shownReport(session_.redo()); }
+    // "Save": the level's bytes, byte for byte what the desktop's Save writes.
+    FileOutcome saveMap();
+    // The desktop's question before Save writes an empty map over tiles.
+    std::string emptyMapQuestion() const { return shown(session_.emptyMapQuestion()); }
+    // "x 512, y 498 · code 17, saved as 23 · wall tile · 1x".
+    std::string pointerLine(int x, int y, int cellPixels) const;
+    // The editor's cells of `cells` at cellPixels (1-64) pixels a cell: the
+    // map as Save writes it, drawn with the target tileset, with the tiles a
+    // paste or a move would put down over it.
+    Picture renderMap(const Rect& cells, int cellPixels);
+
     // karvell-cli info --json's object for the source level.
     std::string sourceInfoJson() const;
 
@@ -148,6 +177,15 @@ private:
         return result;
     }
     void translationHistoryChanged() override { ++historyNotices_; }
+    void targetTilesetChanged() override {
+        mapTilesStale_ = true;
+        ++mapChanges_;
+    }
+    void tableChanged(int) override { ++mapChanges_; }
+    void cellChanged(int, int) override { ++mapChanges_; }
+    void cellsChanged(const Rect&) override { ++mapChanges_; }
+    void gridReloaded() override { ++mapChanges_; }
+    void gridReplaced() override { ++mapChanges_; }
     std::filesystem::path folder(const char* name) const;
     Report shownReport(Report report) const;
     void loadPreview(MapPreview& preview, const std::filesystem::path& level);
@@ -164,6 +202,12 @@ private:
     std::size_t historyNotices_ = 0;
     MapPreview sourcePreview_;
     MapPreview resultPreview_;
+    ToolController tools_{session_};
+    std::string mapName_;
+    // The target tileset's pictures, made again when it changes.
+    MapTiles mapTiles_;
+    bool mapTilesStale_ = true;
+    std::uint64_t mapChanges_ = 0;
 };
 
 // A browser's file name as one safe name in a folder.

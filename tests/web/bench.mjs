@@ -92,19 +92,64 @@ try {
     if (i === 0) cold = ms;
     else browser.push(ms);
   }
+  // The map editor on the same full map: a stroke's cell to the canvas, the
+  // whole map drawn at 1/16, and a fill of the whole map, each in the worker.
+  await finished(() => page.click('#edit-map'));
+  const wholeMap = [];
+  for (let i = 0; i <= runs; i++) {
+    const inWorker = await page.evaluate(async () => {
+      await core('renderMap', 0, 0, 1024, 1024, 1); // eslint-disable-line no-undef
+      return lastCoreMs; // eslint-disable-line no-undef
+    });
+    if (i > 0) wholeMap.push(inWorker);
+  }
+  const fills = [];
+  await page.evaluate(() => { core('setTool', 'select'); core('selectAll'); return core('deleteSelection'); }); // eslint-disable-line no-undef
+  for (let i = 0; i <= runs; i++) {
+    const inWorker = await page.evaluate(async () => {
+      core('setTool', 'fill'); // eslint-disable-line no-undef
+      const said = await core('press', 'left', false, 0, 0); // eslint-disable-line no-undef
+      const ms = lastCoreMs; // eslint-disable-line no-undef
+      await core('release', false, false, false, 0, 0); // eslint-disable-line no-undef
+      await core('mapUndo'); // eslint-disable-line no-undef
+      return [ms, said && said.text];
+    });
+    if (inWorker[1] !== 'Fill of 1,048,576 cells') throw new Error(`the fill said: ${inWorker[1]}`);
+    if (i > 0) fills.push(inWorker[0]);
+  }
+  await page.evaluate(() => core('mapUndo')); // eslint-disable-line no-undef
+  await page.keyboard.press('b');
+  const box = await page.$eval('#map', (e) => e.getBoundingClientRect().toJSON());
+  await page.evaluate(() => { window.karvellLatencies = []; });
+  await page.mouse.move(box.left + 8, box.top + 8);
+  await page.mouse.down();
+  for (let i = 1; i <= 200; i++) {
+    await page.mouse.move(box.left + 8 + (i % 50) * 16, box.top + 8 + Math.floor(i / 50) * 16);
+    await new Promise((resolve) => setTimeout(resolve, 5));
+  }
+  await page.mouse.up();
+  await page.evaluate(() => window.karvellEditorSettled());
+  const latencies = await page.evaluate(() => window.karvellLatencies);
+
   const line = (name, values) => `${name}: median ${median(values).toFixed(1)} ms, best ${Math.min(...values).toFixed(1)} ms (${values.map((v) => v.toFixed(1)).join(', ')})`;
   console.log(line('karvell-cli swap, 1,048,576 records (whole process)', native));
   console.log(line('page worker swap, 1,048,576 records (call to bytes back)', browser));
   console.log(line('the same, inside the worker alone', worker));
   console.log(`page worker swap, first run: ${cold.toFixed(1)} ms`);
   console.log(`ratio: ${(median(browser) / median(native)).toFixed(2)}x by medians, ${(Math.min(...browser) / Math.min(...native)).toFixed(2)}x by best runs`);
+  console.log(line(`editor stroke, pointer event to the end of its drawing (${latencies.length} events, 1x view)`, latencies));
+  console.log(line('editor whole map at 1/16 in the worker, 1,048,576 cells', wholeMap));
+  console.log(line('editor fill of the whole empty map in the worker', fills));
   console.log(line('page ready (page start to core loaded, compiled and started)', ready));
   console.log(line('page ready to use (the same, then the tilesets, the table and the preview shown)', shown));
   for (const [file, times] of Object.entries(fromDisk)) console.log(line(`opened from the disk, ${path.basename(file)}, ready to use`, times));
   // What a browser downloads for the page served, and the files for the disk.
-  const served = ['index.html', 'start.js', 'style.css', 'zip.js', 'page.js', 'worker.js', 'karvell-core.js', 'karvell-core.wasm'];
+  const served = ['index.html', 'start.js', 'style.css', 'zip.js', 'page.js', 'editor.js', 'worker.js', 'karvell-core.js',
+    'karvell-core.wasm', 'manifest.webmanifest'];
   const kib = (bytes) => `${(bytes / 1024).toFixed(0)} KiB`;
   console.log(`the page's download, served: ${kib(served.reduce((n, f) => n + fs.statSync(path.join(dist, f)).size, 0))} (${served.join(', ')})`);
+  const kept = fs.readdirSync(dist).filter((f) => f !== 'karvell-core-file.js');
+  console.log(`kept for offline use by the service worker, once the page is ready: ${kib(kept.reduce((n, f) => n + fs.statSync(path.join(dist, f)).size, 0))} (${kept.length} files, with the guide and its pictures)`);
   console.log(`karvell-core-file.js (only from the disk): ${kib(fs.statSync(path.join(dist, 'karvell-core-file.js')).size)}; the page in one file: ${kib(fs.statSync(`${dist}.html`).size)}`);
 } finally {
   await chromium.close();

@@ -91,13 +91,13 @@ test('Tab goes through the page as it reads: files, the swap, the tilesets, the 
   await page.evaluate(() => { document.activeElement.blur(); window.scrollTo(0, 0); });
   await page.mouse.click(2, 2);
   const stops = [];
-  for (let i = 0; i < 23; i++) {
+  for (let i = 0; i < 24; i++) {
     await page.keyboard.press('Tab');
     stops.push(await focused());
   }
   assert.deepEqual(stops, [
     'guide', 'source-file', 'target-file', 'forget-target',
-    'rotate-right', 'rotate-left', 'mirror-top-bottom', 'mirror-left-right', 'remap-turned', 'swap',
+    'rotate-right', 'rotate-left', 'mirror-top-bottom', 'mirror-left-right', 'remap-turned', 'swap', 'edit-map',
     'source-tileset', 'target-tileset',
     'match', 'reset', 'table-file', 'save-table', 'used-only', 'find-code', 'row 0',
     'preview=source', 'zoom-out', 'zoom', 'zoom-in',

@@ -1,11 +1,13 @@
 // The page's picture for the docs: a real level re-tiled to another level's
-// tileset with a matched table and a quarter turn, the result in the preview.
-// Usage: node page_screenshot.mjs OUT.png (levels from KARVELL_LEVELS_DIR).
+// tileset with a matched table and a quarter turn, the result in the preview;
+// with EDITOR.png, then the same map in the page's editor after a few strokes.
+// Usage: node page_screenshot.mjs OUT.png [EDITOR.png] (levels from KARVELL_LEVELS_DIR).
 import fs from 'node:fs';
 
 import { launch, level, openPage, scratch, serve } from './support.mjs';
 
 const out = process.argv[2];
+const editorOut = process.argv[3];
 if (!out) {
   console.error('usage: node page_screenshot.mjs OUT.png');
   process.exit(2);
@@ -40,6 +42,25 @@ try {
   await page.evaluate(() => window.scrollTo(0, 0));
   await page.screenshot({ path: out });
   console.log(`page_screenshot: wrote ${out}`);
+  if (editorOut) {
+    await finished(() => page.click('#edit-map'));
+    await page.evaluate(() => window.karvellEditorSettled());
+    // A few strokes of a wall tile and a fill, with the pointer line under the map.
+    const map = await (await page.$('#map')).boundingBox();
+    const palette = await (await page.$('#palette')).boundingBox();
+    await page.mouse.click(palette.x + 1 + (3 % 16) * 16 + 8, palette.y + 1 + 8);
+    await page.keyboard.press('b');
+    await page.mouse.move(map.x + 100, map.y + 200);
+    await page.mouse.down();
+    await page.mouse.move(map.x + 420, map.y + 120);
+    await page.mouse.move(map.x + 600, map.y + 260);
+    await page.mouse.up();
+    await page.mouse.move(map.x + 330, map.y + 240);
+    await page.evaluate(() => window.karvellEditorSettled());
+    await new Promise((r) => setTimeout(r, 400));
+    await (await page.$('#editor-part')).screenshot({ path: editorOut });
+    console.log(`page_screenshot: wrote ${editorOut}`);
+  }
 } finally {
   await chromium.close();
   await server.close();

@@ -18,9 +18,20 @@ const version = /project\(Karvell VERSION ([0-9.]+)/.exec(fs.readFileSync(path.j
 export const dist = process.env.KARVELL_WEB_DIST || path.join(root, 'dist', `karvell-web-${version}`);
 export const levels = process.env.KARVELL_LEVELS_DIR || path.join(root, '..', 'shared', 'levels');
 export const cliPath = process.env.KARVELL_CLI || path.join(root, 'build', 'test', 'karvell-cli');
+// The native replay of editor commands the editor's tests compare with.
+export const editReplayPath = process.env.KARVELL_EDIT_REPLAY || path.join(path.dirname(cliPath), 'karvell-edit-replay');
+export const editSession = JSON.parse(fs.readFileSync(path.join(here, 'edit-session.json'), 'utf8'));
 
 export const level = (name) => path.join(levels, name);
 export const readLevel = (name) => new Uint8Array(fs.readFileSync(level(name)));
+
+// What the desktop editor's Save writes after the commands of edit-session.json on the level.
+export function replayedNatively(levelName, outFile) {
+  const run = spawnSync(editReplayPath, [level(levelName), path.join(here, 'edit-session.json'), outFile], { encoding: 'utf8' });
+  if (run.error) throw run.error;
+  if (run.status !== 0) throw new Error(`karvell-edit-replay failed (${run.status}): ${run.stderr}`);
+  return new Uint8Array(fs.readFileSync(outFile));
+}
 
 export function scratch() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'karvell-web-'));
@@ -44,7 +55,7 @@ export async function loadCore() {
 
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
-  '.wasm': 'application/wasm', '.png': 'image/png',
+  '.wasm': 'application/wasm', '.png': 'image/png', '.webmanifest': 'application/manifest+json',
 };
 
 // A static server for the built folder on 127.0.0.1 and a free port.
@@ -60,7 +71,9 @@ export async function serve(folder = dist) {
     response.end(fs.readFileSync(file));
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { origin: `http://127.0.0.1:${server.address().port}`, close: () => new Promise((r) => server.close(r)) };
+  // Closed, it keeps no connection open either: a page then has no server at all.
+  const close = () => new Promise((r) => { server.close(r); server.closeAllConnections(); });
+  return { origin: `http://127.0.0.1:${server.address().port}`, close };
 }
 
 export const chromiumFlags = [

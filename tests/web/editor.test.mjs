@@ -1,0 +1,398 @@
+// The map editor of the page: the core's editor under Node and the page's
+// editor view in headless Chromium save what the desktop editor's Save writes
+// for the same commands (karvell-edit-replay replays them natively), and the
+// view draws what karvell-cli render draws of the saved level.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { after, before, describe, test } from 'node:test';
+
+import {
+  cli, comparePixels, decodePng, downloaded, editSession, launch, level, loadCore, openPage, readLevel,
+  replayedNatively, scratch, serve,
+} from './support.mjs';
+
+let core, tmp;
+before(async () => {
+  core = await loadCore();
+  tmp = scratch();
+});
+after(() => tmp.remove());
+
+// The commands of edit-session.json through the core's bindings, as the page calls them.
+function replayThroughCore(session) {
+  const held = { left: false, middle: false, right: false };
+  let saved = null;
+  for (const c of editSession) {
+    const button = c.button || 'left';
+    switch (c.do) {
+      case 'editMap': assert.equal(session.editMap().ok, true); break;
+      case 'code': session.setPaintCode(c.code); break;
+      case 'tool': assert.equal(session.setTool(c.tool), true); break;
+      case 'press': held[button] = true; session.press(button, Boolean(c.alt), c.x, c.y); break;
+      case 'move': session.move(held.left, held.middle, held.right, c.x, c.y); break;
+      case 'release': held[button] = false; session.release(held.left, held.middle, held.right, c.x, c.y); break;
+      case 'copy': session.copy(); break;
+      case 'cut': session.cut(); break;
+      case 'paste': session.startPaste(c.x, c.y); break;
+      case 'delete': session.deleteSelection(); break;
+      case 'undo': session.mapUndo(); break;
+      case 'redo': session.mapRedo(); break;
+      case 'save': saved = session.saveMap(); break;
+      default: throw new Error('no such command: ' + c.do);
+    }
+  }
+  return saved;
+}
+
+// The picture karvell-cli render draws of a level over cells (x, y, w, h) at 1x.
+function rendered(file, [x, y, w, h], scale = '1') {
+  const png = tmp.file('rendered.png');
+  cli('render', file, '-o', png, '--scale', scale, '--area', [x, y, w, h].join(','));
+  return decodePng(fs.readFileSync(png));
+}
+
+describe('the editor through the core', () => {
+  test('an editing session saves the native editor\'s bytes, and the view at 1x is karvell-cli render of them', () => {
+    const expected = replayedNatively('miniduel.lvl', tmp.file('native.lvl'));
+    const session = new core.KarvellSession();
+    assert.equal(session.openSource('miniduel.lvl', readLevel('miniduel.lvl')).ok, true);
+    const saved = replayThroughCore(session);
+    assert.equal(saved.ok, true, saved.text);
+    assert.equal(saved.name, 'miniduel.lvl');
+    assert.match(saved.text, /^Saved [0-9,]+ tiles to miniduel\.lvl /);
+    assert.deepEqual(saved.bytes, expected);
+    assert.equal(session.editor().unsavedEdits, false);
+
+    fs.writeFileSync(tmp.file('saved.lvl'), saved.bytes);
+    const area = [484, 490, 50, 44];
+    const view = session.renderMap(...area, 16);
+    assert.equal(comparePixels(view, rendered(tmp.file('saved.lvl'), area)), '');
+  });
+
+  test('Edit Map shows the loaded cells as the table and the target tileset will save them', () => {
+    const session = new core.KarvellSession();
+    assert.equal(session.openSource('miniduel.lvl', readLevel('miniduel.lvl')).ok, true);
+    assert.equal(session.openTarget('tactical2.lvl', readLevel('tactical2.lvl')).ok, true);
+    assert.equal(session.storeEntry(146, 5).ok, true);
+    assert.equal(session.storeEntry(110, 0).ok, true);
+    assert.equal(session.editMap().ok, true);
+    assert.equal(session.editor().unsavedEdits, false);
+    assert.equal(session.pointerLine(507, 514, 16), 'x 507, y 514 · code 146, saved as 5 · wall tile · 1x');
+    const saved = session.saveMap();
+    assert.equal(saved.ok, true, saved.text);
+    fs.writeFileSync(tmp.file('tabled.lvl'), saved.bytes);
+    const area = [490, 490, 48, 48];
+    for (const [p, scale] of [[16, '1'], [1, '1/16']])
+      assert.equal(comparePixels(session.renderMap(...area, p), rendered(tmp.file('tabled.lvl'), area, scale)), '', scale);
+    // 4x is 2x twice as large.
+    const twice = session.renderMap(500, 510, 3, 2, 32), four = session.renderMap(500, 510, 3, 2, 64);
+    assert.equal(four.width, 2 * twice.width);
+    for (let y = 0; y < four.height; y++)
+      for (let x = 0; x < four.width; x++)
+        for (let k = 0; k < 4; k++)
+          assert.equal(four.rgba[(y * four.width + x) * 4 + k], twice.rgba[((y >> 1) * twice.width + (x >> 1)) * 4 + k]);
+    assert.equal(session.pointerLine(2000, 3, 64), 'x 2000, y 3 · outside the map · 4x');
+    assert.equal(session.renderMap(0, 0, 1, 1, 3).ok, false);
+  });
+
+  test('undo and redo name their steps; the empty-map question; unsaved edits until saved or discarded', () => {
+    const session = new core.KarvellSession();
+    assert.equal(session.saveMap().ok, false);
+    assert.equal(session.editMap().ok, false);
+    assert.equal(session.openSource('smallmap.lvl', readLevel('smallmap.lvl')).ok, true);
+    assert.equal(session.editMap().ok, true);
+    assert.equal(session.emptyMapQuestion(), '');
+    session.setTool('select');
+    session.selectAll();
+    assert.equal(session.deleteSelection().ok, true);
+    const shown = session.editor();
+    assert.equal(shown.unsavedEdits, true);
+    assert.match(shown.undoCaption, /^Undo Delete/);
+    assert.match(session.emptyMapQuestion(),
+      /^The map is empty\. Saving replaces smallmap\.lvl \(1,236 tiles.*\) with a level without tiles\.$/);
+    session.mapUndo();
+    assert.equal(session.emptyMapQuestion(), '');
+    assert.match(session.editor().redoCaption, /^Redo Delete/);
+    session.mapRedo();
+    session.forgetMapEdits();
+    assert.equal(session.editor().unsavedEdits, false);
+    const saved = session.saveMap();
+    assert.equal(saved.ok, true, saved.text);
+    assert.match(saved.text, /^Saved 0 tiles to smallmap\.lvl/);
+    // After that save the level Save replaces has no tiles: nothing to ask.
+    assert.equal(session.emptyMapQuestion(), '');
+  });
+});
+
+describe('the editor on the page', () => {
+  let server, chromium, page, requests, pageErrors, downloads;
+
+  before(async () => {
+    downloads = tmp.file('downloads');
+    fs.mkdirSync(downloads);
+    server = await serve();
+    chromium = await launch(downloads);
+    ({ page, requests, errors: pageErrors } = await openPage(chromium.browser, server.origin, downloads));
+  });
+
+  after(async () => {
+    if (chromium) await chromium.close();
+    if (server) await server.close();
+  });
+
+  const status = () => page.$eval('#status', (e) => ({ text: e.textContent, error: e.classList.contains('error') }));
+  // Runs `action`, then waits until the core has done what it asked and the view shows it.
+  async function drawnAfter(action) {
+    await action();
+    await page.evaluate(() => window.karvellEditorSettled());
+  }
+  async function act(action) {
+    const before = await page.evaluate(() => Number(document.body.dataset.done || 0));
+    await action();
+    await page.waitForFunction((n) => Number(document.body.dataset.done || 0) > n, { timeout: 20000 }, before);
+  }
+  async function answer(buttonText) {
+    await page.waitForSelector('#ask[open]');
+    const text = await page.$eval('#ask-text', (e) => e.textContent);
+    const buttons = await page.$$('#ask-buttons button');
+    for (const button of buttons)
+      if (await button.evaluate((b) => b.textContent) === buttonText) { await button.click(); return text; }
+    throw new Error(`no button ${buttonText} for "${text}"`);
+  }
+  async function withCtrl(key) {
+    await page.keyboard.down('Control');
+    await page.keyboard.press(key);
+    await page.keyboard.up('Control');
+  }
+  // The page pixel of a cell's middle, from the view the editor last drew.
+  async function pixelOf(x, y) {
+    const [view, box] = await page.$eval('#map', (e) => {
+      const r = e.getBoundingClientRect();
+      return [e.dataset.view.split(',').map(Number), { left: r.left, top: r.top }];
+    });
+    const [left, top, w, h, p] = view;
+    assert.ok(x >= left && x < left + w - 1 && y >= top && y < top + h - 1, `cell ${x},${y} is out of the view ${view}`);
+    return { x: box.left + (x - left) * p + p / 2, y: box.top + (y - top) * p + p / 2 };
+  }
+  async function openEditor(name) {
+    await act(async () => (await page.$('#source-file')).uploadFile(level(name)));
+    await drawnAfter(() => act(() => page.click('#edit-map')));
+  }
+
+  // Each command as a map maker gives it: keys for the tools and the
+  // clipboard, the palette for the code, the mouse on the map.
+  async function drive(commands) {
+    const keys = { stamp: 'b', eraser: 'e', fill: 'f', rectangle: 'p', select: 'r', pick: 'i' };
+    for (const c of commands) {
+      const at = 'x' in c ? await pixelOf(c.x, c.y) : null;
+      switch (c.do) {
+        case 'editMap': break;  // openEditor did it
+        case 'code': {
+          const palette = await page.$eval('#palette', (e) => {
+            const r = e.getBoundingClientRect();
+            return { left: r.left + e.clientLeft, top: r.top + e.clientTop };
+          });
+          await page.mouse.click(palette.left + (c.code % 16) * 16 + 8, palette.top + Math.floor(c.code / 16) * 16 + 8);
+          await page.waitForFunction((code) => document.getElementById('palette-code').textContent.startsWith(`Paints code ${code} `), {}, c.code);
+          break;
+        }
+        case 'tool': await page.keyboard.press(keys[c.tool]); break;
+        case 'press': await page.mouse.move(at.x, at.y); await page.mouse.down({ button: c.button || 'left' }); break;
+        case 'move': await page.mouse.move(at.x, at.y); break;
+        case 'release': await page.mouse.move(at.x, at.y); await page.mouse.up({ button: c.button || 'left' }); break;
+        case 'copy': await withCtrl('c'); break;
+        case 'cut': await withCtrl('x'); break;
+        case 'paste': await page.mouse.move(at.x, at.y); await withCtrl('v'); break;
+        case 'delete': await page.keyboard.press('Delete'); break;
+        case 'undo': await withCtrl('z'); break;
+        case 'redo': await withCtrl('y'); break;
+        case 'save': await act(() => page.click('#map-save')); break;
+        default: throw new Error('no such command: ' + c.do);
+      }
+      await drawnAfter(() => Promise.resolve());
+    }
+  }
+
+  async function mapPixels() {
+    const shown = await page.$eval('#map', (canvas) => {
+      const [, , w, h, p] = canvas.dataset.view.split(',').map(Number);
+      const width = Math.floor(canvas.width / p), height = Math.floor(canvas.height / p);
+      const data = canvas.getContext('2d').getImageData(0, 0, width * p, height * p);
+      let text = '';
+      for (let at = 0; at < data.data.length; at += 0x8000) text += String.fromCharCode(...data.data.subarray(at, at + 0x8000));
+      return { width: data.width, height: data.height, rgba: btoa(text), view: canvas.dataset.view, cells: [width, height], drawn: [w, h] };
+    });
+    return { ...shown, rgba: new Uint8Array(Buffer.from(shown.rgba, 'base64')) };
+  }
+
+  test('an editing session by mouse and keys downloads the native editor\'s bytes; the canvas is karvell-cli render of them', async () => {
+    const expected = replayedNatively('miniduel.lvl', tmp.file('native-page.lvl'));
+    await openEditor('miniduel.lvl');
+    assert.equal(await page.$eval('#editor-part', (e) => e.hidden), false);
+    await page.focus('#map');
+    await drive(editSession);
+    assert.deepEqual(new Uint8Array(await downloaded(downloads, 'miniduel.lvl')), expected);
+    assert.match((await status()).text, /^Saved [0-9,]+ tiles to miniduel\.lvl/);
+    assert.equal(await page.$eval('#map-undo', (b) => b.textContent.startsWith('Undo Paste')), true);
+
+    // Escape drops the selection's frame: then the canvas is the map alone.
+    await drawnAfter(() => page.keyboard.press('Escape'));
+    const shown = await mapPixels();
+    const [x, y] = shown.view.split(',').map(Number);
+    fs.writeFileSync(tmp.file('page-saved.lvl'), expected);
+    assert.equal(comparePixels(shown, rendered(tmp.file('page-saved.lvl'), [x, y, ...shown.cells])), '');
+  });
+
+  test('the pointer line, the palette\'s kinds, Ctrl+wheel zoom and scrolling by wheel, keys and middle drag', async () => {
+    const at = await pixelOf(507, 514);
+    await page.mouse.move(at.x, at.y);
+    await page.waitForFunction(() => document.getElementById('map-pointer').textContent.startsWith('x 507, y 514'));
+    assert.equal(await page.$eval('#map-pointer', (e) => e.textContent), 'x 507, y 514 · code 146 · wall tile · 1x');
+    const palette = await page.$eval('#palette', (e) => e.getBoundingClientRect().toJSON());
+    await page.mouse.move(palette.left + 1 + (171 % 16) * 16 + 4, palette.top + 1 + Math.floor(171 / 16) * 16 + 4);
+    assert.equal(await page.$eval('#palette-hover', (e) => e.textContent), 'code 171 · safe-zone tile');
+
+    const view = async () => (await page.$eval('#map', (e) => e.dataset.view)).split(',').map(Number);
+    const [left, top] = await view();
+    await drawnAfter(async () => { await page.focus('#map'); await page.keyboard.press('ArrowRight'); });
+    assert.ok((await view())[0] > left);
+    await drawnAfter(async () => { await page.mouse.move(at.x, at.y); await page.mouse.wheel({ deltaY: 160 }); });
+    assert.ok((await view())[1] > top);
+    const [l2, t2] = await view();
+    await drawnAfter(async () => {
+      await page.mouse.down({ button: 'middle' });
+      await page.mouse.move(at.x + 64, at.y + 32);
+      await page.mouse.up({ button: 'middle' });
+    });
+    assert.deepEqual((await view()).slice(0, 2), [l2 - 4, t2 - 2]);
+    await drawnAfter(async () => {
+      await page.keyboard.down('Control');
+      await page.mouse.wheel({ deltaY: -100 });
+      await page.keyboard.up('Control');
+    });
+    assert.equal((await view())[4], 32);
+  });
+
+  test('the overview shows the whole map, and a click there moves the view\'s middle to that place', async () => {
+    await page.waitForFunction(() => Number(document.getElementById('overview').dataset.drawn || 0) > 0, { timeout: 20000 });
+    const box = await page.$eval('#overview', (e) => {
+      const r = e.getBoundingClientRect();
+      return { left: r.left + e.clientLeft, top: r.top + e.clientTop, width: e.clientWidth };
+    });
+    assert.equal(box.width, 256);
+    await drawnAfter(() => page.mouse.click(box.left + 64, box.top + 192));
+    const [left, top, w, h] = (await page.$eval('#map', (e) => e.dataset.view)).split(',').map(Number);
+    assert.ok(Math.abs(left + w / 2 - 256) <= 1 && Math.abs(top + h / 2 - 768) <= 1, `view ${left},${top} ${w}x${h}`);
+    // Back where the other tests draw.
+    await drawnAfter(() => page.mouse.click(box.left + 128, box.top + 128));
+  });
+
+  test('Edit Map asks before it replaces unsaved edits; each answer; the empty-map question, each answer', async () => {
+    await page.focus('#map');
+    await page.keyboard.press('r');
+    await drawnAfter(() => withCtrl('a'));
+    await drawnAfter(() => page.keyboard.press('Delete'));
+    assert.equal(await page.$eval('#editor-part', (e) => e.dataset.unsaved), 'true');
+
+    await act(async () => { await page.click('#edit-map'); assert.equal(await answer('Cancel'), 'Save changes to miniduel.lvl?'); });
+    assert.equal((await status()).text, 'Edit Map cancelled: the editor keeps its unsaved edits');
+    assert.equal(await page.$eval('#editor-part', (e) => e.dataset.unsaved), 'true');
+
+    await act(async () => {
+      await page.click('#map-save');
+      assert.match(await answer('Cancel'), /^The map is empty\. Saving replaces miniduel\.lvl \([0-9,]+ tiles.*\) with a level without tiles\.$/);
+    });
+    assert.deepEqual(await status(), { text: 'Not saved: miniduel.lvl is as it was', error: true });
+
+    // Save from the Edit Map question: the empty-map question comes next, then the download.
+    await act(async () => {
+      await page.click('#edit-map');
+      await answer('Save');
+      await answer('Save anyway');
+    });
+    const empty = await downloaded(downloads, 'miniduel.lvl');
+    fs.writeFileSync(tmp.file('empty.lvl'), empty);
+    assert.match(cli('info', tmp.file('empty.lvl')).stdout, /records: +0\n/);
+    assert.equal(await page.$eval('#editor-part', (e) => e.dataset.unsaved), 'false');
+
+    await drawnAfter(() => page.keyboard.press('b'));
+    const at = await pixelOf(500, 500);
+    await drawnAfter(() => page.mouse.click(at.x, at.y));
+    await act(async () => { await page.click('#edit-map'); await answer('Discard'); });
+    assert.equal(await page.$eval('#editor-part', (e) => e.dataset.unsaved), 'false');
+    assert.equal(await page.$eval('#map-undo', (b) => b.textContent), 'Undo Edit Map');
+  });
+
+  test('the page asks before it is closed or reloaded with unsaved edits', async () => {
+    await page.focus('#map');
+    const at = await pixelOf(500, 500);
+    await drawnAfter(() => page.mouse.click(at.x, at.y));
+    const asked = new Promise((resolve) => page.once('dialog', async (dialog) => {
+      resolve(dialog.type());
+      await dialog.dismiss();
+    }));
+    await page.evaluate(() => setTimeout(() => location.reload(), 0));
+    assert.equal(await asked, 'beforeunload');
+    // Still the same page, with its edits.
+    assert.equal(await page.$eval('#editor-part', (e) => e.dataset.unsaved), 'true');
+  });
+
+  test('the table as the window\'s: each code\'s kind and its target\'s, the colour and the sentence of a target of another kind', async () => {
+    const row = '#table-body tr:nth-child(172)';
+    const input = await page.$(`${row} input`);
+    await input.evaluate((e) => { e.focus(); e.select(); });
+    await act(() => input.type('2\n'));
+    assert.equal((await status()).text, 'Code 171 now translates to 2: safe-zone tiles become wall tiles');
+    const shown = await page.$eval(row, (tr) => ({ className: tr.className, title: tr.title, kinds: [...tr.querySelectorAll('td.kind')].map((td) => td.textContent) }));
+    assert.match(shown.className, /\botherkind\b/);
+    assert.deepEqual(shown.kinds, ['safe-zone tile', 'wall tile']);
+    assert.equal(shown.title, 'Code 171 (safe-zone tile) translates to 2 (wall tile): another kind of tile in the game');
+    await act(() => page.click('#reset'));
+    assert.doesNotMatch(await page.$eval(row, (tr) => tr.className), /otherkind/);
+  });
+
+  test('nothing but the page\'s own server was asked for anything, and no script failed', () => {
+    assert.deepEqual(pageErrors, []);
+    assert.deepEqual(requests.filter((url) => !url.startsWith(server.origin + '/') && !/^(data|blob):/.test(url)), []);
+  });
+});
+
+test('the page as an app: after one visit it opens and works with the server stopped, and it has what Chromium installs', async () => {
+  const downloads = tmp.file('offline-downloads');
+  fs.mkdirSync(downloads);
+  const server = await serve();
+  const chromium = await launch(downloads);
+  try {
+    const { page, errors } = await openPage(chromium.browser, server.origin, downloads);
+    await page.waitForFunction(() => document.documentElement.dataset.offline === 'kept', { timeout: 20000 });
+    const manifest = await page.evaluate(async () => (await fetch(document.querySelector('link[rel=manifest]').href)).json());
+    assert.equal(manifest.display, 'standalone');
+    assert.deepEqual(manifest.icons.map((icon) => icon.sizes), ['192x192', '512x512']);
+    assert.deepEqual(manifest.file_handlers[0].accept['application/x-subspace-level'], ['.lvl']);
+    const cdp = await page.createCDPSession();
+    assert.deepEqual((await cdp.send('Page.getInstallabilityErrors')).installabilityErrors, []);
+    await server.close();
+
+    await page.reload({ waitUntil: 'load' });
+    await page.waitForFunction(() => document.documentElement.dataset.ready, { timeout: 20000 });
+    // No server answers: only the kept files are there.
+    assert.equal(await page.evaluate(() => fetch('not-kept.txt').then(() => 'answered', () => 'no answer')), 'no answer');
+    const done = () => page.evaluate(() => Number(document.body.dataset.done || 0));
+    let before = await done();
+    await (await page.$('#source-file')).uploadFile(level('hockey.lvl'));
+    await page.waitForFunction((n) => Number(document.body.dataset.done || 0) > n, { timeout: 20000 }, before);
+    before = await done();
+    await page.click('#swap');
+    await page.waitForFunction((n) => Number(document.body.dataset.done || 0) > n, { timeout: 20000 }, before);
+    cli('swap', level('hockey.lvl'), '-o', tmp.file('offline-cli.lvl'));
+    assert.deepEqual(await downloaded(downloads, 'hockey.lvl'), fs.readFileSync(tmp.file('offline-cli.lvl')));
+    before = await done();
+    await page.click('#edit-map');
+    await page.waitForFunction((n) => Number(document.body.dataset.done || 0) > n, { timeout: 20000 }, before);
+    assert.equal(await page.$eval('#editor-part', (e) => e.hidden), false);
+    assert.deepEqual(errors, []);
+  } finally {
+    await chromium.close();
+    await server.close();
+  }
+});

@@ -1,0 +1,94 @@
+// Replays a list of editor commands (tests/web/edit-session.json) on a level
+// through the native Session and ToolController, as the desktop editor drives
+// them, and writes what the editor's Save writes. The page's tests replay the
+// same list through the WebAssembly core and through pointer and key events
+// on the page, and compare their downloads with this file.
+//
+//   karvell-edit-replay SOURCE.lvl COMMANDS.json OUT.lvl
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "session/session.h"
+#include "session/tool_controller.h"
+
+namespace {
+
+using karvell::CellPoint;
+using karvell::HeldButtons;
+using karvell::PointerButton;
+using karvell::Tool;
+
+Tool toolOf(const std::string& name) {
+    static const char* const names[] = {"stamp", "eraser", "fill", "rectangle", "select", "pick", "wall"};
+    for (int t = 0; t < 7; ++t)
+        if (name == names[t]) return static_cast<Tool>(t);
+    throw std::runtime_error("no such tool: " + name);
+}
+
+PointerButton buttonOf(const std::string& name) {
+    return name == "right" ? PointerButton::Right : name == "middle" ? PointerButton::Middle : PointerButton::Left;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::cerr << "usage: karvell-edit-replay SOURCE.lvl COMMANDS.json OUT.lvl\n";
+        return 2;
+    }
+    try {
+        std::ifstream in(argv[2]);
+        const nlohmann::json commands = nlohmann::json::parse(in);
+        karvell::Session session;
+        karvell::ToolController tools(session);
+        // As the page opens a source level with no target of its own.
+        if (const karvell::Report r = session.acceptSourceLevel(argv[1]); !r.ok) throw std::runtime_error(r.text);
+        session.setTargetPath(argv[3]);
+        // The buttons held, as the page's pointer events tell them.
+        HeldButtons held;
+        for (const nlohmann::json& c : commands) {
+            const std::string what = c.at("do");
+            const CellPoint at = c.contains("x") ? CellPoint{c["x"].get<int>(), c["y"].get<int>()} : CellPoint{};
+            const std::string button = c.value("button", "left");
+            if (what == "editMap") {
+                if (const karvell::Report r = session.editMap(); !r.ok) throw std::runtime_error(r.text);
+                tools.mapReloaded();
+            } else if (what == "code") {
+                session.setPaintCode(c.at("code").get<int>());
+            } else if (what == "tool") {
+                tools.setTool(toolOf(c.at("tool")));
+            } else if (what == "press") {
+                (button == "right" ? held.right : button == "middle" ? held.middle : held.left) = true;
+                tools.press(buttonOf(button), c.value("alt", false), at);
+            } else if (what == "move") {
+                tools.move(held, at);
+            } else if (what == "release") {
+                (button == "right" ? held.right : button == "middle" ? held.middle : held.left) = false;
+                tools.release(held, at);
+            } else if (what == "copy") {
+                tools.copy();
+            } else if (what == "cut") {
+                tools.cut();
+            } else if (what == "paste") {
+                tools.startPaste(at);
+            } else if (what == "delete") {
+                tools.deleteSelection();
+            } else if (what == "undo") {
+                session.undo();
+            } else if (what == "redo") {
+                session.redo();
+            } else if (what == "save") {
+                if (const karvell::Report r = session.saveMap(); !r.ok) throw std::runtime_error(r.text);
+            } else {
+                throw std::runtime_error("no such command: " + what);
+            }
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "karvell-edit-replay: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,520 @@
+// The map editor: the desktop editor's map document and tools in the core,
+// driven by pointer and key events on a canvas the core draws.
+/* global $, core, run, show, setStatus, download, tilesets, hasPicture, tileRect, codeKinds, TILE, MAP */
+'use strict';
+
+const EDITOR_SCALES = [1, 2, 4, 8, 16, 32, 64];
+const EDITOR_SCALE_NAMES = { 1: '1/16', 2: '1/8', 4: '1/4', 8: '1/2', 16: '1x', 32: '2x', 64: '4x' };
+const TOOL_KEYS = { b: 'stamp', e: 'eraser', f: 'fill', p: 'rectangle', r: 'select', i: 'pick' };
+const mapCanvas = $('map');
+const ev = { left: 0, top: 0, p: 16 };
+let editorState = { editing: false, unsavedEdits: false, frames: {}, paintCode: 1 };
+let editorDrawing = false, editorRedraw = false, editorDrawn = 0;
+// The cell under the pointer, the pan drag, and whether Space is held.
+let pointerCell = null, panDrag = null, spaceHeld = false;
+// When the stroke events not yet drawn came, while a benchmark measures.
+let strokeEvents = [];
+
+// ---- questions ----------------------------------------------------------------
+
+// The desktop's question boxes: a sentence and named buttons; the answer is
+// the index of the button, Escape the last one.
+function ask(question, buttons) {
+  const dialog = $('ask');
+  $('ask-text').textContent = question;
+  return new Promise((resolve) => {
+    const answer = (index) => { dialog.close(); resolve(index); };
+    $('ask-buttons').replaceChildren(...buttons.map((name, index) => {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = name;
+      button.addEventListener('click', () => answer(index));
+      return button;
+    }));
+    dialog.oncancel = (event) => { event.preventDefault(); answer(buttons.length - 1); };
+    dialog.showModal();
+    dialog.querySelector('button').focus();
+  });
+}
+
+// ---- the view -------------------------------------------------------------------
+
+function layoutEditor() {
+  const box = $('map-box');
+  const width = Math.max(64, Math.floor(box.clientWidth));
+  const footer = $('footer').getBoundingClientRect().height;
+  const height = Math.max(256, Math.floor(window.innerHeight - footer - 180));
+  if (mapCanvas.width !== width || mapCanvas.height !== height) {
+    mapCanvas.width = width;
+    mapCanvas.height = height;
+  }
+}
+
+function editorCells() {
+  return {
+    width: Math.min(MAP, Math.ceil(mapCanvas.width / ev.p)),
+    height: Math.min(MAP, Math.ceil(mapCanvas.height / ev.p)),
+  };
+}
+
+function clampEditorView() {
+  const cells = { width: Math.floor(mapCanvas.width / ev.p), height: Math.floor(mapCanvas.height / ev.p) };
+  ev.left = Math.round(Math.min(Math.max(ev.left, 0), Math.max(0, MAP - cells.width)));
+  ev.top = Math.round(Math.min(Math.max(ev.top, 0), Math.max(0, MAP - cells.height)));
+}
+
+function cellAt(event) {
+  const box = mapCanvas.getBoundingClientRect();
+  const x = (event.clientX - box.left - mapCanvas.clientLeft) * mapCanvas.width / mapCanvas.clientWidth;
+  const y = (event.clientY - box.top - mapCanvas.clientTop) * mapCanvas.height / mapCanvas.clientHeight;
+  return { x: Math.floor(x / ev.p) + ev.left, y: Math.floor(y / ev.p) + ev.top };
+}
+
+// The frames the tools show over the map (never in it), dashed as the desktop's.
+function drawFrames(g) {
+  const frame = (r, colour) => {
+    if (!r) return;
+    const x = (r.left - ev.left) * ev.p + 0.5, y = (r.top - ev.top) * ev.p + 0.5;
+    const w = (r.right - r.left) * ev.p - 1, h = (r.bottom - r.top) * ev.p - 1;
+    g.lineWidth = 1;
+    g.setLineDash([]);
+    g.strokeStyle = '#000';
+    g.strokeRect(x, y, w, h);
+    g.setLineDash([4, 4]);
+    g.strokeStyle = colour;
+    g.strokeRect(x, y, w, h);
+    g.setLineDash([]);
+  };
+  frame(editorState.frames.rectangle, '#ff0');
+  frame(editorState.frames.selection, '#fff');
+  frame(editorState.frames.paste, '#0ff');
+}
+
+function drawGrid(g) {
+  if (!$('map-grid').checked || ev.p < 16) return;
+  g.strokeStyle = 'rgba(255,255,255,0.24)';
+  g.lineWidth = 1;
+  g.beginPath();
+  for (let x = 0; x <= mapCanvas.width; x += ev.p) { g.moveTo(x + 0.5, 0); g.lineTo(x + 0.5, mapCanvas.height); }
+  for (let y = 0; y <= mapCanvas.height; y += ev.p) { g.moveTo(0, y + 0.5); g.lineTo(mapCanvas.width, y + 0.5); }
+  g.stroke();
+}
+
+// Draws what the core holds now; calls while it draws end in one more drawing.
+async function drawEditor() {
+  if (editorDrawing) { editorRedraw = true; return; }
+  editorDrawing = true;
+  try {
+    do {
+      editorRedraw = false;
+      layoutEditor();
+      clampEditorView();
+      const cells = editorCells();
+      const { left, top, p } = ev;
+      const events = strokeEvents;
+      strokeEvents = [];
+      const [shown, picture] = await Promise.all([core('editor'),
+        core('renderMap', left, top, cells.width, cells.height, p)]);
+      showEditorState(shown);
+      const g = mapCanvas.getContext('2d');
+      if (picture.rgba) {
+        g.putImageData(new ImageData(new Uint8ClampedArray(picture.rgba.buffer), picture.width, picture.height), 0, 0);
+      } else if (picture.text) {
+        setStatus(picture.text, false);
+      }
+      drawGrid(g);
+      drawFrames(g);
+      drawOverview();
+      // For tests/web/bench.mjs: from each stroke event to the end of the drawing that shows it.
+      if (window.karvellLatencies) for (const t of events) window.karvellLatencies.push(performance.now() - t);
+      $('map-view').textContent = `x ${left}-${left + cells.width - 1}, y ${top}-${top + cells.height - 1} · ${EDITOR_SCALE_NAMES[p]}`;
+      mapCanvas.dataset.view = [left, top, cells.width, cells.height, p].join(',');
+      mapCanvas.dataset.drawn = String(++editorDrawn);
+    } while (editorRedraw);
+  } finally {
+    editorDrawing = false;
+  }
+}
+
+// A stroke's move: the core paints the cells of the line from the last cell
+// and draws them (both included) in the same call; they go over the view as it is.
+async function strokeTo(event, a, b) {
+  const { left, top, p } = ev;
+  const cells = editorCells();
+  const x0 = Math.max(Math.min(a.x, b.x), left), x1 = Math.max(Math.min(Math.max(a.x, b.x), left + cells.width - 1), x0);
+  const y0 = Math.max(Math.min(a.y, b.y), top), y1 = Math.max(Math.min(Math.max(a.y, b.y), top + cells.height - 1), y0);
+  const done = await core('strokeMove', ...heldOf(event.buttons), b.x, b.y, x0, y0, x1 - x0 + 1, y1 - y0 + 1, p);
+  said(done.report);
+  $('map-pointer').textContent = done.pointer;
+  const picture = done.picture;
+  // The view moved meanwhile: the whole drawing that follows shows the cells.
+  if (!picture.rgba || ev.left !== left || ev.top !== top || ev.p !== p) return;
+  const g = mapCanvas.getContext('2d');
+  g.putImageData(new ImageData(new Uint8ClampedArray(picture.rgba.buffer), picture.width, picture.height),
+    (x0 - left) * p, (y0 - top) * p);
+  if ($('map-grid').checked) {
+    // Only over the cells drawn: the rest has its lines already.
+    g.save();
+    g.beginPath();
+    g.rect((x0 - left) * p, (y0 - top) * p, picture.width, picture.height);
+    g.clip();
+    drawGrid(g);
+    g.restore();
+  }
+  if (window.karvellLatencies) window.karvellLatencies.push(performance.now() - event.timeStamp);
+}
+
+function showEditorState(shown) {
+  editorState = shown;
+  for (const button of document.querySelectorAll('#tools button[data-tool]'))
+    button.setAttribute('aria-pressed', String(button.dataset.tool === shown.tool));
+  $('map-undo').textContent = shown.undoCaption;
+  $('map-undo').disabled = !shown.canUndo;
+  $('map-redo').textContent = shown.redoCaption;
+  $('map-redo').disabled = !shown.canRedo;
+  $('map-paste').disabled = !shown.hasClipboard;
+  $('map-title').textContent = (shown.mapName || 'empty map') + (shown.modified ? ' *' : '');
+  $('editor-part').dataset.unsaved = String(shown.unsavedEdits);
+  if (shown.paintCode !== paletteCode) { paletteCode = shown.paintCode; drawPalette(); }
+}
+
+function scrollEditor(dx, dy) {
+  ev.left += dx;
+  ev.top += dy;
+  drawEditor();
+}
+
+function zoomEditor(p, anchor) {
+  if (!EDITOR_SCALES.includes(p) || p === ev.p) return;
+  // The cell under the anchor (the pointer, or the middle) stays under it.
+  const at = anchor || { x: mapCanvas.width / 2, y: mapCanvas.height / 2 };
+  const cellX = ev.left + at.x / ev.p, cellY = ev.top + at.y / ev.p;
+  ev.p = p;
+  ev.left = cellX - at.x / p;
+  ev.top = cellY - at.y / p;
+  $('map-zoom').value = String(p);
+  drawEditor();
+}
+
+function zoomEditorStep(step, anchor) {
+  const at = EDITOR_SCALES.indexOf(ev.p) + step;
+  if (at >= 0 && at < EDITOR_SCALES.length) zoomEditor(EDITOR_SCALES[at], anchor);
+}
+
+// ---- the overview ----------------------------------------------------------------
+
+// The whole map at 1/16, a quarter of it each way, drawn again a moment after
+// the map last changed; the view's rectangle over it at every drawing.
+const overview = $('overview');
+const overviewMap = document.createElement('canvas');
+overviewMap.width = overviewMap.height = MAP;
+let overviewTimer = 0, overviewChanges = -1;
+
+function overviewChanged() {
+  clearTimeout(overviewTimer);
+  overviewTimer = setTimeout(async () => {
+    const picture = await core('renderMap', 0, 0, MAP, MAP, 1);
+    if (!picture.rgba) return;
+    overviewMap.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(picture.rgba.buffer), MAP, MAP), 0, 0);
+    drawOverview();
+    overview.dataset.drawn = String(Number(overview.dataset.drawn || 0) + 1);
+  }, 250);
+}
+
+function drawOverview() {
+  const scale = overview.width / MAP;
+  const cells = editorCells();
+  // What the map shows changed: the overview is drawn again a moment later.
+  if (editorState.changes !== overviewChanges) {
+    overviewChanges = editorState.changes;
+    overviewChanged();
+  }
+  const g = overview.getContext('2d');
+  g.imageSmoothingEnabled = true;
+  g.drawImage(overviewMap, 0, 0, overview.width, overview.height);
+  g.strokeStyle = '#ff0';
+  g.lineWidth = 1;
+  g.strokeRect(Math.floor(ev.left * scale) + 0.5, Math.floor(ev.top * scale) + 0.5,
+    Math.max(2, Math.round(cells.width * scale) - 1), Math.max(2, Math.round(cells.height * scale) - 1));
+}
+
+overview.addEventListener('click', (event) => {
+  const box = overview.getBoundingClientRect();
+  const x = (event.clientX - box.left - overview.clientLeft) * MAP / overview.clientWidth;
+  const y = (event.clientY - box.top - overview.clientTop) * MAP / overview.clientHeight;
+  const cells = editorCells();
+  // The view's middle goes where the click was.
+  ev.left = Math.round(x - cells.width / 2);
+  ev.top = Math.round(y - cells.height / 2);
+  drawEditor();
+  mapCanvas.focus({ preventScroll: true });
+});
+
+// ---- the palette ----------------------------------------------------------------
+
+let paletteCode = 1;
+
+function cellColour(code) {
+  const value = (code * 300000) % 16777215;
+  return `rgb(${value & 255},${(value >> 8) & 255},${(value >> 16) & 255})`;
+}
+
+// The target tileset's codes 0-255, sixteen a row; codes without a picture in their colour.
+function drawPalette() {
+  const canvas = $('palette');
+  const g = canvas.getContext('2d');
+  const set = tilesets.target;
+  for (let code = 0; code < 256; code++) {
+    const x = (code % 16) * TILE, y = Math.floor(code / 16) * TILE;
+    g.fillStyle = cellColour(code);
+    g.fillRect(x, y, TILE, TILE);
+    if (set.picture && hasPicture(code, set.size)) {
+      const r = tileRect(code);
+      g.putImageData(set.picture, x - r.left, y - r.top, r.left, r.top, TILE, TILE);
+    }
+  }
+  const x = (paletteCode % 16) * TILE, y = Math.floor(paletteCode / 16) * TILE;
+  g.strokeStyle = '#fff';
+  g.lineWidth = 2;
+  g.strokeRect(x + 1, y + 1, TILE - 2, TILE - 2);
+  $('palette-code').textContent = `Paints code ${paletteCode} · ${codeKinds[paletteCode] || ''}`;
+}
+
+function paletteCodeAt(event) {
+  const canvas = $('palette');
+  const box = canvas.getBoundingClientRect();
+  const x = Math.floor((event.clientX - box.left - canvas.clientLeft) / TILE);
+  const y = Math.floor((event.clientY - box.top - canvas.clientTop) / TILE);
+  return x >= 0 && x < 16 && y >= 0 && y < 16 ? y * 16 + x : -1;
+}
+
+$('palette').addEventListener('mousemove', (event) => {
+  const code = paletteCodeAt(event);
+  $('palette').title = code >= 0 ? `Code ${code} · ${codeKinds[code]}` : '';
+  $('palette-hover').textContent = code >= 0 ? `code ${code} · ${codeKinds[code]}` : '';
+});
+$('palette').addEventListener('mouseleave', () => { $('palette-hover').textContent = ''; });
+$('palette').addEventListener('click', async (event) => {
+  const code = paletteCodeAt(event);
+  if (code < 0) return;
+  // The keys stay with the map.
+  mapCanvas.focus({ preventScroll: true });
+  await core('setPaintCode', code);
+  paletteCode = code;
+  drawPalette();
+});
+
+// ---- tools and their events -----------------------------------------------------
+
+function said(report) {
+  if (report && report.text) show(report);
+  return report;
+}
+
+async function setTool(tool) {
+  await core('setTool', tool);
+  setStatus((await core('editor')).hint);
+  drawEditor();
+}
+
+for (const button of document.querySelectorAll('#tools button[data-tool]'))
+  button.addEventListener('click', () => setTool(button.dataset.tool));
+
+function heldOf(buttons) { return [(buttons & 1) !== 0, (buttons & 4) !== 0, (buttons & 2) !== 0]; }
+const BUTTON_NAMES = ['left', 'middle', 'right'];
+
+async function showPointer() {
+  if (!pointerCell) return;
+  $('map-pointer').textContent = await core('pointerLine', pointerCell.x, pointerCell.y, ev.p);
+}
+
+mapCanvas.addEventListener('contextmenu', (event) => event.preventDefault());
+mapCanvas.addEventListener('pointerdown', (event) => {
+  mapCanvas.focus();
+  mapCanvas.setPointerCapture(event.pointerId);
+  // The middle button, or Space held, drags the view.
+  if (event.button === 1 || (spaceHeld && event.button === 0)) {
+    event.preventDefault();
+    panDrag = { x: event.clientX, y: event.clientY, left: ev.left, top: ev.top };
+    mapCanvas.classList.add('dragging');
+    return;
+  }
+  const cell = cellAt(event);
+  pointerCell = cell;
+  core('press', BUTTON_NAMES[event.button] || 'left', event.altKey, cell.x, cell.y).then(said);
+  drawEditor();
+  showPointer();
+});
+mapCanvas.addEventListener('pointermove', (event) => {
+  if (panDrag) {
+    const cellsPerPixel = mapCanvas.width / mapCanvas.clientWidth / ev.p;
+    ev.left = panDrag.left - (event.clientX - panDrag.x) * cellsPerPixel;
+    ev.top = panDrag.top - (event.clientY - panDrag.y) * cellsPerPixel;
+    drawEditor();
+    return;
+  }
+  const cell = cellAt(event);
+  if (pointerCell && cell.x === pointerCell.x && cell.y === pointerCell.y) return;
+  const from = pointerCell || cell;
+  pointerCell = cell;
+  // A brush or eraser stroke changes only the cells of the line from the
+  // last cell: those are drawn at once. A frame being dragged or a floating
+  // copy shows with the whole view.
+  if (event.buttons && (editorState.tool === 'stamp' || editorState.tool === 'eraser') && !editorDrawing) {
+    strokeTo(event, from, cell);
+    return;
+  }
+  core('move', ...heldOf(event.buttons), cell.x, cell.y).then(said);
+  if (event.buttons || editorState.pasteFloating || editorState.frames.rectangle) {
+    if (event.buttons && window.karvellLatencies) strokeEvents.push(event.timeStamp);
+    drawEditor();
+  }
+  showPointer();
+});
+mapCanvas.addEventListener('pointerup', (event) => {
+  if (panDrag) {
+    panDrag = null;
+    mapCanvas.classList.remove('dragging');
+    return;
+  }
+  const cell = cellAt(event);
+  core('release', ...heldOf(event.buttons), cell.x, cell.y).then(said);
+  drawEditor();
+});
+mapCanvas.addEventListener('pointerleave', () => { $('map-pointer').textContent = ''; });
+mapCanvas.addEventListener('wheel', (event) => {
+  event.preventDefault();
+  if (event.ctrlKey) {
+    const box = mapCanvas.getBoundingClientRect();
+    zoomEditorStep(event.deltaY < 0 ? 1 : -1, { x: event.clientX - box.left, y: event.clientY - box.top });
+    return;
+  }
+  const cells = (d) => Math.sign(d) * Math.max(1, Math.round(Math.abs(d) / ev.p));
+  scrollEditor(cells(event.shiftKey ? event.deltaY : event.deltaX), event.shiftKey ? 0 : cells(event.deltaY));
+}, { passive: false });
+
+async function editorCommand(method, ...args) {
+  said(await core(method, ...args));
+  drawEditor();
+}
+
+async function pasteHere() {
+  const at = pointerCell || { x: ev.left, y: ev.top };
+  await editorCommand('startPaste', at.x, at.y);
+}
+
+$('map-undo').addEventListener('click', () => editorCommand('mapUndo'));
+$('map-redo').addEventListener('click', () => editorCommand('mapRedo'));
+$('map-copy').addEventListener('click', () => editorCommand('copy'));
+$('map-cut').addEventListener('click', () => editorCommand('cut'));
+$('map-paste').addEventListener('click', pasteHere);
+$('map-delete').addEventListener('click', () => editorCommand('deleteSelection'));
+$('map-zoom').addEventListener('change', () => zoomEditor(Number($('map-zoom').value)));
+$('map-grid').addEventListener('change', drawEditor);
+
+// The desktop editor's keys, while the focus is in the editor.
+$('editor-part').addEventListener('keydown', (event) => {
+  if (event.target.tagName === 'INPUT' || event.target.tagName === 'SELECT') return;
+  const key = event.key.toLowerCase();
+  const ctrl = event.ctrlKey || event.metaKey;
+  let done = true;
+  if (ctrl && key === 'z' && !event.shiftKey) editorCommand('mapUndo');
+  else if (ctrl && (key === 'y' || (key === 'z' && event.shiftKey))) editorCommand('mapRedo');
+  else if (ctrl && key === 'c') editorCommand('copy');
+  else if (ctrl && key === 'x') editorCommand('cut');
+  else if (ctrl && key === 'v') pasteHere();
+  else if (ctrl && key === 'a') { core('selectAll'); drawEditor(); }
+  else if (ctrl) done = false;
+  else if (event.key === 'Delete') editorCommand('deleteSelection');
+  else if (event.key === 'Escape') { core('escape'); drawEditor(); }
+  else if (TOOL_KEYS[key] && !event.altKey) setTool(TOOL_KEYS[key]);
+  else if (event.key === ' ') spaceHeld = true;
+  else if (event.key.startsWith('Arrow')) {
+    const step = Math.max(1, Math.floor(mapCanvas.width / ev.p / 8));
+    const moves = { ArrowLeft: [-step, 0], ArrowRight: [step, 0], ArrowUp: [0, -step], ArrowDown: [0, step] };
+    scrollEditor(...moves[event.key]);
+  } else if (event.key === '+' || event.key === '=') zoomEditorStep(1);
+  else if (event.key === '-') zoomEditorStep(-1);
+  else done = false;
+  if (done) {
+    event.preventDefault();
+    // The table's own Ctrl+Z and Ctrl+Y stay with the table.
+    event.stopPropagation();
+  }
+});
+$('editor-part').addEventListener('keyup', (event) => { if (event.key === ' ') spaceHeld = false; });
+
+// ---- Edit Map and Save ----------------------------------------------------------
+
+// The desktop's Save: the empty-map question first, then the level's bytes as a download.
+async function saveMap() {
+  const question = await core('emptyMapQuestion');
+  if (question && await ask(question, ['Save anyway', 'Cancel']) !== 0) {
+    setStatus(`Not saved: ${editorState.mapName} is as it was`, false);
+    return false;
+  }
+  const outcome = show(await core('saveMap'));
+  if (outcome.ok) download(outcome.name, outcome.bytes);
+  drawEditor();
+  return outcome.ok;
+}
+
+// Before Edit Map replaces the map: the desktop's question about unsaved edits.
+async function offerToSave() {
+  const shown = await core('editor');
+  if (!shown.unsavedEdits) return true;
+  const answer = await ask(`Save changes to ${shown.mapName || 'the map'}?`, ['Save', 'Discard', 'Cancel']);
+  if (answer === 0) return saveMap();
+  if (answer === 1) {
+    await core('forgetMapEdits');
+    return true;
+  }
+  return false;
+}
+
+async function editMap() {
+  if (!await offerToSave()) {
+    setStatus('Edit Map cancelled: the editor keeps its unsaved edits');
+    return;
+  }
+  const report = show(await core('editMap'));
+  if (report.ok || (await core('editor')).editing) {
+    $('editor-part').hidden = false;
+    layoutEditor();
+    // As the desktop's: the view starts in the middle of the map.
+    ev.left = MAP / 2 - Math.floor(mapCanvas.width / ev.p / 2);
+    ev.top = MAP / 2 - Math.floor(mapCanvas.height / ev.p / 2);
+    paletteCode = -1;
+    await drawEditor();
+    $('editor-part').scrollIntoView({ block: 'start' });
+    mapCanvas.focus({ preventScroll: true });
+  }
+}
+
+$('edit-map').addEventListener('click', () => run(editMap));
+$('map-save').addEventListener('click', () => run(saveMap));
+$('map-close').addEventListener('click', () => { $('editor-part').hidden = true; });
+
+// Edits not saved: the browser asks before the page is closed or reloaded.
+window.addEventListener('beforeunload', (event) => {
+  if (editorState.unsavedEdits) {
+    event.preventDefault();
+    event.returnValue = '';
+  }
+});
+
+// A new table or target tileset shows at once, as Save would now write the map.
+function editorRefresh() {
+  if ($('editor-part').hidden) return;
+  paletteCode = -1;
+  drawEditor();
+}
+
+// For the tests: resolves once the core has done all it was asked and the view shows it.
+window.karvellEditorSettled = async () => {
+  await core('editor');
+  await drawEditor();
+  while (editorDrawing) await new Promise((resolve) => setTimeout(resolve, 10));
+};
+
+window.addEventListener('resize', () => { if (!$('editor-part').hidden) drawEditor(); });
