@@ -45,8 +45,12 @@ void MapDocument::tellHistoryChanged() const {
 void MapDocument::tellChanged(const MapChange& change) const {
     if (change.wholeGrid)
         observers_.notify([](SessionObserver& o) { o.gridReplaced(); });
-    else
+    else if (change.cells.width() > 0)
         observers_.notify([&change](SessionObserver& o) { o.cellsChanged(change.cells); });
+    if (change.wholeGrid || change.regionList || change.regionCells.width() > 0) {
+        const Rect cells = change.wholeGrid ? Rect{0, 0, MapGrid::kMapSize, MapGrid::kMapSize} : change.regionCells;
+        observers_.notify([&cells](SessionObserver& o) { o.regionsChanged(cells); });
+    }
 }
 
 Report MapDocument::load(const std::string& sourcePath, OrientationFlags flags) {
@@ -58,11 +62,16 @@ Report MapDocument::load(const std::string& sourcePath, OrientationFlags flags) 
     Report report = guarded([&] {
         MapLoadResult result = loadMap(content_.grid, sourcePath, flags);
         content_.metadata = std::move(result.metadata);
+        content_.regions.read(content_.metadata);
         return withWarnings({true, "Loaded " + withThousands(result.stored) + " tiles of " + sourcePath +
                                        " into the editor"},
                             recordWarnings(result.read, result.read - result.stored, false, true));
     });
-    if (!report.ok) report.text += "; the editor shows an empty map";
+    if (!report.ok) {
+        report.text += "; the editor shows an empty map";
+        content_.regions.read(content_.metadata);
+    }
+    loadedMetadata_ = content_.metadata;
     // Reloading never loses edits: the grid it replaced is one undo away.
     PackedGrid after = PackedGrid::pack(content_.grid);
     const bool changed = !(after == before) || !(content_.metadata == metadataBefore);
@@ -73,6 +82,7 @@ Report MapDocument::load(const std::string& sourcePath, OrientationFlags flags) 
     sourcePath_ = sourcePath;
     loadReport_ = report.text;
     observers_.notify([](SessionObserver& o) { o.gridReloaded(); });
+    observers_.notify([](SessionObserver& o) { o.regionsChanged({0, 0, MapGrid::kMapSize, MapGrid::kMapSize}); });
     if (changed || wasModified) tellHistoryChanged();
     return report;
 }
