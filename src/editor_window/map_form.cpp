@@ -23,6 +23,8 @@
 #include "common/error.h"
 #include "editor_window/map_pane.h"
 #include "editor_window/overview_panel.h"
+#include "editor_window/regions_dock.h"
+#include "editor_window/regions_ui.h"
 #include "editor_window/tile_palette.h"
 #include "level/level_file.h"
 #include "level/tile_kind.h"
@@ -145,6 +147,7 @@ void TMapForm::buildTools() {
     ui_.RectangleTool1 = tool("RectangleTool1", "&Rectangle", Qt::Key_P, Tool::Rectangle);
     ui_.SelectTool1 = tool("SelectTool1", "Rectangular se&lect", Qt::Key_R, Tool::Select);
     ui_.PickTool1 = tool("PickTool1", "&Pick", Qt::Key_I, Tool::Pick);
+    ui_.RegionTool1 = tool("RegionTool1", "Re&gions", Qt::Key_G, Tool::Region);
     ui_.StampTool1->setChecked(true);
     ui_.ToolBar1 = addToolBar(QStringLiteral("Tools"));
     ui_.ToolBar1->setObjectName("ToolBar1");
@@ -205,6 +208,11 @@ void TMapForm::buildDocks() {
     ui_.OverviewDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     addDockWidget(Qt::RightDockWidgetArea, ui_.OverviewDock);
 
+    regions_ = new RegionsUi(this, session_, tools_, pane_, overview_);
+    connect(regions_, &RegionsUi::reported, this, &TMapForm::showReport);
+    tabifyDockWidget(ui_.OverviewDock, regions_->dock());
+    ui_.OverviewDock->raise();
+
     // Hidden until asked for: the window keeps the size of its map view.
     // View has them, and the program shows them (setToolPanelsShown).
     ui_.ToolBar1->hide();
@@ -214,6 +222,7 @@ void TMapForm::buildDocks() {
     ui_.ViewMenu->addAction(toolsShown);
     ui_.PaletteDock->hide();
     ui_.OverviewDock->hide();
+    regions_->dock()->hide();
     QAction* paletteShown = ui_.PaletteDock->toggleViewAction();
     paletteShown->setText(QStringLiteral("Tile &Palette"));
     paletteShown->setObjectName("TilePalette1");
@@ -224,6 +233,11 @@ void TMapForm::buildDocks() {
     overviewShown->setShortcut(QKeySequence(Qt::Key_F3));
     ui_.ViewMenu->addAction(paletteShown);
     ui_.ViewMenu->addAction(overviewShown);
+    QAction* regionsShown = regions_->shown();
+    regionsShown->setText(QStringLiteral("&Regions"));
+    regionsShown->setObjectName("Regions1");
+    regionsShown->setShortcut(QKeySequence(Qt::Key_F4));
+    ui_.ViewMenu->addAction(regionsShown);
     // A panel the user brings back makes room for itself rather than
     // taking it from the map.
     connect(toolsShown, &QAction::triggered, this, [this](bool on) {
@@ -319,6 +333,8 @@ void TMapForm::historyChanged() {
     updateTitle();
 }
 
+void TMapForm::regionsChanged(const karvell::Rect&) { showPointer(); }
+
 void TMapForm::paintCodeChanged() {
     if (ui_.Palette) ui_.Palette->setBrush(session_.paintCode());
 }
@@ -413,7 +429,10 @@ void TMapForm::WholeMap1Click() {
 }
 
 void TMapForm::mapPressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, karvell::CellPoint cell) {
-    showOutcome(tools_.press(pointerButton(button), (modifiers & Qt::AltModifier) != 0, cell));
+    showOutcome(tools_.press(pointerButton(button),
+                             {(modifiers & Qt::AltModifier) != 0, (modifiers & Qt::ShiftModifier) != 0,
+                              (modifiers & Qt::ControlModifier) != 0},
+                             cell));
     // A press on a cell it leaves as it was still draws that cell.
     redrawtile(cell.x, cell.y);
     ui_.MapImg->update();
@@ -437,7 +456,8 @@ void TMapForm::showPointer() {
     const auto cell = pane_->pointerCell();
     if (!cell) return;
     pointer_->setText(QString::fromStdString(
-        karvell::cellUnderPointer(cell->x, cell->y, session_.grid(), session_.table(), cellPixels())));
+        karvell::cellUnderPointer(cell->x, cell->y, session_.grid(), session_.table(), cellPixels(),
+                                  &session_.map().regions())));
 }
 
 void TMapForm::Save1Click() { saveMap(); }
@@ -447,6 +467,10 @@ bool TMapForm::saveMap() {
     if (!question.empty() && ask_(this, {QString::fromStdString(question), {"Save anyway", "Cancel"}}) != 0) {
         showReport({false, "Not saved: " + karvell::pathToUtf8(karvell::levelPathFromText(session_.targetPath())) +
                                " is as it was"});
+        return false;
+    }
+    if (const auto refused = regions_->readyToSave(ask_)) {
+        showReport(*refused);
         return false;
     }
     const karvell::Report report = session_.saveMap();
@@ -483,6 +507,8 @@ void TMapForm::setToolPanelsShown(bool shown) {
     ui_.ToolBar1->setVisible(shown);
     ui_.PaletteDock->setVisible(shown);
     ui_.OverviewDock->setVisible(shown);
+    regions_->dock()->setVisible(shown);
+    ui_.OverviewDock->raise();
     if (shown) growBy(room);
 }
 
@@ -509,8 +535,8 @@ void TMapForm::growBy(QSize room) {
 
 void TMapForm::setTool(Tool tool) {
     tools_.setTool(tool);
-    QAction* actions[] = {ui_.StampTool1, ui_.EraserTool1, ui_.FillTool1,
-                          ui_.RectangleTool1, ui_.SelectTool1, ui_.PickTool1};
+    QAction* actions[] = {ui_.StampTool1,     ui_.EraserTool1, ui_.FillTool1,  ui_.RectangleTool1,
+                          ui_.SelectTool1,    ui_.PickTool1,   ui_.RegionTool1};
     actions[static_cast<int>(tool)]->setChecked(true);
     showReport({true, tools_.hint()});
     ui_.MapImg->update();
@@ -524,6 +550,7 @@ void TMapForm::startPaste() {
 
 void TMapForm::drawOverlay(QPainter& painter) {
     if (!editorActive()) return;
+    regions_->paintMap(painter);
     const int p = cellPixels();
     if (ui_.Grid1->isChecked() && p >= karvell::kActualCellPixels) {
         painter.setPen(QColor(255, 255, 255, 60));

@@ -21,6 +21,7 @@ class ElidedLabel;
 class MapPane;
 class OverviewPanel;
 class PictureBox;
+class RegionsUi;
 
 // The map editor window: its menus, tool bar and docks, its questions, and
 // the wiring of its pieces to the session: the map view (MapPane) draws the
@@ -62,6 +63,7 @@ public:
         QAction* RectangleTool1 = nullptr;
         QAction* SelectTool1 = nullptr;
         QAction* PickTool1 = nullptr;
+        QAction* RegionTool1 = nullptr;
         QDockWidget* PaletteDock = nullptr;
         TilePalette* Palette = nullptr;
         QDockWidget* OverviewDock = nullptr;
@@ -78,6 +80,8 @@ public:
     // "Tool Bar", "Tile Palette", "Overview"): the program shows them.
     void setToolPanelsShown(bool shown);
     const Ui& ui() const { return ui_; }
+    // The Regions dock, the regions over the map and the Map menu.
+    RegionsUi& regions() const { return *regions_; }
 
     // The view: the map cell at the top-left corner, whole cells of the client
     // area at the current scale, the scale (pixels a cell takes on screen, one
@@ -184,6 +188,7 @@ private:
     void cellsChanged(const karvell::Rect& cells) override;
     void gridReplaced() override;
     void historyChanged() override;
+    void regionsChanged(const karvell::Rect& cells) override;
 
     karvell::Session& session_;
     Asker ask_;
@@ -194,6 +199,7 @@ private:
     MapPane* pane_ = nullptr;
     OverviewPanel* overview_ = nullptr;
     karvell::ToolController tools_;
+    RegionsUi* regions_ = nullptr;
     ElidedLabel* message_ = nullptr;
     QLabel* pointer_ = nullptr;
 };

@@ -8,15 +8,17 @@ namespace karvell {
 
 namespace {
 
-// Bright and far from each other, so that neighbouring regions tell apart over tiles.
-constexpr std::uint32_t kPalette[] = {0xE6194B, 0x3CB44B, 0x4363D8, 0xFFE119, 0x42D4F4, 0xF032E6,
-                                      0xF58231, 0x911EB4, 0xBFEF45, 0xFABED4, 0x469990, 0xDCBEFF};
+// Bright, and far from each other and from most tiles.
+constexpr std::uint32_t kPalette[] = {0xFFFF00, 0x00FFFF, 0xFF00FF, 0xFF4040,
+                                      0x40FF40, 0x4080FF, 0xFF9900, 0xFFFFFF};
 
 }  // namespace
 
+std::uint32_t regionPaletteColour(std::size_t index) { return kPalette[index % std::size(kPalette)]; }
+
 std::uint32_t regionColour(const RegionProperties& properties, std::size_t index) {
     if (properties.colour) return *properties.colour & 0xFFFFFFu;
-    return kPalette[index % std::size(kPalette)];
+    return regionPaletteColour(index);
 }
 
 MapRegions::Region MapRegions::decode(const ChunkBytes& data, std::uint32_t key, bool hold) const {

@@ -18,6 +18,8 @@ namespace karvell {
 // The colour a region is shown in: its rCOL when it has one, otherwise one of
 // a fixed palette by its place in the list (from 0). 0xRRGGBB.
 std::uint32_t regionColour(const RegionProperties& properties, std::size_t index);
+// The palette's colour for that place.
+std::uint32_t regionPaletteColour(std::size_t index);
 
 // The regions of a map's metadata, decoded for drawing and painting, in the
 // order of their REGN chunks. The metadata stays what Save writes; the map's

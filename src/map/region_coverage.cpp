@@ -20,6 +20,7 @@ const RegionCoverage::SetId* RegionCoverage::row(int y) const {
 void RegionCoverage::clear() {
     cells_.clear();
     cells_.shrink_to_fit();
+    spans_.clear();
     sets_.assign(1, {});
     ids_.clear();
     ids_.emplace(std::vector<std::uint32_t>{}, kNone);
@@ -56,7 +57,15 @@ RegionCoverage::SetId RegionCoverage::without(SetId id, std::uint32_t key) {
 
 void RegionCoverage::follow(std::uint32_t key, int y, int w, std::uint64_t changed, std::uint64_t now) {
     if (changed == 0) return;
-    if (cells_.empty()) cells_.assign(static_cast<std::size_t>(kSize) * kSize, kNone);
+    if (cells_.empty()) {
+        cells_.assign(static_cast<std::size_t>(kSize) * kSize, kNone);
+        spans_.assign(kSize, RowSpan{});
+    }
+    if (changed & now) {
+        RowSpan& span = spans_[static_cast<std::size_t>(y)];
+        span.left = std::min(span.left, w * 64);
+        span.right = std::max(span.right, w * 64 + 64);
+    }
     SetId* cells = cells_.data() + static_cast<std::size_t>(y) * kSize + w * 64;
     // Neighbouring cells mostly hold the same set: the last change is looked up once.
     SetId lastFrom = kNone, lastTo = kNone;

@@ -10,6 +10,13 @@
 
 namespace karvell {
 
+// The cells of a map row from left to right - 1; none when left >= right.
+struct RowSpan {
+    int left = RegionTiles::kSize, right = 0;
+    bool empty() const { return left >= right; }
+    friend bool operator==(const RowSpan&, const RowSpan&) = default;
+};
+
 // Which regions cover each cell of the map, kept as the number of a set of
 // regions per cell: drawing looks up one number a cell, however many regions
 // the map has, and an edit costs the cells it changes. Regions are named by
@@ -29,6 +36,9 @@ public:
     bool empty() const { return cells_.empty(); }
     // A set's regions, their keys ascending; empty for kNone.
     const std::vector<std::uint32_t>& regions(SetId id) const { return sets_[id]; }
+    // The cells of row y that may be covered: none outside it are, so a
+    // row's work can stop there. Grows with the cells regions gain.
+    RowSpan span(int y) const { return spans_.empty() ? RowSpan{} : spans_[static_cast<std::size_t>(y)]; }
     // Sets made so far (some may no longer cover any cell): ids are below it.
     std::size_t setCount() const { return sets_.size(); }
 
@@ -47,6 +57,7 @@ private:
     SetId idOf(std::vector<std::uint32_t> regions);
 
     std::vector<SetId> cells_;  // row after row; none until a region covers a cell
+    std::vector<RowSpan> spans_;
     std::vector<std::vector<std::uint32_t>> sets_;
     std::map<std::vector<std::uint32_t>, SetId> ids_;
     // (set << 32 | key) -> the set with or without the region.

@@ -189,5 +189,39 @@ TEST(RegionOverlay, MixesShownRegionsAndDrawsTheirEdgesAsTheMasksSay) {
     }
 }
 
+// What the editor does: the overlay kept, and after each edit drawn again
+// only around the changed cells, with the spans that say where it holds
+// pixels. It always equals the overlay drawn whole on a fresh canvas.
+TEST(RegionOverlay, RedrawingAroundEachEditEqualsDrawingItAllAgain) {
+    MapRegions regions;
+    regions.read(metadataWith(3));
+    std::mt19937 random(7);
+    for (const int p : {1, 4}) {
+        SCOPED_TRACE(p);
+        const MapView view{100, 80, p};
+        const int w = 200 * p, h = 150 * p;
+        std::vector<std::uint32_t> kept(static_cast<std::size_t>(w) * h, 0);
+        std::vector<RowSpan> spans(kSize);
+        const PixelCanvas keptCanvas{kept.data(), w, w, h};
+        for (int step = 0; step < 40; ++step) {
+            const std::size_t i = random() % 3;
+            const int x = 90 + static_cast<int>(random() % 220), y = 70 + static_cast<int>(random() % 170);
+            const Rect r{x, y, x + 1 + static_cast<int>(random() % 60), y + 1 + static_cast<int>(random() % 40)};
+            const TileFlip flip = rectangleFlip(*regions[i].tiles, r, random() % 4 != 0);
+            regions.flip(i, flip);
+            const std::vector<bool> shown = {true, step % 5 != 0, true};
+            const RegionPaint paint(regions, shown, std::size_t{0});
+            const Rect changed = flip.cells();
+            // A change of the shown regions or of the one on top redraws everything.
+            const Rect around = step % 5 <= 1 ? Rect{0, 0, kSize, kSize}
+                                              : Rect{changed.left - 1, changed.top - 1, changed.right + 1, changed.bottom + 1};
+            drawRegionOverlay(keptCanvas, regions.coverage(), paint, view, around, &spans);
+            std::vector<std::uint32_t> whole(kept.size(), 0xDEADBEEF);
+            drawRegionOverlay({whole.data(), w, w, h}, regions.coverage(), paint, view, {0, 0, kSize, kSize});
+            ASSERT_EQ(kept, whole) << "after step " << step;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace karvell
