@@ -20,6 +20,7 @@
 #include "common/error.h"
 #include "common/text.h"
 #include "map/map_grid.h"
+#include "map/map_regions.h"
 #include "map/map_render.h"
 #include "tileset/bmp.h"
 
@@ -64,9 +65,6 @@ struct Outline {
 
 // Outlines point into the metadata, which must outlive them.
 std::vector<Outline> outlinesOf(const std::optional<MetadataSummary>& summary, const LevelMetadata& metadata) {
-    // For regions that name no colour of their own: bright, and far from each other.
-    static constexpr std::uint32_t kColours[] = {0xFFFF00, 0x00FFFF, 0xFF00FF, 0xFF4040,
-                                                 0x40FF40, 0x4080FF, 0xFF9900, 0xFFFFFF};
     std::vector<Outline> outlines;
     if (!summary) return outlines;
     const std::vector<std::span<const std::uint8_t>> codings = regionCodings(metadata);
@@ -74,7 +72,8 @@ std::vector<Outline> outlinesOf(const std::optional<MetadataSummary>& summary, c
         const RegionSummary& region = summary->regions[i];
         if (!region.tiles || codings[i].empty()) continue;
         const std::string name = regionName(region.name, i + 1);
-        const std::uint32_t rgb = region.colour ? *region.colour : kColours[i % std::size(kColours)];
+        // The editor's colours: its own, or the palette's for its place.
+        const std::uint32_t rgb = region.colour ? *region.colour : regionPaletteColour(i);
         outlines.push_back({name, codings[i], rgb & 0xFFFFFFu});
     }
     return outlines;
