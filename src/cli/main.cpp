@@ -203,8 +203,10 @@ the tiles of each kind (wall tiles, doors, flags, safe zones, goals, fly-over
 and fly-under tiles, asteroids, stations, wormholes, codes without a picture);
 the large objects (codes 217, 219 and 220, anchors of 2 x 2, 6 x 6 and 5 x 5
 cells); the extended-level metadata: regions with their names and tile counts,
-attributes, and the types of the other chunks. A level that cannot be read is
-named on standard error and the others are still described.)");
+attributes, the types of the other chunks, and what each region does in the
+game (base, no antiwarp, no weapons, no flag drops, auto-warp and the others).
+A level that cannot be read is named on standard error and the others are
+still described.)");
     info->callback([&] {
         command = [&options] {
             options.levels = expandPatterns(options.levels);
@@ -248,7 +250,8 @@ picture (16 x 16 pixels), at smaller scales the mean colour of each block of it;
 empty cells and codes without a picture are plain squares of their colour. The
 default tileset is the level's own. --regions draws a one-pixel line along each
 edge of a region's cells that faces no cell of the same region, in the colour
-the level gives the region, and names each region and colour on standard error.
+the map editor shows it in (the level's own colour for it, or one of a fixed
+palette by its place), and names each region and colour on standard error.
 Pictures larger than 8,192 x 8,192 pixels are refused: draw the whole map at 1/2
 or less, or a part of it at 1.)");
     render->callback([&] { command = [&options] { return runRenderCommand(options); }; });
