@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -25,6 +26,8 @@
 #include <filesystem>
 
 #include "app/connect_windows.h"
+#include "editor_window/regions_dock.h"
+#include "editor_window/regions_ui.h"
 #include "main_window/table_window.h"
 #include "session/session.h"
 #include "tileset/bmp.h"
@@ -204,5 +207,44 @@ int main(int argc, char** argv) {
     save(editor.grab(), "guide-edit.png");
     editor.ui().Undo1->trigger();
     say("undo", editor.statusText());
+
+    // Regions: hockey.lvl's twelve, a new safe region painted with the region
+    // tool, an auto-warp given to another, the map's name set, then Save.
+    std::filesystem::copy_file(levels / "hockey.lvl", "hockey.lvl", std::filesystem::copy_options::overwrite_existing, ec);
+    editor.setAsker([](QWidget*, const Question&) { return 1; });  // Discard the stroke above
+    if (session.orientationFlags().any()) session.setOrientationFlags({});
+    form.ui().FileOpen1->acceptPath("hockey.lvl");
+    form.ui().Edit2->setText("hockey-edit.lvl");
+    form.ui().EditSourceMap1->trigger();
+    say("edit hockey", form.statusText());
+    editor.resize(1000, 600);
+    editor.zoomTo(4, {0, 0});
+    editor.scrollTo(330, 400);
+    karvell::MapDocument& map = session.map();
+    say("new region", QString::fromStdString(map.newRegion("Safe").text));
+    editor.regions().dock()->choose(map.regions().size() - 1);
+    editor.ui().RegionTool1->trigger();
+    const auto cellAt = [&](int x, int y) { return QPoint(4 * (x - editor.viewLeft()) + 2, 4 * (y - editor.viewTop()) + 2); };
+    mouse(editor.ui().MapImg, QEvent::MouseButtonPress, cellAt(420, 470), Qt::LeftButton, Qt::LeftButton);
+    mouse(editor.ui().MapImg, QEvent::MouseMove, cellAt(440, 490), Qt::NoButton, Qt::LeftButton);
+    mouse(editor.ui().MapImg, QEvent::MouseButtonRelease, cellAt(440, 490), Qt::LeftButton, Qt::NoButton);
+    say("paint region", editor.statusText());
+    karvell::RegionProperties safe = map.regions()[map.regions().size() - 1].properties;
+    safe.noWeapons = true;
+    say("safe", QString::fromStdString(map.setRegionProperties(map.regions().size() - 1, safe).text));
+    karvell::RegionProperties warp = map.regions()[11].properties;
+    warp.autoWarp = karvell::AutoWarp{512, 470, std::nullopt};
+    say("warp", QString::fromStdString(map.setRegionProperties(11, warp).text));
+    std::vector<karvell::AttributeEdit> attributes;
+    for (const karvell::AttributeEntry& entry : map.attributes()) attributes.push_back({entry.place, entry.attribute});
+    attributes.push_back({std::nullopt, {"NAME", "Hockey"}});
+    attributes.push_back({std::nullopt, {"MAPCREATOR", "A map maker <maps@example.org>"}});
+    say("attributes", QString::fromStdString(map.setAttributes(attributes).text));
+    editor.regions().dock()->raise();
+    mouse(editor.ui().MapImg, QEvent::MouseMove, cellAt(430, 480), Qt::NoButton, Qt::NoButton);
+    settle(800);
+    save(editor.grab(), "guide-regions.png");
+    editor.ui().Save1->trigger();
+    say("save regions", editor.statusText());
     return 0;
 }
