@@ -19,6 +19,7 @@
 #include "cli/swap_batch.h"
 #include "common/file_io.h"
 #include "common/platform_file.h"
+#include "level/level_file.h"
 
 namespace fs = std::filesystem;
 
@@ -79,7 +80,7 @@ class Quiet : public karvell::cli::BatchListener {};
 void BM_BatchSwap(benchmark::State& state) {
     const LevelCopies& levels = copies();
     karvell::cli::BatchSettings settings;
-    if (state.range(0) == 0) settings.tileset = karvell::cli::ownTileset(levels.jobs().front().source);
+    if (state.range(0) == 0) settings.tileset = karvell::levelTileset(levels.jobs().front().source);
     for (int c = 1; c < 256; ++c) settings.table.set(c, 256 - c);
     settings.table.set(17, 0);
     settings.flags.rotateRight = true;

@@ -22,6 +22,7 @@
 #include "session/session.h"
 #include "tileset/tile_grid.h"
 #include "widgets/picture_box.h"
+#include "widgets/question.h"
 
 namespace fs = std::filesystem;
 
@@ -42,6 +43,23 @@ void showFullScreenSized(TMapForm& form) {
     form.show();
 }
 
+// Closes the editor, answering its questions itself: the edits a benchmark
+// made are discarded ("Save changes?" answered "Discard"); any other question
+// is answered with its last answer and fails the benchmark, as no one else is
+// there to answer it.
+void closeEditor(benchmark::State& state, TMapForm& form) {
+    QString unexpected;
+    form.setAsker([&unexpected](QWidget*, const Question& question) {
+        const auto discard = static_cast<int>(question.answers.indexOf("Discard"));
+        if (question.text.startsWith("Save changes") && discard >= 0) return discard;
+        unexpected = question.text;
+        return static_cast<int>(question.answers.size()) - 1;
+    });
+    form.close();
+    if (!unexpected.isEmpty())
+        state.SkipWithError(("closing the editor asked: " + unexpected.toStdString()).c_str());
+}
+
 // Times whole redraws of the view, counting the cells each draws.
 void timeRedraws(benchmark::State& state, TMapForm& form) {
     for (auto _ : state) {
@@ -49,7 +67,7 @@ void timeRedraws(benchmark::State& state, TMapForm& form) {
         benchmark::DoNotOptimize(form.ui().MapImg->picture().constBits());
     }
     state.counters["cells"] = form.viewCols() * form.viewRows();
-    form.close();
+    closeEditor(state, form);
 }
 
 void BM_Redraw(benchmark::State& state) {

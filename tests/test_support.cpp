@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <stdexcept>
+#include <string_view>
 
 #include "level/level_file.h"
 
@@ -53,6 +55,49 @@ std::vector<std::string> TempDir::listing() const {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+void PrintTo(const FileEntry& e, std::ostream* os) {
+    const std::string_view bytes(reinterpret_cast<const char*>(e.bytes.data()), e.bytes.size());
+    *os << e.kind << " of " << e.bytes.size() << " bytes (hash " << std::hash<std::string_view>{}(bytes)
+        << "), mode " << std::oct << e.mode << std::dec << ", group " << e.group;
+    if (e.kind == 'l') *os << " -> " << e.link;
+}
+
+FileEntry fileEntry(Bytes bytes, unsigned mode, std::int64_t group) {
+    return {'f', std::move(bytes), {}, mode, group};
+}
+
+FolderSnapshot snapshot(const std::filesystem::path& root) {
+    namespace fs = std::filesystem;
+    FolderSnapshot tree;
+    for (const auto& item : fs::recursive_directory_iterator(root)) {
+        const fs::file_status status = item.symlink_status();
+        FileEntry entry;
+        entry.mode = static_cast<unsigned>(status.permissions() & fs::perms::mask);
+        if (fs::is_symlink(status)) {
+            entry.kind = 'l';
+            entry.link = fs::read_symlink(item.path()).generic_string();
+            // A link's own bits mean nothing on Linux.
+            entry.mode = 0;
+        } else if (fs::is_directory(status)) {
+            entry.kind = 'd';
+        } else if (fs::is_regular_file(status)) {
+            entry.kind = 'f';
+            entry.bytes = readBytes(item.path());
+        } else {
+            entry.kind = 's';
+        }
+#ifndef _WIN32
+        struct stat st;
+        if (::lstat(item.path().c_str(), &st) != 0) throw std::runtime_error("lstat failed: " + item.path().string());
+        entry.group = static_cast<std::int64_t>(st.st_gid);
+#endif
+        tree[item.path().lexically_relative(root).generic_string()] = std::move(entry);
+    }
+    return tree;
+}
+
+FolderSnapshot snapshot(const TempDir& dir) { return snapshot(dir.path()); }
 
 std::vector<std::uint8_t> readBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

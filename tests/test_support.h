@@ -2,12 +2,16 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "level/tile_record.h"
 
 namespace karvell::test {
+
+using Bytes = std::vector<std::uint8_t>;
 
 // A fresh folder under the system temp folder, removed with its contents.
 class TempDir {
@@ -23,6 +27,41 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// One name in a folder as a snapshot sees it; a link is not followed.
+struct FileEntry {
+    char kind = '?';  // 'f' file, 'd' folder, 'l' symbolic link, 's' anything else (a FIFO, a device)
+    Bytes bytes;      // a file's
+    std::string link;  // what a link names
+    unsigned mode = 0;  // the permission bits (on Windows only read-only or not)
+    std::int64_t group = -1;  // the owning group; -1 on Windows, which has none to tell
+    bool operator==(const FileEntry&) const = default;
+};
+void PrintTo(const FileEntry& entry, std::ostream* os);
+
+// A plain file's entry.
+FileEntry fileEntry(Bytes bytes, unsigned mode, std::int64_t group);
+
+// Every name under `root`, at any depth, by its path from there ("b/real.lvl"):
+// taken before and after a write that must change nothing, or only its target.
+using FolderSnapshot = std::map<std::string, FileEntry>;
+FolderSnapshot snapshot(const std::filesystem::path& root);
+FolderSnapshot snapshot(const TempDir& dir);
+
+// Runs a test with the working folder set to `dir`, so relative paths (and
+// the bare "v2kx" an empty path would make) land there; puts the old one back.
+class WorkingDir {
+public:
+    explicit WorkingDir(const std::filesystem::path& dir) : old_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir);
+    }
+    ~WorkingDir() { std::filesystem::current_path(old_); }
+    WorkingDir(const WorkingDir&) = delete;
+    WorkingDir& operator=(const WorkingDir&) = delete;
+
+private:
+    std::filesystem::path old_;
 };
 
 std::vector<std::uint8_t> readBytes(const std::filesystem::path& path);

@@ -33,7 +33,8 @@ def main():
         text = f.read()
     title = next((line.lstrip("# ").strip() for line in text.splitlines() if line.startswith("# ")),
                  "User guide")
-    body = markdown.markdown(text, extensions=["tables", "fenced_code"])
+    # toc gives each heading an id: the browser page links straight to its section.
+    body = markdown.markdown(text, extensions=["tables", "fenced_code", "toc"])
     with open(target, "w", encoding="utf-8") as f:
         f.write(PAGE.format(title=title, body=body))
 

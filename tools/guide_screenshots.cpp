@@ -11,21 +11,28 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QToolButton>
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "app/connect_windows.h"
+#include "editor_window/tile_palette.h"
+#include "editor_window/wall_sets_panel.h"
 #include "editor_window/regions_dock.h"
 #include "editor_window/regions_ui.h"
 #include "main_window/table_window.h"
@@ -91,12 +98,13 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path levels = argv[1];
     outDir = QString::fromLocal8Bit(argv[2]);
-    std::error_code ec;
-    std::filesystem::copy_file(levels / "duelpub.lvl", "duelpub.lvl",
-                               std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) {
-        std::fprintf(stderr, "guide_screenshots: cannot copy duelpub.lvl: %s\n", ec.message().c_str());
-        return 1;
+    for (const char* level : {"duelpub.lvl", "bugbat.lvl"}) {
+        std::error_code ec;
+        std::filesystem::copy_file(levels / level, level, std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) {
+            std::fprintf(stderr, "guide_screenshots: cannot copy %s: %s\n", level, ec.message().c_str());
+            return 1;
+        }
     }
 
     karvell::Session session;
@@ -208,8 +216,86 @@ int main(int argc, char** argv) {
     editor.ui().Undo1->trigger();
     say("undo", editor.statusText());
 
+    // Walls: bugbat.lvl brings two wall-tile sets. The first gets the single
+    // piece it lacks from the palette, a third is made of a row of palette
+    // tiles; then a walled room in a few strokes, a gate taken out, Save.
+    editor.setAsker([](QWidget*, const Question&) { return 1; });  // the undone edit above goes
+    form.ui().Reset1->trigger();
+    // bugbat's own tiles replace the matched tileset: Use.
+    form.setAsker([](QWidget*, const Question&) { return 0; });
+    form.ui().FileOpen1->acceptPath("bugbat.lvl");
+    form.ui().FileOpen2->acceptPath("bugbat-walls.lvl");
+    form.ui().EditSourceMap1->trigger();
+    say("walls edit map", form.statusText());
+    editor.resize(1010, 700);
+    editor.scrollTo(333, 393);
+    key(editor.ui().MapImg, Qt::Key_W);
+    settle(500);
+    WallSetsPanel* walls = editor.ui().WallSets;
+    TilePalette* palette = editor.ui().Palette;
+    const auto dropTiles = [&](int set, int column, int row) {
+        std::unique_ptr<QMimeData> data(TilePalette::mimeData(palette->block()));
+        WallSetView* view = walls->setView(set);
+        const QPoint at(2 + column * WallSetView::kCell + 5, 2 + row * WallSetView::kCell + 5);
+        QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+        QDropEvent event(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &event);
+    };
+    mouse(palette, QEvent::MouseButtonPress, TilePalette::cellOrigin(149) + QPoint(5, 5), Qt::LeftButton,
+          Qt::LeftButton);
+    mouse(palette, QEvent::MouseButtonRelease, TilePalette::cellOrigin(149) + QPoint(5, 5), Qt::LeftButton,
+          Qt::NoButton);
+    dropTiles(0, 3, 3);
+    say("walls single piece", editor.statusText());
+    mouse(palette, QEvent::MouseButtonPress, TilePalette::cellOrigin(153) + QPoint(5, 5), Qt::LeftButton,
+          Qt::LeftButton);
+    mouse(palette, QEvent::MouseButtonRelease, TilePalette::cellOrigin(153) + QPoint(5, 5), Qt::LeftButton,
+          Qt::NoButton);
+    QMouseEvent shifted(QEvent::MouseButtonPress, TilePalette::cellOrigin(155) + QPoint(5, 5),
+                        palette->mapToGlobal(TilePalette::cellOrigin(155) + QPoint(5, 5)), Qt::LeftButton,
+                        Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(palette, &shifted);
+    mouse(palette, QEvent::MouseButtonRelease, TilePalette::cellOrigin(155) + QPoint(5, 5), Qt::LeftButton,
+          Qt::NoButton);
+    dropTiles(2, 0, 3);
+    say("walls block", editor.statusText());
+
+    // A room with the second set: a box, a wall across it, a gate out of the bottom.
+    const auto cellAt = [&](int x, int y) {
+        return QPoint(16 * (x - editor.viewLeft()) + 8, 16 * (y - editor.viewTop()) + 8);
+    };
+    const auto stroke = [&](QPoint from, QPoint to, Qt::MouseButton button) {
+        mouse(editor.ui().MapImg, QEvent::MouseButtonPress, cellAt(from.x(), from.y()), button, button);
+        mouse(editor.ui().MapImg, QEvent::MouseMove, cellAt(to.x(), to.y()), Qt::NoButton, button);
+        mouse(editor.ui().MapImg, QEvent::MouseButtonRelease, cellAt(to.x(), to.y()), button, Qt::NoButton);
+    };
+    walls->chooseButton(0)->click();
+    stroke({340, 400}, {340, 400}, Qt::LeftButton);
+    say("walls single", editor.statusText());
+    walls->chooseButton(2)->click();
+    stroke({349, 408}, {354, 408}, Qt::LeftButton);
+    walls->chooseButton(1)->click();
+    walls->boxButton()->click();
+    stroke({336, 396}, {356, 412}, Qt::LeftButton);
+    say("walls box", editor.statusText());
+    walls->freehandButton()->click();
+    stroke({346, 396}, {346, 412}, Qt::LeftButton);
+    say("walls stroke", editor.statusText());
+    stroke({336, 404}, {346, 404}, Qt::LeftButton);
+    stroke({351, 412}, {352, 412}, Qt::RightButton);
+    say("walls gate", editor.statusText());
+    editor.ui().Save1->trigger();
+    say("walls save", editor.statusText());
+    mouse(editor.ui().MapImg, QEvent::MouseMove, cellAt(346, 404), Qt::NoButton, Qt::NoButton);
+    settle(800);
+    save(editor.grab(), "guide-walls.png");
+
     // Regions: hockey.lvl's twelve, a new safe region painted with the region
     // tool, an auto-warp given to another, the map's name set, then Save.
+    std::error_code ec;
     std::filesystem::copy_file(levels / "hockey.lvl", "hockey.lvl", std::filesystem::copy_options::overwrite_existing, ec);
     editor.setAsker([](QWidget*, const Question&) { return 1; });  // Discard the stroke above
     if (session.orientationFlags().any()) session.setOrientationFlags({});
@@ -224,10 +310,10 @@ int main(int argc, char** argv) {
     say("new region", QString::fromStdString(map.newRegion("Safe").text));
     editor.regions().dock()->choose(map.regions().size() - 1);
     editor.ui().RegionTool1->trigger();
-    const auto cellAt = [&](int x, int y) { return QPoint(4 * (x - editor.viewLeft()) + 2, 4 * (y - editor.viewTop()) + 2); };
-    mouse(editor.ui().MapImg, QEvent::MouseButtonPress, cellAt(420, 470), Qt::LeftButton, Qt::LeftButton);
-    mouse(editor.ui().MapImg, QEvent::MouseMove, cellAt(440, 490), Qt::NoButton, Qt::LeftButton);
-    mouse(editor.ui().MapImg, QEvent::MouseButtonRelease, cellAt(440, 490), Qt::LeftButton, Qt::NoButton);
+    const auto regionCellAt = [&](int x, int y) { return QPoint(4 * (x - editor.viewLeft()) + 2, 4 * (y - editor.viewTop()) + 2); };
+    mouse(editor.ui().MapImg, QEvent::MouseButtonPress, regionCellAt(420, 470), Qt::LeftButton, Qt::LeftButton);
+    mouse(editor.ui().MapImg, QEvent::MouseMove, regionCellAt(440, 490), Qt::NoButton, Qt::LeftButton);
+    mouse(editor.ui().MapImg, QEvent::MouseButtonRelease, regionCellAt(440, 490), Qt::LeftButton, Qt::NoButton);
     say("paint region", editor.statusText());
     karvell::RegionProperties safe = map.regions()[map.regions().size() - 1].properties;
     safe.noWeapons = true;
@@ -241,7 +327,7 @@ int main(int argc, char** argv) {
     attributes.push_back({std::nullopt, {"MAPCREATOR", "A map maker <maps@example.org>"}});
     say("attributes", QString::fromStdString(map.setAttributes(attributes).text));
     editor.regions().dock()->raise();
-    mouse(editor.ui().MapImg, QEvent::MouseMove, cellAt(430, 480), Qt::NoButton, Qt::NoButton);
+    mouse(editor.ui().MapImg, QEvent::MouseMove, regionCellAt(430, 480), Qt::NoButton, Qt::NoButton);
     settle(800);
     save(editor.grab(), "guide-regions.png");
     editor.ui().Save1->trigger();

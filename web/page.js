@@ -2,24 +2,30 @@
 /* global makeZip */
 'use strict';
 
+window.karvellPage = true;
 const $ = (id) => document.getElementById(id);
 const TILE = 16, COLUMNS = 19, ROWS = 10, TILE_COUNT = 190;
 const PREVIEW_SCALES = [1, 2, 4, 8, 16];
 const SCALE_NAMES = { 1: '1/16', 2: '1/8', 4: '1/4', 8: '1/2', 16: '1' };
 const MAP = 1024;
+const FROM_DISK = location.protocol === 'file:';
+// What to do when a browser will not start the core from a page on the disk.
+const DISK_ADVICE = 'This browser does not start Karvell from a page opened from the disk. ' +
+  'Serve the folder with any static web server instead (for example, in the folder: ' +
+  'python3 -m http.server 8028, then open http://127.0.0.1:8028/), or use the installed Karvell.';
 
 // ---- the core, in its worker ------------------------------------------------
 
-const worker = window.karvellWorker || new Worker('worker.js');
 const pending = new Map();
 let nextId = 1;
 let coreReady;
+let worker = null;
 // How long the worker spent on the last command, for the benchmark.
 let lastCoreMs = 0;
 const ready = new Promise((resolve, reject) => { coreReady = { resolve, reject }; });
 
-worker.onmessage = (event) => {
-  if (event.type === 'error') { worker.onerror(event); return; }
+function onCoreMessage(event) {
+  if (event.type === 'error') { onCoreError(event); return; }
   const message = event.data;
   if ('ready' in message) {
     if (message.ready) coreReady.resolve(message.ms);
@@ -31,9 +37,19 @@ worker.onmessage = (event) => {
   lastCoreMs = message.ms;
   if ('error' in message) call.reject(new Error(message.error));
   else call.resolve(message.result);
-};
-worker.onerror = (event) => coreReady.reject(new Error(event.message || 'the core did not load'));
-for (const event of window.karvellEarly || []) worker.onmessage(event);
+}
+
+function onCoreError(event) {
+  coreReady.reject(new Error(event.message || 'the core did not load'));
+}
+
+// A browser that refuses the worker throws: that is a start that failed, too.
+new Promise((resolve) => resolve(window.karvellWorker || new Worker('worker.js'))).then((started) => {
+  worker = started;
+  worker.onmessage = onCoreMessage;
+  worker.onerror = onCoreError;
+  for (const event of window.karvellEarly || []) onCoreMessage(event);
+}, (error) => coreReady.reject(error));
 
 function core(method, ...args) {
   return ready.then(() => new Promise((resolve, reject) => {
@@ -46,20 +62,40 @@ function core(method, ...args) {
 // ---- what the page shows ------------------------------------------------------
 
 const view = { left: 128, top: 256, p: 1 };
-let state = { sourceName: '', targetName: '', hasTarget: false };
+let state = { sourceName: '', targetName: '', hasTarget: false, sourceLevel: false };
 let table = Array.from({ length: 256 }, (_, i) => i);
 let counts = null;
-let targetSize = { width: 0, height: 0 };
 let selected = -1;
 let busy = false;
+let started = false;
 // Counters the browser tests wait on: commands finished, previews drawn.
 let commandsDone = 0, previewsDrawn = 0;
 
-function setStatus(text, ok = true) {
+// The status line, and below it the list behind it (a batch's warnings, every kind change).
+function setStatus(text, ok = true, { warning = false, list = [], failed = [] } = {}) {
   const status = $('status');
   status.textContent = text;
   status.classList.toggle('error', !ok);
+  status.classList.toggle('warning', ok && warning);
+  const items = $('status-list');
+  items.replaceChildren(...list.map((line) => {
+    const item = document.createElement('li');
+    item.textContent = line;
+    if (failed.includes(line)) item.className = 'failed';
+    return item;
+  }));
+  items.hidden = list.length === 0;
 }
+
+function show(report) {
+  setStatus(report.text, report.ok, { warning: Boolean(report.warnings && report.warnings.length), list: report.details || [] });
+  return report;
+}
+
+// The fixed footer's height, which the page keeps clear at its end and when it scrolls a row into view.
+new ResizeObserver(() => {
+  document.documentElement.style.setProperty('--footer', Math.ceil($('footer').getBoundingClientRect().height) + 'px');
+}).observe($('footer'));
 
 function thousands(n) { return Number(n).toLocaleString('en-US'); }
 function countOf(n, one, many) { return thousands(n) + ' ' + (n === 1 ? one : many); }
@@ -78,6 +114,7 @@ async function readFile(file) { return new Uint8Array(await file.arrayBuffer());
 // Commands run one at a time; each ends by showing its sentence.
 async function run(body) {
   if (busy) { setStatus('Still working on the last command…'); return; }
+  if (!started) { setStatus('The core is still starting…'); return; }
   busy = true;
   document.body.classList.add('busy');
   try {
@@ -90,8 +127,6 @@ async function run(body) {
     document.body.dataset.done = String(++commandsDone);
   }
 }
-
-function show(report) { setStatus(report.text, report.ok); return report; }
 
 // ---- tilesets ------------------------------------------------------------------
 
@@ -106,48 +141,113 @@ function hasPicture(code, size) {
   return r.right <= size.width && r.bottom <= size.height;
 }
 
-const tileUrls = { source: '', target: '' };
-const tileSizes = { source: { width: 0, height: 0 }, target: { width: 0, height: 0 } };
+const tilesets = {
+  source: { picture: null, url: '', size: { width: 0, height: 0 }, cursor: 1 },
+  target: { picture: null, url: '', size: { width: 0, height: 0 }, cursor: 1 },
+};
+const tilesetHelp = {
+  source: 'Source tileset: the arrow keys move between tiles, Space or Enter selects the tile\'s row',
+  target: 'Target tileset: the arrow keys move between tiles, Space or Enter makes the tile the selected row\'s target',
+};
 
 async function refreshTilesets() {
   for (const which of ['source', 'target']) {
     const picture = await core('tileset', which);
     const canvas = $(which + '-tileset');
-    const width = picture.width || COLUMNS * TILE, height = picture.height || ROWS * TILE;
-    canvas.width = width;
-    canvas.height = height;
-    const g = canvas.getContext('2d');
-    g.fillStyle = '#000';
-    g.fillRect(0, 0, width, height);
-    if (picture.width) g.putImageData(new ImageData(new Uint8ClampedArray(picture.rgba.buffer), picture.width, picture.height), 0, 0);
-    tileSizes[which] = { width: picture.width, height: picture.height };
-    tileUrls[which] = picture.width ? canvas.toDataURL() : '';
+    const set = tilesets[which];
+    canvas.width = picture.width || COLUMNS * TILE;
+    canvas.height = picture.height || ROWS * TILE;
+    set.picture = picture.width ? new ImageData(new Uint8ClampedArray(picture.rgba.buffer), picture.width, picture.height) : null;
+    set.size = { width: picture.width, height: picture.height };
+    drawTileset(which, false);
+    set.url = set.picture ? canvas.toDataURL() : '';
+    drawTileset(which);
   }
-  targetSize = tileSizes.target;
+}
+
+// The picture, the window's white ring around the code the selected row
+// chooses, and the keyboard's dashed cursor while the picture has the focus.
+function drawTileset(which, marks = true) {
+  const canvas = $(which + '-tileset');
+  const set = tilesets[which];
+  const g = canvas.getContext('2d');
+  g.fillStyle = '#000';
+  g.fillRect(0, 0, canvas.width, canvas.height);
+  if (set.picture) g.putImageData(set.picture, 0, 0);
+  if (!marks) return;
+  const chosen = selected < 0 ? 0 : which === 'source' ? selected : table[selected];
+  if (chosen >= 1 && chosen <= TILE_COUNT) {
+    const r = tileRect(chosen);
+    g.strokeStyle = '#fff';
+    g.lineWidth = 1;
+    g.strokeRect(r.left + 0.5, r.top + 0.5, TILE - 1, TILE - 1);
+    g.strokeRect(r.left - 0.5, r.top - 0.5, TILE + 1, TILE + 1);
+  }
+  if (document.activeElement === canvas) {
+    const r = tileRect(set.cursor);
+    g.strokeStyle = '#fff';
+    g.setLineDash([]);
+    g.strokeRect(r.left + 1.5, r.top + 1.5, TILE - 3, TILE - 3);
+    g.strokeStyle = '#000';
+    g.setLineDash([2, 2]);
+    g.strokeRect(r.left + 1.5, r.top + 1.5, TILE - 3, TILE - 3);
+    g.setLineDash([]);
+  }
 }
 
 function tileCode(canvas, event) {
   const box = canvas.getBoundingClientRect();
-  const x = Math.floor((event.clientX - box.left) * canvas.width / box.width);
-  const y = Math.floor((event.clientY - box.top) * canvas.height / box.height);
+  const x = Math.floor((event.clientX - box.left - canvas.clientLeft) * canvas.width / canvas.clientWidth);
+  const y = Math.floor((event.clientY - box.top - canvas.clientTop) * canvas.height / canvas.clientHeight);
   if (x < 0 || y < 0 || x >= COLUMNS * TILE || y >= ROWS * TILE) return 0;
   return COLUMNS * Math.floor(y / TILE) + Math.floor(x / TILE) + 1;
 }
 
+// A click goes on to the row's box to type in; a key keeps the focus on the picture.
+function chooseTile(which, code, byKey) {
+  tilesets[which].cursor = code;
+  if (which === 'source') {
+    selectRow(code, !byKey, true);
+  } else if (selected >= 0) {
+    run(() => storeEntry(selected, String(code)));
+  } else {
+    setStatus('Select a row of the table first, then the target tile it becomes');
+    drawTileset(which);
+  }
+}
+
 for (const which of ['source', 'target']) {
   const canvas = $(which + '-tileset');
+  const hover = $(which + '-hover');
   canvas.addEventListener('mousemove', (event) => {
     const code = tileCode(canvas, event);
-    $(which + '-hover').textContent = code ? 'code ' + code : '';
+    hover.textContent = code ? 'code ' + code : '';
     canvas.title = code ? 'Code ' + code : '';
   });
-  canvas.addEventListener('mouseleave', () => { $(which + '-hover').textContent = ''; });
+  canvas.addEventListener('mouseleave', () => { hover.textContent = ''; });
   canvas.addEventListener('click', (event) => {
     const code = tileCode(canvas, event);
-    if (!code) return;
-    if (which === 'source') selectRow(code, true);
-    else if (selected >= 0) run(() => storeEntry(selected, String(code)));
-    else setStatus('Select a row of the table first, then the target tile it becomes');
+    if (code) chooseTile(which, code, false);
+  });
+  canvas.addEventListener('focus', () => drawTileset(which));
+  canvas.addEventListener('blur', () => { drawTileset(which); hover.textContent = ''; });
+  // As the window's pickers: the arrows move a cursor over the tiles, Space or Enter takes one.
+  canvas.addEventListener('keydown', (event) => {
+    const set = tilesets[which];
+    const column = (set.cursor - 1) % COLUMNS, row = Math.floor((set.cursor - 1) / COLUMNS);
+    const moves = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
+    if (moves[event.key]) {
+      event.preventDefault();
+      const [dx, dy] = moves[event.key];
+      const x = Math.min(Math.max(column + dx, 0), COLUMNS - 1), y = Math.min(Math.max(row + dy, 0), ROWS - 1);
+      set.cursor = y * COLUMNS + x + 1;
+      hover.textContent = 'code ' + set.cursor;
+      canvas.setAttribute('aria-label', `${tilesetHelp[which]}; code ${set.cursor}`);
+      drawTileset(which);
+    } else if (event.key === ' ' || event.key === 'Enter') {
+      event.preventDefault();
+      chooseTile(which, set.cursor, true);
+    }
   });
 }
 
@@ -156,10 +256,10 @@ for (const which of ['source', 'target']) {
 const rows = [];
 
 function tileStyle(span, which, code) {
-  const size = tileSizes[which];
-  if (tileUrls[which] && hasPicture(code, size)) {
+  const set = tilesets[which];
+  if (set.url && hasPicture(code, set.size)) {
     const r = tileRect(code);
-    span.style.backgroundImage = 'url(' + tileUrls[which] + ')';
+    span.style.backgroundImage = 'url(' + set.url + ')';
     span.style.backgroundPosition = -r.left + 'px ' + -r.top + 'px';
   } else {
     span.style.backgroundImage = 'none';
@@ -180,6 +280,7 @@ function buildTable() {
     const input = cells[4].appendChild(document.createElement('input'));
     input.type = 'text';
     input.inputMode = 'numeric';
+    input.tabIndex = -1;
     input.setAttribute('aria-label', 'Target of code ' + code);
     const targetTile = cells[5].appendChild(document.createElement('span'));
     targetTile.className = 'tile';
@@ -190,7 +291,7 @@ function buildTable() {
         event.preventDefault();
         moveSelection(event.key === 'ArrowDown' ? 1 : -1);
       } else if (event.key === 'Escape') {
-        input.value = table[code];
+        input.value = input.dataset.shown = String(table[code]);
       }
     });
     tr.addEventListener('click', () => selectRow(code, false));
@@ -203,7 +304,7 @@ function rowState(code) {
   const target = table[code];
   if (counts && counts[code] > 0) {
     if (target === 0) return 'dropped';
-    if (!hasPicture(target, targetSize)) return 'nopicture';
+    if (!hasPicture(target, tilesets.target.size)) return 'nopicture';
   }
   return target !== code ? 'changed' : '';
 }
@@ -225,15 +326,27 @@ function refreshRow(code) {
   row.tr.className = kind + (code === selected ? ' selected' : '') + (hiddenRow(code) ? ' hidden' : '');
   row.tr.title = rowTip(code, kind);
   row.count.textContent = counts ? thousands(counts[code]) : '';
-  if (document.activeElement !== row.input) row.input.value = table[code];
+  // A box being typed in keeps what is typed until it is stored or undone.
+  const typing = document.activeElement === row.input && row.input.value !== row.input.dataset.shown;
+  if (!typing) row.input.value = row.input.dataset.shown = String(table[code]);
   tileStyle(row.sourceTile, 'source', code);
   tileStyle(row.targetTile, 'target', table[code]);
 }
 
 function hiddenRow(code) { return $('used-only').checked && counts !== null && !(counts[code] > 0); }
+
+// The table is one stop of the Tab key: its selected row's box (or its first
+// shown row's); the arrow keys move between rows.
+function refreshTabStop() {
+  let stop = selected >= 0 && !hiddenRow(selected) ? selected : -1;
+  for (let code = 0; stop < 0 && code < 256; code++) if (!hiddenRow(code)) stop = code;
+  for (let code = 0; code < 256; code++) rows[code].input.tabIndex = code === stop ? 0 : -1;
+}
+
 function refreshRows() {
   if (!rows.length) buildTable();
   for (let code = 0; code < 256; code++) refreshRow(code);
+  refreshTabStop();
 }
 
 async function refreshTable() {
@@ -242,17 +355,33 @@ async function refreshTable() {
   $('used-only').disabled = counts === null;
   $('used-only').title = counts === null ? 'Open a source level first' : '';
   refreshRows();
+  drawTileset('source');
+  drawTileset('target');
 }
 
-function selectRow(code, focus) {
+// Brings a row into sight inside the table's box and the window, clear of
+// the table's heading and the status bar (the scroll paddings keep them clear).
+function revealRow(code) {
+  rows[code].tr.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+}
+
+function selectRow(code, focus, reveal = focus) {
+  // A row asked for by its code is shown, though the source level does not use it.
+  if (hiddenRow(code)) {
+    $('used-only').checked = false;
+    refreshRows();
+  }
   const before = selected;
   selected = code;
   if (before >= 0) refreshRow(before);
   refreshRow(code);
-  if (focus) {
-    rows[code].tr.scrollIntoView({ block: 'nearest' });
-    rows[code].input.focus();
-  }
+  refreshTabStop();
+  if (code >= 1 && code <= TILE_COUNT) tilesets.source.cursor = code;
+  if (table[code] >= 1 && table[code] <= TILE_COUNT) tilesets.target.cursor = table[code];
+  drawTileset('source');
+  drawTileset('target');
+  if (focus) rows[code].input.focus({ preventScroll: true });
+  if (reveal || focus) revealRow(code);
 }
 
 function moveSelection(step) {
@@ -261,39 +390,91 @@ function moveSelection(step) {
   }
 }
 
-// The table window's rule for a typed target, and its sentences.
+// The table window's rule for a typed target; the sentences are the window's.
 async function storeEntry(code, text) {
   const trimmed = text.trim();
   const target = /^[0-9]+$/.test(trimmed) ? Number(trimmed) : NaN;
   if (!(target >= 0 && target <= 255)) {
-    rows[code].input.value = table[code];
+    rows[code].input.value = rows[code].input.dataset.shown = String(table[code]);
     setStatus(`${trimmed === '' ? 'An empty text' : '"' + trimmed + '"'} is not a tile code (0-255); code ${code} still translates to ${table[code]}`, false);
     return;
   }
-  await core('setTableEntry', code, target);
-  table[code] = target;
+  const report = await core('storeEntry', code, target);
+  if (report.ok) table[code] = target;
+  // The box shows the stored number, spelled plainly ("+7" and "007" become "7").
+  rows[code].input.value = rows[code].input.dataset.shown = String(table[code]);
   refreshRow(code);
-  setStatus(target === 0 ? `Code ${code} now translates to 0: its tiles are dropped` : `Code ${code} now translates to ${target}`);
+  drawTileset('target');
+  show(report);
+  await refreshState();
 }
 
-$('used-only').addEventListener('change', refreshRows);
+$('used-only').addEventListener('change', () => {
+  refreshRows();
+  if (selected >= 0 && !hiddenRow(selected)) revealRow(selected);
+});
 $('find-code').addEventListener('change', () => {
   const code = Number($('find-code').value.trim());
-  if (Number.isInteger(code) && code >= 0 && code <= 255) selectRow(code, true);
-  else setStatus('Find code: type a code 0-255', false);
+  if (Number.isInteger(code) && code >= 0 && code <= 255 && $('find-code').value.trim() !== '') {
+    selectRow(code, false, true);
+  } else {
+    setStatus('Find code: type a code 0-255', false);
+  }
+});
+
+// ---- undo and redo of the table's steps ---------------------------------------
+
+async function historyStep(which) {
+  show(await core(which));
+  await refreshTable();
+  await refreshState();
+}
+
+$('undo').addEventListener('click', () => run(() => historyStep('undo')));
+$('redo').addEventListener('click', () => run(() => historyStep('redo')));
+
+// Ctrl+Z and Ctrl+Y (or Ctrl+Shift+Z) anywhere but in the find box, which
+// keeps its own; in a row's box a typed target not yet stored is undone first.
+document.addEventListener('keydown', (event) => {
+  if (!(event.ctrlKey || event.metaKey) || event.altKey) return;
+  const key = event.key.toLowerCase();
+  const undo = key === 'z' && !event.shiftKey, redo = key === 'y' || (key === 'z' && event.shiftKey);
+  if (!undo && !redo || event.target === $('find-code')) return;
+  event.preventDefault();
+  const row = rows.findIndex((r) => r.input === event.target);
+  if (row >= 0 && event.target.value !== String(table[row])) {
+    event.target.value = event.target.dataset.shown = String(table[row]);
+    return;
+  }
+  run(() => historyStep(undo ? 'undo' : 'redo'));
 });
 
 // ---- files ---------------------------------------------------------------------
 
-async function refreshAll() {
+const orientationIds = [['rotate-right', 'rotateRight'], ['rotate-left', 'rotateLeft'],
+  ['mirror-top-bottom', 'mirrorTopBottom'], ['mirror-left-right', 'mirrorLeftRight']];
+
+// Everything the page shows of the core's state but the table and the pictures.
+async function refreshState() {
   state = await core('state');
   $('source-name').textContent = state.sourceName || 'None yet';
   $('target-name').textContent = state.hasTarget ? state.targetName : "The source level's own tileset";
   $('forget-target').disabled = !state.hasTarget;
-  for (const [id, key] of [['rotate-right', 'rotateRight'], ['rotate-left', 'rotateLeft'],
-    ['mirror-top-bottom', 'mirrorTopBottom'], ['mirror-left-right', 'mirrorLeftRight']]) $(id).checked = state[key];
+  for (const [id, key] of orientationIds) $(id).checked = state[key];
+  $('remap-turned').checked = state.remapTurnedTiles;
+  $('orientation').textContent = state.orientation;
+  $('swap').disabled = !state.sourceLevel;
+  $('swap-hint').textContent = state.sourceLevel ? "Downloads the new level under the source level's name." : 'Open a source level first.';
+  $('undo').textContent = state.undoCaption;
+  $('undo').disabled = !state.canUndo;
+  $('redo').textContent = state.redoCaption;
+  $('redo').disabled = !state.canRedo;
   $('preview-result').disabled = !state.resultPreview;
   if (!state.resultPreview) document.querySelector('input[name=preview][value=source]').checked = true;
+}
+
+async function refreshAll() {
+  await refreshState();
   await refreshTilesets();
   await refreshTable();
   await drawPreview();
@@ -302,8 +483,9 @@ async function refreshAll() {
 async function openSource(files) {
   if (files.length > 1) return swapAll(files);
   const file = files[0];
-  show(await core('openSource', file.name, await readFile(file)));
-  document.querySelector('input[name=preview][value=source]').checked = true;
+  const report = show(await core('openSource', file.name, await readFile(file)));
+  // A file that could not be read leaves the source level and its preview as they were.
+  if (report.ok) document.querySelector('input[name=preview][value=source]').checked = true;
   await refreshAll();
 }
 
@@ -312,8 +494,21 @@ async function openTarget(file) {
   await refreshAll();
 }
 
+// A line of the batch's list names its level unless the core's sentence does.
+function namedLine(name, text) { return text.includes(name) ? text : `${name}: ${text}`; }
+
+// A name for the batch's list in the zip that no level of it has.
+function reportName(names) {
+  for (let n = 1; ; n++) {
+    const name = n === 1 ? 'karvell-swapped.txt' : `karvell-swapped-${n}.txt`;
+    if (!names.has(name)) return name;
+  }
+}
+
 // Several levels at once: each swapped with the page's settings, all in one zip,
-// under their own names as karvell-cli swap --out-dir writes them.
+// under their own names as karvell-cli swap --out-dir writes them; each level's
+// warnings and failures listed as karvell-cli prints them, below the status
+// line and in a text file inside the zip.
 async function swapAll(files) {
   const seen = new Map();
   for (const file of files) {
@@ -323,25 +518,45 @@ async function swapAll(files) {
     }
     seen.set(file.name, file);
   }
-  const started = performance.now();
+  const begun = performance.now();
   const done = [];
   const failures = [];
+  const lines = [];
+  let warnings = 0;
+  const warned = new Set();
   for (const [index, file] of files.entries()) {
     setStatus(`Swapping ${file.name} (${index + 1} of ${files.length})…`);
     const outcome = await core('swapAnother', file.name, await readFile(file));
-    if (outcome.ok) done.push({ name: outcome.name, bytes: outcome.bytes });
-    else failures.push(outcome.text);
+    if (outcome.ok) {
+      done.push({ name: outcome.name, bytes: outcome.bytes });
+      for (const warning of outcome.warnings || []) {
+        lines.push(`warning: ${outcome.name}: ${warning}`);
+        warned.add(outcome.name);
+        warnings++;
+      }
+    } else {
+      failures.push(outcome.text);
+      lines.push(namedLine(file.name, outcome.text));
+    }
   }
-  const seconds = (performance.now() - started) / 1000;
+  const seconds = (performance.now() - begun) / 1000;
   let text = 'Swapped ' + countOf(done.length, 'level', 'levels');
   if (failures.length) text += ', ' + thousands(failures.length) + ' failed,';
   text += ' in ' + seconds.toFixed(1) + ' s';
+  const listName = reportName(new Set(done.map((f) => f.name)));
   if (done.length) {
-    download('karvell-swapped.zip', makeZip(done), 'application/zip');
+    const zipped = [...done];
+    // Only when some level was warned of: a batch that went as it should is levels alone.
+    if (warnings) zipped.push({ name: listName, bytes: new TextEncoder().encode([...lines, text, ''].join('\n')) });
+    download('karvell-swapped.zip', makeZip(zipped), 'application/zip');
     text += ' into karvell-swapped.zip';
   }
   if (failures.length) text += ': ' + failures.join('; ');
-  setStatus(text, failures.length === 0);
+  if (warnings) {
+    text += (failures.length ? '; ' : ': ') + countOf(warnings, 'warning', 'warnings') + ' for ' +
+      countOf(warned.size, 'level', 'levels') + ', listed below' + (done.length ? ` and in ${listName} in the zip` : '');
+  }
+  setStatus(text, failures.length === 0, { warning: warnings > 0, list: lines, failed: lines.filter((l) => !l.startsWith('warning: ')) });
 }
 
 function fileInput(id, handler) {
@@ -356,6 +571,7 @@ fileInput('target-file', (files) => openTarget(files[0]));
 fileInput('table-file', async (files) => {
   show(await core('loadTable', files[0].name, await readFile(files[0])));
   await refreshTable();
+  await refreshState();
 });
 
 for (const [id, handler] of [['source-drop', openSource], ['target-drop', (files) => openTarget(files[0])]]) {
@@ -380,28 +596,39 @@ $('forget-target').addEventListener('click', () => run(async () => {
 
 // ---- table commands, turn and mirror, swap ------------------------------------
 
-$('match').addEventListener('click', () => run(async () => { show(await core('matchTiles')); await refreshTable(); }));
-$('reset').addEventListener('click', () => run(async () => { show(await core('resetTable')); await refreshTable(); }));
+async function tableCommand(method) {
+  show(await core(method));
+  await refreshTable();
+  await refreshState();
+}
+$('match').addEventListener('click', () => run(() => tableCommand('matchTiles')));
+$('reset').addEventListener('click', () => run(() => tableCommand('resetTable')));
 $('save-table').addEventListener('click', () => run(async () => {
   const outcome = show(await core('saveTable', 'table.txt'));
   if (outcome.ok) download(outcome.name, outcome.bytes, 'text/plain');
 }));
 
+// What a swap will do to the map, in the window's words ("Turn right ·
+// Remap turned tiles"), said as a box is ticked and kept beside the boxes.
 function orientationChanged(changed) {
   // The two turns exclude each other, as in the Map menu.
   if (changed === 'rotate-right' && $('rotate-right').checked) $('rotate-left').checked = false;
   if (changed === 'rotate-left' && $('rotate-left').checked) $('rotate-right').checked = false;
-  run(() => core('setOrientation', $('rotate-right').checked, $('rotate-left').checked,
-    $('mirror-top-bottom').checked, $('mirror-left-right').checked));
+  run(async () => {
+    await core('setOrientation', $('rotate-right').checked, $('rotate-left').checked,
+      $('mirror-top-bottom').checked, $('mirror-left-right').checked);
+    await core('setRemapTurnedTiles', $('remap-turned').checked);
+    await refreshState();
+    setStatus(state.orientation);
+  });
 }
-for (const id of ['rotate-right', 'rotate-left', 'mirror-top-bottom', 'mirror-left-right'])
+for (const id of ['rotate-right', 'rotate-left', 'mirror-top-bottom', 'mirror-left-right', 'remap-turned'])
   $(id).addEventListener('change', () => orientationChanged(id));
 
 $('swap').addEventListener('click', () => run(async () => {
   const outcome = show(await core('swap'));
   if (outcome.ok) download(outcome.name, outcome.bytes);
-  state = await core('state');
-  $('preview-result').disabled = !state.resultPreview;
+  await refreshState();
   if (state.resultPreview) $('preview-result').checked = true;
   counts = await core('counts');
   refreshRows();
@@ -410,8 +637,34 @@ $('swap').addEventListener('click', () => run(async () => {
 
 // ---- the preview ---------------------------------------------------------------
 
+// One canvas pixel to a screen pixel: the canvas is as wide as its row and
+// as high as the window leaves it, in whole screen pixels and whole cells,
+// never larger than the map at the scale; at 1/16 the whole map.
 const preview = $('preview');
 let drawing = false, redraw = false;
+// The space the canvas was last sized for: width of its row, height of the window, pixel ratio.
+let sizedFor = '';
+
+function pixelRatio() { return window.devicePixelRatio || 1; }
+
+function previewSpace() { return [$('preview-box').clientWidth, window.innerHeight, pixelRatio()].join(','); }
+
+function layoutPreview() {
+  sizedFor = previewSpace();
+  const dpr = pixelRatio();
+  const map = MAP * view.p;
+  const wide = Math.floor($('preview-box').clientWidth * dpr);
+  const footer = $('footer').getBoundingClientRect().height;
+  const high = Math.floor(Math.max(240, window.innerHeight - footer - 110) * dpr);
+  const width = Math.floor(Math.min(wide, map) / view.p) * view.p;
+  const height = Math.floor(Math.min(view.p === 1 ? map : high, map) / view.p) * view.p;
+  if (preview.width !== width || preview.height !== height) {
+    preview.width = Math.max(width, view.p);
+    preview.height = Math.max(height, view.p);
+  }
+  preview.style.width = preview.width / dpr + 'px';
+  preview.style.height = preview.height / dpr + 'px';
+}
 
 function viewCells() { return { width: preview.width / view.p, height: preview.height / view.p }; }
 
@@ -427,19 +680,33 @@ async function drawPreview() {
   try {
     do {
       redraw = false;
+      layoutPreview();
       clampView();
+      // What this drawing shows, kept apart: a drag goes on moving the view while the core draws.
       const cells = viewCells();
+      const { left, top, p } = view;
       const which = document.querySelector('input[name=preview]:checked').value;
-      const picture = await core('render', which, view.left, view.top, cells.width, cells.height, view.p);
-      if (picture.rgba) {
-        preview.getContext('2d').putImageData(
-          new ImageData(new Uint8ClampedArray(picture.rgba.buffer), picture.width, picture.height), 0, 0);
+      // Nothing to draw yet: black, without asking the core for a black picture.
+      const picture = state[which + 'Preview']
+        ? await core('render', which, left, top, cells.width, cells.height, p)
+        : { blank: true };
+      if (picture.blank) {
+        const g = preview.getContext('2d');
+        g.fillStyle = '#000';
+        g.fillRect(0, 0, preview.width, preview.height);
+      } else if (picture.rgba) {
+        if (picture.width === preview.width && picture.height === preview.height) {
+          preview.getContext('2d').putImageData(
+            new ImageData(new Uint8ClampedArray(picture.rgba.buffer), picture.width, picture.height), 0, 0);
+        } else {
+          redraw = true;  // the canvas changed size while the core drew
+        }
       } else if (picture.text) {
         setStatus(picture.text, false);
       }
-      const text = `x ${view.left}-${view.left + cells.width - 1}, y ${view.top}-${view.top + cells.height - 1} · ${SCALE_NAMES[view.p]}`;
+      const text = `x ${left}-${left + cells.width - 1}, y ${top}-${top + cells.height - 1} · ${SCALE_NAMES[p]}`;
       $('view-text').textContent = text;
-      preview.dataset.view = [which, view.left, view.top, cells.width, cells.height, view.p].join(',');
+      preview.dataset.view = [which, left, top, cells.width, cells.height, p].join(',');
       preview.dataset.drawn = String(++previewsDrawn);
     } while (redraw);
   } finally {
@@ -447,13 +714,14 @@ async function drawPreview() {
   }
 }
 
-function zoomTo(p, anchorX = preview.width / 2, anchorY = preview.height / 2) {
+function zoomTo(p) {
   if (!PREVIEW_SCALES.includes(p) || p === view.p) return;
-  // The cell under the anchor stays where it is.
-  const cellX = view.left + anchorX / view.p, cellY = view.top + anchorY / view.p;
+  // The cell in the middle stays in the middle, though the canvas may change size.
+  const cellX = view.left + preview.width / 2 / view.p, cellY = view.top + preview.height / 2 / view.p;
   view.p = p;
-  view.left = cellX - anchorX / p;
-  view.top = cellY - anchorY / p;
+  layoutPreview();
+  view.left = cellX - preview.width / 2 / p;
+  view.top = cellY - preview.height / 2 / p;
   $('zoom').value = String(p);
   drawPreview();
 }
@@ -491,34 +759,58 @@ preview.addEventListener('pointerdown', (event) => {
 });
 preview.addEventListener('pointermove', (event) => {
   if (!drag) return;
-  const scale = preview.width / preview.getBoundingClientRect().width;
-  view.left = drag.left - (event.clientX - drag.x) * scale / view.p;
-  view.top = drag.top - (event.clientY - drag.y) * scale / view.p;
+  const cellsPerCssPixel = pixelRatio() / view.p;
+  view.left = drag.left - (event.clientX - drag.x) * cellsPerCssPixel;
+  view.top = drag.top - (event.clientY - drag.y) * cellsPerCssPixel;
   drawPreview();
 });
 preview.addEventListener('pointerup', () => { drag = null; preview.classList.remove('dragging'); });
 preview.addEventListener('wheel', (event) => {
   event.preventDefault();
-  const box = preview.getBoundingClientRect();
-  const scale = preview.width / box.width;
+  const cellsPerCssPixel = pixelRatio() / view.p;
   if (event.ctrlKey) {
     zoomStep(event.deltaY < 0 ? 1 : -1);
   } else {
-    panBy((event.shiftKey ? event.deltaY : event.deltaX) * scale / view.p,
-      (event.shiftKey ? 0 : event.deltaY) * scale / view.p);
+    panBy((event.shiftKey ? event.deltaY : event.deltaX) * cellsPerCssPixel,
+      (event.shiftKey ? 0 : event.deltaY) * cellsPerCssPixel);
   }
 }, { passive: false });
 
+// A new width of the row, a new height of the window or another pixel ratio
+// (the window moved to another screen, or the page zoomed) sizes the canvas again.
+function previewSpaceChanged() {
+  if (started && previewSpace() !== sizedFor) drawPreview();
+}
+new ResizeObserver(previewSpaceChanged).observe($('preview-box'));
+window.addEventListener('resize', previewSpaceChanged);
+// A pixel ratio is watched through the one media query that matches it now.
+(function watchPixelRatio() {
+  matchMedia(`(resolution: ${pixelRatio()}dppx)`).addEventListener('change', () => {
+    previewSpaceChanged();
+    watchPixelRatio();
+  }, { once: true });
+})();
+
 // ---- start ---------------------------------------------------------------------
+
+if (FROM_DISK) setStatus('Starting the core from the disk…');
+// A browser that neither starts the core nor says why would leave the page
+// waiting for ever: from the disk, a few seconds are more than enough.
+const diskTimer = FROM_DISK ? setTimeout(() => setStatus(DISK_ADVICE, false), 4000) : 0;
 
 // The table's 256 rows are built once the core is there: building them first
 // would hold up the worker's start on the page's thread.
 ready.then(async (ms) => {
+  clearTimeout(diskTimer);
   // When the core had loaded, compiled and started, counted from the page's start.
   document.documentElement.dataset.core = String(Math.round(performance.now()));
-  $('swap').disabled = false;
+  started = true;
   await refreshAll();
   const total = performance.now();
   setStatus(`Ready: open a source level (the core started in ${Math.round(ms)} ms, the page in ${Math.round(total)} ms)`);
   document.documentElement.dataset.ready = String(Math.round(total));
-}, (error) => setStatus(String(error.message || error), false));
+}, (error) => {
+  clearTimeout(diskTimer);
+  setStatus(FROM_DISK && !error.advice ? DISK_ADVICE : String(error.message || error), false);
+  document.documentElement.dataset.failed = 'true';
+});

@@ -4,8 +4,18 @@
 'use strict';
 
 const started = performance.now();
-importScripts('karvell-core.js');
-const ready = createKarvellCore().then((core) => {
+// Made from one text with the core and its WebAssembly (base64) in front of
+// this file, a worker has them already; else they come from the server.
+if (typeof createKarvellCore === 'undefined') importScripts('karvell-core.js');
+const options = {};
+if (typeof self.karvellWasm === 'string') {
+  const text = atob(self.karvellWasm);
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+  options.wasmBinary = bytes;
+  delete self.karvellWasm;
+}
+const ready = createKarvellCore(options).then((core) => {
   const session = new core.KarvellSession();
   self.postMessage({ ready: true, ms: performance.now() - started });
   return session;

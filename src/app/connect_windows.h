@@ -23,6 +23,8 @@ inline void connectEditor(TForm1& form, TMapForm& editor) {
     QObject::connect(&form, &TForm1::editMapRequested, &editor, &TMapForm::showFromEditMap);
     QObject::connect(&form, &TForm1::closing, &editor, &QWidget::hide);
     form.setEditsGuard([editor = QPointer<TMapForm>(&editor)] { return !editor || editor->offerToSave(); });
+    QObject::connect(&editor, &TMapForm::messagesRequested, &form, &TForm1::showMessages);
+    QObject::connect(&editor, &TMapForm::levelDropped, &form, &TForm1::openLevelForEditing);
 }
 
 inline void connectWindows(TForm1& form, TableWindow& table, TMapForm& editor) {

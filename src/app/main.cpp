@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The task bar name. The display name stays unset: Qt would append it to
     // every window title, and the captions must read exactly as they are.
+    QCoreApplication::setOrganizationName("Karvell");
     QCoreApplication::setApplicationName("Karvell");
     QCoreApplication::setApplicationVersion(KARVELL_VERSION);
     QGuiApplication::setDesktopFileName("karvell");

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/command.h"
+
 namespace karvell::cli {
 
 struct InfoOptions {
@@ -12,5 +14,9 @@ struct InfoOptions {
 
 // Runs `info`; returns the exit status (1 when a level could not be read).
 int runInfoCommand(const InfoOptions& options);
+
+// Adds `info` with its options and help to the command line; when the line
+// chooses it, `command` is set to run it.
+void addInfoCommand(CLI::App& app, Command& command);
 
 }  // namespace karvell::cli

@@ -1,17 +1,21 @@
 #include "cli/match_command.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <utility>
 
-#include "cli/same_file.h"
 #include "cli/usage_error.h"
 #include "common/error.h"
+#include "common/path_text.h"
+#include "common/same_file.h"
 #include "level/code_usage.h"
 #include "level/level_file.h"
 #include "level/table_file.h"
@@ -47,9 +51,9 @@ std::optional<CodeCounts> sourceUsage(const std::filesystem::path& level) {
 
 int runMatchCommand(const MatchOptions& options) {
     // Every path is read as the window reads its path boxes, and compared so.
-    const std::filesystem::path sourcePath = levelPathFromText(options.sourceTileset);
-    const std::filesystem::path targetPath = levelPathFromText(options.targetTileset);
-    const std::filesystem::path tablePath = levelPathFromText(options.output);
+    const std::filesystem::path sourcePath = pathFromText(options.sourceTileset);
+    const std::filesystem::path targetPath = pathFromText(options.targetTileset);
+    const std::filesystem::path tablePath = pathFromText(options.output);
     for (const auto& [tileset, text] : {std::pair{&sourcePath, &options.sourceTileset},
                                         std::pair{&targetPath, &options.targetTileset}})
         if (sameFile(pathToUtf8(tablePath), pathToUtf8(*tileset)))
@@ -72,6 +76,26 @@ int runMatchCommand(const MatchOptions& options) {
     saveTable(matched.table, tablePath);
     std::fprintf(stderr, "%s\n", matchSentence(matched, usage ? &*usage : nullptr).c_str());
     return 0;
+}
+
+void addMatchCommand(CLI::App& app, Command& command) {
+    // Filled by the parser and read by the command, as long as the parser lives.
+    auto options = std::make_shared<MatchOptions>();
+    CLI::App* match = app.add_subcommand("match", "Write the table \"Match tiles by picture\" makes");
+    match->add_option("source_tileset", options->sourceTileset, "BMP file or level: the tiles to map from")
+        ->required()
+        ->type_name("SOURCE_TILESET");
+    match->add_option("target_tileset", options->targetTileset, "BMP file or level: the tiles to map to")
+        ->required()
+        ->type_name("TARGET_TILESET");
+    match->add_option("-o,--output", options->output, "The table file to write")->required()->type_name("TABLE");
+    match->footer(R"(Each code 1-190 maps to the target tile of the same kind with the same
+picture (the same code first, then the lowest), or else to the nearest one of
+that kind close enough; the rest translate to themselves, and those whose
+picture only tiles of another kind match are counted apart. The report of the window goes to standard error; with a
+level (.lvl) as the source it also tells how many codes left as they were the
+level uses.)");
+    match->callback([options, &command] { command = [options] { return runMatchCommand(*options); }; });
 }
 
 }  // namespace karvell::cli

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "cli/command.h"
+
 namespace karvell::cli {
 
 struct MatchOptions {
@@ -12,5 +14,9 @@ struct MatchOptions {
 
 // Runs `match`; returns the exit status.
 int runMatchCommand(const MatchOptions& options);
+
+// Adds `match` with its options and help to the command line; when the line
+// chooses it, `command` is set to run it.
+void addMatchCommand(CLI::App& app, Command& command);
 
 }  // namespace karvell::cli

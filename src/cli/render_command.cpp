@@ -1,10 +1,13 @@
 #include "cli/render_command.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <span>
 #include <sstream>
@@ -14,11 +17,11 @@
 
 #include "cli/level_metadata.h"
 #include "cli/png_file.h"
-#include "cli/same_file.h"
-#include "cli/swap_batch.h"
 #include "cli/usage_error.h"
 #include "common/error.h"
+#include "common/same_file.h"
 #include "common/text.h"
+#include "level/level_file.h"
 #include "map/map_grid.h"
 #include "map/map_regions.h"
 #include "map/map_render.h"
@@ -148,7 +151,7 @@ int runRenderCommand(const RenderOptions& options) {
     const std::optional<MetadataSummary> metadata =
         options.regions ? summarizeMetadata(loaded.metadata) : std::nullopt;
     const std::vector<Outline> outlines = outlinesOf(metadata, loaded.metadata);
-    const MapTiles tiles(options.tileset.empty() ? ownTileset(options.level)
+    const MapTiles tiles(options.tileset.empty() ? levelTileset(sourceLevelPath(options.level))
                                                  : loadBmp(pathFromUtf8(options.tileset)));
 
     // Drawn a strip of cell rows at a time, so only the RGB picture is held whole.
@@ -197,6 +200,32 @@ int runRenderCommand(const RenderOptions& options) {
                      countOf(outlines.size(), "region with tiles", "regions with tiles").c_str(),
                      withThousands(outlines.size() - drawn).c_str(), withThousands(drawn).c_str());
     return 0;
+}
+
+void addRenderCommand(CLI::App& app, Command& command) {
+    // Filled by the parser and read by the command, as long as the parser lives.
+    auto options = std::make_shared<RenderOptions>();
+    CLI::App* render = app.add_subcommand("render", "Draw a level into a PNG picture as the map editor shows it");
+    render->add_option("level", options->level, "The level to draw")->required()->type_name("LEVEL");
+    render->add_option("-o,--output", options->output, "The PNG file to write")->required()->type_name("PICTURE.png");
+    render->add_option("--scale", options->scale, "1/16 (one pixel a cell, the default), 1/8, 1/4, 1/2 or 1")
+        ->check(CLI::IsMember({"1/16", "1/8", "1/4", "1/2", "1"}).description(""))
+        ->type_name("SCALE");
+    render->add_option("--area", options->area, "Only these cells (default: the whole map)")
+        ->type_name("X,Y,WIDTH,HEIGHT");
+    render->add_flag("--regions", options->regions, "Outline the level's regions in their colours");
+    render->add_option("--tileset", options->tileset, "Draw with this tileset (BMP file or level)")
+        ->type_name("FILE");
+    render->footer(R"(Every pixel is what the map editor shows at that scale: at 1 a cell's tile
+picture (16 x 16 pixels), at smaller scales the mean colour of each block of it;
+empty cells and codes without a picture are plain squares of their colour. The
+default tileset is the level's own. --regions draws a one-pixel line along each
+edge of a region's cells that faces no cell of the same region, in the colour
+the map editor shows it in (the level's own colour for it, or one of a fixed
+palette by its place), and names each region and colour on standard error.
+Pictures larger than 8,192 x 8,192 pixels are refused: draw the whole map at 1/2
+or less, or a part of it at 1.)");
+    render->callback([options, &command] { command = [options] { return runRenderCommand(*options); }; });
 }
 
 }  // namespace karvell::cli

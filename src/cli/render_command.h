@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "cli/command.h"
+
 namespace karvell::cli {
 
 struct RenderOptions {
@@ -15,5 +17,9 @@ struct RenderOptions {
 
 // Runs `render`; returns the exit status.
 int runRenderCommand(const RenderOptions& options);
+
+// Adds `render` with its options and help to the command line; when the line
+// chooses it, `command` is set to run it.
+void addRenderCommand(CLI::App& app, Command& command);
 
 }  // namespace karvell::cli

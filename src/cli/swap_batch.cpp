@@ -12,84 +12,59 @@
 #include "common/error.h"
 #include "common/file_io.h"
 #include "common/text.h"
-#include "level/code_usage.h"
 #include "level/level_file.h"
 #include "level/swap.h"
 #include "level/tile_match.h"
-#include "tileset/bmp.h"
 #include "tileset/tile_grid.h"
 
 namespace karvell::cli {
 
-Image ownTileset(const std::string& levelPath) { return readOwnTileset(levelPath).image; }
-
-BmpRead readOwnTileset(const std::string& levelPath) {
-    const std::filesystem::path path = sourceLevelPath(levelPath);
-    try {
-        return readBmp(path);
-    } catch (const KarvellError&) {
-        // Only now look at the head: most levels carry a tileset, and a
-        // second open of every level would cost a batch more than the swap.
-        BufferedReader probe(path, "source level");
-        std::uint8_t head[2] = {0, 0};
-        // The level reader's own test: a level holds an image exactly when it starts "BM".
-        if (probe.read(head, 2) == 2 && head[0] == 'B' && head[1] == 'M') throw;
-        return BmpRead();
-    }
-}
-
 SwapResult swapOne(const SwapJob& job, const BatchSettings& settings, std::vector<std::uint8_t>* unmatched,
-                   TwinRemap* remap, CommitGroup* group) {
-    BmpRead own;
-    if (!settings.tileset || settings.match) own = readOwnTileset(job.source);
-    const Image& tileset = settings.tileset ? *settings.tileset : own.image;
+                   CommitGroup* group) {
+    const bool ownWanted = !settings.tileset || settings.match;
+    LevelReader source(sourceLevelPath(job.source),
+                       ownWanted ? LevelReader::Tileset::Read : LevelReader::Tileset::Skip);
+    const Image none;
+    const Image& own = source.tileset() ? source.tileset()->image : none;
+    const Image& tileset = settings.tileset ? *settings.tileset : own;
     SwapTable table = settings.table;
+    std::optional<TileMatchResult> match;
     if (settings.match) {
         // Swapping with a table that matching could not fill would re-tile the level wrongly.
-        if (!hasTilePictures(own.image))
+        if (!hasTilePictures(own))
             throwFileError("cannot match the tiles of", sourceLevelPath(job.source),
                            "its tileset has no tile pictures");
-        const TileMatchResult match = matchTiles(own.image, tileset, settings.table);
-        table = match.table;
-        if (unmatched) {
-            const CodeCounts used = countCodes(sourceLevelPath(job.source));
-            for (std::size_t code = 1; code < used.size(); ++code) {
-                const TileMatch kind = match.kinds[code];
-                if (used[code] > 0 && (kind == TileMatch::NoPicture || kind == TileMatch::NoMatch ||
-                                       kind == TileMatch::OtherKind))
-                    unmatched->push_back(static_cast<std::uint8_t>(code));
-            }
+        match = matchTiles(own, tileset, settings.table);
+        table = match->table;
+    }
+    SwapRequest request{job.source, job.target, tileset, table, settings.flags, settings.faults,
+                        source.tileset() ? source.tileset()->warnings() : Warnings{}, settings.strict};
+    // The swap counts the codes the level uses on its way through the records.
+    request.countCodes = match && unmatched;
+    request.remapTurnedTiles = settings.remapTiles;
+    request.group = group;
+    SwapResult result = swapLevel(request, source);
+    if (match && unmatched) {
+        const CodeCounts& used = *result.codes;
+        for (std::size_t code = 1; code < used.size(); ++code) {
+            const TileMatch kind = match->kinds[code];
+            if (used[code] > 0 &&
+                (kind == TileMatch::NoPicture || kind == TileMatch::NoMatch || kind == TileMatch::OtherKind))
+                unmatched->push_back(static_cast<std::uint8_t>(code));
         }
     }
-    if (!settings.remapTiles || !settings.flags.any()) {
-        SwapRequest request{job.source, job.target, tileset, table, settings.flags,
-                            settings.faults, own.warnings(), settings.strict};
-        request.group = group;
-        return swapLevel(request);
-    }
-    const TurnedTwins twins = turnedTwins(tileset, settings.flags);
-    const SwapTable remapped = thenTurnedTwins(table, twins);
-    SwapRequest request{job.source, job.target, tileset, remapped, settings.flags,
-                        settings.faults, own.warnings(), settings.strict};
-    request.countCodes = true;
-    request.group = group;
-    SwapResult result = swapLevel(request);
-    if (remap) *remap = twinRemapOf(*result.codes, table, twins);
     return result;
 }
 
-std::vector<std::string> kindWarnings(const SwapResult&, const std::optional<TwinRemap>& remap) {
-    std::vector<std::string> warnings;
-    if (remap && !remap->withoutTwin.empty()) {
-        std::string codes;
-        for (const std::uint8_t code : remap->withoutTwin) codes += (codes.empty() ? "" : ", ") + std::to_string(code);
-        const bool one = remap->withoutTwin.size() == 1;
-        warnings.push_back(withThousands(remap->withoutTwin.size()) +
-                           (one ? " used code has no turned twin in the tileset and stays as it was: "
-                                : " used codes have no turned twin in the tileset and stay as they were: ") +
-                           codes);
-    }
-    return warnings;
+std::string withoutTwinWarning(const TwinRemap& remap) {
+    if (remap.withoutTwin.empty()) return {};
+    std::string codes;
+    for (const std::uint8_t code : remap.withoutTwin) codes += (codes.empty() ? "" : ", ") + std::to_string(code);
+    const bool one = remap.withoutTwin.size() == 1;
+    return withThousands(remap.withoutTwin.size()) +
+           (one ? " used code has no turned twin in the tileset and stays as it was: "
+                : " used codes have no turned twin in the tileset and stay as they were: ") +
+           codes;
 }
 
 BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& settings,
@@ -103,7 +78,7 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
     struct Told {
         Warnings warnings;
         std::vector<std::uint8_t> unmatched;
-        std::vector<std::string> kinds;
+        std::string withoutTwin;
     };
     auto stopped = [&] { return settings.stop && settings.stop->load(); };
     // Under the lock: one level's end, as the listener hears it.
@@ -112,7 +87,7 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
             ++result.swapped;
             if (!told.warnings.empty()) listener.warned(jobs[i], told.warnings);
             if (!told.unmatched.empty()) listener.unmatched(jobs[i], told.unmatched);
-            for (const std::string& kind : told.kinds) listener.kindWarning(jobs[i], kind);
+            if (!told.withoutTwin.empty()) listener.codesWithoutTwin(jobs[i], told.withoutTwin);
         } else {
             ++result.failed;
             listener.failed(jobs[i], failure);
@@ -148,12 +123,9 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
             Told told;
             bool pending = false;
             try {
-                std::optional<TwinRemap> remap;
-                if (settings.remapTiles) remap.emplace();
-                const SwapResult swapped =
-                    swapOne(jobs[i], settings, &told.unmatched, remap ? &*remap : nullptr, &groups[filling]);
+                const SwapResult swapped = swapOne(jobs[i], settings, &told.unmatched, &groups[filling]);
                 told.warnings = swapped.warnings;
-                told.kinds = kindWarnings(swapped, remap);
+                if (swapped.twinRemap) told.withoutTwin = withoutTwinWarning(*swapped.twinRemap);
                 pending = swapped.pending;
             } catch (const SwapRefused& e) {
                 failure = "did not swap \"" + jobs[i].source + "\" (--strict): " + joinedWarnings(e.warnings());

@@ -11,7 +11,6 @@
 #include "level/swap.h"
 #include "level/swap_table.h"
 #include "common/warning.h"
-#include "tileset/bmp.h"
 #include "level/tile_match.h"
 #include "tileset/image.h"
 
@@ -55,7 +54,8 @@ public:
     virtual void unmatched(const SwapJob& job, const std::vector<std::uint8_t>& codes) { (void)job, (void)codes; }
     // A level was written, but remapping left used codes without a turned
     // twin: they stay as they were, so those cells do not turn with the map.
-    virtual void kindWarning(const SwapJob& job, const std::string& what) { (void)job, (void)what; }
+    // `warning` is withoutTwinWarning's sentence.
+    virtual void codesWithoutTwin(const SwapJob& job, const std::string& warning) { (void)job, (void)warning; }
     virtual void progressed(std::uint64_t done, std::uint64_t total) { (void)done, (void)total; }
 
 protected:
@@ -70,26 +70,21 @@ struct BatchResult {
     double seconds = 0;
 };
 
-// The tileset a level carries at its head, or an empty image when it has
-// none; what "Source lvl..." would put into the target tileset.
-Image ownTileset(const std::string& levelPath);
-// The same with how much of it the level held.
-BmpRead readOwnTileset(const std::string& levelPath);
-
 // What "Swap tiles!" does for one level, with these settings (after
 // "Match tiles by picture" when they ask for it, and with "Remap turned
-// tiles", whose outcome goes to `remap` when given). Strict settings make a
-// warning a SwapRefused failure. With matching, `unmatched` (when given) gets
-// the codes the level uses that kept no match.
+// tiles", whose outcome is the result's twinRemap). The level is read once:
+// its own tileset, when the settings want it, on the way to its records.
+// Strict settings make a warning a SwapRefused failure. With matching,
+// `unmatched` (when given) gets the codes the level uses that kept no match.
 // With a group, the new level may join it instead of being put in place
 // (SwapResult::pending).
 SwapResult swapOne(const SwapJob& job, const BatchSettings& settings,
-                   std::vector<std::uint8_t>* unmatched = nullptr, TwinRemap* remap = nullptr,
-                   CommitGroup* group = nullptr);
+                   std::vector<std::uint8_t>* unmatched = nullptr, CommitGroup* group = nullptr);
 
-// The used codes remapping had no turned twin for, as a warning; empty when
-// there is nothing to warn of. (Kind changes are among the swap's warnings.)
-std::vector<std::string> kindWarnings(const SwapResult& result, const std::optional<TwinRemap>& remap);
+// "2 used codes have no turned twin in the tileset and stay as they were:
+// 12, 45"; empty when remapping found a twin for every used code. (Kind
+// changes are among the swap's warnings.)
+std::string withoutTwinWarning(const TwinRemap& remap);
 
 // Every job, on up to settings.threads threads; a failing level is reported
 // and the rest go on. Each thread commits its levels in groups (CommitGroup),

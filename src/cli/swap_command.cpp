@@ -1,18 +1,23 @@
 #include "cli/swap_command.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <system_error>
 #include <thread>
 
-#include "cli/messages.h"
+#include "cli/arguments.h"
 #include "cli/interrupt.h"
+#include "cli/messages.h"
 #include "cli/progress.h"
-#include "cli/same_file.h"
 #include "cli/terminal.h"
 #include "cli/usage_error.h"
 #include "common/error.h"
+#include "common/path_text.h"
+#include "common/same_file.h"
 #include "common/text.h"
 #include "level/level_file.h"
 #include "level/table_file.h"
@@ -60,9 +65,9 @@ public:
         }
         std::fprintf(stderr, "karvell-cli: %s: %s\n", job.source.c_str(), text.c_str());
     }
-    void kindWarning(const SwapJob& job, const std::string& what) override {
+    void codesWithoutTwin(const SwapJob& job, const std::string& warning) override {
         if (progress_) progress_->clear();
-        printWarning(job.target, what);
+        printWarning(job.target, warning);
     }
     void progressed(std::uint64_t done, std::uint64_t) override {
         if (progress_) progress_->update(done);
@@ -106,14 +111,14 @@ std::vector<SwapJob> planSwapJobs(const SwapOptions& options) {
     jobs.reserve(options.sources.size());
     std::map<fs::path, std::string> byName;
     // The folder as the writes will open it: white space trimmed, "~/" the home folder.
-    const fs::path outDir = levelPathFromText(options.outDir);
+    const fs::path outDir = pathFromText(options.outDir);
     if (!options.outDir.empty() && outDir.empty()) throw UsageError("the output folder path is empty");
     for (const std::string& source : options.sources) {
         std::string target = source;
         if (!options.output.empty()) {
             target = options.output;
         } else if (!options.outDir.empty()) {
-            const fs::path name = levelPathFromText(source).filename();
+            const fs::path name = pathFromText(source).filename();
             if (name.empty()) throw UsageError("the source " + inQuotes(source) + " names no file");
             const auto [seen, fresh] = byName.emplace(name, source);
             if (!fresh)
@@ -132,7 +137,7 @@ std::vector<SwapJob> planSwapJobs(const SwapOptions& options) {
     FileKeys keys;
     std::map<FileKey, std::string> sources;
     for (const std::string& source : options.sources) {
-        const auto [seen, fresh] = sources.emplace(keys.of(levelPathFromText(source)), source);
+        const auto [seen, fresh] = sources.emplace(keys.of(pathFromText(source)), source);
         if (!fresh)
             throw UsageError("the level " + inQuotes(source) + " is named twice" +
                              (seen->second == source ? "" : " (also as " + inQuotes(seen->second) + ")"));
@@ -140,7 +145,7 @@ std::vector<SwapJob> planSwapJobs(const SwapOptions& options) {
     if (!options.inPlace) {
         std::map<FileKey, std::string> targets;
         for (const SwapJob& job : jobs) {
-            const FileKey key = keys.of(levelPathFromText(job.target));
+            const FileKey key = keys.of(pathFromText(job.target));
             if (const auto hit = sources.find(key); hit != sources.end())
                 throw UsageError("the output " + inQuotes(job.target) + " is the source " +
                                  inQuotes(hit->second) + ": add --in-place to write over it");
@@ -165,7 +170,7 @@ int runSwapCommand(const SwapOptions& options) {
     settings.threads = options.jobs > 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
     if (!options.table.empty()) settings.table = loadTable(pathFromUtf8(options.table));
     if (!options.tileset.empty()) {
-        BmpRead tileset = readBmp(pathFromUtf8(options.tileset));
+        BmpRead tileset = readTargetTileset(pathFromUtf8(options.tileset));
         // Said once, not for every level it goes into.
         const Warnings warnings = tileset.warnings();
         if (options.strict && !warnings.empty())
@@ -182,7 +187,7 @@ int runSwapCommand(const SwapOptions& options) {
                        "the tileset has no tile pictures");
     if (!options.outDir.empty()) {
         std::error_code ec;
-        const fs::path outDir = levelPathFromText(options.outDir);
+        const fs::path outDir = pathFromText(options.outDir);
         fs::create_directories(outDir, ec);
         if (ec) throwFileError("cannot create the output folder", outDir, ec.message());
     }
@@ -200,6 +205,99 @@ int runSwapCommand(const SwapOptions& options) {
     if (!options.quiet || result.stopped) std::fprintf(stderr, "%s\n", batchSummary(result).c_str());
     if (result.stopped) return kInterruptedStatus;
     return result.failed > 0 ? 1 : 0;
+}
+
+namespace {
+
+const char* const kSwapDetails = R"(The new level is the target tileset as a BMP image, then every record of the
+source moved by the rotation and mirrors and translated through the table; a
+record whose code translates to 0 is left out. Whatever their order on the
+command line, the transforms run in the Map menu's order: rotate right, rotate
+left, mirror top-bottom (the menu's "Horizontally"), mirror left-right
+("Vertically").
+
+A table file holds one "source target" pair of codes a line, as Swap > "Save
+table..." writes it; codes it does not list translate to themselves. --match
+then fills the codes 1-190 whose pictures it finds in --tileset, for each
+level from its own tileset, as Swap > "Match tiles by picture" does: a code is
+only paired with a code of the same kind (wall tile, door, flag, safe zone,
+goal, fly-over, fly-under).
+
+A table that sends codes a level uses to another kind, or to 0, is warned of
+on standard error ("12 flags become wall tiles; 40 safe-zone tiles are
+dropped"); the level is still written.
+
+--remap-tiles, with --rotate or --mirror, keeps the target tileset's pictures
+as they are and sends each code (after the table) to the code of the same kind
+whose picture is its own turned or mirrored as the map is, the same picture
+first, then the nearest close enough. Used codes without such a twin stay as
+they were and are named in a warning.
+
+--out-dir is made when missing. Each new level is written under a temporary
+name and renamed over its target only once complete, so a failure leaves every
+file as it was. A batch goes on past a failing level, names it on standard
+error, and ends with a summary ("Swapped 1,323 levels, 3 failed, in 4.2 s"); on
+a terminal a progress line shows how far it is. Two sources with the same file
+name in one --out-dir, and an output that is a source without --in-place, are
+refused before anything is written.
+
+Odd inputs are written with a warning on standard error that says what: a
+tileset cut short (its missing rows read as black), records outside the map
+(most of them: "is this a level?"), a tileset and no tiles, metadata damaged or
+lost on the way. --strict makes each warning a failure of that level: it is
+not written, and the exit status is 1.)";
+
+// Checked before the conversion, whose own message ("Could not convert") does not say why.
+const CLI::Validator wholeNumber(
+    [](std::string& value) {
+        const bool digits = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+        return digits ? std::string() : value + " is not a number";
+    },
+    "");
+
+}  // namespace
+
+void addSwapCommand(CLI::App& app, Command& command) {
+    // Filled by the parser and read by the command, as long as the parser lives.
+    auto options = std::make_shared<SwapOptions>();
+    CLI::App* swap = app.add_subcommand("swap", "Re-tile levels as \"Swap tiles!\" does");
+    swap->add_option("sources", options->sources, "Source levels")->required()->type_name("SOURCE");
+    swap->add_option("-o,--output", options->output, "The new level (one source only)")
+        ->type_name("TARGET");
+    swap->add_option("--out-dir", options->outDir,
+                     "Folder for the new levels, under their sources' names")
+        ->type_name("DIR");
+    swap->add_option("--tileset", options->tileset,
+                     "Target tileset: a BMP file or a level's (default: its own)")
+        ->type_name("FILE");
+    swap->add_option("--table", options->table, "Translation table file (default: every code to itself)")
+        ->type_name("FILE");
+    swap->add_flag("--match", options->match, "Fill the table by matching tile pictures to --tileset");
+    swap->add_option("--rotate", options->rotate, "Turn the map a quarter turn")
+        ->check(CLI::IsMember({"right", "left"}).description(""))
+        ->type_name("right|left");
+    swap->add_option("--mirror", options->mirrors, "Mirror the map; may be given for both")
+        ->check(CLI::IsMember({"top-bottom", "left-right"}).description(""))
+        ->type_name("top-bottom|left-right")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->take_all();
+    swap->add_flag("--remap-tiles", options->remapTiles, "Keep the tileset: each code to its turned twin");
+    swap->add_option("--jobs", options->jobs, "Levels swapped at once (default: one a processor core)")
+        ->check(wholeNumber)
+        ->check(CLI::Range(1u, 1024u).description(""))
+        ->type_name("N");
+    swap->add_flag("--in-place", options->inPlace,
+                   "Allow writing over sources; alone, replaces each one");
+    swap->add_flag("-q,--quiet", options->quiet, "No progress line and no summary, only errors");
+    swap->add_flag("--strict", options->strict, "A level with a warning fails and is not written");
+    swap->footer(kSwapDetails);
+    swap->callback([options, &command] {
+        command = [options] {
+            options->sources = expandPatterns(options->sources);
+            return runSwapCommand(*options);
+        };
+    });
 }
 
 }  // namespace karvell::cli

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command.h"
 #include "cli/swap_batch.h"
 #include "level/orientation.h"
 
@@ -35,5 +36,9 @@ std::vector<SwapJob> planSwapJobs(const SwapOptions& options);
 
 // Runs `swap`; returns the exit status (0 all swapped, 1 some failed).
 int runSwapCommand(const SwapOptions& options);
+
+// Adds `swap` with its options and help to the command line; when the line
+// chooses it, `command` is set to run it.
+void addSwapCommand(CLI::App& app, Command& command);
 
 }  // namespace karvell::cli

@@ -13,13 +13,22 @@ std::string pathToUtf8(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
+std::string fileErrorText(const std::string& what, const std::filesystem::path& path, int errnoValue) {
+    return fileErrorText(what, path, std::string(std::strerror(errnoValue)));
+}
+
+std::string fileErrorText(const std::string& what, const std::filesystem::path& path,
+                          const std::string& reason) {
+    return what + " \"" + pathToUtf8(path) + "\": " + reason;
+}
+
 void throwFileError(const std::string& what, const std::filesystem::path& path, int errnoValue) {
-    throwFileError(what, path, std::string(std::strerror(errnoValue)));
+    throw KarvellError(fileErrorText(what, path, errnoValue));
 }
 
 void throwFileError(const std::string& what, const std::filesystem::path& path,
                     const std::string& reason) {
-    throw KarvellError(what + " \"" + pathToUtf8(path) + "\": " + reason);
+    throw KarvellError(fileErrorText(what, path, reason));
 }
 
 }  // namespace karvell

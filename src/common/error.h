@@ -18,6 +18,10 @@ std::filesystem::path pathFromUtf8(const std::string& text);
 std::string pathToUtf8(const std::filesystem::path& path);
 
 // "cannot open source level \"maps/a.lvl\": No such file or directory"
+std::string fileErrorText(const std::string& what, const std::filesystem::path& path, int errnoValue);
+std::string fileErrorText(const std::string& what, const std::filesystem::path& path,
+                          const std::string& reason);
+// Throws KarvellError with fileErrorText().
 [[noreturn]] void throwFileError(const std::string& what, const std::filesystem::path& path,
                                  int errnoValue);
 [[noreturn]] void throwFileError(const std::string& what, const std::filesystem::path& path,

@@ -43,23 +43,6 @@ std::string randomPart() {
     return text;
 }
 
-// "rb" or "r+b": neither creates nor truncates.
-std::FILE* openFile(const std::filesystem::path& path, const char* mode) {
-#ifdef _WIN32
-    return _wfopen(path.c_str(), std::string(mode) == "rb" ? L"rb" : L"r+b");
-#else
-    return std::fopen(path.c_str(), mode);
-#endif
-}
-
-int seekFile(std::FILE* file, std::uint64_t offset) {
-#ifdef _WIN32
-    return _fseeki64(file, static_cast<long long>(offset), SEEK_SET);
-#else
-    return std::fseek(file, static_cast<long>(offset), SEEK_SET);
-#endif
-}
-
 }  // namespace
 
 BufferedReader::BufferedReader(const std::filesystem::path& path, const char* what)
@@ -82,8 +65,15 @@ BufferedReader::BufferedReader(const std::filesystem::path& path, const char* wh
     buffer_ = std::make_unique_for_overwrite<std::byte[]>(kBufferSize);
 }
 
-BufferedReader::~BufferedReader() {
+BufferedReader::~BufferedReader() { close(); }
+
+void BufferedReader::close() {
     if (file_) std::fclose(file_);
+    file_ = nullptr;
+    // Reads and seeks after this find an empty file.
+    size_ = 0;
+    pos_ = end_ = 0;
+    eof_ = true;
 }
 
 void BufferedReader::seek(std::uint64_t offset) {
@@ -96,9 +86,8 @@ void BufferedReader::seek(std::uint64_t offset) {
     pos_ = end_ = 0;
     eof_ = offset >= size_;
     if (eof_) return;
-    errno = 0;
-    if (seekFile(file_, offset) != 0)
-        throwFileError(std::string("cannot read ") + what_, path_, platform::lastErrno());
+    if (const int error = platform::seekTo(file_, offset); error != 0)
+        throwFileError(std::string("cannot read ") + what_, path_, error);
     filePos_ = offset;
 }
 
@@ -256,13 +245,36 @@ void AtomicFileWriter::writeFile(const std::uint8_t* data, std::size_t n) {
     written_ += put;
 }
 
+namespace {
+
+// Runs one step of a commit, unless the faults fail it first.
 template <typename Run>
-int AtomicFileWriter::commitStep(CommitStep step, Run&& run) {
-    if (faults_ && faults_->commit) {
-        if (const int error = faults_->commit(step); error != 0) return error;
+int commitStep(const FileFaults* faults, FileFaults::CommitStep step, Run&& run) {
+    if (faults && faults->commit) {
+        if (const int error = faults->commit(step); error != 0) return error;
     }
     return run();
 }
+
+// The last step of every commit, a single write's and a group member's:
+// unless its data could not be put on the disk (`flushError`), the temporary
+// file is renamed over the target. A failure removes the temporary file and
+// comes back as its sentence; empty once the file is in place.
+std::string putInPlace(const ClosedWrite& file, int flushError) {
+    int error = flushError;
+    std::string failed = std::string("cannot write ") + file.what;
+    if (error == 0) {
+        failed = std::string("cannot replace ") + file.what;
+        error = commitStep(file.faults, FileFaults::CommitStep::Replace,
+                           [&] { return platform::replaceFile(file.tempPath, file.realPath); });
+    }
+    if (error == 0) return {};
+    std::error_code ec;
+    std::filesystem::remove(file.tempPath, ec);
+    return fileErrorText(failed, file.finalPath, error);
+}
+
+}  // namespace
 
 // Writes out the buffer, flushes the data to the disk when asked and closes
 // the file; a failure removes the temporary file and is thrown.
@@ -271,7 +283,7 @@ void AtomicFileWriter::closeFile(bool syncData) {
     errno = 0;
     int error = std::fflush(file_) == 0 ? 0 : platform::lastErrno();
     if (error == 0 && syncData)
-        error = commitStep(CommitStep::FlushData, [this] { return platform::syncFile(file_); });
+        error = commitStep(faults_, CommitStep::FlushData, [this] { return platform::syncFile(file_); });
     errno = 0;
     const bool closed = std::fclose(file_) == 0;
     if (error == 0 && !closed) error = platform::lastErrno();
@@ -289,14 +301,12 @@ void AtomicFileWriter::commit() {
         copyIntoTarget();
         return;
     }
-    const int error = commitStep(CommitStep::Replace,
-                                 [this] { return platform::replaceFile(tempPath_, realPath_); });
-    if (error != 0) {
-        discard();
-        throwFileError(std::string("cannot replace ") + what_, finalPath_, error);
-    }
+    const std::string failure = putInPlace(closed(), 0);
+    // In place or removed: the temporary file is no longer ours to remove.
+    tempPath_.clear();
+    if (!failure.empty()) throw KarvellError(failure);
     committed_ = true;
-    commitStep(CommitStep::FlushFolder, [this] {
+    commitStep(faults_, CommitStep::FlushFolder, [this] {
         platform::syncFolder(realPath_.parent_path());
         return 0;
     });
@@ -315,7 +325,7 @@ bool AtomicFileWriter::commitInto(CommitGroup& group) {
     // starting each file's writeback here cost the batch's thread a tenth of
     // its time.
     closeFile(!platform::kFlushesFileSystems);
-    group.members_.push_back({finalPath_, realPath_, tempPath_, what_, faults_});
+    group.members_.push_back(closed());
     group.bytes_ += written_;
     tempPath_.clear();
     committed_ = true;
@@ -354,10 +364,9 @@ std::vector<std::string> CommitGroup::finishCommit() {
 }
 
 std::vector<std::string> CommitGroup::commit() {
-    using Step = FileFaults::CommitStep;
     // Worked on where they are: should anything throw, the destructor still
     // removes every temporary file not yet renamed.
-    std::vector<Member>& members = members_;
+    std::vector<ClosedWrite>& members = members_;
     std::vector<int> errors(members.size(), 0);
     std::vector<std::string> outcomes(members.size());
     std::vector<std::filesystem::path> folders;
@@ -367,9 +376,6 @@ std::vector<std::string> CommitGroup::commit() {
             folders.push_back(folder);
     }
     if (platform::kFlushesFileSystems) {
-        for (std::size_t i = 0; i < members.size(); ++i)
-            if (members[i].faults && members[i].faults->commit)
-                errors[i] = members[i].faults->commit(Step::FlushData);
         // One flush of each file system serves every member on it: measured
         // on Linux, several times faster than one fsync a file. A single file
         // is flushed alone, and where the call fails each file is flushed on
@@ -380,26 +386,15 @@ std::vector<std::string> CommitGroup::commit() {
                 folderFlushed[f] = platform::syncFileSystem(folders[f]);
         for (std::size_t i = 0; i < members.size(); ++i) {
             const auto f = std::find(folders.begin(), folders.end(), members[i].realPath.parent_path());
-            if (errors[i] == 0 && folderFlushed[static_cast<std::size_t>(f - folders.begin())] != 0)
-                errors[i] = platform::syncFileAt(members[i].tempPath);
+            const bool flushed = folderFlushed[static_cast<std::size_t>(f - folders.begin())] == 0;
+            errors[i] = commitStep(members[i].faults, FileFaults::CommitStep::FlushData, [&] {
+                return flushed ? 0 : platform::syncFileAt(members[i].tempPath);
+            });
         }
     }
     for (std::size_t i = 0; i < members.size(); ++i) {
-        Member& m = members[i];
-        std::error_code ec;
-        int error = errors[i];
-        const char* verb = "cannot write ";
-        if (error == 0) {
-            verb = "cannot replace ";
-            if (m.faults && m.faults->commit) error = m.faults->commit(Step::Replace);
-            if (error == 0) error = platform::replaceFile(m.tempPath, m.realPath);
-        }
-        if (error != 0) {
-            std::filesystem::remove(m.tempPath, ec);
-            outcomes[i] = verb + std::string(m.what) + " \"" + pathToUtf8(m.finalPath) + "\": " +
-                          std::strerror(error);
-        }
-        m.tempPath.clear();
+        outcomes[i] = putInPlace(members[i], errors[i]);
+        members[i].tempPath.clear();
     }
     // The renames reach the disk with the next group's flush, or at the latest
     // with flushFolders(): one flush a folder for the whole batch.
@@ -420,7 +415,7 @@ void CommitGroup::flushFolders() noexcept {
 }
 
 void CommitGroup::discard() noexcept {
-    for (Member& m : members_) {
+    for (ClosedWrite& m : members_) {
         std::error_code ec;
         if (!m.tempPath.empty()) std::filesystem::remove(m.tempPath, ec);
     }
@@ -432,7 +427,8 @@ namespace {
 
 // Copies `in` from its start over `out` from its start; 0 or an errno value.
 int copyWhole(std::FILE* in, std::FILE* out) {
-    if (seekFile(in, 0) != 0 || seekFile(out, 0) != 0) return platform::lastErrno();
+    if (const int error = platform::seekTo(in, 0); error != 0) return error;
+    if (const int error = platform::seekTo(out, 0); error != 0) return error;
     std::vector<std::uint8_t> block(kBufferSize);
     for (;;) {
         errno = 0;
@@ -461,8 +457,7 @@ void AtomicFileWriter::copyIntoTarget() {
         discard();
         throwFileError(failed, finalPath_, error);
     };
-    errno = 0;
-    std::FILE* target = openFile(realPath_, "r+b");
+    std::FILE* target = platform::openExisting(realPath_, true);
     if (!target) fail(platform::lastErrno(), nullptr, nullptr, false);
     std::setvbuf(target, nullptr, _IONBF, 0);
     int error = 0;
@@ -480,12 +475,11 @@ void AtomicFileWriter::copyIntoTarget() {
     if (error == 0 && written_ > oldSize) error = platform::reserveSpace(target, written_);
     if (error != 0) fail(error, target, nullptr, true);
 
-    errno = 0;
-    std::FILE* in = openFile(tempPath_, "rb");
+    std::FILE* in = platform::openExisting(tempPath_, false);
     if (!in) fail(platform::lastErrno(), target, nullptr, true);
     std::setvbuf(in, nullptr, _IONBF, 0);
     error = copyWhole(in, target);
-    if (error == 0) error = commitStep(CommitStep::CopyInPlace, [] { return 0; });
+    if (error == 0) error = commitStep(faults_, CommitStep::CopyInPlace, [] { return 0; });
     if (error == 0) error = platform::setFileSize(target, written_);
     if (error == 0) error = platform::syncFile(target);
     std::fclose(in);
@@ -498,7 +492,7 @@ void AtomicFileWriter::copyIntoTarget() {
     }
     // Put the old bytes back; only if that fails too is the copy left for the user.
     int restore = EIO;
-    if (std::FILE* back = openFile(oldBytesPath_, "rb")) {
+    if (std::FILE* back = platform::openExisting(oldBytesPath_, false)) {
         std::setvbuf(back, nullptr, _IONBF, 0);
         restore = copyWhole(back, target);
         std::fclose(back);

@@ -32,6 +32,8 @@ public:
         return read(reinterpret_cast<std::byte*>(out), n);
     }
     const std::filesystem::path& path() const { return path_; }
+    // Lets the file go before the reader ends; nothing may be read after.
+    void close();
 
 private:
     void refill();
@@ -67,6 +69,17 @@ struct FileFaults {
     // Called as each step of commit() begins; a nonzero errno value makes that
     // step fail with it (the folder flush cannot fail).
     std::function<int(CommitStep)> commit = nullptr;
+};
+
+// A complete temporary file, closed, and the target it is to replace: what
+// the last step of a commit works on, for a single write as for each member
+// of a group.
+struct ClosedWrite {
+    std::filesystem::path finalPath;  // as given, for messages
+    std::filesystem::path realPath;   // what is replaced
+    std::filesystem::path tempPath;
+    const char* what;
+    const FileFaults* faults;
 };
 
 // Writes a new file under a temporary name made for this write alone (created
@@ -108,9 +121,7 @@ public:
 private:
     void flush();
     void closeFile(bool syncData);
-    // Runs one step of commit(), unless the faults fail it first.
-    template <typename Run>
-    int commitStep(CommitStep step, Run&& run);
+    ClosedWrite closed() const { return {finalPath_, realPath_, tempPath_, what_, faults_}; }
     void writeFile(const std::uint8_t* data, std::size_t n);
     void copyIntoTarget();
     void discard() noexcept;
@@ -173,14 +184,7 @@ public:
 
 private:
     friend class AtomicFileWriter;
-    struct Member {
-        std::filesystem::path finalPath;  // as given, for messages
-        std::filesystem::path realPath;   // what is replaced
-        std::filesystem::path tempPath;
-        const char* what;
-        const FileFaults* faults;
-    };
-    std::vector<Member> members_;
+    std::vector<ClosedWrite> members_;
     std::uint64_t bytes_ = 0;
     std::vector<std::filesystem::path> unflushedFolders_;
     // A commit in flight, and what it gave once done.

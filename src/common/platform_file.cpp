@@ -157,6 +157,16 @@ std::FILE* openForReading(const std::filesystem::path& path, int& error, bool& n
     return file;
 }
 
+std::FILE* openExisting(const std::filesystem::path& path, bool inPlace) {
+    errno = 0;
+    return _wfopen(path.c_str(), inPlace ? L"r+b" : L"rb");
+}
+
+int seekTo(std::FILE* file, std::uint64_t offset) {
+    errno = 0;
+    return _fseeki64(file, static_cast<long long>(offset), SEEK_SET) == 0 ? 0 : lastErrno();
+}
+
 std::FILE* createNewFile(const std::filesystem::path& path, int& error) {
     error = 0;
     // CREATE_NEW fails on any existing name, a link included.
@@ -337,6 +347,16 @@ std::FILE* openForReading(const std::filesystem::path& path, int& error, bool& n
         ::close(fd);
     }
     return file;
+}
+
+std::FILE* openExisting(const std::filesystem::path& path, bool inPlace) {
+    errno = 0;
+    return std::fopen(path.c_str(), inPlace ? "r+b" : "rb");
+}
+
+int seekTo(std::FILE* file, std::uint64_t offset) {
+    errno = 0;
+    return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 ? 0 : lastErrno();
 }
 
 std::FILE* createNewFile(const std::filesystem::path& path, int& error) {

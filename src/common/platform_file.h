@@ -39,6 +39,13 @@ int inspectFile(const std::filesystem::path& path, FileFacts& facts);
 std::FILE* openForReading(const std::filesystem::path& path, int& error, bool& notRegular,
                           std::uint64_t& size);
 
+// Opens an existing file for reading, or for reading and writing in place
+// (`inPlace`), never creating or shortening it; null with errno set on failure.
+std::FILE* openExisting(const std::filesystem::path& path, bool inPlace);
+
+// Moves an open file to an absolute offset, 2 GiB and beyond included.
+int seekTo(std::FILE* file, std::uint64_t offset);
+
 // Creates a file that must not exist yet, for writing: never opens an
 // existing file and never follows a link (EEXIST instead).
 std::FILE* createNewFile(const std::filesystem::path& path, int& error);

@@ -4,6 +4,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -26,6 +31,7 @@
 #include "editor_window/regions_dock.h"
 #include "editor_window/regions_ui.h"
 #include "editor_window/tile_palette.h"
+#include "editor_window/wall_sets_panel.h"
 #include "level/level_file.h"
 #include "level/tile_kind.h"
 #include "widgets/elided_label.h"
@@ -38,7 +44,7 @@ constexpr int kMapSize = karvell::MapGrid::kMapSize;
 
 // The file name a path box's text names, for titles and questions.
 QString fileNameOf(const std::string& pathText) {
-    const std::filesystem::path path = karvell::levelPathFromText(pathText);
+    const std::filesystem::path path = karvell::pathFromText(pathText);
     return QString::fromStdString(karvell::pathToUtf8(path.filename()));
 }
 
@@ -64,8 +70,23 @@ TMapForm::TMapForm(karvell::Session& session, QWidget* parent)
     setAttribute(Qt::WA_QuitOnClose, false);
 
     ui_.MainMenu1 = menuBar();
-    ui_.Save1 = ui_.MainMenu1->addAction(QStringLiteral("&Save"));
+    ui_.FileMenu = ui_.MainMenu1->addMenu(QStringLiteral("&File"));
+    ui_.Save1 = ui_.FileMenu->addAction(QStringLiteral("&Save"));
+    ui_.Save1->setShortcut(QKeySequence::Save);
     connect(ui_.Save1, &QAction::triggered, this, &TMapForm::Save1Click);
+    ui_.SaveAs1 = ui_.FileMenu->addAction(QStringLiteral("Save &As..."));
+    ui_.SaveAs1->setObjectName("SaveAs1");
+    ui_.SaveAs1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    connect(ui_.SaveAs1, &QAction::triggered, this, &TMapForm::SaveAs1Click);
+    ui_.FileMenu->addSeparator();
+    ui_.Messages1 = ui_.FileMenu->addAction(QStringLiteral("&Messages..."));
+    ui_.Messages1->setObjectName("Messages1");
+    connect(ui_.Messages1, &QAction::triggered, this, &TMapForm::messagesRequested);
+    chooseSaveAs_ = [this](const QString& suggested) {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Save the map as"), suggested,
+                                            QStringLiteral("Subspace map files (*.lvl)"));
+    };
+    setAcceptDrops(true);
     buildMenus();
 
     pane_ = new MapPane(session_, tiles_, this);
@@ -82,6 +103,7 @@ TMapForm::TMapForm(karvell::Session& session, QWidget* parent)
     pane_->setOverlay([this](QPainter& painter) { drawOverlay(painter); });
 
     message_ = new ElidedLabel;
+    connect(message_, &ElidedLabel::clicked, this, &TMapForm::messagesRequested);
     pointer_ = new QLabel;
     statusBar()->addWidget(message_, 1);
     statusBar()->addPermanentWidget(pointer_);
@@ -97,6 +119,7 @@ TMapForm::TMapForm(karvell::Session& session, QWidget* parent)
 
     buildTools();
     buildDocks();
+    buildWallTools();
 
     session_.addObserver(this);
     historyChanged();
@@ -127,6 +150,10 @@ void TMapForm::buildMenus() {
     connect(ui_.ZoomOut1, &QAction::triggered, this, &TMapForm::ZoomOut1Click);
     connect(ui_.ActualSize1, &QAction::triggered, this, &TMapForm::ActualSize1Click);
     connect(ui_.WholeMap1, &QAction::triggered, this, &TMapForm::WholeMap1Click);
+
+    // Filled by the regions and the wall tools.
+    ui_.MapMenu = ui_.MainMenu1->addMenu(QStringLiteral("&Map"));
+    ui_.MapMenu->setObjectName("MapMenu");
 }
 
 void TMapForm::buildTools() {
@@ -147,6 +174,7 @@ void TMapForm::buildTools() {
     ui_.RectangleTool1 = tool("RectangleTool1", "&Rectangle", Qt::Key_P, Tool::Rectangle);
     ui_.SelectTool1 = tool("SelectTool1", "Rectangular se&lect", Qt::Key_R, Tool::Select);
     ui_.PickTool1 = tool("PickTool1", "&Pick", Qt::Key_I, Tool::Pick);
+    ui_.WallTool1 = tool("WallTool1", "&Wall brush", Qt::Key_W, Tool::Wall);
     ui_.RegionTool1 = tool("RegionTool1", "Re&gions", Qt::Key_G, Tool::Region);
     ui_.StampTool1->setChecked(true);
     ui_.ToolBar1 = addToolBar(QStringLiteral("Tools"));
@@ -195,7 +223,8 @@ void TMapForm::buildDocks() {
     ui_.PaletteDock = new QDockWidget(QStringLiteral("Tiles"), this);
     ui_.PaletteDock->setObjectName("PaletteDock");
     ui_.PaletteDock->setWidget(ui_.Palette);
-    ui_.PaletteDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    ui_.PaletteDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable |
+                                 QDockWidget::DockWidgetClosable);
     addDockWidget(Qt::RightDockWidgetArea, ui_.PaletteDock);
 
     overview_ = new OverviewPanel(session_, tiles_);
@@ -205,10 +234,11 @@ void TMapForm::buildDocks() {
     ui_.OverviewDock = new QDockWidget(QStringLiteral("Overview"), this);
     ui_.OverviewDock->setObjectName("OverviewDock");
     ui_.OverviewDock->setWidget(overview_);
-    ui_.OverviewDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    ui_.OverviewDock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable |
+                                  QDockWidget::DockWidgetClosable);
     addDockWidget(Qt::RightDockWidgetArea, ui_.OverviewDock);
 
-    regions_ = new RegionsUi(this, session_, tools_, pane_, overview_);
+    regions_ = new RegionsUi(this, ui_.MapMenu, session_, tools_, pane_, overview_);
     connect(regions_, &RegionsUi::reported, this, &TMapForm::showReport);
     tabifyDockWidget(ui_.OverviewDock, regions_->dock());
     ui_.OverviewDock->raise();
@@ -236,7 +266,7 @@ void TMapForm::buildDocks() {
     QAction* regionsShown = regions_->shown();
     regionsShown->setText(QStringLiteral("&Regions"));
     regionsShown->setObjectName("Regions1");
-    regionsShown->setShortcut(QKeySequence(Qt::Key_F4));
+    regionsShown->setShortcut(QKeySequence(Qt::Key_F5));
     ui_.ViewMenu->addAction(regionsShown);
     // A panel the user brings back makes room for itself rather than
     // taking it from the map.
@@ -269,7 +299,10 @@ QString TMapForm::statusText() const { return message_->fullText(); }
 QString TMapForm::pointerText() const { return pointer_->text(); }
 
 void TMapForm::showReport(const karvell::Report& report) {
-    message_->setFullText(QString::fromStdString(report.text));
+    QString details;
+    for (const std::string& line : report.details) details += (details.isEmpty() ? "" : "\n") + QString::fromStdString(line);
+    message_->setFullText(QString::fromStdString(report.text), details);
+    session_.logMessage("Map editor", report);
 }
 
 void TMapForm::showOutcome(const karvell::ToolOutcome& outcome) {
@@ -292,15 +325,27 @@ void TMapForm::targetTilesetChanged() {
     ui_.Palette->setTileset(session_.targetTileset());
     overview_->redrawAll();
     redrawmap();
+    updateTitle();
 }
 
 void TMapForm::tableChanged(int) {
     overview_->redrawAll();
     redrawmap();
     showPointer();
+    // Save would now write other codes for loaded cells: the title's mark says so.
+    updateTitle();
 }
 
-void TMapForm::pathsChanged() { updateTitle(); }
+void TMapForm::pathsChanged() {
+    updateTitle();
+    // The target box no longer names the level Save writes: said, not followed.
+    const std::string& saves = session_.map().savePath();
+    const bool elsewhere = !session_.mapSourcePath().empty() && !saves.empty() && session_.targetPath() != saves;
+    // Said once, not at every key typed into the box.
+    if (elsewhere && !targetMoveSaid_)
+        showReport({true, "Save still writes " + fileNameOf(saves).toStdString() + "; Edit Map loads the new target"});
+    targetMoveSaid_ = elsewhere;
+}
 
 void TMapForm::cellChanged(int x, int y) {
     redrawtile(x, y);
@@ -342,7 +387,7 @@ void TMapForm::paintCodeChanged() {
 QString TMapForm::titleText() const {
     if (session_.mapSourcePath().empty() && !session_.mapModified()) return QStringLiteral("Map editor");
     const QString source = fileNameOf(session_.mapSourcePath());
-    const QString target = fileNameOf(session_.targetPath());
+    const QString target = fileNameOf(session_.mapSavePath());
     QString title = (source.isEmpty() ? QStringLiteral("empty map") : source) + QStringLiteral(" \u2192 ") +
                     (target.isEmpty() ? QStringLiteral("no target level") : target);
     if (session_.mapModified()) title += QStringLiteral(" *");
@@ -462,14 +507,52 @@ void TMapForm::showPointer() {
 
 void TMapForm::Save1Click() { saveMap(); }
 
+void TMapForm::SaveAs1Click() {
+    const QString chosen = chooseSaveAs_(QString::fromStdString(session_.mapSavePath()));
+    if (chosen.isEmpty()) return;
+    const std::string path = chosen.toStdString();
+    const std::string question = session_.replaceQuestion(path);
+    if (!question.empty() && ask_(this, {QString::fromStdString(question), {"Replace", "Cancel"}}) != 0) {
+        showReport({false, "Not saved: " + karvell::pathToUtf8(karvell::pathFromText(path)) + " is as it was"});
+        return;
+    }
+    if (const auto refused = regions_->readyToSave(ask_, path)) {
+        showReport(*refused);
+        return;
+    }
+    showReport(session_.saveMapAs(path));
+}
+
+namespace {
+
+// The first local level a drag carries.
+QString droppedLevel(const QMimeData* data) {
+    if (!data || !data->hasUrls() || data->urls().isEmpty() || !data->urls().first().isLocalFile()) return {};
+    const QString path = data->urls().first().toLocalFile();
+    return QFileInfo(path).suffix().toLower() == "lvl" ? path : QString();
+}
+
+}  // namespace
+
+void TMapForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedLevel(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TMapForm::dropEvent(QDropEvent* event) {
+    const QString path = droppedLevel(event->mimeData());
+    if (path.isEmpty()) return;
+    event->acceptProposedAction();
+    emit levelDropped(path);
+}
+
 bool TMapForm::saveMap() {
     const std::string question = session_.emptyMapQuestion();
     if (!question.empty() && ask_(this, {QString::fromStdString(question), {"Save anyway", "Cancel"}}) != 0) {
-        showReport({false, "Not saved: " + karvell::pathToUtf8(karvell::levelPathFromText(session_.targetPath())) +
+        showReport({false, "Not saved: " + karvell::pathToUtf8(karvell::pathFromText(session_.mapSavePath())) +
                                " is as it was"});
         return false;
     }
-    if (const auto refused = regions_->readyToSave(ask_)) {
+    if (const auto refused = regions_->readyToSave(ask_, session_.mapSavePath())) {
         showReport(*refused);
         return false;
     }
@@ -479,12 +562,13 @@ bool TMapForm::saveMap() {
 }
 
 bool TMapForm::offerToSave() {
-    if (!session_.mapModified()) return true;
+    // Only edits are lost by a reload or by closing: the table and the tilesets stay.
+    if (!session_.mapHasUnsavedEdits()) return true;
     if (isVisible()) {
         raise();
         activateWindow();
     }
-    const QString target = fileNameOf(session_.targetPath());
+    const QString target = fileNameOf(session_.mapSavePath());
     const int answer =
         ask_(this, {QString("Save changes to %1?").arg(target.isEmpty() ? QStringLiteral("the map") : target),
                     {"Save", "Discard", "Cancel"}});
@@ -535,9 +619,14 @@ void TMapForm::growBy(QSize room) {
 
 void TMapForm::setTool(Tool tool) {
     tools_.setTool(tool);
-    QAction* actions[] = {ui_.StampTool1,     ui_.EraserTool1, ui_.FillTool1,  ui_.RectangleTool1,
-                          ui_.SelectTool1,    ui_.PickTool1,   ui_.RegionTool1};
+    QAction* actions[] = {ui_.StampTool1,  ui_.EraserTool1, ui_.FillTool1, ui_.RectangleTool1,
+                          ui_.SelectTool1, ui_.PickTool1,   ui_.WallTool1, ui_.RegionTool1};
     actions[static_cast<int>(tool)]->setChecked(true);
+    // The wall brush draws with the sets: they come into view with it.
+    if (tool == Tool::Wall && ui_.WallSetsDock->isHidden()) {
+        ui_.WallSetsDock->show();
+        growBy({ui_.WallSetsDock->sizeHint().width(), 0});
+    }
     showReport({true, tools_.hint()});
     ui_.MapImg->update();
 }

@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <QRect>
 
+#include <functional>
+
 #include "map/map_render.h"
 #include "session/session.h"
 #include "session/tool_controller.h"
@@ -22,6 +24,7 @@ class MapPane;
 class OverviewPanel;
 class PictureBox;
 class RegionsUi;
+class WallSetsPanel;
 
 // The map editor window: its menus, tool bar and docks, its questions, and
 // the wiring of its pieces to the session: the map view (MapPane) draws the
@@ -41,7 +44,10 @@ public:
         QScrollBar* ScrollBar1 = nullptr;
         QScrollBar* ScrollBar2 = nullptr;
         QMenuBar* MainMenu1 = nullptr;
+        QMenu* FileMenu = nullptr;
         QAction* Save1 = nullptr;
+        QAction* SaveAs1 = nullptr;
+        QAction* Messages1 = nullptr;
         QMenu* EditMenu = nullptr;
         QAction* Undo1 = nullptr;
         QAction* Redo1 = nullptr;
@@ -64,11 +70,18 @@ public:
         QAction* SelectTool1 = nullptr;
         QAction* PickTool1 = nullptr;
         QAction* RegionTool1 = nullptr;
+        QAction* WallTool1 = nullptr;
         QDockWidget* PaletteDock = nullptr;
         TilePalette* Palette = nullptr;
         QDockWidget* OverviewDock = nullptr;
         PictureBox* Overview = nullptr;
         QScrollArea* OverviewScroller = nullptr;
+        QDockWidget* WallSetsDock = nullptr;
+        WallSetsPanel* WallSets = nullptr;
+        QMenu* MapMenu = nullptr;
+        QAction* WallsAllTiles1 = nullptr;
+        QAction* WallsAnySet1 = nullptr;
+        QAction* WallsChosenSet1 = nullptr;
     };
     using Tool = karvell::Tool;
     Tool tool() const { return tools_.tool(); }
@@ -98,13 +111,17 @@ public:
     // Shows a hidden window (FormShow draws it) or only raises a shown one.
     void showFromEditMap();
 
-    // Before unsaved edits would go (closing, "Edit Map", leaving the
-    // program): asks "Save changes to hockey-edit.lvl?". True when the caller
+    // Before unsaved edits of the map would go (closing, "Edit Map", leaving
+    // the program): asks "Save changes to hockey-edit.lvl?". True when the caller
     // may go on: nothing was unsaved, the map was saved, or the user chose
     // Discard; false on Cancel or a failed save (its message then shows here).
     bool offerToSave();
     // Tests answer the questions in place of the user.
     void setAsker(Asker ask) { ask_ = std::move(ask); }
+    // Who names the level of "Save As..." (the save dialog, unless a test
+    // does); an empty name cancels.
+    using SaveAsChooser = std::function<QString(const QString& suggested)>;
+    void setSaveAsChooser(SaveAsChooser choose) { chooseSaveAs_ = std::move(choose); }
     // "hockey.lvl → hockey-edit.lvl * - Map editor"; "Map editor" before any map.
     QString titleText() const;
 
@@ -140,6 +157,7 @@ public slots:
     void MapImgMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y);
     void MapImgMouseUp(Qt::MouseButton button, Qt::MouseButtons held, int x, int y);
     void Save1Click();
+    void SaveAs1Click();
     void Undo1Click();
     void Redo1Click();
     void ZoomIn1Click();
@@ -147,8 +165,16 @@ public slots:
     void ActualSize1Click();
     void WholeMap1Click();
 
+signals:
+    // The status line was clicked, or File > "Messages...": the message history.
+    void messagesRequested();
+    // A level was dropped on the editor: "Edit Map" of it is asked for.
+    void levelDropped(const QString& path);
+
 protected:
     bool event(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -158,6 +184,8 @@ private:
     void buildMenus();
     void buildTools();
     void buildDocks();
+    // The wall brush's panel, its View item and Map > "Walls of the selection".
+    void buildWallTools();
     void showReport(const karvell::Report& report);
     void showOutcome(const karvell::ToolOutcome& outcome);
     // "Save", asking first when an empty map would replace a level with tiles;
@@ -192,6 +220,7 @@ private:
 
     karvell::Session& session_;
     Asker ask_;
+    SaveAsChooser chooseSaveAs_;
     Ui ui_;
     // Every code's picture at every scale, rebuilt only when the tileset
     // changes; the map view and the overview draw with it.
@@ -202,4 +231,6 @@ private:
     RegionsUi* regions_ = nullptr;
     ElidedLabel* message_ = nullptr;
     QLabel* pointer_ = nullptr;
+    // Whether the editor has said that the target box no longer names the level Save writes.
+    bool targetMoveSaid_ = false;
 };

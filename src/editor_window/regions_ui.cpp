@@ -24,9 +24,10 @@ QString chooseWithFileDialog(QWidget* parent) {
 
 }  // namespace
 
-RegionsUi::RegionsUi(QMainWindow* window, karvell::Session& session, karvell::ToolController& tools, MapPane* pane,
-                     OverviewPanel* overview)
-    : QObject(window), window_(window), session_(session), tools_(tools), chooseTileset_(&chooseWithFileDialog) {
+RegionsUi::RegionsUi(QMainWindow* window, QMenu* menu, karvell::Session& session, karvell::ToolController& tools,
+                     MapPane* pane, OverviewPanel* overview)
+    : QObject(window), window_(window), session_(session), tools_(tools), menu_(menu),
+      chooseTileset_(&chooseWithFileDialog) {
     dock_ = new RegionsDock(session, window);
     window->addDockWidget(Qt::RightDockWidgetArea, dock_);
     connect(dock_, &RegionsDock::reported, this, &RegionsUi::reported);
@@ -42,8 +43,6 @@ RegionsUi::RegionsUi(QMainWindow* window, karvell::Session& session, karvell::To
         overviewLayer_->showChanged();
     });
 
-    menu_ = window->menuBar()->addMenu(QStringLiteral("&Map"));
-    menu_->setObjectName("MapMenu");
     const auto item = [this](const char* name, const QString& text, auto slot) {
         QAction* action = menu_->addAction(text);
         action->setObjectName(name);
@@ -75,26 +74,23 @@ void RegionsUi::editMapProperties() {
     emit reported(session_.map().setAttributes(dialog.edits()));
 }
 
-std::optional<karvell::Report> RegionsUi::readyToSave(const Asker& ask) {
+std::optional<karvell::Report> RegionsUi::readyToSave(const Asker& ask, const std::string& path) {
     if (!session_.map().editedMetadataNeedsTileset(session_.targetTileset())) return std::nullopt;
-    const std::string target =
-        karvell::pathToUtf8(karvell::levelPathFromText(session_.targetPath()).filename());
+    const std::string shown = karvell::pathToUtf8(karvell::pathFromText(path));
+    const std::string target = karvell::pathToUtf8(karvell::pathFromText(path).filename());
     const QString question =
         QStringLiteral("%1 gets no tileset: the target tileset is empty, and a level without a tileset has no "
                        "place for the map's regions and attributes. Add a tileset to keep them, or save without "
                        "them?")
             .arg(QString::fromStdString(target.empty() ? std::string("The level") : target));
     const int answer = ask(window_, {question, {"Add a tileset...", "Save without them", "Cancel"}});
-    const karvell::Report notSaved{
-        false, "Not saved: " + karvell::pathToUtf8(karvell::levelPathFromText(session_.targetPath())) + " is as it was"};
+    const karvell::Report notSaved{false, "Not saved: " + shown + " is as it was"};
     if (answer == 1) return std::nullopt;
     if (answer != 0) return notSaved;
     const QString file = chooseTileset_(window_);
     if (file.isEmpty()) return notSaved;
     const karvell::Report loaded = session_.loadTargetTileset(file.toStdString());
     if (!loaded.ok || session_.targetTileset().empty())
-        return karvell::Report{false, loaded.text + "; not saved: " +
-                                          karvell::pathToUtf8(karvell::levelPathFromText(session_.targetPath())) +
-                                          " is as it was"};
+        return karvell::Report{false, loaded.text + "; not saved: " + shown + " is as it was"};
     return std::nullopt;
 }

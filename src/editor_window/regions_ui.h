@@ -30,8 +30,9 @@ public:
     // Chooses a file to take a tileset from; empty when the user cancelled.
     using TilesetChooser = std::function<QString(QWidget*)>;
 
-    RegionsUi(QMainWindow* window, karvell::Session& session, karvell::ToolController& tools, MapPane* pane,
-              OverviewPanel* overview);
+    // Its commands go into `menu`, the editor's Map menu.
+    RegionsUi(QMainWindow* window, QMenu* menu, karvell::Session& session, karvell::ToolController& tools,
+              MapPane* pane, OverviewPanel* overview);
     ~RegionsUi() override;
 
     RegionsDock* dock() const { return dock_; }
@@ -50,11 +51,11 @@ public:
     // Map > "Properties...".
     void editMapProperties();
 
-    // Before Save: a level without a tileset has no place for the regions and
-    // attributes edited since Edit Map, so this asks whether to add a tileset
-    // (chosen from a file) or to save without them. Nothing when Save may go
-    // on; otherwise what to tell instead.
-    std::optional<karvell::Report> readyToSave(const Asker& ask);
+    // Before Save or Save As into `path`: a level without a tileset has no
+    // place for the regions and attributes edited since Edit Map, so this asks
+    // whether to add a tileset (chosen from a file) or to save without them.
+    // Nothing when Save may go on; otherwise what to tell instead.
+    std::optional<karvell::Report> readyToSave(const Asker& ask, const std::string& path);
     void setTilesetChooser(TilesetChooser choose) { chooseTileset_ = std::move(choose); }
 
 signals:

@@ -6,9 +6,7 @@
 
 #include "common/bytes.h"
 #include "common/error.h"
-#include "common/platform_file.h"
 #include "common/text.h"
-#include "tileset/bmp.h"
 
 namespace karvell {
 
@@ -17,32 +15,61 @@ static_assert(sizeof(RecordBytes) == 4, "records are read and written as packed 
 namespace {
 
 constexpr const char* kSourceWhat = "source level";
+constexpr const char* kEmptyFile = "the file is empty";
 // An offset of 2^31 or more cannot be a real tileset: fail rather than guess.
 constexpr std::uint32_t kLargestSizeField = 0x7FFFFFFF;
 
+// A level holds an image exactly when it starts "BM".
+bool startsWithTileset(const std::uint8_t* head, std::size_t length) {
+    return length >= 2 && head[0] == 'B' && head[1] == 'M';
+}
+
+// The own tileset, or none, of the level `in` reads from its start.
+std::optional<BmpRead> readOwnTileset(BufferedReader& in) {
+    std::uint8_t head[2];
+    if (!startsWithTileset(head, in.read(head, 2))) return std::nullopt;
+    in.seek(0);
+    return readBmp(in);
+}
+
 }  // namespace
 
-LevelReader::LevelReader(const std::filesystem::path& path) : reader_(path, kSourceWhat) {
-    std::uint8_t probe[2];
-    if (reader_.read(probe, 2) != 2)
+std::optional<BmpRead> readLevelTileset(const std::filesystem::path& level, const char* what) {
+    BufferedReader in(level, what);
+    return readOwnTileset(in);
+}
+
+Image levelTileset(const std::filesystem::path& level) {
+    std::optional<BmpRead> read = readLevelTileset(level);
+    return read ? std::move(read->image) : Image();
+}
+
+LevelReader::LevelReader(const std::filesystem::path& path, Tileset tileset) : reader_(path, kSourceWhat) {
+    // The header's fields first: they lie in the reader's first buffer, which
+    // a large tileset read afterwards would leave behind.
+    std::uint8_t head[10];
+    const std::size_t got = reader_.read(head, sizeof head);
+    if (tileset == Tileset::Read) {
+        reader_.seek(0);
+        tileset_ = readOwnTileset(reader_);
+    }
+    if (got < 2)
         throwFileError("cannot read source level", path, "the file ends inside its header");
-    if (probe[0] != 'B' || probe[1] != 'M') {
+    if (!startsWithTileset(head, got)) {
         reader_.seek(0);
         return;
     }
-    std::uint8_t field[4];
-    if (reader_.read(field, 4) != 4)
+    if (got < 6)
         throwFileError("cannot read source level", path, "the file ends inside its header");
-    const std::uint32_t size = le32(field);
+    const std::uint32_t size = le32(head + 2);
     if (size > kLargestSizeField)
         throwFileError("cannot read source level", path,
                        "its tileset size field (" + std::to_string(size) +
                            " bytes) is 2 GiB or more");
     hadTileset_ = true;
     // A file of "BM" and a size field alone has no bytes 6-9 and so no metadata.
-    std::uint8_t offsetField[4];
-    if (reader_.read(offsetField, 4) == 4) {
-        metadata_ = readMetadata(reader_.size(), size, le32(offsetField),
+    if (got == sizeof head) {
+        metadata_ = readMetadata(reader_.size(), size, le32(head + 6),
                                  [this](std::uint64_t offset, std::uint8_t* out, std::size_t n) {
                                      reader_.seek(offset);
                                      return reader_.read(out, n) == n;
@@ -76,23 +103,17 @@ Warnings recordWarnings(std::uint64_t records, std::uint64_t outside, bool hadTi
     return {{WarningKind::RecordsOutsideMap, text}};
 }
 
-LevelHead readLevelHead(const std::filesystem::path& path) {
+LevelHead readLevelHead(const std::filesystem::path& path, const char* what) {
     LevelHead head;
-    try {
-        BmpRead read = readBmp(path);
-        head.warnings = read.warnings();
-        head.tileset = std::move(read.image);
-    } catch (const KarvellError&) {
-        // Only a file that does not start "BM" has no tileset; the rest keep the reader's reason.
-        bool noTileset = false;
-        try {
-            BufferedReader probe(path, kSourceWhat);
-            std::uint8_t bytes[2] = {0, 0};
-            noTileset = probe.read(bytes, 2) == 2 && !(bytes[0] == 'B' && bytes[1] == 'M');
-        } catch (const KarvellError&) {
-            // A file that cannot be opened: the tileset reader's message says so.
+    if (std::optional<BmpRead> read = readLevelTileset(path, what)) {
+        head.warnings = read->warnings();
+        head.tileset = std::move(read->image);
+    } else {
+        std::error_code ec;
+        if (std::filesystem::file_size(path, ec) == 0 && !ec) {
+            head.warnings.push_back({WarningKind::NoTiles, kEmptyFile});
+            return head;
         }
-        if (!noTileset) throw;
     }
     try {
         LevelReader reader(path);
@@ -107,9 +128,16 @@ LevelHead readLevelHead(const std::filesystem::path& path) {
         for (Warning& w : recordWarnings(records, outside, reader.hadTileset() && !recordsNamed, false))
             head.warnings.push_back(std::move(w));
     } catch (const KarvellError&) {
-        // An empty file (an empty tileset) is no level to warn of.
+        // Records the reader cannot walk: reading them for a swap says why.
     }
     return head;
+}
+
+BmpRead readTargetTileset(const std::filesystem::path& path) {
+    BmpRead read = readBmp(path);
+    // Only an empty file reads as an empty image.
+    if (read.image.empty()) throwFileError("cannot read a tileset from", path, kEmptyFile);
+    return read;
 }
 
 namespace {
@@ -156,30 +184,14 @@ LevelWriter::LevelWriter(const std::filesystem::path& target, const Image& tiles
     writeMetadataSection(*section, [this](const std::uint8_t* data, std::size_t n) { out_.write(data, n); });
 }
 
-std::filesystem::path levelPathFromText(const std::string& text) {
-    constexpr const char* kSpace = " \t\r\n\v\f";
-    const std::size_t first = text.find_first_not_of(kSpace);
-    if (first == std::string::npos) return {};
-    std::string trimmed = text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-    constexpr auto kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
-    const bool fromHome =
-        trimmed.size() >= 2 && trimmed[0] == '~' && (trimmed[1] == '/' || trimmed[1] == kSeparator);
-    if (fromHome) {
-        const std::filesystem::path home = platform::homeFolder();
-        // Without a home folder the text is taken as it was typed.
-        if (!home.empty()) return home / pathFromUtf8(trimmed.substr(2));
-    }
-    return pathFromUtf8(trimmed);
-}
-
 std::filesystem::path sourceLevelPath(const std::string& text) {
-    std::filesystem::path path = levelPathFromText(text);
+    std::filesystem::path path = pathFromText(text);
     if (path.empty()) throw KarvellError("Choose a source level first");
     return path;
 }
 
 std::filesystem::path targetLevelPath(const std::string& text) {
-    std::filesystem::path path = levelPathFromText(text);
+    std::filesystem::path path = pathFromText(text);
     if (path.empty()) throw KarvellError("Choose a target level first");
     return path;
 }

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "common/file_io.h"
+#include "common/path_text.h"
 #include "common/warning.h"
 #include "level/metadata.h"
 #include "level/tile_record.h"
+#include "tileset/bmp.h"
 #include "tileset/image.h"
 
 namespace karvell {
@@ -20,13 +22,26 @@ namespace karvell {
 // buffers and still stay in cache.
 inline constexpr std::size_t kRecordBlock = 16384;
 
+// A level's own tileset, or none: the BMP image at its head when the file
+// starts "BM" (a file that does and cannot be read as one fails with the
+// tileset reader's reason), none when it does not (its records then start at
+// the first byte, and an empty file has none either). A file that cannot be
+// opened is named as `what`.
+std::optional<BmpRead> readLevelTileset(const std::filesystem::path& level, const char* what = "source level");
+// The same as an image: an empty one when the level has none.
+Image levelTileset(const std::filesystem::path& level);
+
 // Walks a level's records: probe two bytes, skip the tileset image on "BM"
 // (to the offset in bytes 2-5), then complete 4-byte records until the first
 // incomplete one. On "BM" it first reads the metadata section that bytes 6-9
 // point at. Opens the file for reading only.
 class LevelReader {
 public:
-    explicit LevelReader(const std::filesystem::path& path);
+    // Whether the reader decodes the level's own tileset on its way to the
+    // records (readLevelTileset without a second opening) or jumps past it.
+    enum class Tileset { Skip, Read };
+
+    explicit LevelReader(const std::filesystem::path& path, Tileset tileset = Tileset::Skip);
     // False at the end (a 1-3 byte tail is ignored).
     bool next(RecordBytes& record);
     // Up to `max` complete records at once, for the hot loops; 0 at the end.
@@ -37,6 +52,11 @@ public:
     template <typename OnBlock>
     void forEachBlock(OnBlock&& onBlock);
     bool hadTileset() const { return hadTileset_; }
+    // With Tileset::Read: what readLevelTileset gives; always none with Skip.
+    const std::optional<BmpRead>& tileset() const { return tileset_; }
+    // Lets the file go (a file still open cannot be replaced everywhere);
+    // nothing more is read.
+    void close() { reader_.close(); }
     // Absent, read, or damaged; a damaged section never stops the reading.
     const LevelMetadata& metadata() const { return metadata_; }
     // The metadata handed over, for a swap that need not keep a copy.
@@ -44,6 +64,7 @@ public:
 
 private:
     BufferedReader reader_;
+    std::optional<BmpRead> tileset_;
     bool hadTileset_ = false;
     bool ended_ = false;
     LevelMetadata metadata_;
@@ -74,10 +95,16 @@ struct LevelHead {
     std::optional<Image> tileset;
     Warnings warnings;
 };
-// Throws KarvellError as loadBmp does for a file it cannot open or a
-// tileset it cannot read; a file starting "BM" is read as a tileset even when
-// it is too short to be a level.
-LevelHead readLevelHead(const std::filesystem::path& path);
+// Throws KarvellError naming the file as `what` ("source level") when it
+// cannot be opened, and as loadBmp does for a tileset it cannot read; a file
+// starting "BM" is read as a tileset even when it is too short to be a level.
+// An empty file has no tileset, and its one warning says it is empty.
+LevelHead readLevelHead(const std::filesystem::path& path, const char* what = "source level");
+
+// The tileset a swap hangs the new level's head on, from a BMP file or a
+// level. An empty file is refused like any file without a tileset: as a
+// target it would write levels with no tileset and without their metadata.
+BmpRead readTargetTileset(const std::filesystem::path& path);
 
 // Writes a level: the tileset image as a BMP file, then records. Everything
 // goes to the temporary file; commit() renames it over the target.
@@ -107,11 +134,7 @@ private:
 // padding and the metadata section, with bytes 2-5 and 6-9 set to match.
 std::vector<std::uint8_t> encodeLevelHead(const Image& tileset, const Metadata* metadata);
 
-// A path box's text as a path: white space around it is dropped and a leading
-// "~/" names the home folder. Empty when nothing but white space was typed.
-std::filesystem::path levelPathFromText(const std::string& text);
-
-// The path a command reads from or writes to, read by levelPathFromText; an
+// The path a command reads from or writes to, read by pathFromText; an
 // empty one fails at once with "Choose a source level first" / "Choose a
 // target level first".
 std::filesystem::path sourceLevelPath(const std::string& text);

@@ -622,6 +622,13 @@ std::string describeMetadata(const MetadataOutcome& outcome) {
     return text;
 }
 
+Warnings noTilesetWarnings(const MetadataOutcome& outcome) {
+    if (!outcome.noTargetTileset) return {};
+    MetadataOutcome lost;
+    lost.noTargetTileset = true;
+    return {{WarningKind::Metadata, describeMetadata(lost)}};
+}
+
 Warnings metadataWarnings(const MetadataOutcome& outcome) {
     MetadataOutcome troubles;
     troubles.sectionDamage = outcome.sectionDamage;

@@ -203,5 +203,9 @@ std::string describeMetadata(const MetadataOutcome& outcome);
 // What of it a user must hear of (a damaged section or part, metadata left
 // out): one warning in describeMetadata's words, or none.
 Warnings metadataWarnings(const MetadataOutcome& outcome);
+// The metadata left out because the new level has no tileset to hang it on,
+// as the warning a sentence says on its own rather than among what was kept;
+// none when it was not.
+Warnings noTilesetWarnings(const MetadataOutcome& outcome);
 
 }  // namespace karvell

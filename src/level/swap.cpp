@@ -120,26 +120,40 @@ std::size_t translateBlock(const RecordBytes* in, std::size_t count, RecordBytes
 
 SwapResult swapLevel(const SwapRequest& request) {
     const std::filesystem::path source = sourceLevelPath(request.sourcePath);
+    // An empty target fails before the source is opened.
+    targetLevelPath(request.targetPath);
+    // The source is opened and probed first, so a bad source creates no file.
+    LevelReader reader(source);
+    return swapLevel(request, reader);
+}
+
+SwapResult swapLevel(const SwapRequest& request, LevelReader& reader) {
+    const std::filesystem::path source = sourceLevelPath(request.sourcePath);
     const std::filesystem::path target = targetLevelPath(request.targetPath);
 
     SwapResult result;
-    // The source is opened and probed first, so a bad source creates no file.
-    std::optional<LevelReader> reader;
-    reader.emplace(source);
+    // Remapping translates through the table and then the turned twins; its
+    // report counts the codes the level uses after the table alone.
+    std::optional<TurnedTwins> twins;
+    if (request.remapTurnedTiles && request.flags.any())
+        twins = turnedTwins(request.targetTileset, request.flags);
+    const SwapTable remapped = twins ? thenTurnedTwins(request.table, *twins) : SwapTable();
+    const SwapTable& translation = twins ? remapped : request.table;
+
     // The source's metadata describes the map; the target tileset's level had its own.
     LevelWriter writer(target, request.targetTileset,
-                       transformMetadata(reader->takeMetadata(), request.flags, request.table), request.faults);
+                       transformMetadata(reader.takeMetadata(), request.flags, translation), request.faults);
 
     // Uninitialised, like the reader's block: every slot is written before it is passed on.
     const auto out = std::make_unique_for_overwrite<RecordBytes[]>(kRecordBlock);
-    const auto& table = request.table.entries();
-    const ComposedTransform transform(request.flags, request.table);
+    const auto& table = translation.entries();
+    const ComposedTransform transform(request.flags, translation);
     std::uint64_t outside = 0;
     // Counted apart from the translation, and only when wanted, so a plain swap's loop stays as it is.
-    const bool warnKinds = changesKinds(request.table);
-    if (warnKinds || request.countCodes) result.codes.emplace();
+    const bool warnKinds = changesKinds(translation);
+    if (warnKinds || request.countCodes || twins) result.codes.emplace();
     CodeCounts* const counts = result.codes ? &*result.codes : nullptr;
-    reader->forEachBlock([&](const RecordBytes* in, std::size_t count) {
+    reader.forEachBlock([&](const RecordBytes* in, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) outside += outsideMap(in[i]);
         if (counts)
             for (std::size_t i = 0; i < count; ++i) ++(*counts)[in[i][3]];
@@ -150,14 +164,15 @@ SwapResult swapLevel(const SwapRequest& request) {
     });
     result.dropped = result.read - result.written;
     result.metadata = writer.metadataOutcome();
-    if (warnKinds) result.kindChanges = kindChanges(*result.codes, request.table);
+    if (warnKinds) result.kindChanges = kindChanges(*result.codes, translation);
+    if (twins) result.twinRemap = twinRemapOf(*result.codes, request.table, *twins);
 
     result.warnings = request.warnings;
     // Records that would start past the end are named with the metadata already.
     const bool recordsNamed =
         std::any_of(result.metadata.damaged.begin(), result.metadata.damaged.end(),
                     [](const DamagedPart& part) { return part.name == kRecordsPart; });
-    for (Warning& w : recordWarnings(result.read, outside, reader->hadTileset() && !recordsNamed, false))
+    for (Warning& w : recordWarnings(result.read, outside, reader.hadTileset() && !recordsNamed, false))
         result.warnings.push_back(std::move(w));
     for (Warning& w : metadataWarnings(result.metadata)) result.warnings.push_back(std::move(w));
     if (!result.kindChanges.empty())
@@ -169,7 +184,7 @@ SwapResult swapLevel(const SwapRequest& request) {
                           result.warnings);
 
     // Closed before the rename: a file still open cannot be replaced everywhere.
-    reader.reset();
+    reader.close();
     if (request.group)
         result.pending = writer.commitInto(*request.group);
     else

@@ -12,12 +12,14 @@
 #include "level/orientation.h"
 #include "level/swap_table.h"
 #include "level/tile_kind.h"
+#include "level/tile_match.h"
 #include "tileset/image.h"
 
 namespace karvell {
 
 struct FileFaults;
 class CommitGroup;
+class LevelReader;
 
 struct SwapRequest {
     std::string sourcePath;  // UTF-8, as typed in the source path box
@@ -34,6 +36,10 @@ struct SwapRequest {
     // Count the source's records of each code (SwapResult::codes) even when
     // the table changes no kind.
     bool countCodes = false;
+    // "Remap turned tiles": with a turn or a mirror, each code goes on after
+    // the table to its turned twin in the target tileset (thenTurnedTwins),
+    // and SwapResult::twinRemap says what became of the codes the level uses.
+    bool remapTurnedTiles = false;
     // A batch's group commit: the new level joins it instead of being put in
     // place at once (a hard-linked target still is).
     CommitGroup* group = nullptr;
@@ -51,10 +57,13 @@ struct SwapResult {
     Warnings warnings;
     bool pending = false;       // the new level waits in the request's group, not yet in place
     // The source's records of each code, counted when the table sends some
-    // code to another kind or to 0, or when the request asked.
+    // code to another kind or to 0, when the request asked, or for remapping.
     std::optional<CodeCounts> codes;
     // The used codes the table sends to another kind or to 0 (kindChanges).
     std::vector<KindChange> kindChanges;
+    // With remapTurnedTiles and a turn or a mirror: what remapping did to the
+    // codes the level uses, after the request's table.
+    std::optional<TwinRemap> twinRemap;
 };
 
 // A strict swap that met warnings: nothing was written. what() names the
@@ -75,5 +84,9 @@ private:
 // failure (KarvellError) no file has changed. Damaged metadata and other
 // warnings fail it only when the request is strict.
 SwapResult swapLevel(const SwapRequest& request);
+// The same from a source opened already (one that read its own tileset on
+// the way, say), which the request's sourcePath names; it is closed before
+// the target is replaced.
+SwapResult swapLevel(const SwapRequest& request, LevelReader& source);
 
 }  // namespace karvell

@@ -4,6 +4,10 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,15 +20,20 @@
 #include <QStatusBar>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 
 #include "common/error.h"
 #include "level/level_file.h"
 #include "main_window/guide_window.h"
+#include "main_window/recent_levels.h"
 #include "main_window/user_guide.h"
 #include "tileset/tile_grid.h"
+#include "widgets/elided_label.h"
 #include "widgets/file_open_action.h"
 #include "widgets/history_actions.h"
+#include "widgets/messages_window.h"
 #include "widgets/picture_box.h"
 #include "widgets/qt_image.h"
 #include "widgets/spin_box.h"
@@ -121,10 +130,21 @@ TForm1::TForm1(karvell::Session& session, QWidget* parent)
     status_ = statusBar();
     status_->setObjectName("StatusBar");
     status_->setSizeGripEnabled(false);
+    // The last report in a label of its own beside the orientation, so that
+    // neither hides the other; two lines, and a click opens the whole history.
+    ui_.Message1 = new ElidedLabel(status_);
+    ui_.Message1->setObjectName("Message1");
+    ui_.Message1->setLines(2);
+    status_->addWidget(ui_.Message1, 1);
+    connect(ui_.Message1, &ElidedLabel::clicked, this, &TForm1::showMessages);
     // What "Swap tiles!" will do to the map's orientation, always in view.
     ui_.Orientation1 = new QLabel(status_);
     ui_.Orientation1->setObjectName("Orientation1");
+    // On the first line of the two the message may take.
+    ui_.Orientation1->setAlignment(Qt::AlignRight | Qt::AlignTop);
     status_->addPermanentWidget(ui_.Orientation1);
+    setToolTips();
+    setAcceptDrops(true);
 
     // The user cannot resize the window: the client area stays 635 x 239.
     setFixedSize(sizeHint());
@@ -202,6 +222,11 @@ void TForm1::buildMenus() {
     ui_.argetlvl1 = item(ui_.File1, "argetlvl1", {});
     ui_.Sourcetiles1 = item(ui_.File1, "Sourcetiles1", {});
     ui_.argettiles1 = item(ui_.File1, "argettiles1", {});
+    ui_.RecentLevels1 = submenu(ui_.File1, "RecentLevels1", "&Recent levels");
+    connect(ui_.RecentLevels1, &QMenu::aboutToShow, this, &TForm1::fillRecentLevels);
+    ui_.Messages1 = item(ui_.File1, "Messages1", "&Messages...");
+    connect(ui_.Messages1, &QAction::triggered, this, &TForm1::showMessages);
+    ui_.File1->addSeparator();
     ui_.Exit1 = item(ui_.File1, "Exit1", {});
     bindItem(ui_.Sourcelvl1, ui_.FileOpen1, "&Source lvl...");
     bindItem(ui_.argetlvl1, ui_.FileOpen2, "&Target lvl..");
@@ -333,6 +358,11 @@ void TForm1::buildClientArea() {
             [this] { session_.setPaintCode(ui_.DestSpin->value()); });
     // The target box stores whole numbers: typing changes nothing until the
     // number is committed, so the table never holds a half-typed code.
+    ui_.SourceSpin->lineEdit()->installEventFilter(this);
+    ui_.DestSpin->lineEdit()->installEventFilter(this);
+    connect(ui_.DestSpin, &SpinBox::clamped, this, [this](long long typed) {
+        clampNote_ = QString("Target %1 is outside 0-255: the box made it %2").arg(typed).arg(std::clamp(typed, 0LL, 255LL));
+    });
     connect(ui_.DestSpin, &SpinBox::committed, this, &TForm1::DestSpinChange);
     connect(ui_.SourceEd, &PictureBox::mousePressed, this, &TForm1::SourceEdMouseDown);
     connect(ui_.DestEd, &PictureBox::mousePressed, this, &TForm1::DestEdMouseDown);
@@ -354,16 +384,21 @@ bool TForm1::toggleChecked(const QAction* item) { return item->property(kToggleP
 
 karvell::OrientationFlags TForm1::orientationFlags() const { return session_.orientationFlags(); }
 
-void TForm1::showStatus(const QString& text) { status_->showMessage(text); }
+void TForm1::showStatus(const QString& text) { showReport({true, text.toStdString()}); }
 
-QString TForm1::statusText() const { return status_->currentMessage(); }
+QString TForm1::statusText() const { return ui_.Message1->fullText(); }
 
 void TForm1::showReport(const karvell::Report& report) {
-    showStatus(QString::fromStdString(report.text));
     // The whole list behind a short part of the sentence (every kind change, say).
     QString details;
     for (const std::string& line : report.details) details += (details.isEmpty() ? "" : "\n") + QString::fromStdString(line);
-    status_->setToolTip(details);
+    ui_.Message1->setFullText(QString::fromStdString(report.text), details);
+    session_.logMessage("Main window", report);
+}
+
+void TForm1::showMessages() {
+    if (!messages_) messages_ = new MessagesWindow(session_, this);
+    messages_->showHistory();
 }
 
 void TForm1::refreshSourceEd() { ui_.SourceEd->setPicture(toQImage(session_.sourceTileset())); }
@@ -400,9 +435,8 @@ void TForm1::flagsChanged() {
     setToggle(ui_.MLeftRight, flags.mirrorLeftRight, picture);
     if (ui_.RemapTurnedTiles1) ui_.RemapTurnedTiles1->setChecked(session_.remapTurnedTiles());
     if (ui_.Orientation1) {
-        QString label = QString::fromStdString(karvell::orientationLabel(flags));
-        if (session_.remapTurnedTiles() && flags.any()) label += QString::fromUtf8(" \u00B7 Remap turned tiles");
-        ui_.Orientation1->setText(label);
+        ui_.Orientation1->setText(
+            QString::fromStdString(karvell::orientationLabel(flags, session_.remapTurnedTiles())));
     }
 }
 
@@ -414,7 +448,17 @@ void TForm1::showEntryOfSource() {
     if (ui_.DestSpin->value() != entry) ui_.DestSpin->setValue(entry);
 }
 
-void TForm1::FormCreate() { showReport(session_.start()); }
+void TForm1::FormCreate() {
+    const karvell::Report started = session_.start();
+    std::error_code ec;
+    if (started.ok || std::filesystem::exists("tiles.bmp", ec)) {
+        showReport(started);
+        return;
+    }
+    // No default tileset here: a first start, which needs a hint, not an error.
+    session_.logMessage("Main window", started);
+    showStatus(QString::fromUtf8("Open a source level to begin: Source lvl\u2026 or drop a .lvl here"));
+}
 
 void TForm1::FormClose() { session_.releaseTilesets(); }
 
@@ -437,6 +481,16 @@ bool TForm1::event(QEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // Ctrl+Z and Ctrl+Y in a box take back its own typing first; with nothing
+    // of its own to undo, the window's Undo and Redo take them.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (edit && key->matches(QKeySequence::Undo) && !edit->isUndoAvailable()) return true;
+        if (edit && (key->matches(QKeySequence::Redo) || key->keyCombination() == QKeyCombination(Qt::CTRL | Qt::Key_Y)) &&
+            !edit->isRedoAvailable())
+            return true;
+    }
     if ((watched == ui_.Edit1 || watched == ui_.Edit2) && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         // Alt with a key is for the menus: a key no menu took must not type
@@ -456,7 +510,30 @@ void TForm1::acceptTypedPath(FileOpenAction* action, const QLineEdit* box) {
     action->acceptPath(box->text());
 }
 
-void TForm1::FileOpen1Accept(const QString& path) { showReport(session_.acceptSourceLevel(utf8(path))); }
+void TForm1::FileOpen1Accept(const QString& path) {
+    using Choice = karvell::Session::TilesetChoice;
+    Choice choice = Choice::UseLevels;
+    // The level's tileset becomes the target tileset too: one the user chose
+    // or changed is not replaced unasked.
+    if (session_.sourceLevelWouldReplaceChosenTileset(utf8(path))) {
+        const QString name =
+            QString::fromStdString(karvell::pathToUtf8(karvell::pathFromText(utf8(path)).filename()));
+        const Question question{
+            QString("Use the tileset of %1 as the target tileset too, or keep the current target tileset?").arg(name),
+            {"Use", "Keep", "Cancel"}};
+        switch (asker_(this, question)) {
+            case 0: break;
+            case 1: choice = Choice::KeepCurrent; break;
+            default:
+                // Cancel: the path box goes back to the source already chosen.
+                pathsChanged();
+                return;
+        }
+    }
+    const karvell::Report report = session_.acceptSourceLevel(utf8(path), choice);
+    if (report.ok) RecentLevels().add(path, false);
+    showReport(report);
+}
 
 void TForm1::FileOpen2Accept(const QString& path) {
     using Choice = karvell::Session::TilesetChoice;
@@ -464,7 +541,7 @@ void TForm1::FileOpen2Accept(const QString& path) {
     // A tileset the user chose or changed is not replaced unasked.
     if (session_.targetLevelWouldReplaceChosenTileset(utf8(path))) {
         const QString name = QString::fromStdString(
-            karvell::pathToUtf8(karvell::levelPathFromText(utf8(path)).filename()));
+            karvell::pathToUtf8(karvell::pathFromText(utf8(path)).filename()));
         const Question question{
             QString("Use the tileset of %1, or keep the current target tileset?").arg(name),
             {"Use", "Keep", "Cancel"}};
@@ -477,7 +554,86 @@ void TForm1::FileOpen2Accept(const QString& path) {
                 return;
         }
     }
-    showReport(session_.acceptTargetLevel(utf8(path), choice));
+    const karvell::Report report = session_.acceptTargetLevel(utf8(path), choice);
+    if (report.ok) RecentLevels().add(path, true);
+    showReport(report);
+}
+
+void TForm1::fillRecentLevels() {
+    ui_.RecentLevels1->clear();
+    const QList<RecentLevels::Entry> entries = RecentLevels().entries();
+    if (entries.isEmpty()) ui_.RecentLevels1->addAction(QStringLiteral("No levels yet"))->setEnabled(false);
+    int number = 0;
+    for (const RecentLevels::Entry& entry : entries) {
+        const QString caption = QString("&%1 %2: %3")
+                                    .arg(++number % 10)
+                                    .arg(entry.target ? QStringLiteral("Target") : QStringLiteral("Source"))
+                                    .arg(entry.path);
+        QAction* action = ui_.RecentLevels1->addAction(caption);
+        connect(action, &QAction::triggered, this, [this, entry] {
+            if (entry.target)
+                FileOpen2Accept(entry.path);
+            else
+                FileOpen1Accept(entry.path);
+        });
+    }
+}
+
+namespace {
+
+// The first local file a drag carries, when it is a level or a picture.
+QString droppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls() || data->urls().isEmpty()) return {};
+    const QUrl url = data->urls().first();
+    if (!url.isLocalFile()) return {};
+    const QString path = url.toLocalFile();
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == "lvl" || suffix == "bmp" ? path : QString();
+}
+
+}  // namespace
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+// A level becomes the source level, a picture the source tileset; with Shift
+// held, the target ones.
+void TForm1::dropEvent(QDropEvent* event) {
+    const QString path = droppedFile(event->mimeData());
+    if (path.isEmpty()) return;
+    event->acceptProposedAction();
+    const bool target = event->modifiers() & Qt::ShiftModifier;
+    const bool level = QFileInfo(path).suffix().toLower() == "lvl";
+    if (level)
+        target ? FileOpen2Accept(path) : FileOpen1Accept(path);
+    else
+        target ? FileOpen4Accept(path) : FileOpen3Accept(path);
+}
+
+void TForm1::openLevelForEditing(const QString& path) {
+    if (editsGuard_ && !editsGuard_()) {
+        showStatus("Edit Map cancelled: the editor keeps its unsaved edits");
+        return;
+    }
+    FileOpen1Accept(path);
+    if (session_.sourcePath() != utf8(path)) return;  // the level could not be read, or the user cancelled
+    EditSourceMap1Click();
+}
+
+void TForm1::setToolTips() {
+    ui_.Edit1->setToolTip("The source level: the map to re-tile. Type a path and press Return, or use Source lvl...");
+    ui_.Edit2->setToolTip("The target level: Swap tiles! writes the new level here, with the target tileset");
+    ui_.SrcLvlBtn->setToolTip("Choose the source level; its tileset becomes both tilesets");
+    ui_.Button1->setToolTip("Choose the target level; its tileset, if it has one, becomes the target tileset");
+    ui_.SourceSpin->setToolTip("The source tile code: choose the code to translate (or click its tile on the left)");
+    ui_.DestSpin->setToolTip("The target tile code: the source code translates to it (0 drops its tiles); "
+                             "also the map editor's brush");
+    ui_.CheckVal->setToolTip("Verify Values: only codes 1-190, which have a tile picture, can be chosen and "
+                             "stored; clear it to use codes up to 255");
+    ui_.SourceEd->setToolTip("The source tileset: click a tile to choose its code");
+    ui_.DestEd->setToolTip("The target tileset: click a tile to translate the source code to it");
+    ui_.Orientation1->setToolTip("What Swap tiles! will do to the map's orientation (Map menu)");
 }
 
 void TForm1::FileOpen3Accept(const QString& path) { showReport(session_.loadSourceTileset(utf8(path))); }
@@ -574,6 +730,11 @@ void TForm1::DestSpinChange() {
         message = "Code " + std::to_string(s) + " now translates to " + std::to_string(d);
         const std::string note = karvell::kindChangeNote(static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(d));
         if (!note.empty()) message += ": " + note;
+    }
+    // A number out of range the box turned into its nearest code is said with the entry.
+    if (!clampNote_.isEmpty()) {
+        message = clampNote_.toStdString() + (message.empty() ? "" : "; " + message);
+        clampNote_.clear();
     }
     showPickerMessage(message);
     const bool targetRefused = outcome == karvell::EntryOutcome::TargetOutOfRange ||

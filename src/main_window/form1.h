@@ -9,7 +9,9 @@
 #include "tileset/tile_ops.h"
 #include "widgets/question.h"
 
+class ElidedLabel;
 class GuideWindow;
+class MessagesWindow;
 class QAction;
 class QCheckBox;
 class QLabel;
@@ -95,6 +97,10 @@ public:
         QAction* Redo1 = nullptr;
         // The orientation the next swap applies, at the right of the status line.
         QLabel* Orientation1 = nullptr;
+        // The last report, beside it: two lines, the whole of it in the message history.
+        ElidedLabel* Message1 = nullptr;
+        QMenu* RecentLevels1 = nullptr;
+        QAction* Messages1 = nullptr;
     };
     const Ui& ui() const { return ui_; }
 
@@ -115,8 +121,10 @@ public:
 
     // The orientation toggles as the level readers take them.
     karvell::OrientationFlags orientationFlags() const;
-    // The status line below the client area; every file command reports here.
+    // The status line below the client area; every file command reports here,
+    // and the message history keeps it.
     void showStatus(const QString& text);
+    MessagesWindow* messagesWindow() const { return messages_; }
     QString statusText() const;
     // The checked state of an orientation toggle (the items carry it themselves,
     // so that the toolkit draws no check mark of its own beside the picture).
@@ -156,6 +164,11 @@ public slots:
     void chooseSource(int code);
     // Another window stored a new target for this source code.
     void entryEdited(int code);
+    // Everything this run's windows said, in a window of its own.
+    void showMessages();
+    // A level dropped on the editor: it becomes the source level and "Edit
+    // Map" loads it, once unsaved edits may go.
+    void openLevelForEditing(const QString& path);
 
 signals:
     // "Edit Map" has loaded the grid: the editor window should show.
@@ -171,6 +184,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildActions();
@@ -187,6 +202,8 @@ private:
     void showPickerMessage(const std::string& text);
     void showReport(const karvell::Report& report);
     void transformTargetTiles(karvell::TileTransform transform);
+    void setToolTips();
+    void fillRecentLevels();
 
     void sourceTilesetChanged() override;
     void targetTilesetChanged() override;
@@ -206,4 +223,7 @@ private:
     GuideWindow* guideWindow_ = nullptr;  // made on the first Help > User guide
     EditsGuard editsGuard_;
     Asker asker_ = askWithMessageBox;
+    MessagesWindow* messages_ = nullptr;  // made when first asked for
+    // What the target box did to a number out of range, said with the entry it stored.
+    QString clampNote_;
 };

@@ -52,9 +52,16 @@ MapLoadResult loadMap(MapGrid& grid, const std::string& sourcePath, OrientationF
 MapSaveResult saveMap(const MapGrid& grid, const SwapTable& table, const Image& targetTileset,
                       const std::string& targetPath,
                       const LevelMetadata& metadata, const FileFaults* faults) {
-    const std::filesystem::path target = targetLevelPath(targetPath);
     // Moved at load time like the cells; only the codes are left to translate.
-    LevelWriter writer(target, targetTileset, transformMetadata(metadata, {}, table), faults);
+    return saveMapWithSavedMetadata(grid, table, targetTileset, targetPath, transformMetadata(metadata, {}, table),
+                                    faults);
+}
+
+MapSaveResult saveMapWithSavedMetadata(const MapGrid& grid, const SwapTable& table, const Image& targetTileset,
+                                       const std::string& targetPath, LevelMetadata savedMetadata,
+                                       const FileFaults* faults) {
+    const std::filesystem::path target = targetLevelPath(targetPath);
+    LevelWriter writer(target, targetTileset, std::move(savedMetadata), faults);
 
     MapSaveResult result;
     std::vector<RecordBytes> block;
@@ -64,9 +71,12 @@ MapSaveResult saveMap(const MapGrid& grid, const SwapTable& table, const Image& 
     for (int x = 0; x < MapGrid::kMapSize; ++x) {
         for (int y = 0; y < MapGrid::kMapSize; ++y) {
             if (grid.at(x, y) == 0) continue;
-            // A code translated to 0 is still written: readers take it as an empty cell.
+            // A loaded code the table sends to 0 is dropped, as the swap drops it.
             const std::uint8_t code = grid.savedCode(x, y, table);
-            if (code == 0) ++result.empty;
+            if (code == 0) {
+                ++result.dropped;
+                continue;
+            }
             block.push_back(encodeRecord(x, y, code));
             if (block.size() == kRecordBlock) {
                 writer.appendBlock(block.data(), block.size());

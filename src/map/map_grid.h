@@ -84,20 +84,26 @@ struct MapLoadResult {
 MapLoadResult loadMap(MapGrid& grid, const std::string& sourcePath, OrientationFlags flags);
 
 struct MapSaveResult {
-    std::uint64_t written = 0;  // records, empty ones included
-    std::uint64_t empty = 0;    // loaded cells the table sent to 0
+    std::uint64_t written = 0;  // records
+    std::uint64_t dropped = 0;  // loaded cells the table sent to 0, left out
     std::string writtenPath;
     MetadataOutcome metadata;
 };
 
 // "Save": the target tileset, the metadata that loadMap gave with the grid
 // (its codes translated through the table), then one record per non-empty
-// cell in column order with the code savedCode gives (a loaded code the table
-// sends to 0 included: readers take it as an empty cell).
+// cell in column order with the code savedCode gives; a loaded code the table
+// sends to 0 is dropped, as the swap drops it.
 // Without metadata the level is the tileset and the records. Same replace
 // rules as the swap: a failure changes no file.
 MapSaveResult saveMap(const MapGrid& grid, const SwapTable& table, const Image& targetTileset,
                       const std::string& targetPath,
                       const LevelMetadata& metadata = {}, const FileFaults* faults = nullptr);
+// The same with metadata whose codes are those to write already: the map
+// document translates its metadata itself, as it holds parts of it (edited
+// wall-tile sets) in saved codes.
+MapSaveResult saveMapWithSavedMetadata(const MapGrid& grid, const SwapTable& table, const Image& targetTileset,
+                                       const std::string& targetPath, LevelMetadata savedMetadata,
+                                       const FileFaults* faults = nullptr);
 
 }  // namespace karvell

@@ -25,6 +25,13 @@ struct CellBlock {
     friend bool operator==(const CellBlock&, const CellBlock&) = default;
 };
 
+// One cell an edit changed.
+struct CellChange {
+    std::uint16_t x = 0, y = 0;
+    MapGrid::Cell before, after;
+    friend bool operator==(const CellChange&, const CellChange&) = default;
+};
+
 // The rectangle clipped to the map (0-1023 on both axes); empty if outside.
 Rect clipToMap(Rect r);
 // The smallest rectangle holding both; an empty one adds nothing.

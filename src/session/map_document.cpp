@@ -1,6 +1,7 @@
 #include "session/map_document.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -51,18 +52,22 @@ void MapDocument::tellChanged(const MapChange& change) const {
         const Rect cells = change.wholeGrid ? Rect{0, 0, MapGrid::kMapSize, MapGrid::kMapSize} : change.regionCells;
         observers_.notify([&cells](SessionObserver& o) { o.regionsChanged(cells); });
     }
+    if (change.wallSets) observers_.notify([](SessionObserver& o) { o.wallSetsChanged(); });
 }
 
-Report MapDocument::load(const std::string& sourcePath, OrientationFlags flags) {
+Report MapDocument::load(const std::string& sourcePath, OrientationFlags flags, const std::string& savePath,
+                         const SwapTable& table, const Image& targetTileset) {
     endStroke();
-    const bool wasModified = modified();
+    const bool wasModified = modified(table, targetTileset);
     PackedGrid before = PackedGrid::pack(content_.grid);
     LevelMetadata metadataBefore = std::exchange(content_.metadata, {});
+    const WallSets wallsBefore = content_.walls;
     // loadMap leaves the grid empty on a failure: the editor opens on an empty map.
     Report report = guarded([&] {
         MapLoadResult result = loadMap(content_.grid, sourcePath, flags);
         content_.metadata = std::move(result.metadata);
         content_.regions.read(content_.metadata);
+        content_.walls = readWallSets(content_.metadata);
         return withWarnings({true, "Loaded " + withThousands(result.stored) + " tiles of " + sourcePath +
                                        " into the editor"},
                             recordWarnings(result.read, result.read - result.stored, false, true));
@@ -70,19 +75,23 @@ Report MapDocument::load(const std::string& sourcePath, OrientationFlags flags) 
     if (!report.ok) {
         report.text += "; the editor shows an empty map";
         content_.regions.read(content_.metadata);
+        content_.walls = {};
     }
     loadedMetadata_ = content_.metadata;
     // Reloading never loses edits: the grid it replaced is one undo away.
     PackedGrid after = PackedGrid::pack(content_.grid);
-    const bool changed = !(after == before) || !(content_.metadata == metadataBefore);
+    const bool changed =
+        !(after == before) || !(content_.metadata == metadataBefore) || !(content_.walls == wallsBefore);
     if (changed)
-        history_.push(std::make_unique<ReloadStep>(std::move(before), std::move(after),
-                                                   std::move(metadataBefore), content_.metadata));
-    history_.markClean();
+        history_.push(std::make_unique<ReloadStep>(std::move(before), std::move(after), std::move(metadataBefore),
+                                                   content_.metadata, wallsBefore, content_.walls));
+    markClean(table, targetTileset);
     sourcePath_ = sourcePath;
+    savePath_ = savePath;
     loadReport_ = report.text;
     observers_.notify([](SessionObserver& o) { o.gridReloaded(); });
     observers_.notify([](SessionObserver& o) { o.regionsChanged({0, 0, MapGrid::kMapSize, MapGrid::kMapSize}); });
+    observers_.notify([](SessionObserver& o) { o.wallSetsChanged(); });
     if (changed || wasModified) tellHistoryChanged();
     return report;
 }
@@ -109,7 +118,7 @@ void MapDocument::beginStroke() {
 
 std::optional<std::string> MapDocument::endStroke() {
     if (!stroke_) return std::nullopt;
-    std::unique_ptr<StrokeStep> step = StrokeStep::of(std::move(*stroke_));
+    std::unique_ptr<MapStep> step = wallBrush_ ? endWallBrush() : StrokeStep::of(std::move(*stroke_));
     stroke_.reset();
     if (!step) return std::nullopt;
     std::string summary = step->summary();
@@ -204,57 +213,127 @@ Report MapDocument::stepTaken(const MapStep* step, const char* done, const char*
     return {true, done + step->summary()};
 }
 
+void MapDocument::markClean(const SwapTable& table, const Image& targetTileset) {
+    history_.markClean();
+    hasCleanLevel_ = true;
+    cleanTable_ = table;
+    cleanTileset_ = targetTileset;
+}
+
+WriteOutcome MapDocument::saveAs(const std::string& path, const SwapTable& table, const Image& targetTileset) {
+    const std::string before = std::exchange(savePath_, path);
+    WriteOutcome outcome = save(table, targetTileset, path);
+    if (!outcome.report.ok) savePath_ = before;
+    return outcome;
+}
+
 WriteOutcome MapDocument::save(const SwapTable& table, const Image& targetTileset, const std::string& targetPath) {
     endStroke();
+    const std::string path = savePath_.empty() ? targetPath : savePath_;
     WriteOutcome outcome;
     outcome.report = guarded([&] {
-        const MapSaveResult result = saveMap(content_.grid, table, targetTileset, targetPath, content_.metadata);
+        const MapSaveResult result = saveMapWithSavedMetadata(content_.grid, table, targetTileset, path,
+                                                              savedMetadata(content_.metadata, content_.walls, table));
         outcome.writtenPath = result.writtenPath;
-        // Loaded cells the table sends to 0 are written with code 0, which
-        // every reader takes as an empty cell: for the user they are dropped.
-        return Report{true, "Saved " + countOf(result.written - result.empty, "tile", "tiles") + " to " +
-                                result.writtenPath + " (" + withThousands(result.empty) + " dropped" +
-                                withMetadata("; ", result.metadata) + ")"};
+        return withWarnings({true, "Saved " + countOf(result.written, "tile", "tiles") + " to " + result.writtenPath +
+                                       " (" + withThousands(result.dropped) + " dropped" +
+                                       withMetadata("; ", result.metadata) + ")"},
+                            noTilesetWarnings(result.metadata));
     });
     if (outcome.report.ok && changesKinds(table))
         addKindChanges(outcome.report, kindChanges(loadedCodes(content_.grid), table));
     if (outcome.report.ok) {
-        history_.markClean();
+        savePath_ = path;
+        markClean(table, targetTileset);
         tellHistoryChanged();
     }
     return outcome;
 }
 
-bool MapDocument::modified() const {
-    if (stroke_ && !stroke_->empty()) return true;
-    return !history_.atCleanPoint();
+bool MapDocument::hasUnsavedEdits() const {
+    return (stroke_ && !stroke_->empty()) || !history_.atCleanPoint();
 }
 
-void MapDocument::forgetEdits() {
+bool MapDocument::modified(const SwapTable& table, const Image& targetTileset) const {
+    if (hasUnsavedEdits()) return true;
+    if (!hasCleanLevel_) return false;
+    if (!(targetTileset == cleanTileset_)) return true;
+    if (table == cleanTable_) return false;
+    // Only loaded cells go through the table.
+    std::array<bool, 256> changed{};
+    bool any = false;
+    for (int code = 1; code < 256; ++code) {
+        const auto c = static_cast<std::uint8_t>(code);
+        changed[c] = table[c] != cleanTable_[c];
+        any |= changed[c];
+    }
+    if (!any) return false;
+    // Loaded slots of the wall sets go through the table as loaded cells do.
+    for (const WallSet& set : content_.walls)
+        for (const MapGrid::Cell& slot : set.entries)
+            if (!slot.painted && slot.code != 0 && changed[slot.code]) return true;
+    const std::uint8_t* codes = content_.grid.data();
+    const std::uint8_t* painted = content_.grid.paintedData();
+    for (int x = 0; x < MapGrid::kMapSize; ++x) {
+        const std::size_t column = static_cast<std::size_t>(x) * MapGrid::kStride;
+        for (int y = 0; y < MapGrid::kMapSize; ++y)
+            if (changed[codes[column + y]] && !painted[column + y]) return true;
+    }
+    return false;
+}
+
+void MapDocument::forgetEdits(const SwapTable& table, const Image& targetTileset) {
     endStroke();
-    history_.markClean();
+    markClean(table, targetTileset);
     tellHistoryChanged();
+}
+
+namespace {
+
+// The tiles and regions of the level at `path`; nothing when no level can be read there.
+struct LevelHolds {
+    std::uint64_t tiles = 0, regions = 0;
+};
+
+std::optional<LevelHolds> levelHolds(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    try {
+        LevelHolds holds;
+        const CodeCounts counts = countCodes(path);
+        for (std::size_t code = 1; code < counts.size(); ++code) holds.tiles += counts[code];
+        holds.regions = regionCount(LevelReader(path).metadata());
+        return holds;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::string heldText(const LevelHolds& holds) {
+    std::string held = countOf(holds.tiles, "tile", "tiles");
+    if (holds.regions > 0) held += ", " + countOf(holds.regions, "region", "regions");
+    return held;
+}
+
+}  // namespace
+
+std::string MapDocument::replaceQuestion(const std::string& path) const {
+    const std::filesystem::path target = pathFromText(path);
+    std::error_code ec;
+    if (target.empty() || !std::filesystem::exists(target, ec)) return {};
+    const std::string name = pathToUtf8(target.filename());
+    const std::optional<LevelHolds> holds = levelHolds(target);
+    if (!holds || holds->tiles == 0) return "Replace " + name + " with this map?";
+    return "Replace " + name + " (" + heldText(*holds) + ") with this map?";
 }
 
 std::string MapDocument::emptyMapQuestion(const std::string& targetPath) const {
     if (content_.grid.countNonEmpty() != 0) return {};
-    const std::filesystem::path target = levelPathFromText(targetPath);
-    std::error_code ec;
-    if (target.empty() || !std::filesystem::is_regular_file(target, ec)) return {};
-    std::uint64_t tiles = 0;
-    std::uint64_t regions = 0;
-    try {
-        const CodeCounts counts = countCodes(target);
-        for (std::size_t code = 1; code < counts.size(); ++code) tiles += counts[code];
-        regions = regionCount(LevelReader(target).metadata());
-    } catch (const std::exception&) {
-        // A file that is no level loses no tiles.
-        return {};
-    }
-    if (tiles == 0) return {};
-    std::string held = countOf(tiles, "tile", "tiles");
-    if (regions > 0) held += ", " + countOf(regions, "region", "regions");
-    return "The map is empty. Saving replaces " + pathToUtf8(target.filename()) + " (" + held +
+    const std::filesystem::path target = pathFromText(savePath_.empty() ? targetPath : savePath_);
+    // A file that is no level loses no tiles.
+    const std::optional<LevelHolds> holds = levelHolds(target);
+    if (!holds || holds->tiles == 0) return {};
+    return "The map is empty. Saving replaces " + pathToUtf8(target.filename()) + " (" + heldText(*holds) +
            ") with a level without tiles.";
 }
 

@@ -13,6 +13,7 @@
 #include "map/map_grid.h"
 #include "map/map_regions.h"
 #include "map/map_tools.h"
+#include "map/wall_brush.h"
 #include "session/map_steps.h"
 #include "session/report.h"
 #include "session/session_observer.h"
@@ -38,10 +39,18 @@ public:
     // The source path text of the last "Edit Map", and what it reported.
     const std::string& sourcePath() const { return sourcePath_; }
     const std::string& loadReport() const { return loadReport_; }
+    // The level "Save" writes: the target named at "Edit Map", or the level
+    // the last "Save" or "Save As" wrote; a later change of the target box
+    // leaves it. Empty when none was named: then Save writes the target the
+    // main window names when it runs, and keeps to it from then on.
+    const std::string& savePath() const { return savePath_; }
 
     // "Edit Map": the grid from the source level moved by the flags; an empty
     // grid when that fails. One undo step, unless the grid came out as it was.
-    Report load(const std::string& sourcePath, OrientationFlags flags);
+    // `savePath` becomes the level Save writes; the table and the tileset are
+    // what Save would write the map with now, for modified().
+    Report load(const std::string& sourcePath, OrientationFlags flags, const std::string& savePath,
+                const SwapTable& table, const Image& targetTileset);
 
     // Paints a cell inside the map with a code saved as it is (0 empties it);
     // true when the cell changed. Inside a stroke the change joins the
@@ -92,18 +101,53 @@ public:
     HistoryCaptions captions() const { return history_.captions(); }
 
     // "Save": the grid through the table, with the target tileset, to the
-    // target path. A save that worked makes the map unmodified.
+    // save path (or, without one, to `targetPath`). A save that worked makes
+    // the map unmodified.
     WriteOutcome save(const SwapTable& table, const Image& targetTileset, const std::string& targetPath);
-    // Whether the map differs from the one "Edit Map" last loaded or "Save"
-    // last wrote; undoing or redoing back to that map makes it unmodified again.
-    bool modified() const;
+    // "Save As": the same into another level, which Save writes from then on
+    // when the save worked.
+    WriteOutcome saveAs(const std::string& path, const SwapTable& table, const Image& targetTileset);
+    // Whether Save would write something else than the level "Edit Map" last
+    // loaded or "Save" last wrote: an edit of the map, or a table or target
+    // tileset that changed since (a table only where loaded cells use the
+    // codes it changed). Undoing back to that point makes it unmodified again.
+    bool modified(const SwapTable& table, const Image& targetTileset) const;
+    // Whether the map holds edits a reload or closing would lose (the table
+    // and the tilesets stay with the session).
+    bool hasUnsavedEdits() const;
     // "Discard": the map as it stands counts as unmodified.
-    void forgetEdits();
+    void forgetEdits(const SwapTable& table, const Image& targetTileset);
     // The question to ask before "Save" writes an empty map over a level
     // that has tiles; empty when there is nothing to ask.
     std::string emptyMapQuestion(const std::string& targetPath) const;
+    // The question to ask before "Save As" replaces a level that exists
+    // ("Replace duel-kb.lvl (8,876 tiles) with this map?"); empty for a new one.
+    std::string replaceQuestion(const std::string& path) const;
+
+    // The wall-tile sets "Edit Map" read from the level (DCWT) and Save
+    // writes back (map_document_walls.cpp). Sets are numbered 0-7 here and
+    // from 1 for the user; each change is one undo step, none when nothing
+    // changes.
+    const WallSets& wallSets() const { return content_.walls; }
+    // Slots of one set (slot, code) set to codes Save writes as they are; 0 empties a slot.
+    Report setWallSlots(int set, const std::vector<std::pair<int, std::uint8_t>>& codes, const SwapTable& table);
+    Report clearWallSet(int set);
+    // A wall stroke with one set, its cells joined as they come; endStroke
+    // or endWallStroke ends it as one undo step.
+    void beginWallStroke(int set, const SwapTable& table);
+    bool paintWall(int x, int y);
+    bool eraseWall(int x, int y);
+    // What the stroke did, and the slots it lacked; nothing when neither.
+    std::optional<Report> endWallStroke();
+    // A joined box outline; every cell emptied with the set's tiles around
+    // joined again; Map > "Walls of the selection".
+    Report wallOutline(Rect cells, int set, const SwapTable& table);
+    Report eraseWalls(Rect cells, int set, const SwapTable& table);
+    Report convertToWalls(Rect cells, int set, WallConvert which, const SwapTable& table);
 
 private:
+    // The wall stroke's step, from the stroke's changes (map_document_walls.cpp).
+    std::unique_ptr<MapStep> endWallBrush();
     // Runs a tool's edit of the grid inside `bounds` as one undo step.
     template <class Edit>
     Report blockStep(const std::string& name, BlockStep::Counted counted, Rect bounds, Edit edit);
@@ -116,14 +160,25 @@ private:
     // Refuses what cannot be done to region i; empty when it can.
     std::optional<Report> regionRefused(std::size_t region, const char* what) const;
     void tellHistoryChanged() const;
+    void markClean(const SwapTable& table, const Image& targetTileset);
 
     const Observers& observers_;
     MapContent content_;
     MapHistory history_;
     std::optional<std::vector<CellChange>> stroke_;
+    // While a wall stroke is open: its brush, set, and whether it painted.
+    std::optional<WallBrush> wallBrush_;
+    int wallSet_ = 0;
+    bool wallPainted_ = false;
     std::string sourcePath_;
     std::string loadReport_;
     LevelMetadata loadedMetadata_;  // as "Edit Map" read it
+    std::string savePath_;
+    // What Save would have written the map with at the clean point, once
+    // "Edit Map" or "Save" made one; before, only edits count.
+    bool hasCleanLevel_ = false;
+    SwapTable cleanTable_;
+    Image cleanTileset_;
 };
 
 // The records of each code among the loaded cells, which Save translates

@@ -93,9 +93,9 @@ std::size_t metadataBytes(const LevelMetadata& metadata) {
 }  // namespace
 
 ReloadStep::ReloadStep(PackedGrid before, PackedGrid after, LevelMetadata metadataBefore,
-                       LevelMetadata metadataAfter)
+                       LevelMetadata metadataAfter, WallSets wallsBefore, WallSets wallsAfter)
     : before_(std::move(before)), after_(std::move(after)), metadataBefore_(std::move(metadataBefore)),
-      metadataAfter_(std::move(metadataAfter)) {
+      metadataAfter_(std::move(metadataAfter)), wallsBefore_(wallsBefore), wallsAfter_(wallsAfter) {
     bytes_ = sizeof *this + before_.bytes() + after_.bytes() + metadataBytes(metadataBefore_) +
              metadataBytes(metadataAfter_);
 }
@@ -104,12 +104,14 @@ void ReloadStep::undo(MapContent& map) const {
     before_.unpackInto(map.grid);
     map.metadata = metadataBefore_;
     map.regions.read(map.metadata);
+    map.walls = wallsBefore_;
 }
 
 void ReloadStep::redo(MapContent& map) const {
     after_.unpackInto(map.grid);
     map.metadata = metadataAfter_;
     map.regions.read(map.metadata);
+    map.walls = wallsAfter_;
 }
 
 }  // namespace karvell

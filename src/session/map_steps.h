@@ -11,6 +11,7 @@
 #include "map/map_regions.h"
 #include "map/map_tools.h"
 #include "map/packed_grid.h"
+#include "map/wall_sets.h"
 #include "session/history.h"
 #include "tileset/image.h"
 
@@ -22,15 +23,16 @@ struct MapContent {
     MapGrid grid;
     LevelMetadata metadata;
     MapRegions regions;
+    // Read from the metadata at "Edit Map"; Save writes them back into it.
+    WallSets walls{};
 };
 
 // What a step changed, for the views to redraw.
 struct MapChange {
-    MapChange() = default;
-    MapChange(bool wholeGrid, Rect cells) : wholeGrid(wholeGrid), cells(cells) {}
-    bool wholeGrid = false;  // a reload: every cell may have changed
-    Rect cells;              // otherwise the changed cells' bounds
-    Rect regionCells;        // cells whose regions changed
+    bool wholeGrid = false;   // a reload: every cell may have changed
+    Rect cells;               // otherwise the changed cells' bounds
+    bool wallSets = false;    // the wall-tile sets changed
+    Rect regionCells;         // cells whose regions changed
     bool regionList = false;  // regions came, went, or changed name or properties
 };
 
@@ -51,13 +53,6 @@ public:
 };
 
 using MapHistory = History<MapStep>;
-
-// One cell a stroke changed.
-struct CellChange {
-    std::uint16_t x = 0, y = 0;
-    MapGrid::Cell before, after;
-    friend bool operator==(const CellChange&, const CellChange&) = default;
-};
 
 // A stroke of the brush or the eraser, press to release.
 class StrokeStep final : public MapStep {
@@ -123,20 +118,23 @@ private:
     MapGrid::Cell after_;
 };
 
-// "Edit Map": the grid before and after, packed, with the metadata read with each.
+// "Edit Map": the grid before and after, packed, with the metadata read with
+// each and the wall-tile sets.
 class ReloadStep final : public MapStep {
 public:
-    ReloadStep(PackedGrid before, PackedGrid after, LevelMetadata metadataBefore, LevelMetadata metadataAfter);
+    ReloadStep(PackedGrid before, PackedGrid after, LevelMetadata metadataBefore, LevelMetadata metadataAfter,
+               WallSets wallsBefore, WallSets wallsAfter);
 
     std::string caption() const override { return "Edit Map"; }
     std::size_t bytes() const override { return bytes_; }
     void undo(MapContent& map) const override;
     void redo(MapContent& map) const override;
-    MapChange change() const override { return {true, {0, 0, MapGrid::kMapSize, MapGrid::kMapSize}}; }
+    MapChange change() const override { return {true, {0, 0, MapGrid::kMapSize, MapGrid::kMapSize}, true}; }
 
 private:
     PackedGrid before_, after_;
     LevelMetadata metadataBefore_, metadataAfter_;
+    WallSets wallsBefore_, wallsAfter_;
     std::size_t bytes_ = 0;
 };
 

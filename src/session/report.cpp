@@ -13,7 +13,9 @@ Report withWarnings(Report report, Warnings warnings) {
     return report;
 }
 
-std::string withMetadata(const char* separator, const MetadataOutcome& outcome) {
+std::string withMetadata(const char* separator, MetadataOutcome outcome) {
+    // Metadata lost for want of a tileset is a warning of its own (noTilesetWarnings).
+    outcome.noTargetTileset = false;
     const std::string fragment = describeMetadata(outcome);
     return fragment.empty() ? fragment : separator + fragment;
 }
@@ -75,6 +77,11 @@ std::string joinedParts(const OrientationFlags& flags, const char* turn, const c
 
 std::string orientationLabel(const OrientationFlags& flags) {
     return flags.any() ? joinedParts(flags, "Turn", "Mirror", " \u00B7 ") : "No turn or mirror";
+}
+
+std::string orientationLabel(const OrientationFlags& flags, bool remapTurnedTiles) {
+    // Without a turn or a mirror nothing is remapped.
+    return orientationLabel(flags) + (remapTurnedTiles && flags.any() ? " \u00B7 Remap turned tiles" : "");
 }
 
 std::string orientationDone(const OrientationFlags& flags) {

@@ -52,7 +52,8 @@ Report guarded(Body body) {
 // A report that goes on with its warnings: "Loaded ...; its tileset is cut short (...)".
 Report withWarnings(Report report, Warnings warnings);
 // What became of a level's metadata, after `separator`; nothing for a level without any.
-std::string withMetadata(const char* separator, const MetadataOutcome& outcome);
+// Metadata lost for want of a tileset is left to its own warning (noTilesetWarnings).
+std::string withMetadata(const char* separator, MetadataOutcome outcome);
 // The codes a table sends to another kind or to 0, as a second sentence
 // after a swap's or a save's own, with the list behind it in the details.
 void addKindChanges(Report& report, const std::vector<KindChange>& changes);
@@ -68,6 +69,9 @@ std::string cellUnderPointer(int x, int y, const MapGrid& grid, const SwapTable&
 // What a swap will do to the map's orientation, for the main window: "Turn
 // right · Mirror top to bottom", or "No turn or mirror".
 std::string orientationLabel(const OrientationFlags& flags);
+// The same with Map > "Remap turned tiles" where it applies: "Turn right ·
+// Remap turned tiles".
+std::string orientationLabel(const OrientationFlags& flags, bool remapTurnedTiles);
 // The same for a done swap's sentence: "turned right, mirrored top to
 // bottom"; empty without a turn or mirror.
 std::string orientationDone(const OrientationFlags& flags);

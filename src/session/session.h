@@ -14,6 +14,7 @@
 #include "map/map_grid.h"
 #include "map/map_tools.h"
 #include "session/map_document.h"
+#include "session/message_log.h"
 #include "session/report.h"
 #include "session/session_observer.h"
 #include "session/translation_document.h"
@@ -58,6 +59,10 @@ public:
     std::uint8_t paintCode() const { return paintCode_; }
     const MapHistory& history() const { return map_.history(); }
     const TranslationHistory& translationHistory() const { return translation_.history(); }
+    // Everything the windows said in this run, in full.
+    const MessageLog& messages() const { return messages_; }
+    // A window's report, kept in the log (the observers hear of it).
+    void logMessage(const std::string& where, const Report& report);
     // How many records of each code the file at the source path holds;
     // nothing when no level can be read there.
     const std::optional<CodeCounts>& sourceUsage() const { return translation_.sourceUsage(); }
@@ -65,18 +70,26 @@ public:
     // Start-up: empty tilesets and the identity table, then both tilesets
     // from the default tileset file.
     Report start(const std::filesystem::path& tiles = "tiles.bmp") { return translation_.start(tiles); }
-    // "Source lvl...": the path text, then both tilesets from that file. A
-    // level without a tileset leaves them as they were, and says so; what is
-    // odd about the level is in the report's warnings and text.
-    Report acceptSourceLevel(const std::string& path);
+    // "Source lvl...": the path text, then both tilesets from that file (or
+    // only the source tileset, when the target one is to be kept). A level
+    // without a tileset leaves them as they were, and says so; what is odd
+    // about the level is in the report's warnings and text. A table with
+    // changed entries is kept and said, with what it does to this level. A
+    // level that cannot be read leaves the path at the level the tilesets
+    // came from.
+    enum class TilesetChoice { UseLevels, KeepCurrent };
+    Report acceptSourceLevel(const std::string& path, TilesetChoice choice = TilesetChoice::UseLevels);
     // "Target lvl..": the path text, then the target tileset from that file
     // when it exists (and has one), unless the current one is to be kept.
-    enum class TilesetChoice { UseLevels, KeepCurrent };
     Report acceptTargetLevel(const std::string& path, TilesetChoice choice = TilesetChoice::UseLevels);
     // Whether "Target lvl.." on `path` would replace a target tileset the user
     // chose ("Target tiles...") or changed (the Tiles commands) since the last
     // one that came from a level or from start-up: then the window asks first.
     bool targetLevelWouldReplaceChosenTileset(const std::string& path) const {
+        return translation_.targetLevelWouldReplaceChosenTileset(path);
+    }
+    // The same question for "Source lvl...", which loads both tilesets.
+    bool sourceLevelWouldReplaceChosenTileset(const std::string& path) const {
         return translation_.targetLevelWouldReplaceChosenTileset(path);
     }
     // "Source tiles..." and "Target tiles...".
@@ -137,7 +150,7 @@ public:
     // "Edit Map": the grid from the source level moved by the toggles; an
     // empty grid when that fails. One undo step, unless the grid came out as
     // it was.
-    Report editMap() { return map_.load(sourcePath_, orientationFlags()); }
+    Report editMap() { return map_.load(sourcePath_, orientationFlags(), targetPath_, table(), targetTileset()); }
     // The editor's painting and tools, each one named undo step (MapDocument).
     bool paintCell(int x, int y, std::uint8_t code) { return map_.paintCell(x, y, code); }
     Report fillCells(int x, int y, std::uint8_t code) { return map_.fillCells(x, y, code, table()); }
@@ -164,17 +177,27 @@ public:
     std::string redoCaption() const { return map_.captions().redo; }
     // A value not yet a code paints its low 8 bits: 300 gives 44, -1 gives 255.
     void setPaintCode(long long code);
-    // The editor's "Save". A save that worked makes the map unmodified. Loaded
-    // cells the table sends to another kind or to 0 are told as swap() tells them.
+    // The editor's "Save", into the level "Edit Map" named (mapSavePath). A
+    // save that worked makes the map unmodified. Loaded cells the table sends
+    // to another kind or to 0 are told as swap() tells them.
     Report saveMap();
-    bool mapModified() const { return map_.modified(); }
+    // "Save As": into another level, which Save writes from then on.
+    Report saveMapAs(const std::string& path);
+    // The level Save writes (the main window's target until one is fixed).
+    const std::string& mapSavePath() const { return map_.savePath().empty() ? targetPath_ : map_.savePath(); }
+    // Whether Save would write something else than what "Edit Map" loaded or
+    // "Save" last wrote (MapDocument::modified).
+    bool mapModified() const { return map_.modified(table(), targetTileset()); }
+    // Whether the map holds edits that "Edit Map" or closing would lose.
+    bool mapHasUnsavedEdits() const { return map_.hasUnsavedEdits(); }
     // "Discard": the map as it stands counts as unmodified.
-    void forgetMapEdits() { map_.forgetEdits(); }
+    void forgetMapEdits() { map_.forgetEdits(table(), targetTileset()); }
     // The question to ask before "Save" writes an empty map over a level that
     // has tiles ("The map is empty. Saving replaces hockey-edit.lvl (13,054
     // tiles, 12 regions) with a level without tiles."); empty when there is
     // nothing to ask.
     std::string emptyMapQuestion() const { return map_.emptyMapQuestion(targetPath_); }
+    std::string replaceQuestion(const std::string& path) const { return map_.replaceQuestion(path); }
     // The source path text of the last "Edit Map", and what it reported.
     const std::string& mapSourcePath() const { return map_.sourcePath(); }
     const std::string& mapLoadReport() const { return map_.loadReport(); }
@@ -183,12 +206,18 @@ private:
     // After a write to `writtenPath`: when that replaced the source level (by
     // any of its names), its code counts are read again.
     void refreshUsageIfWritten(const std::string& writtenPath);
+    Report afterSave(WriteOutcome outcome);
 
     Observers observers_;
+    MessageLog messages_;
     TranslationDocument translation_;
     MapDocument map_;
     std::string sourcePath_;
     std::string targetPath_;
+    // The levels the tilesets last came from: a path box goes back to them
+    // after a level that cannot be read.
+    std::string sourceLoaded_;
+    std::string targetLoaded_;
     std::uint8_t paintCode_ = 1;
 };
 

@@ -4,6 +4,7 @@
 
 #include "common/text.h"
 #include "session/session.h"
+#include "session/wall_steps.h"
 
 namespace karvell {
 
@@ -37,6 +38,10 @@ ToolOutcome ToolController::press(PointerButton button, KeyModifiers modifiers, 
     if (drag_ == Drag::Stroke) {
         // Another button joins the stroke: the right one erases, the others paint.
         strokeTo(cell, button == PointerButton::Right ? 0 : session_.paintCode());
+        return outcome;
+    }
+    if (drag_ == Drag::WallStroke) {
+        wallStrokeTo(cell, button == PointerButton::Right);
         return outcome;
     }
     if (drag_ != Drag::None) return outcome;
@@ -85,6 +90,7 @@ ToolOutcome ToolController::press(PointerButton button, KeyModifiers modifiers, 
             regionAdd_ = add;
             break;
         }
+        case Tool::Wall: pressWall(button, cell, outcome); return outcome;
         case Tool::Select:
             if (button != PointerButton::Left) return outcome;
             if (contains(selection_, cell)) {
@@ -98,6 +104,48 @@ ToolOutcome ToolController::press(PointerButton button, KeyModifiers modifiers, 
     }
     dragFrom_ = dragTo_ = cell;
     return outcome;
+}
+
+void ToolController::pressWall(PointerButton button, CellPoint cell, ToolOutcome& outcome) {
+    const bool erase = button == PointerButton::Right;
+    const WallSet& set = session_.map().wallSets()[static_cast<std::size_t>(wallSet_)];
+    const WallCodes codes = set.savedCodes(session_.table());
+    // Taking walls out needs no tiles; drawing them does.
+    if (!erase && std::all_of(codes.begin(), codes.end(), [](std::uint8_t c) { return c == 0; })) {
+        outcome.report = Report{false, emptyWallSetText(wallSet_)};
+        return;
+    }
+    dragFrom_ = dragTo_ = cell;
+    if (wallShape_ == WallShape::Box) {
+        drag_ = Drag::Rectangle;
+        dragErases_ = erase;
+        return;
+    }
+    session_.map().beginWallStroke(wallSet_, session_.table());
+    drag_ = Drag::WallStroke;
+    if (erase)
+        session_.map().eraseWall(cell.x, cell.y);
+    else
+        session_.map().paintWall(cell.x, cell.y);
+}
+
+void ToolController::wallStrokeTo(CellPoint cell, bool erase) {
+    visitSideLine(dragTo_, cell, [&](CellPoint at) {
+        if (erase)
+            session_.map().eraseWall(at.x, at.y);
+        else
+            session_.map().paintWall(at.x, at.y);
+    });
+    dragTo_ = cell;
+}
+
+void ToolController::setWallSet(int set) {
+    if (set >= 0 && set < kWallSetCount) wallSet_ = set;
+}
+
+Report ToolController::convertSelection(WallConvert which) {
+    if (selection_.width() <= 0) return {false, "Nothing to turn into walls: select cells first (R)"};
+    return session_.map().convertToWalls(selection_, wallSet_, which, session_.table());
 }
 
 void ToolController::strokeTo(CellPoint cell, std::uint8_t code) {
@@ -118,6 +166,12 @@ ToolOutcome ToolController::move(HeldButtons held, CellPoint cell) {
             else
                 dragTo_ = cell;
             break;
+        case Drag::WallStroke:
+            if (held.right || held.left)
+                wallStrokeTo(cell, held.right);
+            else
+                dragTo_ = cell;
+            break;
         case Drag::Selecting:
             dragTo_ = cell;
             selection_ = clipToMap(spanning(dragFrom_, dragTo_));
@@ -132,7 +186,7 @@ ToolOutcome ToolController::move(HeldButtons held, CellPoint cell) {
 ToolOutcome ToolController::release(HeldButtons held, CellPoint cell) {
     ToolOutcome outcome;
     if (held.any()) return outcome;
-    if (drag_ != Drag::Stroke) dragTo_ = cell;
+    if (drag_ != Drag::Stroke && drag_ != Drag::WallStroke) dragTo_ = cell;
     const Drag drag = std::exchange(drag_, Drag::None);
     switch (drag) {
         case Drag::None: break;
@@ -140,8 +194,14 @@ ToolOutcome ToolController::release(HeldButtons held, CellPoint cell) {
             // The release of the last button ends the stroke: one undo step.
             if (auto done = session_.endStroke()) outcome.report = Report{true, *done};
             break;
+        case Drag::WallStroke: outcome.report = session_.map().endWallStroke(); break;
         case Drag::Rectangle:
-            outcome.report = session_.fillRectangle(spanning(dragFrom_, dragTo_), dragCode_);
+            if (tool_ == Tool::Wall)
+                outcome.report = dragErases_
+                                     ? session_.map().eraseWalls(spanning(dragFrom_, dragTo_), wallSet_, session_.table())
+                                     : session_.map().wallOutline(spanning(dragFrom_, dragTo_), wallSet_, session_.table());
+            else
+                outcome.report = session_.fillRectangle(spanning(dragFrom_, dragTo_), dragCode_);
             break;
         case Drag::Selecting:
             selection_ = clipToMap(spanning(dragFrom_, dragTo_));
@@ -179,7 +239,8 @@ Report ToolController::selectionToRegion(bool add) {
 }
 
 void ToolController::cancelDrag() {
-    if (std::exchange(drag_, Drag::None) == Drag::Stroke) session_.endStroke();
+    const Drag drag = std::exchange(drag_, Drag::None);
+    if (drag == Drag::Stroke || drag == Drag::WallStroke) session_.endStroke();
 }
 
 void ToolController::pick(CellPoint cell, ToolOutcome& outcome) {
@@ -266,6 +327,12 @@ std::string ToolController::hint() const {
             const std::string name = regionName(printableText(regions[*region].properties.name), *region + 1);
             return "Regions: drag a rectangle to add it to " + name +
                    "; the right button or Shift takes cells out; Ctrl+click adds the connected cells of one code";
+        }
+        case Tool::Wall: {
+            const std::string set = "set " + std::to_string(wallSet_ + 1);
+            if (wallShape_ == WallShape::Box)
+                return "Wall brush: drag a box outline of " + set + " walls; the right button empties a rectangle and joins the walls around it";
+            return "Wall brush: drag to draw " + set + " walls that join themselves; the right button takes walls out";
         }
     }
     return {};

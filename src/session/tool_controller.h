@@ -5,6 +5,7 @@
 #include <string>
 
 #include "map/map_tools.h"
+#include "map/wall_brush.h"
 #include "session/report.h"
 #include "tileset/image.h"
 
@@ -12,8 +13,12 @@ namespace karvell {
 
 class Session;
 
-// The editing tools, as Tiled users know them; Region paints regions.
-enum class Tool { Stamp, Eraser, Fill, Rectangle, Select, Pick, Region };
+// The editing tools, as Tiled users know them; Wall draws joined walls,
+// Region paints regions.
+enum class Tool { Stamp, Eraser, Fill, Rectangle, Select, Pick, Wall, Region };
+
+// What a drag of the wall brush draws: a stroke, or a box outline.
+enum class WallShape { Freehand, Box };
 
 enum class PointerButton { Left, Middle, Right };
 
@@ -81,6 +86,14 @@ public:
     Report addSelectionToRegion() { return selectionToRegion(true); }
     Report removeSelectionFromRegion() { return selectionToRegion(false); }
 
+    // The wall brush's set (0-7) and shape.
+    int wallSet() const { return wallSet_; }
+    void setWallSet(int set);
+    WallShape wallShape() const { return wallShape_; }
+    void setWallShape(WallShape shape) { wallShape_ = shape; }
+    // Map > "Walls of the selection" with the wall brush's set.
+    Report convertSelection(WallConvert which);
+
     bool pasteFloating() const { return floating_; }
     const CellBlock& clipboard() const { return clipboard_; }
     // The selected cells; empty when none.
@@ -97,19 +110,26 @@ public:
     std::string hint() const;
 
 private:
-    enum class Drag { None, Stroke, Rectangle, Selecting, Moving, Region };
+    enum class Drag { None, Stroke, WallStroke, Rectangle, Selecting, Moving, Region };
     // Paints the cells of the line from the last stroke cell to `cell`.
     void strokeTo(CellPoint cell, std::uint8_t code);
     void pick(CellPoint cell, ToolOutcome& outcome);
     // The chosen region's place in the list, or the report that there is none.
     std::optional<std::size_t> chosenRegion(ToolOutcome& outcome) const;
     Report selectionToRegion(bool add);
+    // The wall brush: a press starts a stroke or a box; the cells of the
+    // line from the last stroke cell to `cell` painted or taken out.
+    void pressWall(PointerButton button, CellPoint cell, ToolOutcome& outcome);
+    void wallStrokeTo(CellPoint cell, bool erase);
 
     Session& session_;
     Tool tool_ = Tool::Stamp;
     Drag drag_ = Drag::None;
     CellPoint dragFrom_, dragTo_;
     std::uint8_t dragCode_ = 0;
+    bool dragErases_ = false;  // a wall box dragged with the right button
+    int wallSet_ = 0;
+    WallShape wallShape_ = WallShape::Freehand;
     Rect selection_;
     CellBlock clipboard_;
     CellBlock moving_;  // the selection's tiles while a move is dragged
@@ -139,6 +159,29 @@ void visitLine(CellPoint a, CellPoint b, Visit visit) {
             error += dx;
             at.y += sy;
         }
+    }
+}
+
+// The cells of the line from a to b, both ends included, each one a side
+// step from the last: a wall stroke's pointer positions joined so that its
+// walls join too (walls meet only at their sides). Of the two cells a
+// diagonal step could pass, it takes the one nearer the true line.
+template <class Visit>
+void visitSideLine(CellPoint a, CellPoint b, Visit visit) {
+    const long long dx = b.x > a.x ? b.x - a.x : a.x - b.x, sx = a.x < b.x ? 1 : -1;
+    const long long dy = b.y > a.y ? b.y - a.y : a.y - b.y, sy = a.y < b.y ? 1 : -1;
+    CellPoint at = a;
+    visit(at);
+    for (long long ix = 0, iy = 0; ix < dx || iy < dy;) {
+        // Step along x while the next column's middle comes before the next row's.
+        if ((1 + 2 * ix) * dy < (1 + 2 * iy) * dx) {
+            at.x += static_cast<int>(sx);
+            ++ix;
+        } else {
+            at.y += static_cast<int>(sy);
+            ++iy;
+        }
+        visit(at);
     }
 }
 

@@ -155,14 +155,21 @@ Report TranslationDocument::start(const std::filesystem::path& tiles) {
     });
 }
 
-Report TranslationDocument::loadSourceLevelTilesets(const std::string& path) {
-    return asStep("Load both tilesets", kSourcePart | kTargetPart, [&] {
+Report TranslationDocument::loadSourceLevelTilesets(const std::string& path, bool keepTarget) {
+    const unsigned parts = keepTarget ? kSourcePart : kSourcePart | kTargetPart;
+    return asStep(keepTarget ? "Load source tileset" : "Load both tilesets", parts, [&] {
         return guarded([&] {
-            LevelHead head = readLevelHead(levelPathFromText(path));
+            LevelHead head = readLevelHead(pathFromText(path), "source level");
             // A level without a tileset is a level all the same: its records start at the first byte.
             if (!head.tileset)
                 return withWarnings({true, path + " has no tileset: the tilesets stay as they were"},
                                     std::move(head.warnings));
+            if (keepTarget) {
+                setSourceTileset(std::move(*head.tileset));
+                return withWarnings(
+                    {true, "Loaded the tileset of " + path + " into the source tileset; the target tileset is kept"},
+                    std::move(head.warnings));
+            }
             setSourceTileset(*head.tileset);
             setTargetTileset(std::move(*head.tileset));
             targetFromLevel_ = targetTileset_;
@@ -176,7 +183,7 @@ bool TranslationDocument::targetLevelWouldReplaceChosenTileset(const std::string
     if (targetTileset_ == targetFromLevel_) return false;
     // Only a level with a readable tileset would replace anything.
     try {
-        loadBmp(levelPathFromText(path));
+        readTargetTileset(pathFromText(path));
         return true;
     } catch (const std::exception&) {
         return false;
@@ -186,7 +193,7 @@ bool TranslationDocument::targetLevelWouldReplaceChosenTileset(const std::string
 Report TranslationDocument::loadTargetLevelTileset(const std::string& path) {
     return asStep("Load target tileset", kTargetPart, [&] {
         return guarded([&] {
-            LevelHead head = readLevelHead(levelPathFromText(path));
+            LevelHead head = readLevelHead(pathFromText(path), "target level");
             if (!head.tileset)
                 return withWarnings({true, path + " has no tileset: the target tileset stays as it was"},
                                     std::move(head.warnings));
@@ -200,7 +207,7 @@ Report TranslationDocument::loadTargetLevelTileset(const std::string& path) {
 Report TranslationDocument::loadSourceTileset(const std::string& path) {
     return asStep("Load source tileset", kSourcePart, [&] {
         return guarded([&] {
-            BmpRead read = readBmp(levelPathFromText(path));
+            BmpRead read = readBmp(pathFromText(path));
             setSourceTileset(std::move(read.image));
             return withWarnings({true, "Loaded the source tileset from " + path}, read.warnings());
         });
@@ -210,7 +217,7 @@ Report TranslationDocument::loadSourceTileset(const std::string& path) {
 Report TranslationDocument::loadTargetTileset(const std::string& path) {
     return asStep("Load target tileset", kTargetPart, [&] {
         return guarded([&] {
-            BmpRead read = readBmp(levelPathFromText(path));
+            BmpRead read = readTargetTileset(pathFromText(path));
             setTargetTileset(std::move(read.image));
             return withWarnings({true, "Loaded the target tileset from " + path}, read.warnings());
         });
@@ -278,7 +285,7 @@ void TranslationDocument::replaceTable(const SwapTable& table) {
 
 Report TranslationDocument::loadTable(const std::string& path) {
     try {
-        SwapTable loaded = karvell::loadTable(levelPathFromText(path));
+        SwapTable loaded = karvell::loadTable(pathFromText(path));
         asStep("Load table", kTablePart, [&] {
             replaceTable(loaded);
             return true;
@@ -291,7 +298,7 @@ Report TranslationDocument::loadTable(const std::string& path) {
 
 Report TranslationDocument::saveTable(const std::string& path) const {
     return guarded([&] {
-        karvell::saveTable(table_, levelPathFromText(path));
+        karvell::saveTable(table_, pathFromText(path));
         return Report{true, "Saved the translation table to " + path + " (" + changedCodes(table_) + ")"};
     });
 }
@@ -369,23 +376,20 @@ WriteOutcome TranslationDocument::swap(const std::string& sourcePath, const std:
     WriteOutcome outcome;
     std::vector<KindChange> changes;
     outcome.report = guarded([&] {
-        const bool remap = remapTurnedTiles_ && flags_.any();
-        std::optional<TurnedTwins> twins;
-        if (remap) twins = turnedTwins(targetTileset_, flags_);
-        const SwapTable table = twins ? thenTurnedTwins(table_, *twins) : table_;
-        SwapRequest request{sourcePath, targetPath, targetTileset_, table, flags_};
-        request.countCodes = remap;
+        SwapRequest request{sourcePath, targetPath, targetTileset_, table_, flags_};
+        request.remapTurnedTiles = remapTurnedTiles_;
         const SwapResult result = swapLevel(request);
         outcome.writtenPath = result.writtenPath;
         changes = result.kindChanges;
         std::string turned = orientationDone(flags_);
-        if (twins) turned += ", " + twinRemapDone(twinRemapOf(*result.codes, table_, *twins));
+        if (result.twinRemap) turned += ", " + twinRemapDone(*result.twinRemap);
         // The metadata's troubles are in its own part of the sentence already,
         // and kind changes get a sentence of their own below.
         Warnings warnings;
         for (const Warning& warning : result.warnings)
             if (warning.kind != WarningKind::Metadata && warning.kind != WarningKind::KindChange)
                 warnings.push_back(warning);
+        for (Warning& warning : noTilesetWarnings(result.metadata)) warnings.push_back(std::move(warning));
         Report done = withWarnings({true, "Swapped " + withThousands(result.written) + " tiles into " +
                                               result.writtenPath + " (" + (turned.empty() ? "" : turned + "; ") +
                                               withThousands(result.dropped) + " dropped" +
@@ -400,7 +404,7 @@ WriteOutcome TranslationDocument::swap(const std::string& sourcePath, const std:
 
 void TranslationDocument::refreshUsage(const std::string& sourcePath) {
     std::optional<CodeCounts> usage;
-    const std::filesystem::path path = levelPathFromText(sourcePath);
+    const std::filesystem::path path = pathFromText(sourcePath);
     std::error_code ec;
     // Only a plain file: a typed path may name a device or a pipe that never ends.
     if (!path.empty() && std::filesystem::is_regular_file(path, ec)) {

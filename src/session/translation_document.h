@@ -79,8 +79,9 @@ public:
     const std::optional<CodeCounts>& sourceUsage() const { return usage_; }
 
     Report start(const std::filesystem::path& tiles);
-    // The tilesets of "Source lvl..." and "Target lvl..", from the level at `path`.
-    Report loadSourceLevelTilesets(const std::string& path);
+    // The tilesets of "Source lvl..." (both, or the source one alone when the
+    // target one is kept) and "Target lvl..", from the level at `path`.
+    Report loadSourceLevelTilesets(const std::string& path, bool keepTarget);
     Report loadTargetLevelTileset(const std::string& path);
     bool targetLevelWouldReplaceChosenTileset(const std::string& path) const;
     Report loadSourceTileset(const std::string& path);

@@ -392,11 +392,15 @@ BmpHeaders readBmpHeaders(const std::filesystem::path& path) {
 
 BmpRead readBmp(const std::filesystem::path& path) {
     BufferedReader reader(path, "tileset");
+    return readBmp(reader);
+}
+
+BmpRead readBmp(BufferedReader& reader) {
     FileInput in(reader);
     try {
         return decode(in);
     } catch (const FormatError& e) {
-        throwFileError("cannot read a tileset from", path, e.reason);
+        throwFileError("cannot read a tileset from", reader.path(), e.reason);
     }
 }
 

@@ -10,6 +10,7 @@
 
 namespace karvell {
 
+class BufferedReader;
 struct FileFaults;
 
 // What a BMP file's headers say, before its colour table and pixels: the
@@ -52,6 +53,9 @@ struct BmpRead {
 
 // loadBmp with what it read.
 BmpRead readBmp(const std::filesystem::path& path);
+// The same from a file opened already, which must stand at its start: a
+// level's reader takes the tileset on its way to the records.
+BmpRead readBmp(BufferedReader& in);
 
 // Reads one BMP image from the head of a file (a .bmp or a level file).
 // A zero-length file gives an empty image. Throws KarvellError with a

@@ -25,15 +25,29 @@ val bytesOf(const std::vector<std::uint8_t>& bytes) {
     return val::global("Uint8Array").new_(view);
 }
 
-val reportOf(const Report& report) {
-    val out = val::object();
-    out.set("ok", report.ok);
-    out.set("text", report.text);
+val textsOf(const std::vector<std::string>& texts) {
+    val out = val::array();
+    for (const std::string& text : texts) out.call<void>("push", text);
     return out;
 }
 
-val fileOf(const FileOutcome& outcome) {
-    val out = reportOf(outcome.report);
+// {ok, text}, with `warnings` (each also said in the text) and `details`
+// (the list behind a short part of it) when it has any.
+val reportOf(const Report& report, const WebSession& web) {
+    val out = val::object();
+    out.set("ok", report.ok);
+    out.set("text", report.text);
+    if (!report.warnings.empty()) {
+        std::vector<std::string> warnings;
+        for (const karvell::Warning& warning : report.warnings) warnings.push_back(web.shown(warning.text));
+        out.set("warnings", textsOf(warnings));
+    }
+    if (!report.details.empty()) out.set("details", textsOf(report.details));
+    return out;
+}
+
+val fileOf(const FileOutcome& outcome, const WebSession& web) {
+    val out = reportOf(outcome.report, web);
     out.set("name", outcome.name);
     out.set("bytes", outcome.report.ok ? bytesOf(outcome.bytes) : val::null());
     return out;
@@ -53,7 +67,7 @@ val reported(const WebSession& web, Body body) {
     try {
         return body();
     } catch (const std::exception& e) {
-        return reportOf({false, web.shown(karvell::statusSentence(e.what()))});
+        return reportOf({false, web.shown(karvell::statusSentence(e.what()))}, web);
     }
 }
 
@@ -64,12 +78,12 @@ Preview previewOf(const std::string& which) {
 class KarvellSession {
 public:
     val openSource(const std::string& name, const std::string& bytes) {
-        return reportOf(web_.openSource(name, bytes));
+        return reportOf(web_.openSource(name, bytes), web_);
     }
     val openTarget(const std::string& name, const std::string& bytes) {
-        return reportOf(web_.openTarget(name, bytes));
+        return reportOf(web_.openTarget(name, bytes), web_);
     }
-    val forgetTarget() { return reportOf(web_.forgetTarget()); }
+    val forgetTarget() { return reportOf(web_.forgetTarget(), web_); }
 
     val state() const {
         const karvell::Session& s = web_.session();
@@ -82,8 +96,15 @@ public:
         out.set("rotateLeft", flags.rotateLeft);
         out.set("mirrorTopBottom", flags.mirrorTopBottom);
         out.set("mirrorLeftRight", flags.mirrorLeftRight);
+        out.set("remapTurnedTiles", s.remapTurnedTiles());
+        out.set("orientation", karvell::orientationLabel(flags, s.remapTurnedTiles()));
+        out.set("sourceLevel", web_.hasSourceLevel());
         out.set("sourcePreview", web_.hasPreview(Preview::Source));
         out.set("resultPreview", web_.hasPreview(Preview::Result));
+        out.set("canUndo", web_.canUndo());
+        out.set("canRedo", web_.canRedo());
+        out.set("undoCaption", web_.undoCaption());
+        out.set("redoCaption", web_.redoCaption());
         return out;
     }
 
@@ -102,12 +123,15 @@ public:
         return out;
     }
     bool setTableEntry(int source, int target) { return web_.setTableEntry(source, target); }
-    val resetTable() { return reportOf(web_.resetTable()); }
-    val matchTiles() { return reportOf(web_.matchTiles()); }
+    val storeEntry(int source, int target) { return reportOf(web_.storeEntry(source, target), web_); }
+    val undo() { return reportOf(web_.undo(), web_); }
+    val redo() { return reportOf(web_.redo(), web_); }
+    val resetTable() { return reportOf(web_.resetTable(), web_); }
+    val matchTiles() { return reportOf(web_.matchTiles(), web_); }
     val loadTable(const std::string& name, const std::string& bytes) {
-        return reportOf(web_.loadTable(name, bytes));
+        return reportOf(web_.loadTable(name, bytes), web_);
     }
-    val saveTable(const std::string& name) { return fileOf(web_.saveTable(name)); }
+    val saveTable(const std::string& name) { return fileOf(web_.saveTable(name), web_); }
 
     void setOrientation(bool rotateRight, bool rotateLeft, bool mirrorTopBottom, bool mirrorLeftRight) {
         karvell::OrientationFlags flags;
@@ -117,10 +141,11 @@ public:
         flags.mirrorLeftRight = mirrorLeftRight;
         web_.setOrientation(flags);
     }
+    void setRemapTurnedTiles(bool on) { web_.setRemapTurnedTiles(on); }
 
-    val swap() { return fileOf(web_.swap()); }
+    val swap() { return fileOf(web_.swap(), web_); }
     val swapAnother(const std::string& name, const std::string& bytes) {
-        return fileOf(web_.swapAnother(name, bytes));
+        return fileOf(web_.swapAnother(name, bytes), web_);
     }
 
     val render(const std::string& which, int x, int y, int width, int height, int cellPixels) {
@@ -152,11 +177,15 @@ EMSCRIPTEN_BINDINGS(karvell) {
         .function("table", &KarvellSession::table)
         .function("counts", &KarvellSession::counts)
         .function("setTableEntry", &KarvellSession::setTableEntry)
+        .function("storeEntry", &KarvellSession::storeEntry)
+        .function("undo", &KarvellSession::undo)
+        .function("redo", &KarvellSession::redo)
         .function("resetTable", &KarvellSession::resetTable)
         .function("matchTiles", &KarvellSession::matchTiles)
         .function("loadTable", &KarvellSession::loadTable)
         .function("saveTable", &KarvellSession::saveTable)
         .function("setOrientation", &KarvellSession::setOrientation)
+        .function("setRemapTurnedTiles", &KarvellSession::setRemapTurnedTiles)
         .function("swap", &KarvellSession::swap)
         .function("swapAnother", &KarvellSession::swapAnother)
         .function("render", &KarvellSession::render)

@@ -7,8 +7,9 @@
 
 #include "cli/level_info.h"
 #include "common/error.h"
-#include "common/file_io.h"
+#include "level/code_usage.h"
 #include "level/level_file.h"
+#include "level/tile_kind.h"
 #include "tileset/bmp.h"
 
 namespace karvell::web {
@@ -19,7 +20,7 @@ namespace {
 
 // Each kind of file has a folder of its own, so a source and a target of the
 // same name never meet.
-constexpr const char* kFolders[] = {"source", "target", "table", "new", "batch-source", "batch-new"};
+constexpr const char* kFolders[] = {"incoming", "source", "target", "table", "new", "batch-source", "batch-new"};
 
 // Far beyond any canvas, and still a picture a browser's memory holds.
 constexpr std::uint64_t kLargestPicture = 4096ull * 4096ull;
@@ -56,21 +57,9 @@ std::string safeFileName(const std::string& name) {
     return safe;
 }
 
-Image levelTileset(const fs::path& level) {
-    try {
-        return loadBmp(level);
-    } catch (const KarvellError&) {
-        // A level holds an image exactly when it starts "BM"; one that does
-        // and cannot be read is an error, one that does not has no tileset.
-        BufferedReader probe(level, "source level");
-        std::uint8_t head[2] = {0, 0};
-        if (probe.read(head, 2) == 2 && head[0] == 'B' && head[1] == 'M') throw;
-        return Image();
-    }
-}
-
 WebSession::WebSession(fs::path root) : root_(std::move(root)) {
     for (const char* name : kFolders) fs::create_directories(folder(name));
+    session_.addObserver(this);
 }
 
 fs::path WebSession::folder(const char* name) const { return root_ / name; }
@@ -87,6 +76,16 @@ fs::path WebSession::store(const char* name, const std::string& fileName, const 
     out.close();
     if (!out) throwFileError("cannot keep the file in the browser's memory", path, "it is too large");
     return path;
+}
+
+fs::path WebSession::keep(const fs::path& file, const char* name) const {
+    const fs::path dir = folder(name);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir);
+    const fs::path kept = dir / file.filename();
+    fs::rename(file, kept);
+    return kept;
 }
 
 std::string WebSession::shown(std::string text) const {
@@ -111,58 +110,82 @@ void WebSession::loadPreview(MapPreview& preview, const fs::path& level) {
 }
 
 Report WebSession::openSource(const std::string& name, const std::string& bytes) {
-    sourcePreview_.loaded = false;
     Report report = guarded([&] {
-        sourceFile_ = store("source", name, bytes);
+        store("incoming", name, bytes);
         return Report{};
     });
     if (!report.ok) return report;
-    sourceName_ = safeFileName(name);
-    const std::string path = pathToUtf8(sourceFile_);
+    const fs::path incoming = folder("incoming") / pathFromUtf8(safeFileName(name));
+    const FileStep step(*this);
     if (isBmpName(name)) {
-        session_.setSourcePath("");
-        return shownReport(session_.loadSourceTileset(path));
+        // Only a tileset that was read replaces the source tileset and closes the source level.
+        report = session_.loadSourceTileset(pathToUtf8(incoming));
+        if (report.ok) {
+            sourcePreview_.loaded = false;
+            session_.setSourcePath("");
+            sourceName_ = safeFileName(name);
+            sourceFile_ = keep(incoming, "source");
+        }
+        return shownReport(report);
     }
+    sourcePreview_.loaded = false;
+    sourceName_ = safeFileName(name);
+    sourceFile_ = keep(incoming, "source");
+    // Read through before the tilesets change: a file that is no level is
+    // the source level all the same, as the window's path box takes it, and
+    // the tilesets stay as they were.
+    const Report read = guarded([&] {
+        readLevelHead(sourceFile_);
+        countCodes(sourceLevelPath(pathToUtf8(sourceFile_)));
+        return Report{};
+    });
+    if (!read.ok) {
+        session_.setSourcePath(pathToUtf8(sourceFile_));
+        return shownReport(read);
+    }
+    return shownReport(openSourceLevel(sourceFile_));
+}
+
+Report WebSession::openSourceLevel(const fs::path& file) {
+    const std::string path = pathToUtf8(file);
     // A level that brings no tileset leaves empty tilesets, not the last level's.
     session_.setSourceTileset(Image());
     if (!hasTarget()) session_.setTargetTileset(Image());
+    Report report;
     if (hasTarget()) {
         session_.setSourcePath(path);
         report = session_.loadSourceTileset(path);
     } else {
         report = session_.acceptSourceLevel(path);
     }
-    if (!session_.sourceUsage()) {
-        // No records could be read: the level reader's own sentence says why.
-        const Report read = guarded([&] {
-            countCodes(sourceLevelPath(path));
-            return Report{};
-        });
-        if (!read.ok) return shownReport(read);
-    }
     const Report drawn = guarded([&] {
-        loadPreview(sourcePreview_, sourceFile_);
+        loadPreview(sourcePreview_, file);
         return Report{};
     });
     if (!drawn.ok && report.ok) report = drawn;
-    return shownReport(report);
+    return report;
 }
 
 Report WebSession::openTarget(const std::string& name, const std::string& bytes) {
     Report report = guarded([&] {
-        targetFile_ = store("target", name, bytes);
+        store("incoming", name, bytes);
         return Report{};
     });
     if (!report.ok) return report;
-    report = session_.loadTargetTileset(pathToUtf8(targetFile_));
+    const fs::path incoming = folder("incoming") / pathFromUtf8(safeFileName(name));
+    const FileStep step(*this);
+    report = session_.loadTargetTileset(pathToUtf8(incoming));
     // A target that cannot be read is no choice: the tileset stays as it was.
-    if (report.ok) targetName_ = safeFileName(name);
+    if (report.ok) {
+        targetName_ = safeFileName(name);
+        targetFile_ = keep(incoming, "target");
+    }
     return shownReport(report);
 }
 
 Report WebSession::forgetTarget() {
     targetName_.clear();
-    if (sourceName_.empty() || session_.sourcePath().empty()) {
+    if (!hasSourceLevel()) {
         session_.setTargetTileset(Image());
         return {true, "The target tileset is empty until a source level is opened"};
     }
@@ -173,19 +196,58 @@ Report WebSession::forgetTarget() {
 }
 
 bool WebSession::setTableEntry(int source, int target) {
-    return session_.setTableEntry(source, target, false) == EntryOutcome::Stored;
+    return tableCommand([&] { return session_.setTableEntry(source, target, false); }) == EntryOutcome::Stored;
 }
 
-Report WebSession::resetTable() { return session_.resetTable(); }
+Report WebSession::storeEntry(int source, int target) {
+    const int before = source >= 0 && source <= 255 ? session_.table()[static_cast<std::uint8_t>(source)] : -1;
+    const EntryOutcome outcome = tableCommand([&] { return session_.setTableEntry(source, target, false); });
+    if (outcome != EntryOutcome::Stored) return {false, entryRefusal(outcome, source, target)};
+    const std::string entry = "Code " + std::to_string(source);
+    if (before == target) return {true, entry + " already translates to " + std::to_string(target)};
+    // The window's pickers' sentence, with what the entry does to its tiles in the game.
+    std::string text = entry + " now translates to " + std::to_string(target);
+    const std::string note =
+        target == 0 ? std::string("its tiles are dropped")
+                    : kindChangeNote(static_cast<std::uint8_t>(source), static_cast<std::uint8_t>(target));
+    if (!note.empty()) text += ": " + note;
+    return {true, text};
+}
 
-Report WebSession::matchTiles() { return shownReport(session_.matchTiles()); }
+Report WebSession::resetTable() {
+    return tableCommand([&] { return session_.resetTable(); });
+}
+
+Report WebSession::matchTiles() {
+    return shownReport(tableCommand([&] { return session_.matchTiles(); }));
+}
 
 Report WebSession::loadTable(const std::string& name, const std::string& bytes) {
     Report report = guarded([&] {
-        return session_.loadTable(pathToUtf8(store("table", name, bytes)));
+        return tableCommand([&] { return session_.loadTable(pathToUtf8(store("table", name, bytes))); });
     });
     return shownReport(report);
 }
+
+bool WebSession::canUndo() const { return tableSteps_ > 0 && session_.translationHistory().canUndo(); }
+
+bool WebSession::canRedo() const { return session_.translationHistory().canRedo(); }
+
+Report WebSession::undo() {
+    if (!canUndo()) return {true, "Nothing to undo"};
+    --tableSteps_;
+    return session_.undoTranslation();
+}
+
+Report WebSession::redo() {
+    if (!canRedo()) return {true, "Nothing to redo"};
+    ++tableSteps_;
+    return session_.redoTranslation();
+}
+
+std::string WebSession::undoCaption() const { return canUndo() ? session_.translationUndoCaption() : "Undo"; }
+
+std::string WebSession::redoCaption() const { return canRedo() ? session_.translationRedoCaption() : "Redo"; }
 
 FileOutcome WebSession::saveTable(const std::string& name) {
     FileOutcome outcome;
@@ -210,7 +272,7 @@ FileOutcome WebSession::swap() {
     FileOutcome outcome;
     resultPreview_.loaded = false;
     resultFile_.clear();
-    if (sourceName_.empty() || session_.sourcePath().empty()) {
+    if (!hasSourceLevel()) {
         outcome.report = {false, "Choose a source level first"};
         return outcome;
     }
@@ -248,12 +310,24 @@ FileOutcome WebSession::swapAnother(const std::string& name, const std::string& 
         Session one;
         one.setSourcePath(pathToUtf8(source));
         one.setTargetPath(pathToUtf8(target));
-        one.setTargetTileset(hasTarget() ? session_.targetTileset() : levelTileset(source));
+        // The chosen target's warnings were said when it was opened; a level's
+        // own tileset is said of with the level, as karvell-cli swap does.
+        BmpRead own;
+        if (!hasTarget())
+            if (std::optional<BmpRead> read = karvell::readLevelTileset(source)) own = std::move(*read);
+        one.setTargetTileset(hasTarget() ? session_.targetTileset() : std::move(own.image));
         for (int code = 0; code < 256; ++code)
             one.setTableEntry(code, session_.table()[static_cast<std::uint8_t>(code)], false);
         one.setOrientationFlags(session_.orientationFlags());
-        const Report report = one.swap();
+        one.setRemapTurnedTiles(session_.remapTurnedTiles());
+        Report report = one.swap();
         if (report.ok) outcome.bytes = readWhole(target);
+        Warnings warnings = own.warnings();
+        if (report.ok && !warnings.empty()) {
+            report.text += "; " + joinedWarnings(warnings);
+            warnings.insert(warnings.end(), report.warnings.begin(), report.warnings.end());
+            report.warnings = std::move(warnings);
+        }
         fs::remove(target, ec);
         fs::remove(source, ec);
         return report;
@@ -302,8 +376,7 @@ Picture WebSession::render(Preview which, const Rect& cells, int cellPixels) {
 }
 
 std::string WebSession::sourceInfoJson() const {
-    if (sourceName_.empty() || session_.sourcePath().empty())
-        throw KarvellError("Choose a source level first");
+    if (!hasSourceLevel()) throw KarvellError("Choose a source level first");
     cli::LevelInfo info = cli::inspectLevel(session_.sourcePath());
     info.path = sourceName_;
     return shown(cli::infoJson(info).dump());

@@ -10,6 +10,7 @@
 #include "map/map_render.h"
 #include "session/report.h"
 #include "session/session.h"
+#include "tileset/bmp.h"
 #include "tileset/image.h"
 
 namespace karvell::web {
@@ -34,9 +35,12 @@ enum class Preview { Source, Result };
 // system, and the same session commands the window and karvell-cli use read
 // and write it there, so the bytes that come back are theirs. Sentences name
 // the files as the user knows them, without those folders.
-class WebSession {
+class WebSession : private SessionObserver {
 public:
     explicit WebSession(std::filesystem::path root = "/karvell");
+    ~WebSession() { session_.removeObserver(this); }
+    WebSession(const WebSession&) = delete;
+    WebSession& operator=(const WebSession&) = delete;
 
     const Session& session() const { return session_; }
     // Whether the target tileset came from a file of its own (else it is the
@@ -47,21 +51,43 @@ public:
 
     // A level: it becomes the source level, its tileset the source tileset and,
     // unless a target was chosen, the target tileset. A BMP: the source
-    // tileset only, as karvell-cli match takes it.
+    // tileset only, as karvell-cli match takes it. A level that cannot be
+    // read is the source level all the same, as the window's path box takes
+    // it, and leaves the tilesets as they were; a BMP that cannot be read
+    // changes nothing.
     Report openSource(const std::string& name, const std::string& bytes);
     // The target tileset from a BMP or from a level's head.
     Report openTarget(const std::string& name, const std::string& bytes);
     // Drops the chosen target: the target tileset is the source level's again.
     Report forgetTarget();
+    // Whether "Swap tiles!" has a source level to swap.
+    bool hasSourceLevel() const { return !sourceName_.empty() && !session_.sourcePath().empty(); }
 
     // The table window's in-place edit of one row (no "Verify Values").
     bool setTableEntry(int source, int target);
+    // The same, with what the window's pickers say of it: "Code 171 now
+    // translates to 2: safe-zone tiles become wall tiles".
+    Report storeEntry(int source, int target);
     Report resetTable();
     Report matchTiles();
     Report loadTable(const std::string& name, const std::string& bytes);
     FileOutcome saveTable(const std::string& name);
 
+    // The table's steps since the last file was opened, undone and redone
+    // through the session's history. Opening a file is no step here: the
+    // page names the files its tilesets came from, and an undo would leave
+    // that name wrong.
+    bool canUndo() const;
+    bool canRedo() const;
+    Report undo();
+    Report redo();
+    // "Undo Code 1 → 86", or plain "Undo" when there is nothing to undo.
+    std::string undoCaption() const;
+    std::string redoCaption() const;
+
     void setOrientation(OrientationFlags flags);
+    // Map > "Remap turned tiles".
+    void setRemapTurnedTiles(bool on) { session_.setRemapTurnedTiles(on); }
 
     // "Swap tiles!" into a new level named as the source, as karvell-cli swap
     // --out-dir names it; its map becomes the result preview.
@@ -95,6 +121,33 @@ private:
     };
 
     std::filesystem::path store(const char* folder, const std::string& name, const std::string& bytes) const;
+    // Moves a file that was read without fault into the folder it belongs in.
+    std::filesystem::path keep(const std::filesystem::path& file, const char* folder) const;
+    Report openSourceLevel(const std::filesystem::path& file);
+    // Held while a file is opened: a step the session records for its
+    // tilesets lies over the table's steps, which then cannot be undone.
+    class FileStep {
+    public:
+        explicit FileStep(WebSession& web) : web_(web), before_(web.historyNotices_) {}
+        ~FileStep() {
+            if (web_.historyNotices_ != before_) web_.tableSteps_ = 0;
+        }
+        FileStep(const FileStep&) = delete;
+        FileStep& operator=(const FileStep&) = delete;
+
+    private:
+        WebSession& web_;
+        std::size_t before_;
+    };
+    // Runs a command of the table; a step it added to the history may be undone.
+    template <class Command>
+    auto tableCommand(Command command) {
+        const std::size_t before = historyNotices_;
+        auto result = command();
+        if (historyNotices_ != before) ++tableSteps_;
+        return result;
+    }
+    void translationHistoryChanged() override { ++historyNotices_; }
     std::filesystem::path folder(const char* name) const;
     Report shownReport(Report report) const;
     void loadPreview(MapPreview& preview, const std::filesystem::path& level);
@@ -106,15 +159,14 @@ private:
     std::filesystem::path sourceFile_;
     std::filesystem::path targetFile_;
     std::filesystem::path resultFile_;
+    // The table's steps since the last file opened that an undo may take back.
+    std::size_t tableSteps_ = 0;
+    std::size_t historyNotices_ = 0;
     MapPreview sourcePreview_;
     MapPreview resultPreview_;
 };
 
 // A browser's file name as one safe name in a folder.
 std::string safeFileName(const std::string& name);
-
-// The tileset a level carries at its head, or an empty image when it has
-// none (as karvell-cli's ownTileset).
-Image levelTileset(const std::filesystem::path& level);
 
 }  // namespace karvell::web

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QLocale>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -81,6 +82,14 @@ void SpinBox::showValue(long long value) {
 void SpinBox::commit() {
     if (edit_->text() == committedText_) return;
     committedText_ = edit_->text();
+    // The typing is the owner's step now: the box's own undo starts afresh,
+    // so that Ctrl+Z reaches the owner's Undo (setText clears the history).
+    if (edit_->isUndoAvailable() || edit_->isRedoAvailable()) {
+        const int cursor = edit_->cursorPosition();
+        const QSignalBlocker quiet(edit_);
+        edit_->setText(edit_->text());
+        edit_->setCursorPosition(cursor);
+    }
     emit committed();
 }
 
@@ -135,8 +144,10 @@ bool SpinBox::eventFilter(QObject* watched, QEvent* event) {
 void SpinBox::commitTyped() {
     // A number out of range is clamped first, as the toolkit's boxes do.
     const std::optional<long long> v = parseInteger(edit_->text());
-    if (v && (*v < minimum_ || *v > maximum_))
+    if (v && (*v < minimum_ || *v > maximum_)) {
+        emit clamped(*v);
         setValue(*v);
+    }
     else
         commit();
 }

@@ -45,6 +45,9 @@ signals:
     void committed();
     // A typed character was refused (the box has beeped).
     void keyRefused();
+    // A typed number out of range was turned into the nearest allowed value
+    // (emitted before the value is committed).
+    void clamped(long long typed);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -67,7 +67,9 @@ TEST_P(StartLevelTest, ActsAsTheSourceLevelDialog) {
     TForm1* f = makeForm();
     openStartLevel(*f, QString::fromStdString(name));  // relative to the working folder
 
-    EXPECT_EQ(f->ui().Edit1->text(), absolute);
+    // A level that cannot be read leaves the box as the dialog leaves it (empty).
+    EXPECT_EQ(f->ui().Edit1->text(), viaDialog.ui().Edit1->text());
+    if (name != "missing.lvl") EXPECT_EQ(f->ui().Edit1->text(), absolute);
     EXPECT_EQ(f->ui().FileOpen1->lastPath(), absolute);
     EXPECT_EQ(f->statusText(), viaDialog.statusText());
     EXPECT_FALSE(f->statusText().isEmpty());

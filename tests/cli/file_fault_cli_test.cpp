@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -27,25 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-using Bytes = std::vector<std::uint8_t>;
-
-// Every name under `root` as it stands, without following links or opening a FIFO.
-std::map<std::string, std::string> snapshotTree(const fs::path& root) {
-    std::map<std::string, std::string> tree;
-    for (const auto& item : fs::recursive_directory_iterator(root)) {
-        const std::string name = item.path().lexically_relative(root).generic_string();
-        const fs::file_status status = item.symlink_status();
-        if (fs::is_symlink(status)) {
-            tree[name] = "link to " + fs::read_symlink(item.path()).generic_string();
-        } else if (fs::is_regular_file(status)) {
-            const Bytes bytes = readBytes(item.path());
-            tree[name] = std::string(bytes.begin(), bytes.end());
-        } else {
-            tree[name] = fs::is_directory(status) ? "folder" : "special file";
-        }
-    }
-    return tree;
-}
 
 void copyLevel(const char* level, const fs::path& to) {
     fs::create_directories(to.parent_path());
@@ -164,13 +144,13 @@ TEST_P(RefusedCommand, SaysWhyAndChangesNoName) {
     if (!row.setup(dir.path())) GTEST_SKIP() << "this system cannot make these files";
     std::optional<HomeFolder> home;
     if (row.usesHome) home.emplace(dir.path());
-    const auto before = snapshotTree(dir.path());
+    const auto before = snapshot(dir.path());
 
     const CliRun run = runCli(row.args, dir.path());
 
     EXPECT_NE(run.status, 0);
     EXPECT_THAT(run.err, HasSubstr(row.message));
-    EXPECT_EQ(snapshotTree(dir.path()), before);
+    EXPECT_EQ(snapshot(dir.path()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RefusedCommand, ::testing::ValuesIn(refusalRows()),
@@ -261,7 +241,7 @@ TEST_P(InterruptedBatch, LeavesOnlyWholeLevelsAndNoTemporaryFile) {
         return args;
     };
     ASSERT_EQ(runCli(batch("whole"), dir.path()).status, 0);
-    const auto sources = snapshotTree(dir / "in");
+    const auto sources = snapshot(dir / "in");
     auto filesIn = [](const fs::path& folder) {
         std::error_code ec;
         std::size_t n = 0;
@@ -280,7 +260,7 @@ TEST_P(InterruptedBatch, LeavesOnlyWholeLevelsAndNoTemporaryFile) {
         EXPECT_EQ(readBytes(item.path()), readBytes(dir / "whole" / name)) << name;
         ++written;
     }
-    EXPECT_EQ(snapshotTree(dir / "in"), sources);
+    EXPECT_EQ(snapshot(dir / "in"), sources);
     if (written == names.size() && run.status == 0) return;  // it finished before the signal came
     EXPECT_EQ(run.status, 130) << run.err;
     EXPECT_THAT(run.err, HasSubstr("Stopped: swapped " + std::to_string(written) + " level"));

@@ -89,5 +89,25 @@ TEST(OddInputCli, StrictBatchFailsTheOddLevelOnlyAndACutTilesetFailsAll) {
     EXPECT_TRUE(fs::exists(dir / "new.lvl"));
 }
 
+// An empty --tileset would write levels without a tileset and without their
+// regions and attributes: refused before any level, strict or not.
+TEST(OddInputCli, AnEmptyTilesetIsRefusedBeforeAnyLevel) {
+    TempDir dir;
+    writeBytes(dir / "empty.lvl", {});
+    fs::copy_file(levelsDir() / "hockey.lvl", dir / "hockey.lvl");
+    const std::vector<std::vector<std::string>> runs = {
+        {"swap", "hockey.lvl", "--tileset", "empty.lvl", "-o", "new.lvl"},
+        {"swap", "--strict", "hockey.lvl", "--tileset", "empty.lvl", "-o", "new.lvl"},
+        {"swap", "hockey.lvl", "--tileset", "empty.lvl", "--out-dir", "out"},
+    };
+    for (const auto& args : runs) {
+        const CliRun run = runCli(args, dir.path());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "karvell-cli: Cannot read a tileset from \"empty.lvl\": the file is empty\n");
+        EXPECT_FALSE(fs::exists(dir / "new.lvl"));
+        EXPECT_FALSE(fs::exists(dir / "out"));
+    }
+}
+
 }  // namespace
 }  // namespace karvell::test

@@ -10,19 +10,17 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <ostream>
 #include <string>
-#include <string_view>
+#include <optional>
 #include <vector>
 
 #include "common/error.h"
 #include "common/file_io.h"
 #include "common/platform_file.h"
-#include "level/level_test_util.h"
 #include "level/swap.h"
-#include "map/map_grid.h"
-#include "tileset/bmp.h"
+#include "level_writes.h"
+#include "test_support.h"
 
 #ifndef _WIN32
 #include <grp.h>
@@ -37,14 +35,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Bytes;
+using test::Op;
+using test::opName;
 using test::readBytes;
 using test::TempDir;
 using Step = FileFaults::CommitStep;
-
-enum class Op { Swap, SaveMap };
-
-std::string opName(Op op) { return op == Op::Swap ? "Swap" : "SaveMap"; }
-void PrintTo(Op op, std::ostream* os) { *os << opName(op); }
 
 // The one temporary file a write has made in `dir`.
 fs::path temporaryFileIn(const TempDir& dir) {
@@ -63,25 +58,15 @@ class Replace : public testing::Test {
 protected:
     void SetUp() override {
         test::writeBytes(dir / "source.lvl", readBytes(test::levelsDir() / "smallmape.lvl"));
-        tileset = loadBmp(dir / "source.lvl");
-        loadMap(grid, source(), {});
+        writes.emplace(dir / "source.lvl");
     }
 
-    std::string source() const { return (dir / "source.lvl").string(); }
-
     void run(Op op, const std::string& target, const FileFaults* faults = nullptr) const {
-        if (op == Op::Swap)
-            swapLevel({source(), target, tileset, table, {}, faults});
-        else
-            saveMap(grid, table, tileset, target, {}, faults);
+        writes->run(op, target, faults);
     }
 
     // What `op` writes for the source when nothing is in the way.
-    Bytes newLevel(Op op) const {
-        TempDir scratch;
-        run(op, (scratch / "new.lvl").string());
-        return readBytes(scratch / "new.lvl");
-    }
+    Bytes newLevel(Op op) const { return writes->written(op); }
 
     // A level that is not the source, already at `path`.
     static void writeOldLevel(const fs::path& path) {
@@ -89,9 +74,7 @@ protected:
     }
 
     TempDir dir;
-    Image tileset;
-    SwapTable table;
-    MapGrid grid;
+    std::optional<test::LevelWrites> writes;
 };
 
 struct StepsRow {
@@ -194,7 +177,7 @@ TEST_F(Replace, AFailedCopyOverHardLinksPutsTheOldBytesBackInEveryName) {
     const FileFaults faults{.commit = [&](Step step) {
         if (step != Step::CopyInPlace) return 0;
         // The old bytes wait, flushed, beside the target before it changes.
-        EXPECT_EQ(readBytes(oldBytesPathFor(target)), before.at("old.lvl"));
+        EXPECT_EQ(readBytes(oldBytesPathFor(target)), before.at("old.lvl").bytes);
         return ENOSPC;
     }};
     try {
@@ -263,7 +246,7 @@ TEST_P(GroupCommit, CommitsEveryLevelButTheOnesWhoseWriteOrFlushFailed) {
     for (int i = 0; i < 6; ++i) {
         const std::string target = (dir / "out" / (std::to_string(i) + ".lvl")).string();
         try {
-            SwapRequest request{source(), target, tileset, table, {}, faults[i]};
+            SwapRequest request{writes->source(), target, writes->tileset(), writes->table(), {}, faults[i]};
             request.group = &group;
             EXPECT_TRUE(swapLevel(request).pending);
             joined.push_back(target);
@@ -336,47 +319,6 @@ void handOver(const fs::path& root) {
     ASSERT_EQ(::lchown(root.c_str(), kUnprivileged, kOtherGroup), 0);
     for (const auto& entry : fs::recursive_directory_iterator(root))
         ASSERT_EQ(::lchown(entry.path().c_str(), kUnprivileged, kOtherGroup), 0) << entry.path();
-}
-
-// One name in the test folder as the checks see it.
-struct Entry {
-    char kind = '?';  // 'f' file, 'd' folder, 'l' symbolic link
-    std::uintmax_t size = 0;
-    std::size_t hash = 0;
-    unsigned mode = 0;
-    gid_t group = 0;
-    std::string link;  // what a link names
-    bool operator==(const Entry&) const = default;
-};
-
-void PrintTo(const Entry& e, std::ostream* os) {
-    *os << e.kind << " size " << e.size << " hash " << e.hash << " mode " << std::oct << e.mode
-        << std::dec << " group " << e.group;
-    if (e.kind == 'l') *os << " -> " << e.link;
-}
-
-Entry fileEntry(const Bytes& bytes, unsigned mode, gid_t group) {
-    const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return {'f', bytes.size(), std::hash<std::string_view>{}(view), mode, group, {}};
-}
-
-using Tree = std::map<std::string, Entry>;
-
-Tree snapshotTree(const fs::path& root) {
-    Tree tree;
-    for (const auto& item : fs::recursive_directory_iterator(root)) {
-        struct stat st;
-        if (::lstat(item.path().c_str(), &st) != 0) throw std::runtime_error("lstat failed");
-        const std::string name = item.path().lexically_relative(root).generic_string();
-        const auto mode = static_cast<unsigned>(st.st_mode & 07777);
-        if (S_ISLNK(st.st_mode))
-            tree[name] = {'l', 0, 0, 0, st.st_gid, fs::read_symlink(item.path()).string()};
-        else if (S_ISDIR(st.st_mode))
-            tree[name] = {'d', 0, 0, mode, st.st_gid, {}};
-        else
-            tree[name] = fileEntry(readBytes(item.path()), mode, st.st_gid);
-    }
-    return tree;
 }
 
 void setMode(const fs::path& path, unsigned mode) {
@@ -478,14 +420,14 @@ TEST_P(ReplaceTarget, ChangesOnlyTheFileTheTargetNames) {
     if (row.ofAnotherUser) {
         ASSERT_EQ(::chown((dir / row.target).c_str(), kOtherUser, -1), 0);
     }
-    const Tree before = snapshotTree(dir.path());
+    const test::FolderSnapshot before = test::snapshot(dir);
     const std::string target = (dir / row.target).string();
 
     const test::ChildOutcome outcome =
         test::runInChild(becomeUnprivileged, [&] { run(op, target); });
 
     if (!outcome.ready) GTEST_SKIP() << outcome.message;
-    Tree want = before;
+    test::FolderSnapshot want = before;
     if (row.refused) {
         ASSERT_TRUE(outcome.threwKarvellError) << outcome.message;
         EXPECT_EQ(outcome.message, "cannot write target level \"" + target +
@@ -494,17 +436,17 @@ TEST_P(ReplaceTarget, ChangesOnlyTheFileTheTargetNames) {
         EXPECT_EQ(outcome.message, "the operation succeeded");
         for (const std::string& name : row.changed) {
             const auto old = before.find(name);
-            want[name] = old != before.end() ? fileEntry(fresh, old->second.mode, old->second.group)
-                                             : fileEntry(fresh, 0644, childGroup());
+            want[name] = old != before.end() ? test::fileEntry(fresh, old->second.mode, old->second.group)
+                                             : test::fileEntry(fresh, 0644, childGroup());
         }
     }
     // Links stay links, nothing else changes and no "...v2kx" is left.
-    EXPECT_EQ(snapshotTree(dir.path()), want);
+    EXPECT_EQ(test::snapshot(dir), want);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Targets, ReplaceTarget,
-    testing::Combine(testing::ValuesIn(targetRows()), testing::Values(Op::Swap, Op::SaveMap)),
+    testing::Combine(testing::ValuesIn(targetRows()), testing::ValuesIn(test::kOps)),
     [](const testing::TestParamInfo<std::tuple<TargetRow, Op>>& info) {
         return std::get<0>(info.param).name + opName(std::get<1>(info.param));
     });
@@ -524,36 +466,6 @@ struct WindowsTargetRow {
 };
 
 void PrintTo(const WindowsTargetRow& row, std::ostream* os) { *os << row.name; }
-
-bool isReadOnly(const fs::path& path) {
-    return (fs::status(path).permissions() & fs::perms::owner_write) == fs::perms::none;
-}
-
-// Every name under the test folder: its kind, bytes and read-only attribute.
-struct WindowsEntry {
-    char kind = '?';  // 'f' file, 'd' folder, 'l' symbolic link
-    Bytes bytes;
-    bool readOnly = false;
-    bool operator==(const WindowsEntry&) const = default;
-};
-
-void PrintTo(const WindowsEntry& e, std::ostream* os) {
-    *os << e.kind << " of " << e.bytes.size() << " bytes" << (e.readOnly ? ", read-only" : "");
-}
-
-std::map<std::string, WindowsEntry> snapshotTree(const fs::path& root) {
-    std::map<std::string, WindowsEntry> tree;
-    for (const auto& item : fs::recursive_directory_iterator(root)) {
-        const std::string name = item.path().lexically_relative(root).generic_string();
-        if (item.is_symlink())
-            tree[name] = {'l', {}, false};
-        else if (item.is_directory())
-            tree[name] = {'d', {}, false};
-        else
-            tree[name] = {'f', readBytes(item.path()), isReadOnly(item.path())};
-    }
-    return tree;
-}
 
 std::vector<WindowsTargetRow> windowsTargetRows() {
     auto oldLevel = [](const fs::path& path, bool readOnly) {
@@ -611,26 +523,31 @@ TEST_P(WindowsReplaceTarget, ChangesOnlyTheFileTheTargetNames) {
     const auto& [row, op] = GetParam();
     const Bytes fresh = newLevel(op);
     if (!row.setup(dir.path())) GTEST_SKIP() << "this system makes no symbolic links";
-    const auto before = snapshotTree(dir.path());
+    const test::FolderSnapshot before = test::snapshot(dir);
     const std::string target = (dir / row.target).string();
 
-    auto want = before;
+    test::FolderSnapshot want = before;
     try {
         run(op, target);
         EXPECT_FALSE(row.refused) << "the write was not refused";
-        for (const std::string& name : row.changed) want[name] = {'f', fresh, false};
+        // A new file is as writable as the source, which the test wrote.
+        for (const std::string& name : row.changed) {
+            const auto old = before.find(name);
+            const unsigned mode = (old != before.end() ? old : before.find("source.lvl"))->second.mode;
+            want[name] = test::fileEntry(fresh, mode, -1);
+        }
     } catch (const KarvellError& e) {
         EXPECT_TRUE(row.refused) << e.what();
         EXPECT_EQ(std::string(e.what()),
                   "cannot write target level \"" + target + "\": " + std::strerror(EACCES));
     }
     // Links stay links, nothing else changes and no "...v2kx" is left.
-    EXPECT_EQ(snapshotTree(dir.path()), want);
+    EXPECT_EQ(test::snapshot(dir), want);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Targets, WindowsReplaceTarget,
-    testing::Combine(testing::ValuesIn(windowsTargetRows()), testing::Values(Op::Swap, Op::SaveMap)),
+    testing::Combine(testing::ValuesIn(windowsTargetRows()), testing::ValuesIn(test::kOps)),
     [](const testing::TestParamInfo<std::tuple<WindowsTargetRow, Op>>& info) {
         return std::get<0>(info.param).name + opName(std::get<1>(info.param));
     });

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -57,8 +58,7 @@ inline void sendMove(QWidget* widget, QPoint at, Qt::MouseButtons buttons) {
 class MapEditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previousDir_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_.path());
+        cwd_.emplace(dir_.path());
         Form1 = new TForm1(session_);
         Table = new TableWindow(session_, Form1);
         MapForm = new TMapForm(session_);
@@ -72,7 +72,7 @@ protected:
     void TearDown() override {
         delete MapForm;
         delete Form1;
-        std::filesystem::current_path(previousDir_);
+        cwd_.reset();
     }
 
     // What "Edit Map" does around the load: the view in the middle, then show.
@@ -133,7 +133,7 @@ protected:
     }
 
     TempDir dir_;
-    std::filesystem::path previousDir_;
+    std::optional<WorkingDir> cwd_;
     karvell::Session session_;
     TForm1* Form1 = nullptr;
     TableWindow* Table = nullptr;  // owned by Form1

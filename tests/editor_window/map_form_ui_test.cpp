@@ -462,8 +462,8 @@ TEST_F(MapSaveTest, SavesThePaintedGridTranslatedInColumnOrder) {
     const fs::path target = dir_ / "b.lvl";
     save("", QString::fromStdString(target.string()));
 
-    const std::vector<karvell::TileRecord> want = {
-        {0, 5, 191}, {0, 700, 0}, {3, 2, 44}, {518, 517, 7}};
+    // (0, 700) holds code 5, which the table sends to 0: dropped, as the swap drops it.
+    const std::vector<karvell::TileRecord> want = {{0, 5, 191}, {3, 2, 44}, {518, 517, 7}};
     EXPECT_EQ(readRecords(target), want);
     karvell::LevelReader reader(target);
     karvell::RecordBytes bytes;
@@ -514,6 +514,7 @@ TEST_F(MapSaveTest, KeepsTheMetadataThatEditMapReadWithTheGrid) {
     // A level without metadata loaded next leaves none behind for the save.
     fs::copy_file(karvell::test::levelsDir() / "smallmap.lvl", dir_ / "c.lvl");
     Form1->ui().Edit1->setText("c.lvl");
+    Form1->ui().Edit2->setText("d.lvl");  // Save writes the target named at Edit Map
     Form1->ui().EditSourceMap1->trigger();
     save("c.lvl", "d.lvl");
     EXPECT_TRUE(statusText().endsWith(" to d.lvl (0 dropped)")) << statusText().toStdString();

@@ -161,6 +161,56 @@ TEST_F(EditorToolsTest, APasteLandsWhereThePointerIsAtEveryScale) {
     }
 }
 
+// A floating paste and a dragged selection show the tiles they would put
+// down, over the map picture and never into it.
+TEST_F(EditorToolsTest, PasteAndMoveShowTheirTilesBeforeTheyLand) {
+    session_.paintCell(512, 512, 11);
+    session_.paintCell(513, 512, 12);
+    MapForm->ui().SelectTool1->trigger();
+    drag({512, 512}, {513, 512});
+    MapForm->ui().Copy1->trigger();
+    // The cells as the map picture draws them, to compare the preview with,
+    // inside the one-pixel frame drawn around both.
+    const QImage source = MapForm->ui().MapImg->picture().copy(1, 1, 30, 14);
+    const QImage picture = MapForm->ui().MapImg->picture();
+    auto shownAt = [&](int x, int y) {
+        return MapForm->ui().MapImg->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(
+            16 * (x - MapForm->viewLeft()) + 1, 16 * (y - MapForm->viewTop()) + 1, 30, 14);
+    };
+    sendMove(box(), at(515, 518), Qt::NoButton);
+    MapForm->ui().Paste1->trigger();
+    sendMove(box(), at(515, 518), Qt::NoButton);
+    EXPECT_EQ(shownAt(515, 518), source);
+    EXPECT_EQ(MapForm->ui().MapImg->picture(), picture);  // the picture is what Save writes
+    QTest::keyClick(MapForm, Qt::Key_Escape);
+    EXPECT_TRUE(MapForm->statusText().startsWith("Rectangular select")) << MapForm->statusText().toStdString();
+
+    // Dragging the selection: the tiles follow the pointer until the release.
+    QTest::mousePress(box(), Qt::LeftButton, Qt::NoModifier, at(512, 512));
+    sendMove(box(), at(514, 516), Qt::LeftButton);
+    EXPECT_EQ(shownAt(514, 516), source);
+    EXPECT_EQ(session_.grid().at(512, 512), 11);
+    QTest::mouseRelease(box(), Qt::LeftButton, Qt::NoModifier, at(514, 516));
+    EXPECT_EQ(session_.grid().at(514, 516), 11);
+}
+
+TEST_F(EditorToolsTest, TheStatusLineFollowsTheToolAndTheViewTogglesWork) {
+    MapForm->ui().EraserTool1->trigger();
+    EXPECT_TRUE(MapForm->statusText().startsWith("Eraser")) << MapForm->statusText().toStdString();
+    MapForm->ui().SelectTool1->trigger();
+    EXPECT_TRUE(MapForm->statusText().startsWith("Rectangular select"));
+    for (const char* name : {"TilePalette1", "Overview1", "ToolBar1Shown"}) {
+        QAction* toggle = MapForm->findChild<QAction*>(name);
+        ASSERT_NE(toggle, nullptr) << name;
+        EXPECT_TRUE(toggle->isEnabled()) << name;
+    }
+    QAction* palette = MapForm->findChild<QAction*>("TilePalette1");
+    palette->trigger();
+    EXPECT_TRUE(MapForm->ui().PaletteDock->isVisible());
+    palette->trigger();
+    EXPECT_FALSE(MapForm->ui().PaletteDock->isVisible());
+}
+
 TEST_F(EditorToolsTest, EscapeDropsAFloatingPaste) {
     session_.paintCell(512, 512, 11);
     MapForm->ui().SelectTool1->trigger();

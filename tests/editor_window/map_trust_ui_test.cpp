@@ -1,7 +1,11 @@
 // The editor shows what Save writes, and asks before it empties a level or
 // loses unsaved edits.
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTest>
+#include <QUrl>
 
 #include <string>
 #include <vector>
@@ -25,6 +29,8 @@ protected:
     // nearly every code.
     void retileToShuffled(const std::string& level) {
         fs::copy_file(levelsDir() / level, dir_ / level);
+        // The shuffled tileset of an earlier level is replaced: asked, and used.
+        if (session_.sourceLevelWouldReplaceChosenTileset((dir_ / level).string())) answers.push_back(0);
         Form1->ui().FileOpen1->acceptPath(QString::fromStdString((dir_ / level).string()));
         const Image tiles = session_.sourceTileset();
         Image shuffled = tiles;
@@ -161,11 +167,95 @@ TEST_F(EditorTrustTest, TheTitleNamesBothLevelsAndMarksUnsavedEdits) {
     MapForm->ui().Redo1->trigger();
     MapForm->ui().Save1->trigger();
     EXPECT_EQ(MapForm->windowTitle(), QString("a.lvl \u2192 b.lvl - Map editor"));
+    // Another target in the main window does not redirect Save; the editor says so.
     Form1->ui().Edit2->setText("c.lvl");
-    EXPECT_EQ(MapForm->windowTitle(), QString("a.lvl \u2192 c.lvl - Map editor"));
+    EXPECT_EQ(MapForm->windowTitle(), QString("a.lvl \u2192 b.lvl - Map editor"));
+    EXPECT_EQ(MapForm->statusText(), "Save still writes b.lvl; Edit Map loads the new target");
     // "Edit Map" puts its own report in the editor's status line.
     Form1->ui().EditSourceMap1->trigger();
+    EXPECT_EQ(MapForm->windowTitle(), QString("a.lvl \u2192 c.lvl - Map editor"));
     EXPECT_TRUE(MapForm->statusText().startsWith("Loaded 1,236 tiles")) << MapForm->statusText().toStdString();
+}
+
+// Save writes the level named at Edit Map, never one the target box names
+// later; Save As asks before it replaces a level, and then Save writes there.
+TEST_F(EditorTrustTest, SaveWritesOnlyWhereTheEditorSays) {
+    auto q = [this](const char* name) { return QString::fromStdString((dir_ / name).string()); };
+    fs::copy_file(levelsDir() / "duelpub.lvl", dir_ / "duelpub.lvl");
+    fs::copy_file(levelsDir() / "smallmap.lvl", dir_ / "earlier.lvl");
+    fs::permissions(dir_ / "earlier.lvl", fs::perms::owner_write, fs::perm_options::add);
+    const std::vector<std::uint8_t> earlier = readBytes(dir_ / "earlier.lvl");
+    Form1->ui().Edit1->setText(q("duelpub.lvl"));
+    Form1->ui().Edit2->setText(q("edit.lvl"));
+    Form1->ui().EditSourceMap1->trigger();
+    QTest::mouseClick(MapForm->ui().MapImg, Qt::LeftButton, Qt::NoModifier, {8, 8});
+
+    Form1->ui().Edit2->setText(q("earlier.lvl"));
+    MapForm->ui().Save1->trigger();
+    EXPECT_EQ(readBytes(dir_ / "earlier.lvl"), earlier);
+    EXPECT_TRUE(fs::exists(dir_ / "edit.lvl"));
+    EXPECT_EQ(MapForm->windowTitle(), QString("duelpub.lvl \u2192 edit.lvl - Map editor"));
+
+    MapForm->setSaveAsChooser([&](const QString&) { return q("earlier.lvl"); });
+    QTest::mouseClick(MapForm->ui().MapImg, Qt::LeftButton, Qt::NoModifier, {24, 8});
+    answers = {1};  // Cancel: nothing written, Save still writes edit.lvl
+    MapForm->ui().SaveAs1->trigger();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back(), "Replace earlier.lvl (1,236 tiles) with this map?");
+    EXPECT_EQ(readBytes(dir_ / "earlier.lvl"), earlier);
+    EXPECT_EQ(session_.mapSavePath(), (dir_ / "edit.lvl").string());
+    EXPECT_TRUE(session_.mapModified());
+
+    answers = {0};  // Replace: the map goes there, and Save writes there from now on
+    MapForm->ui().SaveAs1->trigger();
+    EXPECT_NE(readBytes(dir_ / "earlier.lvl"), earlier);
+    EXPECT_EQ(session_.mapSavePath(), (dir_ / "earlier.lvl").string());
+    EXPECT_EQ(MapForm->windowTitle(), QString("duelpub.lvl \u2192 earlier.lvl - Map editor"));
+    EXPECT_FALSE(session_.mapModified());
+
+    // A new level is written without a question.
+    const std::size_t questions = asked.size();
+    MapForm->setSaveAsChooser([&](const QString&) { return q("fresh.lvl"); });
+    MapForm->ui().SaveAs1->trigger();
+    EXPECT_EQ(asked.size(), questions);
+    EXPECT_TRUE(fs::exists(dir_ / "fresh.lvl"));
+}
+
+// A table change that changes what Save writes for loaded cells marks the map.
+TEST_F(EditorTrustTest, ATableChangeMarksTheTitleAndItsUndoClearsIt) {
+    fs::copy_file(levelsDir() / "duelpub.lvl", dir_ / "duelpub.lvl");
+    Form1->ui().Edit1->setText(QString::fromStdString((dir_ / "duelpub.lvl").string()));
+    Form1->ui().Edit2->setText(QString::fromStdString((dir_ / "b.lvl").string()));
+    Form1->ui().EditSourceMap1->trigger();
+    EXPECT_EQ(MapForm->windowTitle(), QString("duelpub.lvl \u2192 b.lvl - Map editor"));
+    session_.setTableEntry(171, 1, false);
+    EXPECT_EQ(MapForm->windowTitle(), QString("duelpub.lvl \u2192 b.lvl * - Map editor"));
+    Form1->ui().Undo1->trigger();
+    EXPECT_EQ(MapForm->windowTitle(), QString("duelpub.lvl \u2192 b.lvl - Map editor"));
+}
+
+// A level dropped on the editor is opened there, after the unsaved-edits question.
+TEST_F(EditorTrustTest, ALevelDroppedOnTheEditorIsEditedThere) {
+    fs::copy_file(levelsDir() / "smallmap.lvl", dir_ / "dropped.lvl");
+    openEditor();
+    session_.paintCell(3, 3, 9);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString((dir_ / "dropped.lvl").string()))});
+    auto drop = [&] {
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(MapForm, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(MapForm, &dropped);
+    };
+    answers = {2};  // Cancel: the edits stay
+    drop();
+    EXPECT_EQ(session_.grid().at(3, 3), 9);
+    answers = {1};  // Discard
+    drop();
+    EXPECT_EQ(session_.grid().countNonEmpty(), 1236u);
+    EXPECT_EQ(Form1->ui().Edit1->text().toStdString(), (dir_ / "dropped.lvl").string());
+    EXPECT_EQ(asked.size(), 2u);
 }
 
 // What leaving unsaved edits does: the question, and each answer.

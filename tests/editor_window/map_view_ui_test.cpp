@@ -377,6 +377,7 @@ TEST_F(MapViewTest, ALongFailureIsReadableInFull) {
     openEditor();
     const std::string missing = (dir_ / "a folder that does not exist" / "deeper still" / "ro.lvl").string();
     Form1->ui().Edit2->setText(QString::fromStdString(missing));
+    session_.editMap();  // Save writes the target named at Edit Map
     const int width = MapForm->width();
     MapForm->ui().Save1->trigger();
     QApplication::processEvents();

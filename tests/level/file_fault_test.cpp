@@ -17,6 +17,7 @@
 #include "level/level_test_util.h"
 #include "level/swap.h"
 #include "level/table_file.h"
+#include "level_writes.h"
 #include "map/map_grid.h"
 #include "tileset/bmp.h"
 
@@ -25,23 +26,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Bytes;
-using test::readBytes;
+using test::LevelWrites;
 using test::makeFifo;
+using test::Op;
+using test::readBytes;
 using test::TempDir;
-
-enum class Op { Swap, SaveMap };
-
-// Writes the shared level smallmape.lvl (loaded into the map for Save) to `target`.
-void write(Op op, const fs::path& source, const std::string& target, OrientationFlags flags = {}) {
-    const Image tileset = loadBmp(source);
-    if (op == Op::Swap) {
-        swapLevel({pathToUtf8(source), target, tileset, SwapTable(), flags});
-    } else {
-        MapGrid grid;
-        loadMap(grid, pathToUtf8(source), flags);
-        saveMap(grid, SwapTable(), tileset, target, {});
-    }
-}
 
 struct TargetRow {
     std::string name;
@@ -59,10 +48,11 @@ TEST_P(NotAPlainFile, IsRefusedAsATarget) {
     test::writeBytes(dir / "source.lvl", readBytes(test::levelsDir() / "smallmape.lvl"));
     if (!row.setup(dir.path())) GTEST_SKIP() << "this system cannot make this file";
     const std::string target = fs::path(row.target).is_absolute() ? row.target : (dir / row.target).string();
+    const LevelWrites writes(dir / "source.lvl");
     const auto before = test::snapshot(dir);
 
     try {
-        write(op, dir / "source.lvl", target);
+        writes.run(op, target);
         FAIL() << "the write was not refused";
     } catch (const KarvellError& e) {
         EXPECT_EQ(std::string(e.what()),
@@ -84,9 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
                           return makeFifo(d / "pipe") && test::createSymlink("pipe", d / "out.lvl");
                       },
                       "out.lvl"}),
-        testing::Values(Op::Swap, Op::SaveMap)),
+        testing::ValuesIn(test::kOps)),
     [](const testing::TestParamInfo<std::tuple<TargetRow, Op>>& info) {
-        return std::get<0>(info.param).name + (std::get<1>(info.param) == Op::Swap ? "Swap" : "SaveMap");
+        return std::get<0>(info.param).name + test::opName(std::get<1>(info.param));
     });
 
 struct InputRow {
@@ -129,13 +119,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<InputRow>& info) { return info.param.name; });
 
 TEST(TemporaryFile, ALinkAtTheNameOnceUsedIsNeitherFollowedNorReplaced) {
-    for (const Op op : {Op::Swap, Op::SaveMap}) {
+    for (const Op op : test::kOps) {
         TempDir dir;
         test::writeBytes(dir / "source.lvl", readBytes(test::levelsDir() / "smallmape.lvl"));
         test::writeBytes(dir / "victim.txt", Bytes{'k', 'e', 'e', 'p'});
         if (!test::createSymlink("victim.txt", dir / "out.lvlv2kx")) GTEST_SKIP() << "no symbolic links here";
 
-        write(op, dir / "source.lvl", (dir / "out.lvl").string());
+        LevelWrites(dir / "source.lvl").run(op, (dir / "out.lvl").string());
 
         EXPECT_EQ(readBytes(dir / "victim.txt"), (Bytes{'k', 'e', 'e', 'p'}));
         EXPECT_TRUE(fs::is_symlink(dir / "out.lvlv2kx"));
@@ -166,11 +156,13 @@ Bytes readWhenOpen(const fs::path& path) {
 TEST(TemporaryFile, TwoWritersOfOneTargetEachPutAWholeLevelThere) {
     TempDir dir;
     test::writeBytes(dir / "source.lvl", readBytes(test::levelsDir() / "smallmape.lvl"));
-    OrientationFlags right, left;
-    right.rotateRight = true;
-    left.rotateLeft = true;
-    write(Op::Swap, dir / "source.lvl", (dir / "right.lvl").string(), right);
-    write(Op::Swap, dir / "source.lvl", (dir / "left.lvl").string(), left);
+    OrientationFlags rightFlags, leftFlags;
+    rightFlags.rotateRight = true;
+    leftFlags.rotateLeft = true;
+    const LevelWrites right(dir / "source.lvl", rightFlags);
+    const LevelWrites left(dir / "source.lvl", leftFlags);
+    right.run(Op::Swap, (dir / "right.lvl").string());
+    left.run(Op::Swap, (dir / "left.lvl").string());
     const Bytes wantRight = readBytes(dir / "right.lvl");
     const Bytes wantLeft = readBytes(dir / "left.lvl");
     const std::string target = (dir / "both.lvl").string();
@@ -178,7 +170,7 @@ TEST(TemporaryFile, TwoWritersOfOneTargetEachPutAWholeLevelThere) {
     std::string failure;
     std::thread other([&] {
         try {
-            for (int i = 0; i < 20; ++i) write(Op::Swap, dir / "source.lvl", target, right);
+            for (int i = 0; i < 20; ++i) right.run(Op::Swap, target);
         } catch (const std::exception& e) {
             failure = e.what();
         }
@@ -186,7 +178,7 @@ TEST(TemporaryFile, TwoWritersOfOneTargetEachPutAWholeLevelThere) {
     std::string ownFailure;
     try {
         for (int i = 0; i < 20; ++i) {
-            write(Op::Swap, dir / "source.lvl", target, left);
+            left.run(Op::Swap, target);
             const Bytes now = readWhenOpen(target);
             EXPECT_TRUE(now == wantLeft || now == wantRight) << "a mixed level after round " << i;
         }

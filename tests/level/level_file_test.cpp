@@ -95,6 +95,86 @@ TEST_P(ReadingRules, TakeTheRecordsTheByteRulesTake) {
 INSTANTIATE_TEST_SUITE_P(Files, ReadingRules, testing::ValuesIn(readRows()),
                          [](const testing::TestParamInfo<ReadRow>& info) { return info.param.name; });
 
+// A level's own tileset, or none, is the same whether it is read alone or by
+// the level's reader on its way to the records, which it leaves as they are.
+struct OwnTilesetRow {
+    std::string name;
+    Bytes file;
+    std::optional<Image> tileset;  // none: the level has no tileset
+    std::string error = {};        // the tileset reader's reason when it fails
+};
+
+void PrintTo(const OwnTilesetRow& row, std::ostream* os) { *os << row.name; }
+
+std::vector<OwnTilesetRow> ownTilesetRows() {
+    const Bytes ab = test::recordBytes({kA, kB});
+    const Bytes image = encodeBmp(test::smallTileset());
+    return {
+        {"Empty", {}, std::nullopt},
+        {"OneByte", {'B'}, std::nullopt},
+        {"RecordsFromTheFirstByte", ab, std::nullopt},
+        {"BThenNotM", test::concat({{'B', 'N', 0, 0}, ab}), std::nullopt},
+        {"TilesetThenRecords", test::concat({image, ab}), test::smallTileset()},
+        {"TilesetAlone", image, test::smallTileset()},
+        {"BMHeadThatIsNoImage", test::concat({test::bmHead(10, 10), ab}), std::nullopt,
+         "it ends inside its info header"},
+    };
+}
+
+class OwnTileset : public testing::TestWithParam<OwnTilesetRow> {};
+
+TEST_P(OwnTileset, IsTheSameReadAloneAndByTheLevelsReader) {
+    const OwnTilesetRow& row = GetParam();
+    TempDir dir;
+    const auto path = dir / "level.lvl";
+    test::writeBytes(path, row.file);
+    const std::string failure = "cannot read a tileset from \"" + path.string() + "\": " + row.error;
+    auto expectTileset = [&](const std::optional<BmpRead>& read, const char* how) {
+        ASSERT_EQ(read.has_value(), row.tileset.has_value()) << how;
+        if (read) {
+            EXPECT_EQ(read->image, *row.tileset) << how;
+        }
+    };
+
+    if (!row.error.empty()) {
+        try {
+            readLevelTileset(path);
+            ADD_FAILURE() << "read alone: no failure";
+        } catch (const KarvellError& e) {
+            EXPECT_EQ(std::string(e.what()), failure);
+        }
+        try {
+            LevelReader reader(path, LevelReader::Tileset::Read);
+            ADD_FAILURE() << "read by the level's reader: no failure";
+        } catch (const KarvellError& e) {
+            EXPECT_EQ(std::string(e.what()), failure);
+        }
+    } else {
+        expectTileset(readLevelTileset(path), "read alone");
+        EXPECT_EQ(levelTileset(path), row.tileset.value_or(Image()));
+    }
+    // Too short for a header, or a tileset that cannot be read: the reader fails as before.
+    std::optional<LevelReader> skipping;
+    try {
+        skipping.emplace(path);
+    } catch (const KarvellError&) {
+        return;
+    }
+    if (!row.error.empty()) return;
+    LevelReader reading(path, LevelReader::Tileset::Read);
+    expectTileset(reading.tileset(), "read by the level's reader");
+    EXPECT_FALSE(skipping->tileset().has_value());
+    EXPECT_EQ(reading.hadTileset(), skipping->hadTileset());
+    std::vector<RecordBytes> read, skipped;
+    reading.forEachBlock([&](const RecordBytes* block, std::size_t n) { read.insert(read.end(), block, block + n); });
+    skipping->forEachBlock([&](const RecordBytes* block, std::size_t n) { skipped.insert(skipped.end(), block, block + n); });
+    EXPECT_EQ(read, skipped);
+    EXPECT_EQ(read, test::recordsByBytes(row.file));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OwnTileset, testing::ValuesIn(ownTilesetRows()),
+                         [](const testing::TestParamInfo<OwnTilesetRow>& info) { return info.param.name; });
+
 TEST(ReadingRules, BlocksOfAnySizeTakeTheSameRecordsAsSingleReads) {
     TempDir dir;
     const auto path = dir / "level.lvl";
@@ -133,6 +213,56 @@ TEST(ReadingRules, AReadOnlySourceCanBeRead) {
                                            std::filesystem::perms::group_read);
     EXPECT_EQ(test::readLevelRecords(path), (std::vector<RecordBytes>{kA, kB}));
 }
+
+// What "Target tiles..." and --tileset take, and what "Source lvl..." and
+// "Target lvl.." read of a level's head: an empty file is no tileset.
+struct HeadRow {
+    const char* name;
+    Bytes file;
+    const char* targetRefusal;  // after the quoted path; empty: taken as a target tileset
+    bool tileset;               // readLevelHead finds one
+    const char* headWarning;    // its first warning; empty: none
+};
+
+void PrintTo(const HeadRow& row, std::ostream* out) { *out << row.name; }
+
+class TilesetHeads : public testing::TestWithParam<HeadRow> {};
+
+TEST_P(TilesetHeads, AnEmptyFileIsNoTileset) {
+    const HeadRow& row = GetParam();
+    TempDir dir;
+    const auto path = dir / "file.lvl";
+    test::writeBytes(path, row.file);
+
+    if (*row.targetRefusal == '\0') {
+        EXPECT_FALSE(readTargetTileset(path).image.empty());
+    } else {
+        try {
+            readTargetTileset(path);
+            FAIL() << "took it as a target tileset";
+        } catch (const KarvellError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "cannot read a tileset from \"" + path.string() + "\": " + row.targetRefusal);
+        }
+    }
+    const LevelHead head = readLevelHead(path);
+    EXPECT_EQ(head.tileset.has_value(), row.tileset);
+    if (head.tileset) {
+        EXPECT_FALSE(head.tileset->empty());
+    }
+    EXPECT_EQ(head.warnings.empty() ? std::string() : head.warnings.front().text, row.headWarning);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TilesetHeads,
+    testing::Values(
+        HeadRow{"Empty", {}, "the file is empty", false, "the file is empty"},
+        HeadRow{"RecordsOnly", test::recordBytes({kA, kB}), "it has no tileset image", false, ""},
+        HeadRow{"TilesetAndRecords", test::concat({encodeBmp(test::smallTileset()), test::recordBytes({kA})}), "",
+                true, ""},
+        HeadRow{"TilesetAlone", encodeBmp(test::smallTileset()), "", true,
+                "it holds a tileset and no tiles; is this a level?"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LevelWriter, WritesTheTilesetThenTheRecordsAndReadsBack) {
     const std::vector<RecordBytes> records{kA, kB, {0, 0, 0, 0}, {0xFF, 0xFF, 0xFF, 0xFF}};
@@ -181,6 +311,22 @@ TEST_P(RealLevels, ReadWithTheRightRecordsInFileOrder) {
     EXPECT_EQ(records.size(), level.records);
     EXPECT_EQ(records, test::recordsByBytes(test::readBytes(path)));
     EXPECT_EQ(LevelReader(path).hadTileset(), level.tileset);
+}
+
+// The reader that takes the tileset on its way (large, compressed and
+// extended levels among them) reads it as the tileset reader does, and then
+// the same records and metadata.
+TEST_P(RealLevels, ReadTheirOwnTilesetOnTheWayToTheSameRecords) {
+    const auto path = test::levelsDir() / GetParam().file;
+    LevelReader reader(path, LevelReader::Tileset::Read);
+    ASSERT_EQ(reader.tileset().has_value(), GetParam().tileset);
+    if (reader.tileset()) {
+        EXPECT_EQ(reader.tileset()->image, loadBmp(path));
+    }
+    EXPECT_TRUE(reader.metadata() == LevelReader(path).metadata());
+    std::vector<RecordBytes> records;
+    reader.forEachBlock([&](const RecordBytes* block, std::size_t n) { records.insert(records.end(), block, block + n); });
+    EXPECT_EQ(records, test::readLevelRecords(path));
 }
 
 INSTANTIATE_TEST_SUITE_P(

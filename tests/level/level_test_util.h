@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -22,8 +21,6 @@ inline constexpr OrientationFlags kLeft{false, true, false, false};
 inline constexpr OrientationFlags kUpDown{false, false, true, false};
 inline constexpr OrientationFlags kLeftRight{false, false, false, true};
 }  // namespace flags
-
-using Bytes = std::vector<std::uint8_t>;
 
 inline Bytes concat(std::initializer_list<Bytes> parts) {
     Bytes all;
@@ -83,30 +80,5 @@ inline Image smallTileset() {
     for (int x = 0; x < image.width(); ++x) image.setRaw(x, x % 3, static_cast<std::uint32_t>(x + 1));
     return image;
 }
-
-// Every file in a folder with its bytes: compared before and after a failure.
-inline std::map<std::string, Bytes> snapshot(const TempDir& dir) {
-    std::map<std::string, Bytes> files;
-    for (const std::string& name : dir.listing()) {
-        const auto path = dir / name;
-        files[name] = std::filesystem::is_regular_file(path) ? readBytes(path) : Bytes{};
-    }
-    return files;
-}
-
-// Runs a test body with the working folder set to `dir`, so relative paths
-// (and the bare "v2kx" an empty path would make) land there.
-class WorkingDir {
-public:
-    explicit WorkingDir(const std::filesystem::path& dir) : old_(std::filesystem::current_path()) {
-        std::filesystem::current_path(dir);
-    }
-    ~WorkingDir() { std::filesystem::current_path(old_); }
-    WorkingDir(const WorkingDir&) = delete;
-    WorkingDir& operator=(const WorkingDir&) = delete;
-
-private:
-    std::filesystem::path old_;
-};
 
 }  // namespace karvell::test

@@ -15,13 +15,12 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/error.h"
-#include "level/swap.h"
-#include "map/map_grid.h"
+#include "level_writes.h"
 #include "test_support.h"
 #include "tileset/bmp.h"
 
@@ -33,6 +32,7 @@ namespace karvell {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Op;
 using test::readBytes;
 using test::TempDir;
 
@@ -53,14 +53,6 @@ ChildOutcome runWithFileSizeLimit(rlim_t fileSizeLimit, const std::function<void
         operation);
 }
 #endif
-
-std::map<std::string, std::vector<std::uint8_t>> snapshot(const TempDir& dir) {
-    std::map<std::string, std::vector<std::uint8_t>> files;
-    for (const std::string& name : dir.listing()) files[name] = readBytes(dir / name);
-    return files;
-}
-
-enum class Op { Swap, SaveMap };
 
 // The source is a real level with a large RLE8 tileset and ~30,000 records,
 // so the new level (tileset rewritten uncompressed, then records) is ~170 KB.
@@ -100,21 +92,14 @@ protected:
         // and Windows refuses to delete or replace a read-only file.
         test::writeBytes(dir / "source.lvl", readBytes(test::levelsDir() / kBigLevel));
         test::writeBytes(dir / "old.lvl", readBytes(test::levelsDir() / "smallmap.lvl"));
-        tileset = loadBmp(dir / "source.lvl");
-        loadMap(grid, (dir / "source.lvl").string(), {});
+        writes.emplace(dir / "source.lvl");
     }
 
-    void run(Op op, const std::string& source, const std::string& target) const {
-        if (op == Op::Swap)
-            swapLevel({source, target, tileset, table, {}});
-        else
-            saveMap(grid, table, tileset, target);
-    }
+    // Swap re-tiles source.lvl as it is now; SaveMap saves the map loaded in SetUp.
+    void run(Op op, const std::string& target) const { writes->run(op, target); }
 
     TempDir dir;
-    Image tileset;
-    SwapTable table;
-    MapGrid grid;
+    std::optional<test::LevelWrites> writes;
 };
 
 #ifndef _WIN32
@@ -129,24 +114,24 @@ TEST_P(WriteFaultTest, FailedWriteLeavesEveryFileAsItWas) {
     // Unlimited, the same write would be well past the limit: the fault lands halfway.
     {
         TempDir scratch;
-        run(c.op, source, (scratch / "full.lvl").string());
+        run(c.op, (scratch / "full.lvl").string());
         const auto full = fs::file_size(scratch / "full.lvl");
         ASSERT_GT(full, limit + 4'096);
         ASSERT_LT(fs::file_size(dir / "old.lvl"), limit);
         if (c.where != Where::InImage) {
-            ASSERT_GT(limit, encodeBmp(tileset).size());
+            ASSERT_GT(limit, encodeBmp(writes->tileset()).size());
         }
     }
 
-    const auto before = snapshot(dir);
-    const ChildOutcome outcome = runWithFileSizeLimit(limit, [&] { run(c.op, source, target); });
+    const auto before = test::snapshot(dir);
+    const ChildOutcome outcome = runWithFileSizeLimit(limit, [&] { run(c.op, target); });
 
     ASSERT_TRUE(outcome.threwKarvellError) << outcome.message;
     EXPECT_NE(outcome.message.find("\"" + target + "\""), std::string::npos) << outcome.message;
     EXPECT_NE(outcome.message.find(std::strerror(EFBIG)), std::string::npos) << outcome.message;
     EXPECT_NE(outcome.message.find("write"), std::string::npos) << outcome.message;
     // Same names (so no "...v2kx" left behind) and the same bytes.
-    EXPECT_EQ(snapshot(dir), before);
+    EXPECT_EQ(test::snapshot(dir), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -165,10 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
 // The same harness with no limit succeeds, so the failures above come from the
 // limit and not from the fork or the fixture.
 TEST_F(LevelFiles, WithoutLimitTheSameWriteSucceeds) {
-    const std::string source = (dir / "source.lvl").string();
     const std::string target = (dir / "old.lvl").string();
     const ChildOutcome outcome =
-        runWithFileSizeLimit(RLIM_INFINITY, [&] { run(Op::Swap, source, target); });
+        runWithFileSizeLimit(RLIM_INFINITY, [&] { run(Op::Swap, target); });
     EXPECT_EQ(outcome.message, "the operation succeeded");
     EXPECT_EQ(dir.listing(), (std::vector<std::string>{"old.lvl", "source.lvl"}));
     EXPECT_GT(fs::file_size(dir / "old.lvl"), kLimitInRecords);
@@ -194,16 +178,16 @@ TEST_P(MissingFileTest, FailsWithPathAndReasonAndChangesNothing) {
     if (c.removeSource) fs::remove(source);
     const std::string named = c.removeSource && c.op == Op::Swap ? source : target;
 
-    const auto before = snapshot(dir);
+    const auto before = test::snapshot(dir);
     try {
-        run(c.op, source, target);
+        run(c.op, target);
         FAIL() << "expected a KarvellError";
     } catch (const KarvellError& e) {
         const std::string message = e.what();
         EXPECT_NE(message.find("\"" + named + "\""), std::string::npos) << message;
         EXPECT_NE(message.find(std::strerror(ENOENT)), std::string::npos) << message;
     }
-    EXPECT_EQ(snapshot(dir), before);
+    EXPECT_EQ(test::snapshot(dir), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(

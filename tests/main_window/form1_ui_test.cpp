@@ -7,6 +7,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QUrl>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -20,6 +24,9 @@
 #include "form_fixture.h"
 #include "level/level_file.h"
 #include "level/tile_record.h"
+#include "main_window/recent_levels.h"
+#include "widgets/elided_label.h"
+#include "widgets/messages_window.h"
 #include "widgets/file_open_action.h"
 #include "widgets/picture_box.h"
 #include "widgets/spin_box.h"
@@ -69,8 +76,12 @@ TEST_F(MainWindowTest, StartsWithEmptyTilesetsWithoutTilesBmp) {
     EXPECT_TRUE(f->ui().SourceEd->picture().isNull());
     EXPECT_TRUE(f->ui().DestEd->picture().isNull());
     EXPECT_EQ(session_.table(), karvell::SwapTable{});
-    EXPECT_TRUE(f->statusText().startsWith("Cannot")) << f->statusText().toStdString();
-    EXPECT_TRUE(f->statusText().contains("tiles.bmp"));
+    // A first start says what to do; why the tilesets are empty is in the message history.
+    EXPECT_EQ(f->statusText(), QString::fromUtf8("Open a source level to begin: Source lvl\u2026 or drop a .lvl here"));
+    ASSERT_FALSE(session_.messages().entries().empty());
+    const std::string& reason = session_.messages().entries().front().text;
+    EXPECT_TRUE(reason.starts_with("Cannot")) << reason;
+    EXPECT_NE(reason.find("tiles.bmp"), std::string::npos) << reason;
 }
 
 TEST_F(MainWindowTest, WindowSettingsAndControlGeometry) {
@@ -137,8 +148,9 @@ TEST_F(MainWindowTest, MenuTreeCaptions) {
     EXPECT_EQ(captions(f->ui().MainMenu1),
               (QStringList{"&File", "&Edit", "&Map", "&Tiles", "&Swap", "&Help"}));
     EXPECT_EQ(captions(f->ui().EditMenu1), (QStringList{"Undo", "Redo"}));
-    EXPECT_EQ(captions(f->ui().File1), (QStringList{"&Source lvl...", "&Target lvl..",
-                                               "Source t&iles...", "Tar&get tiles...", "E&xit"}));
+    EXPECT_EQ(captions(f->ui().File1),
+              (QStringList{"&Source lvl...", "&Target lvl..", "Source t&iles...", "Tar&get tiles...",
+                           "&Recent levels", "&Messages...", "", "E&xit"}));
     EXPECT_EQ(captions(f->ui().Map1), (QStringList{"&Mirror", "&Rotate   ", "Remap &turned tiles", "&Edit Map"}));
     EXPECT_EQ(captions(f->ui().Mirror1), (QStringList{"&Horizontally", "&Vertically"}));
     EXPECT_EQ(captions(f->ui().Rotate901), (QStringList{"&Left", "&Right"}));
@@ -257,7 +269,8 @@ TEST_F(AcceptTest, LevelWithTilesetLoadsIntoTheHandlersTilesets) {
         session_.setTargetTileset(mirrored_);
         form_->ui().Edit1->clear();
         form_->ui().Edit2->clear();
-        if (row.handler == 2) answers = {0};  // use the level's tileset over the mirrored one
+        // Source and target levels alike ask before using the level's tileset over the mirrored one.
+        if (row.handler == 1 || row.handler == 2) answers = {0};
         handler(row.handler)(q(level));
         EXPECT_EQ(session_.sourceTileset(), row.source ? levelTiles : tiles_);
         EXPECT_EQ(session_.targetTileset(), row.target ? levelTiles : mirrored_);
@@ -288,7 +301,7 @@ TEST_F(AcceptTest, BmpFileLoadsLikeALevel) {
     EXPECT_EQ(form_->ui().DestEd->picture().size(), QSize(320, 170));
 }
 
-TEST_F(AcceptTest, FailedLoadsKeepTilesetsAndPicturesButSetThePathBox) {
+TEST_F(AcceptTest, FailedLoadsKeepTilesetsAndPicturesAndTheLastReadablePath) {
     const std::filesystem::path noTileset = copyLevel("smallmap.lvl");
     const std::filesystem::path missing = dir_ / "missing.lvl";
     const QImage sourcePicture = form_->ui().SourceEd->picture();
@@ -316,7 +329,8 @@ TEST_F(AcceptTest, FailedLoadsKeepTilesetsAndPicturesButSetThePathBox) {
         EXPECT_EQ(session_.targetTileset(), mirrored_);
         EXPECT_EQ(form_->ui().SourceEd->picture(), sourcePicture);
         EXPECT_EQ(form_->ui().DestEd->picture(), destPicture);
-        EXPECT_EQ(form_->ui().Edit1->text(), row.handler == 1 ? q(row.path) : "");
+        // A source level that cannot be read puts the box back to the last one read.
+        EXPECT_EQ(form_->ui().Edit1->text(), row.handler == 1 ? q(noTileset) : "");
         EXPECT_EQ(form_->ui().Edit2->text(), row.handler == 2 ? q(row.path) : "");
         EXPECT_TRUE(form_->statusText().startsWith(QString::fromStdString(row.status)))
             << form_->statusText().toStdString();
@@ -327,11 +341,23 @@ TEST_F(AcceptTest, FailedLoadsKeepTilesetsAndPicturesButSetThePathBox) {
               QString("New target level %1: Swap tiles! will create it").arg(q(missing)));
 }
 
-TEST_F(AcceptTest, ZeroLengthFileEmptiesTheTileset) {
+// A zero-length file is an empty picture for "Source tiles...", but no
+// target tileset: a swap onto it would write levels without their metadata.
+TEST_F(AcceptTest, ZeroLengthFileEmptiesTheSourceTilesetAndIsRefusedAsTheTarget) {
     writeBytes(dir_ / "empty.bmp", {});
+    const QImage destPicture = form_->ui().DestEd->picture();
     form_->ui().FileOpen4->acceptPath(q(dir_ / "empty.bmp"));
-    EXPECT_TRUE(session_.targetTileset().empty());
-    EXPECT_TRUE(form_->ui().DestEd->picture().isNull());
+    EXPECT_EQ(session_.targetTileset(), mirrored_);
+    EXPECT_EQ(form_->ui().DestEd->picture(), destPicture);
+    EXPECT_EQ(form_->statusText(), QString("Cannot read a tileset from \"%1\": the file is empty").arg(q(dir_ / "empty.bmp")));
+    form_->ui().FileOpen2->acceptPath(q(dir_ / "empty.bmp"));
+    EXPECT_EQ(session_.targetTileset(), mirrored_);
+    EXPECT_EQ(form_->statusText(),
+              q(dir_ / "empty.bmp") + " has no tileset: the target tileset stays as it was; the file is empty");
+
+    form_->ui().FileOpen3->acceptPath(q(dir_ / "empty.bmp"));
+    EXPECT_TRUE(session_.sourceTileset().empty());
+    EXPECT_TRUE(form_->ui().SourceEd->picture().isNull());
 }
 
 TEST_F(MainWindowTest, FileDialogSettings) {
@@ -518,6 +544,19 @@ TEST_F(SwapCommandTest, WritesTheTargetAndReportsTheCounts) {
                   .arg(grouped(expected.size()), q(target), grouped(dropped)));
     EXPECT_TRUE(form_->statusText().contains(","));
     EXPECT_EQ(form_->ui().Edit2->text(), q(target));
+}
+
+TEST_F(SwapCommandTest, WithoutATilesetTheLostMetadataIsAWarningAfterTheCounts) {
+    std::filesystem::remove(dir_ / "tiles.bmp");
+    form_->FormCreate();
+    ASSERT_TRUE(session_.targetTileset().empty());
+    const std::filesystem::path target = dir_ / "b.lvl";
+    type(form_->ui().Edit1, source_);
+    type(form_->ui().Edit2, target);
+    form_->ui().Swaptiles1->trigger();
+    EXPECT_EQ(form_->statusText(),
+              QString("Swapped 8,876 tiles into %1 (0 dropped); metadata left out: the target tileset is empty")
+                  .arg(q(target)));
 }
 
 TEST_F(SwapCommandTest, AppliesTheMapToggles) {
@@ -714,6 +753,156 @@ TEST_F(TilesCommandTest, CopyToZeroChangesNoPixelButRefreshes) {
     form_->ui().CopyfromLefttoRight1->trigger();
     EXPECT_EQ(session_.targetTileset(), tiles_);
     EXPECT_EQ(form_->ui().DestEd->picture(), pictureOf(tiles_));
+}
+
+// The status sentence sits beside the orientation, never under it, on two
+// lines; the message history holds it whole, with every earlier one.
+TEST_F(MainWindowTest, TheStatusSentenceIsReadableAtTheDefaultSize) {
+    TForm1* f = makeForm();
+    f->show();
+    QApplication::processEvents();
+    const QString sentence = QString::fromStdString(
+        "Swapped 12,956 tiles into " + (dir_ / "maps" / "a-rather-long-name-for-a-retiled-level.lvl").string() +
+        " (turned right; 240 dropped; 4 regions, 6 attributes, 1 other chunk kept). 240 safe-zone tiles are dropped");
+    f->showStatus(sentence);
+    QApplication::processEvents();
+    const QWidget* message = f->ui().Message1;
+    const QWidget* orientation = f->ui().Orientation1;
+    EXPECT_FALSE(message->geometry().intersects(orientation->geometry()));
+    EXPECT_TRUE(f->statusBar()->rect().contains(message->geometry()));
+    EXPECT_GE(message->height(), 2 * message->fontMetrics().lineSpacing());
+    EXPECT_EQ(f->statusText(), sentence);
+    f->showStatus("Another message");
+    f->ui().Messages1->trigger();
+    ASSERT_NE(f->messagesWindow(), nullptr);
+    const QString history = f->messagesWindow()->text();
+    EXPECT_TRUE(history.contains(sentence));
+    EXPECT_LT(history.indexOf("Another message"), history.indexOf(sentence));  // newest first
+}
+
+// A source level whose tileset would replace a target tileset the user
+// changed asks first, as the target level does: each answer.
+TEST_F(AcceptTest, SourceLevelAsksBeforeReplacingAChosenTargetTileset) {
+    const std::filesystem::path level = copyLevel("duelpub.lvl");
+    const Image levelTiles = loadBmp(level);
+    answers = {2};  // Cancel: nothing changes
+    form_->ui().FileOpen1->acceptPath(q(level));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "Use the tileset of duelpub.lvl as the target tileset too, or keep the current target tileset?");
+    EXPECT_EQ(form_->ui().Edit1->text(), "");
+    EXPECT_EQ(session_.sourceTileset(), tiles_);
+    EXPECT_EQ(session_.targetTileset(), mirrored_);
+
+    answers = {1};  // Keep: the source tileset only
+    form_->ui().FileOpen1->acceptPath(q(level));
+    EXPECT_EQ(form_->ui().Edit1->text(), q(level));
+    EXPECT_EQ(session_.sourceTileset(), levelTiles);
+    EXPECT_EQ(session_.targetTileset(), mirrored_);
+
+    answers = {0};  // Use: both, and nothing more to ask next time
+    form_->ui().FileOpen1->acceptPath(q(level));
+    EXPECT_EQ(session_.targetTileset(), levelTiles);
+    form_->ui().FileOpen1->acceptPath(q(level));
+    EXPECT_EQ(asked.size(), 3u);
+}
+
+// Ctrl+Z in a box takes back the box's own typing first, then the window's step;
+// a number out of range the box clamps is said.
+TEST_F(MainWindowTest, UndoInABoxAndAClampedTargetAreSaid) {
+    showActiveForm();
+    form_->ui().CheckVal->setChecked(false);
+    QLineEdit* box = form_->ui().DestSpin->lineEdit();
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, "24");
+    QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_EQ(session_.table()[1], 24);
+    box->selectAll();
+    QTest::keyClicks(box, "7");
+    EXPECT_EQ(box->text(), "7");
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(box->text(), "24");
+    EXPECT_EQ(session_.table()[1], 24);
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(session_.table()[1], 1);
+    EXPECT_EQ(form_->statusText(), QString("Undid Code 1 \u2192 24"));
+
+    box->selectAll();
+    QTest::keyClicks(box, "300");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(session_.table()[1], 255);
+    EXPECT_EQ(form_->statusText().toStdString(), "Target 300 is outside 0-255: the box made it 255; Code 1 now "
+                                                 "translates to 255: wall tiles become tiles without a picture");
+}
+
+// File > "Recent levels": the last levels opened, newest first, each in its role.
+TEST_F(MainWindowTest, RecentLevelsReopenEachInItsRole) {
+    RecentLevels().clear();
+    makeForm();
+    const std::filesystem::path a = copyLevel("smallmap.lvl"), b = copyLevel("duelpub.lvl");
+    form_->ui().FileOpen1->acceptPath(q(a));
+    form_->ui().FileOpen2->acceptPath(q(b));
+    form_->ui().FileOpen1->acceptPath(q(dir_ / "missing.lvl"));  // not readable: not remembered
+    const QList<RecentLevels::Entry> entries = RecentLevels().entries();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0], (RecentLevels::Entry{q(b), true}));
+    EXPECT_EQ(entries[1], (RecentLevels::Entry{q(a), false}));
+
+    emit form_->ui().RecentLevels1->aboutToShow();
+    const QList<QAction*> items = form_->ui().RecentLevels1->actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->text(), "&1 Target: " + q(b));
+    form_->ui().Edit2->clear();
+    items[0]->trigger();
+    EXPECT_EQ(form_->ui().Edit2->text(), q(b));
+    RecentLevels().clear();
+}
+
+// A level or a picture dropped on the main window opens as the source, or with Shift as the target.
+TEST_F(MainWindowTest, DroppedFilesOpenAsSourceOrTarget) {
+    writeTiles(makeTileset());
+    makeForm();
+    const std::filesystem::path level = copyLevel("duelpub.lvl");
+    const Image other = makeTileset(320, 170);
+    saveBmp(other, dir_ / "other.bmp");
+    auto drop = [&](const std::filesystem::path& file, Qt::KeyboardModifiers modifiers) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(q(file))});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(form_, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(form_, &dropped);
+    };
+    drop(level, Qt::ShiftModifier);
+    EXPECT_EQ(form_->ui().Edit2->text(), q(level));
+    EXPECT_EQ(form_->ui().Edit1->text(), "");
+    drop(dir_ / "other.bmp", Qt::NoModifier);
+    EXPECT_EQ(session_.sourceTileset(), other);
+    drop(dir_ / "other.bmp", Qt::ShiftModifier);
+    EXPECT_EQ(session_.targetTileset(), other);
+    answers = {0};  // the target tileset came from a picture: asked, and used
+    drop(level, Qt::NoModifier);
+    EXPECT_EQ(form_->ui().Edit1->text(), q(level));
+    EXPECT_EQ(session_.targetTileset(), loadBmp(level));
+
+    QMimeData text;
+    text.setText("not a file");
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    QApplication::sendEvent(form_, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+}
+
+// Every control says what it is for.
+TEST_F(MainWindowTest, EveryControlHasATooltip) {
+    TForm1* f = makeForm();
+    for (QWidget* control : std::initializer_list<QWidget*>{f->ui().Edit1, f->ui().Edit2, f->ui().SrcLvlBtn,
+                                                             f->ui().Button1, f->ui().SourceSpin, f->ui().DestSpin,
+                                                             f->ui().CheckVal, f->ui().SourceEd, f->ui().DestEd,
+                                                             f->ui().Orientation1})
+        EXPECT_FALSE(control->toolTip().isEmpty()) << control->objectName().toStdString();
+    EXPECT_TRUE(f->ui().CheckVal->toolTip().contains("190"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "app/connect_windows.h"
@@ -57,12 +58,11 @@ inline WhitePixels whitePixels(const QImage& picture) {
 class FormTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        oldCwd_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_.path());
+        cwd_.emplace(dir_.path());
     }
     void TearDown() override {
         delete form_;
-        std::filesystem::current_path(oldCwd_);
+        cwd_.reset();
     }
     void writeTiles(const Image& image) { saveBmp(image, dir_ / "tiles.bmp"); }
     // The main window with its table window, met as the program meets them.
@@ -90,7 +90,7 @@ protected:
     static QString q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 
     TempDir dir_;
-    std::filesystem::path oldCwd_;
+    std::optional<WorkingDir> cwd_;
     karvell::Session session_;
     TForm1* form_ = nullptr;
     TableWindow* table_ = nullptr;  // owned by form_

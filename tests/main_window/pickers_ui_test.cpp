@@ -270,9 +270,9 @@ TEST_F(PickerTest, RefusalsSayWhyInTheStatusLine) {
     EXPECT_EQ(form_->statusText(), "Source 191" + allow);
 
     form_->ui().CheckVal->setChecked(false);
-    // A finished 300 is clamped as the box is left, then stored.
+    // A finished 300 is clamped as the box is left, said, then stored.
     enter(form_->ui().DestSpin, "300");
-    EXPECT_EQ(form_->statusText(), "Code 191 now translates to 255");
+    EXPECT_EQ(form_->statusText(), "Target 300 is outside 0-255: the box made it 255; Code 191 now translates to 255");
     retype(form_->ui().SourceSpin, "-5");
     EXPECT_EQ(form_->statusText(), "Source -5 is outside 1-255; leaving the box makes it 1");
     clickTile(form_->ui().DestEd, 3, 2);

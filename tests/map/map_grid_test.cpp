@@ -140,7 +140,7 @@ TEST_F(MapSave, AnEmptyGridWritesTheTilesetAlone) {
     EXPECT_EQ(result.writtenPath, path("out.lvl"));
 }
 
-TEST_F(MapSave, CellsInColumnOrderTranslatedAndNothingDropped) {
+TEST_F(MapSave, CellsInColumnOrderTranslatedAndThoseSentToZeroDropped) {
     grid.set(3, 2, 9);
     grid.set(0, 700, 5);
     grid.set(0, 5, 6);
@@ -152,9 +152,9 @@ TEST_F(MapSave, CellsInColumnOrderTranslatedAndNothingDropped) {
     table.set(9, 200);
     const MapSaveResult result = saveMap(grid, table, Image{}, path("out.lvl"));
     EXPECT_EQ(test::readBytes(path("out.lvl")),
-              test::recordBytes({rec(0, 5, 6), rec(0, 700, 0), rec(3, 2, 200),
-                                 {0x2C, 0x51, 0x20, 0x07}, rec(1023, 1023, 219)}));
-    EXPECT_EQ(result.written, 5u);
+              test::recordBytes({rec(0, 5, 6), rec(3, 2, 200), {0x2C, 0x51, 0x20, 0x07}, rec(1023, 1023, 219)}));
+    EXPECT_EQ(result.written, 4u);
+    EXPECT_EQ(result.dropped, 1u);
 }
 
 TEST_F(MapSave, EqualPathsReplaceTheSourceAndLeaveNoTemporaryFile) {

@@ -59,8 +59,8 @@ TEST_F(SessionMapSave, LoadedCellsFollowTheTablePaintedCellsKeepTheirCode) {
     session_.setTableEntry(8, 0, true);
     EXPECT_EQ(session_.saveMap().text,
               "Saved 1 tile to " + (dir_ / "out.lvl").string() + " (1 dropped). 1 wall tile is dropped");
-    // The emptied cell is written with code 0, as readers take it.
-    EXPECT_EQ(saved(), (std::vector<TileRecord>{{10, 10, 20}, {11, 10, 0}}));
+    // The cell the table empties is dropped, as the swap drops it: no code-0 record.
+    EXPECT_EQ(saved(), (std::vector<TileRecord>{{10, 10, 20}}));
 }
 
 TEST_F(SessionMapSave, AnEmptyMapOverALevelWithTilesIsAskedAbout) {

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -110,8 +111,48 @@ TEST(OddInputTarget, ATargetLevelWithoutTilesetKeepsTheTargetTileset) {
     EXPECT_EQ(session.targetTileset(), before);
 }
 
-// Telling a level without a tileset from a missing file must not change what a missing file says.
-TEST(OddInputTarget, AMissingSourceIsNamedAsBefore) {
+// An empty file is neither a tileset nor a level: no command takes it as the
+// target tileset, and nothing it says becomes a step to undo.
+TEST(OddInputTarget, AnEmptyFileLeavesTheTilesetsAsTheyWere) {
+    test::TempDir dir;
+    const std::string empty = (dir / "empty.lvl").string();
+    test::writeBytes(empty, {});
+    struct Row {
+        const char* command;
+        std::function<Report(Session&)> run;
+        bool ok;
+        std::string text;
+    };
+    const Row rows[] = {
+        {"Target tiles...", [&](Session& s) { return s.loadTargetTileset(empty); }, false,
+         "Cannot read a tileset from \"" + empty + "\": the file is empty"},
+        {"Target lvl..", [&](Session& s) { return s.acceptTargetLevel(empty); }, true,
+         empty + " has no tileset: the target tileset stays as it was; the file is empty"},
+        {"Source lvl...", [&](Session& s) { return s.acceptSourceLevel(empty); }, true,
+         empty + " has no tileset: the tilesets stay as they were; the file is empty"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        Session session;
+        session.acceptSourceLevel((test::levelsDir() / "duelpub.lvl").string());
+        session.loadTargetTileset((test::levelsDir() / "hockey.lvl").string());
+        const Image source = session.sourceTileset(), target = session.targetTileset();
+        const std::string undo = session.translationUndoCaption();
+        EXPECT_FALSE(session.targetLevelWouldReplaceChosenTileset(empty));
+
+        const Report report = row.run(session);
+
+        EXPECT_EQ(report.ok, row.ok);
+        EXPECT_EQ(report.text, row.text);
+        EXPECT_EQ(session.sourceTileset(), source);
+        EXPECT_EQ(session.targetTileset(), target);
+        EXPECT_EQ(session.translationUndoCaption(), undo);
+    }
+}
+
+// Telling a level without a tileset from a missing file must not change what
+// a missing file says: it names the source level it was meant to be.
+TEST(OddInputTarget, AMissingSourceIsNamedAsTheSourceLevel) {
     test::TempDir dir;
     const std::string level = (dir / "gone.lvl").string();
     Session session;
@@ -119,7 +160,7 @@ TEST(OddInputTarget, AMissingSourceIsNamedAsBefore) {
     const Report report = session.acceptSourceLevel(level);
 
     EXPECT_FALSE(report.ok);
-    EXPECT_EQ(report.text.rfind("Cannot open tileset \"" + level + "\": ", 0), 0u) << report.text;
+    EXPECT_EQ(report.text.rfind("Cannot open source level \"" + level + "\": ", 0), 0u) << report.text;
 }
 
 }  // namespace

@@ -128,6 +128,14 @@ TEST(Reports, RemapAndOtherKindParts) {
     remap.withoutTwin = {12, 45};
     EXPECT_EQ(twinRemapDone(remap), "remapped 23 codes to their turned pictures; 2 without a turned twin kept: 12, 45");
 
+    // What the window's status bar and the page say before a swap; no turn, nothing to remap.
+    OrientationFlags flags;
+    EXPECT_EQ(orientationLabel(flags, true), "No turn or mirror");
+    flags.rotateRight = true;
+    EXPECT_EQ(orientationLabel(flags, false), "Turn right");
+    flags.mirrorLeftRight = true;
+    EXPECT_EQ(orientationLabel(flags, true), "Turn right \u00B7 Mirror left to right \u00B7 Remap turned tiles");
+
     TileMatchResult result;
     result.exact = 180;
     result.near = 7;

@@ -146,7 +146,7 @@ TEST_F(SessionFiles, BothTilesetsAreReadAndToldOneAfterTheOther) {
     EXPECT_EQ(session.targetTileset(), tiles_);
 }
 
-TEST_F(SessionFiles, AFailedLoadChangesNothingButThePathText) {
+TEST_F(SessionFiles, AFailedLoadChangesNothingAndPutsThePathBack) {
     Session session;
     session.start(dir_ / "tiles.bmp");
     session.transformTargetTiles(TileTransform::RotateRight);
@@ -161,8 +161,9 @@ TEST_F(SessionFiles, AFailedLoadChangesNothingButThePathText) {
     const Report report = session.acceptSourceLevel(level);
     EXPECT_FALSE(report.ok);
     EXPECT_EQ(report.text, "Cannot read a tileset from \"" + level + "\": it ends inside its colour table");
-    EXPECT_EQ(recorder.notices, Notices{"paths"});
-    EXPECT_EQ(session.sourcePath(), level);
+    // The path box goes back to the level the tilesets came from (none yet).
+    EXPECT_EQ(recorder.notices, (Notices{"paths", "paths"}));
+    EXPECT_EQ(session.sourcePath(), "");
     EXPECT_EQ(session.sourceTileset(), tiles_);
     EXPECT_EQ(session.targetTileset(), target);
 
@@ -199,14 +200,40 @@ TEST_F(SessionFiles, SwapAndSaveReportWhatTheyWrote) {
                                 " (676 dropped; 4 regions, 6 attributes, 1 other chunk kept). 676 "
                                 "safe-zone tiles are dropped");
 
+    session.setTargetPath(path("c.lvl"));  // Save writes the target named at Edit Map
     const Report loaded = session.editMap();
     EXPECT_EQ(loaded.text, "Loaded 8,876 tiles of " + source.string() + " into the editor");
-    session.setTargetPath(path("c.lvl"));
     // The metadata "Edit Map" read goes into the saved level too; the cells
     // the table empties are told as the swap tells them.
     EXPECT_EQ(session.saveMap().text, "Saved 8,200 tiles to " + path("c.lvl") +
                                           " (676 dropped; 4 regions, 6 attributes, 1 other chunk kept). "
                                           "676 safe-zone tiles are dropped");
+}
+
+// Without a target tileset the new level has no head to carry the regions
+// and attributes: a warning of its own, after what the command did.
+TEST_F(SessionFiles, SwapAndSaveWithoutATilesetWarnThatTheMetadataIsLeftOut) {
+    Session session;
+    session.start(dir_ / "missing.bmp");
+    ASSERT_TRUE(session.targetTileset().empty());
+    const fs::path source = test::levelsDir() / "duelpub.lvl";
+    session.setSourcePath(source.string());
+    session.setTargetPath(path("b.lvl"));
+    const Warning lost{WarningKind::Metadata, "metadata left out: the target tileset is empty"};
+
+    const Report swapped = session.swap();
+    EXPECT_TRUE(swapped.ok);
+    EXPECT_EQ(swapped.text, "Swapped 8,876 tiles into " + path("b.lvl") +
+                                " (0 dropped); metadata left out: the target tileset is empty");
+    EXPECT_EQ(swapped.warnings, Warnings{lost});
+
+    session.setTargetPath(path("c.lvl"));  // Save writes the target named at Edit Map
+    session.editMap();
+    const Report saved = session.saveMap();
+    EXPECT_TRUE(saved.ok);
+    EXPECT_EQ(saved.text, "Saved 8,876 tiles to " + path("c.lvl") +
+                              " (0 dropped); metadata left out: the target tileset is empty");
+    EXPECT_EQ(saved.warnings, Warnings{lost});
 }
 
 TEST_F(SessionFiles, UndoingAnEditMapBringsBackTheMetadataReadWithTheGrid) {

@@ -53,8 +53,8 @@ Written swapAndSave(const std::string& folder, char sep, const std::string& file
     session.toggleRotateRight();
     expectReportNames(session.acceptTargetLevel(swapped), swapped);
     expectReportNames(session.swap(), swapped);
+    session.setTargetPath(saved);  // Save writes the target named at Edit Map
     expectReportNames(session.editMap(), source);
-    session.setTargetPath(saved);
     expectReportNames(session.saveMap(), saved);
     return {test::readBytes(pathFromUtf8(swapped)), test::readBytes(pathFromUtf8(saved))};
 }

@@ -3,10 +3,10 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { after, before, describe, test } from 'node:test';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 
-import { cli, comparePixels, decodePng, level, loadCore, readLevel, root, scratch } from './support.mjs';
+import { cli, cliPath, comparePixels, decodePng, level, loadCore, readLevel, root, scratch } from './support.mjs';
 
 const { makeZip } = createRequire(import.meta.url)(`${root}/web/zip.js`);
 
@@ -199,6 +199,133 @@ describe('failures say what the core says and change nothing', () => {
     assert.deepEqual({ ...session.swap() }, { ok: false, text: 'Choose a source level first', name: '', bytes: null });
     session.delete();
   });
+});
+
+describe('files that cannot be used leave the session as it was', () => {
+  const empty = new Uint8Array();
+  const damaged = () => readLevel('duelpub.lvl').slice(0, 100);
+
+  test('an empty file is no target tileset: refused, and the chosen target stays', () => {
+    const session = new core.KarvellSession();
+    session.openSource('hockey.lvl', readLevel('hockey.lvl'));
+    session.openTarget('tactical2.lvl', readLevel('tactical2.lvl'));
+    assert.deepEqual({ ...session.openTarget('empty.lvl', empty) },
+      { ok: false, text: 'Cannot read a tileset from "empty.lvl": the file is empty' });
+    assert.equal(session.state().targetName, 'tactical2.lvl');
+    // The swap keeps hockey.lvl's regions and attributes on tactical2.lvl's tileset.
+    const swapped = session.swap();
+    assert.doesNotMatch(swapped.text, /metadata left out/);
+    cli('swap', level('hockey.lvl'), '-o', tmp.file('kept.lvl'), '--tileset', level('tactical2.lvl'));
+    assert.deepEqual(Buffer.from(swapped.bytes), fs.readFileSync(tmp.file('kept.lvl')));
+    session.delete();
+  });
+
+  // As the window's "Source lvl...": the path is taken, the tilesets stay.
+  test('a source that cannot be read leaves the tilesets and the table as they were', () => {
+    for (const [name, bytes, text] of [
+      ['damaged.lvl', damaged(), 'Cannot read a tileset from "damaged.lvl": it ends inside its colour table'],
+      ['empty.lvl', empty, 'Cannot read source level "empty.lvl": the file ends inside its header'],
+    ]) {
+      const session = new core.KarvellSession();
+      session.openSource('hockey.lvl', readLevel('hockey.lvl'));
+      session.openTarget('tactical2.lvl', readLevel('tactical2.lvl'));
+      session.storeEntry(1, 5);
+      const tilesets = [session.tileset('source'), session.tileset('target')];
+      assert.deepEqual({ ...session.openSource(name, bytes) }, { ok: false, text }, name);
+      assert.deepEqual([session.tileset('source'), session.tileset('target')], tilesets, name);
+      assert.equal(session.table()[1], 5);
+      assert.deepEqual([session.state().sourceName, session.state().sourcePreview], [name, false]);
+      session.delete();
+    }
+  });
+
+  test('a picture that cannot be read changes nothing', () => {
+    const session = new core.KarvellSession();
+    session.openSource('hockey.lvl', readLevel('hockey.lvl'));
+    const tileset = session.tileset('source');
+    assert.deepEqual({ ...session.openSource('damaged.bmp', damaged()) },
+      { ok: false, text: 'Cannot read a tileset from "damaged.bmp": it ends inside its colour table' });
+    assert.deepEqual(session.tileset('source'), tileset);
+    assert.deepEqual([session.state().sourceName, session.state().sourceLevel], ['hockey.lvl', true]);
+    const swapped = session.swap();
+    cli('swap', level('hockey.lvl'), '-o', tmp.file('hockey.lvl'));
+    assert.deepEqual(Buffer.from(swapped.bytes), fs.readFileSync(tmp.file('hockey.lvl')));
+    session.delete();
+  });
+});
+
+test('the table\'s steps undo and redo with the window\'s captions; opening a file is no step of them', () => {
+  const session = new core.KarvellSession();
+  const captions = () => { const s = session.state(); return [s.canUndo && s.undoCaption, s.canRedo && s.redoCaption]; };
+  assert.deepEqual(captions(), [false, false]);
+  const stored = [
+    [171, 2, 'Code 171 now translates to 2: safe-zone tiles become wall tiles'],
+    [5, 0, 'Code 5 now translates to 0: its tiles are dropped'],
+    [5, 0, 'Code 5 already translates to 0'],
+    [5, 9, 'Code 5 now translates to 9'],
+  ];
+  for (const [source, target, text] of stored) assert.deepEqual({ ...session.storeEntry(source, target) }, { ok: true, text });
+  assert.deepEqual(captions(), ['Undo Code 5 → 9', false]);
+  assert.equal(session.undo().text, 'Undid Code 5 → 9');
+  assert.equal(session.table()[5], 0);
+  assert.deepEqual(captions(), ['Undo Code 5 → 0', 'Redo Code 5 → 9']);
+  assert.equal(session.redo().text, 'Redid Code 5 → 9');
+  assert.equal(session.table()[5], 9);
+
+  // A level opened on top: its tilesets are no step the table's Undo takes back.
+  session.openSource('duelpub.lvl', readLevel('duelpub.lvl'));
+  const tileset = session.tileset('target');
+  assert.deepEqual(captions(), [false, false]);
+  assert.equal(session.undo().text, 'Nothing to undo');
+  assert.deepEqual(session.tileset('target'), tileset);
+  assert.equal(session.table()[5], 9);
+  assert.equal(session.matchTiles().ok, true);
+  assert.deepEqual(captions(), ['Undo Match tiles by picture', false]);
+  assert.equal(session.undo().text, 'Undid Match tiles by picture');
+  assert.equal(session.table()[5], 9);
+  assert.deepEqual(captions(), [false, 'Redo Match tiles by picture']);
+  session.delete();
+});
+
+test('remap turned tiles: the window\'s words, and karvell-cli swap --remap-tiles\'s levels, one and several', () => {
+  const session = new core.KarvellSession();
+  session.openSource('miniduel.lvl', readLevel('miniduel.lvl'));
+  session.setOrientation(true, false, false, false);
+  assert.equal(session.state().orientation, 'Turn right');
+  session.setRemapTurnedTiles(true);
+  assert.equal(session.state().orientation, 'Turn right · Remap turned tiles');
+  const swapped = session.swap();
+  assert.match(swapped.text, /^Swapped [\d,]+ tiles into miniduel\.lvl \(turned right, remapped [\d,]+ codes to their turned pictures/);
+  cli('swap', level('miniduel.lvl'), '-o', tmp.file('miniduel.lvl'), '--rotate', 'right', '--remap-tiles');
+  assert.deepEqual(Buffer.from(swapped.bytes), fs.readFileSync(tmp.file('miniduel.lvl')));
+  const names = ['miniduel.lvl', 'duelpub.lvl'];
+  cli('swap', ...names.map(level), '--out-dir', tmp.file('remapped'), '--rotate', 'right', '--remap-tiles');
+  for (const name of names)
+    assert.deepEqual(Buffer.from(session.swapAnother(name, readLevel(name)).bytes), fs.readFileSync(tmp.file(`remapped/${name}`)), name);
+  session.delete();
+});
+
+test('a level swapped with others carries the warnings karvell-cli prints for it', () => {
+  const session = new core.KarvellSession();
+  const files = {
+    'cut.lvl': readLevel('hockey.lvl').slice(0, 30000),
+    'notes.lvl': new TextEncoder().encode('This is a note, not a level.\n'),
+    'bbase.lvl': readLevel('bbase.lvl'),
+  };
+  const dir = tmp.file('warned');
+  fs.mkdirSync(dir);
+  for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(`${dir}/${name}`, bytes);
+  const run = spawnSync(cliPath, ['swap', ...Object.keys(files), '--out-dir', 'out'], { cwd: dir, encoding: 'utf8' });
+  assert.equal(run.status, 0, run.stderr);
+  for (const name of Object.keys(files)) {
+    const printed = run.stderr.split('\n').filter((line) => line.startsWith(`karvell-cli: warning: ${name}: `) || line.startsWith(`karvell-cli: warning: out/${name}: `))
+      .map((line) => line.replace(/^karvell-cli: warning: (out\/)?[^:]+: /, ''));
+    const outcome = session.swapAnother(name, files[name]);
+    assert.equal(outcome.ok, true, outcome.text);
+    assert.deepEqual(outcome.warnings || [], printed, name);
+    assert.deepEqual(Buffer.from(outcome.bytes), fs.readFileSync(`${dir}/out/${name}`), name);
+  }
+  session.delete();
 });
 
 test('table edits follow the table window: 0-255 stored, anything else refused', () => {

@@ -3,9 +3,11 @@
 // run, and how long the page takes until the core is loaded and compiled.
 // Usage: node bench.mjs [RUNS]  (after scripts/build-web; KARVELL_CLI as for the tests)
 import fs from 'node:fs';
+import path from 'node:path';
 import { spawnSync } from 'node:child_process';
+import { pathToFileURL } from 'node:url';
 
-import { cliPath, launch, level, openPage, scratch, serve } from './support.mjs';
+import { cliPath, dist, launch, level, newPage, openPage, scratch, serve } from './support.mjs';
 
 const runs = Number(process.argv[2] || 5);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -46,11 +48,24 @@ try {
   }
 
   const ready = [];
+  const shown = [];
   let page;
   for (let i = 0; i < runs; i++) {
     if (page) await page.close();
     ({ page } = await openPage(chromium.browser, server.origin, tmp.file('downloads')));
     ready.push(await page.evaluate(() => Number(document.documentElement.dataset.core)));
+    shown.push(await page.evaluate(() => Number(document.documentElement.dataset.ready)));
+  }
+  // The same opened from the disk: index.html in its folder, and the page in one file.
+  const fromDisk = { [path.join(dist, 'index.html')]: [], [`${dist}.html`]: [] };
+  for (const [file, times] of Object.entries(fromDisk)) {
+    for (let i = 0; i < runs; i++) {
+      const { page: disk } = await newPage(chromium.browser, tmp.file('downloads'));
+      await disk.goto(pathToFileURL(file).href);
+      await disk.waitForFunction(() => document.documentElement.dataset.ready, { timeout: 20000 });
+      times.push(await disk.evaluate(() => Number(document.documentElement.dataset.ready)));
+      await disk.close();
+    }
   }
   const finished = async (action) => {
     const before = await page.evaluate(() => Number(document.body.dataset.done || 0));
@@ -84,6 +99,13 @@ try {
   console.log(`page worker swap, first run: ${cold.toFixed(1)} ms`);
   console.log(`ratio: ${(median(browser) / median(native)).toFixed(2)}x by medians, ${(Math.min(...browser) / Math.min(...native)).toFixed(2)}x by best runs`);
   console.log(line('page ready (page start to core loaded, compiled and started)', ready));
+  console.log(line('page ready to use (the same, then the tilesets, the table and the preview shown)', shown));
+  for (const [file, times] of Object.entries(fromDisk)) console.log(line(`opened from the disk, ${path.basename(file)}, ready to use`, times));
+  // What a browser downloads for the page served, and the files for the disk.
+  const served = ['index.html', 'start.js', 'style.css', 'zip.js', 'page.js', 'worker.js', 'karvell-core.js', 'karvell-core.wasm'];
+  const kib = (bytes) => `${(bytes / 1024).toFixed(0)} KiB`;
+  console.log(`the page's download, served: ${kib(served.reduce((n, f) => n + fs.statSync(path.join(dist, f)).size, 0))} (${served.join(', ')})`);
+  console.log(`karvell-core-file.js (only from the disk): ${kib(fs.statSync(path.join(dist, 'karvell-core-file.js')).size)}; the page in one file: ${kib(fs.statSync(`${dist}.html`).size)}`);
 } finally {
   await chromium.close();
   await server.close();

@@ -17,7 +17,7 @@ const chromium = await launch();
 try {
   fs.mkdirSync(tmp.file('downloads'));
   const { page } = await openPage(chromium.browser, server.origin, tmp.file('downloads'));
-  await page.setViewport({ width: 1360, height: 1040 });
+  await page.setViewport({ width: 1360, height: 1200 });
   const finished = async (action) => {
     const before = await page.evaluate(() => Number(document.body.dataset.done || 0));
     await action();
@@ -31,9 +31,13 @@ try {
   await finished(() => page.click('#swap'));
   await page.select('#zoom', '2');
   await new Promise((r) => setTimeout(r, 500));
-  // The status line as the swap left it, and the pointer over a tile for its code.
+  // A row chosen on the source tileset (its tile ringed in both tilesets), the
+  // status line as the swap left it, and the pointer over a tile for its code.
+  const source = await (await page.$('#source-tileset')).boundingBox();
+  await page.mouse.click(source.x + 24, source.y + 8);
   const tile = await (await page.$('#target-tileset')).boundingBox();
   await page.mouse.move(tile.x + 60, tile.y + 40);
+  await page.evaluate(() => window.scrollTo(0, 0));
   await page.screenshot({ path: out });
   console.log(`page_screenshot: wrote ${out}`);
 } finally {

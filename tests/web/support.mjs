@@ -102,8 +102,9 @@ export async function launch(downloads) {
   return { browser, close, firefox };
 }
 
-// Opens the page, waits for the core, and checks that no request leaves the server.
-export async function openPage(browser, origin, downloads) {
+// A new tab that lists every request it makes and every script error, and
+// saves downloads into `downloads`.
+export async function newPage(browser, downloads) {
   const page = await browser.newPage();
   const requests = [];
   page.on('request', (request) => requests.push(request.url()));
@@ -113,9 +114,15 @@ export async function openPage(browser, origin, downloads) {
   }
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
-  await page.goto(origin + '/', { waitUntil: 'load' });
-  await page.waitForFunction(() => document.documentElement.dataset.ready, { timeout: 20000 });
   return { page, requests, errors };
+}
+
+// Opens the page, waits for the core, and checks that no request leaves the server.
+export async function openPage(browser, origin, downloads) {
+  const opened = await newPage(browser, downloads);
+  await opened.page.goto(origin + '/', { waitUntil: 'load' });
+  await opened.page.waitForFunction(() => document.documentElement.dataset.ready, { timeout: 20000 });
+  return opened;
 }
 
 // Waits until a download of that name has landed whole, and returns its bytes.

@@ -1,12 +1,12 @@
-#include "cli/same_file.h"
+#include "common/same_file.h"
 
 #include <system_error>
 
 #include "common/error.h"
+#include "common/path_text.h"
 #include "common/platform_file.h"
-#include "level/level_file.h"
 
-namespace karvell::cli {
+namespace karvell {
 
 namespace fs = std::filesystem;
 
@@ -57,10 +57,10 @@ FileKey FileKeys::of(const fs::path& path) {
 bool sameFile(const fs::path& a, const fs::path& b) { return fileKey(a) == fileKey(b); }
 
 bool sameFile(const std::string& a, const std::string& b) {
-    const fs::path readA = levelPathFromText(a);
-    const fs::path readB = levelPathFromText(b);
+    const fs::path readA = pathFromText(a);
+    const fs::path readB = pathFromText(b);
     if (!readA.empty() && !readB.empty() && sameFile(readA, readB)) return true;
     return !a.empty() && !b.empty() && sameFile(pathFromUtf8(a), pathFromUtf8(b));
 }
 
-}  // namespace karvell::cli
+}  // namespace karvell

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-namespace karvell::cli {
+namespace karvell {
 
 // Which file a path opens: for an existing file its identity on the disk
 // (device and inode, or volume and file index), so that every spelling, link
@@ -36,8 +36,8 @@ private:
 // Whether two paths open one file.
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
-// Whether two typed texts could open one file, read as the path boxes read
+// Whether two typed texts could open one file, read as pathFromText reads
 // them (white space trimmed, "~/" the home folder) or as they stand.
 bool sameFile(const std::string& a, const std::string& b);
 
-}  // namespace karvell::cli
+}  // namespace karvell

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace karvell {
+
+// A path box's or an argument's text as a path, for a level, a tileset, a
+// table or a picture alike: white space around it is dropped and a leading
+// "~/" names the home folder. Empty when nothing but white space was typed.
+std::filesystem::path pathFromText(const std::string& text);
+
+}  // namespace karvell
