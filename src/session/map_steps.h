@@ -32,7 +32,7 @@ struct MapChange {
     bool wholeGrid = false;   // a reload: every cell may have changed
     Rect cells;               // otherwise the changed cells' bounds
     bool wallSets = false;    // the wall-tile sets changed
-    Rect regionCells;         // cells whose regions changed
+    Rect regionCells{};       // cells whose regions changed
     bool regionList = false;  // regions came, went, or changed name or properties
 };
 
