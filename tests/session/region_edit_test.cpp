@@ -413,6 +413,46 @@ TEST_F(RegionEdit, EveryEditUndoesAndRedoesExactly) {
     }
 }
 
+// Regions and wall-tile sets share the metadata Save writes: each edit and
+// its undo leaves the other's chunks as they are.
+TEST_F(RegionEdit, RegionsAndWallSetsAreSavedSideBySide) {
+    const fs::path bugbat = test::levelsDir() / "bugbat.lvl";
+    open(bugbat);
+    const auto chunksOf = [](const fs::path& level, const char* type) {
+        std::vector<Bytes> out;
+        const std::optional<Metadata> section = sectionOf(level);
+        for (const MetadataChunk& c : section->chunks)
+            if (c.type == type) out.emplace_back(c.data.begin(), c.data.end());
+        return out;
+    };
+    const auto savedTiles = [&](const std::string& name) {
+        const RegionChunk region = savedRegion(name);
+        return region.tiles ? scanRegionTiles(region.tiles->data(), region.tiles->size())->tiles : 0;
+    };
+    const std::vector<Bytes> walls = chunksOf(bugbat, "DCWT");
+    ASSERT_FALSE(walls.empty());
+    const std::uint8_t firstSlot = map().wallSets()[0].entries[0].code;
+    ASSERT_TRUE(map().newRegion("Walled").ok);
+    ASSERT_TRUE(map().regionRectangle(0, {10, 10, 20, 20}, true).ok);
+    ASSERT_TRUE(map().setWallSlots(0, {{0, 7}}, session_.table()).ok);
+    save();
+    EXPECT_EQ(savedTiles("Walled"), 100u);
+    const std::vector<Bytes> saved = chunksOf(out(), "DCWT");
+    ASSERT_EQ(saved.size(), walls.size());
+    EXPECT_EQ(saved[0][0], 7);
+
+    session_.undo();  // the wall slot
+    EXPECT_EQ(map().wallSets()[0].entries[0].code, firstSlot);
+    EXPECT_EQ(map().regions()[0].count, 100u);
+    save();
+    EXPECT_EQ(chunksOf(out(), "DCWT"), walls);
+    EXPECT_EQ(savedTiles("Walled"), 100u);
+    session_.undo();  // the rectangle
+    session_.undo();  // the new region
+    save();
+    EXPECT_EQ(encodeMetadataSection(*sectionOf(out())), encodeMetadataSection(*sectionOf(bugbat)));
+}
+
 // Undoing an Edit Map brings back the regions as they were edited.
 TEST_F(RegionEdit, UndoingEditMapBringsBackEditedRegions) {
     open(test::levelsDir() / "hockey.lvl");
