@@ -14,6 +14,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -24,12 +25,17 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 
 #include "app/connect_windows.h"
+#include "editor_window/map_properties_dialog.h"
+#include "editor_window/region_dialog.h"
+#include "editor_window/regions_dock.h"
+#include "editor_window/regions_ui.h"
 #include "editor_window/tile_palette.h"
 #include "editor_window/wall_sets_panel.h"
 #include "main_window/table_window.h"
@@ -289,5 +295,89 @@ int main(int argc, char** argv) {
     mouse(editor.ui().MapImg, QEvent::MouseMove, cellAt(346, 404), Qt::NoButton, Qt::NoButton);
     settle(800);
     save(editor.grab(), "guide-walls.png");
+
+    // Regions: hockey.lvl's twelve; a safe region without weapons painted
+    // over a players' bench with the region tool, an auto-warp given to a
+    // penalty box, the map's name and creator set, then Save. The dialogs
+    // are filled here and never run modally.
+    std::error_code ec;
+    std::filesystem::copy_file(levels / "hockey.lvl", "hockey.lvl", std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) {
+        std::fprintf(stderr, "guide_screenshots: cannot copy hockey.lvl: %s\n", ec.message().c_str());
+        return 1;
+    }
+    editor.setAsker([](QWidget*, const Question&) { return 1; });  // nothing left to save above: Discard
+    form.setAsker([](QWidget*, const Question&) { return 0; });    // hockey's own tileset: Use
+    if (session.orientationFlags().any()) session.setOrientationFlags({});
+    form.ui().FileOpen1->acceptPath("hockey.lvl");
+    form.ui().FileOpen2->acceptPath("hockey-regions.lvl");
+    form.ui().EditSourceMap1->trigger();
+    say("regions edit map", form.statusText());
+    editor.ui().WallSetsDock->hide();
+    editor.ui().PaletteDock->hide();
+    RegionsDock* regions = editor.regions().dock();
+    regions->show();
+    regions->raise();
+    editor.resize(1010, 700);
+    editor.zoomTo(4, {0, 0});
+    editor.scrollTo(430, 432);
+    settle(300);
+
+    regions->setNameAsker([](QWidget*, const QString&, const QString&, const QString&) {
+        return std::optional<QString>(QStringLiteral("bench0"));
+    });
+    regions->newRegion();
+    say("regions new", editor.statusText());
+    key(editor.ui().MapImg, Qt::Key_G);
+    const auto regionCellAt = [&](int x, int y) {
+        return QPoint(4 * (x - editor.viewLeft()) + 2, 4 * (y - editor.viewTop()) + 2);
+    };
+    mouse(editor.ui().MapImg, QEvent::MouseButtonPress, regionCellAt(468, 577), Qt::LeftButton, Qt::LeftButton);
+    mouse(editor.ui().MapImg, QEvent::MouseMove, regionCellAt(510, 584), Qt::NoButton, Qt::LeftButton);
+    mouse(editor.ui().MapImg, QEvent::MouseButtonRelease, regionCellAt(510, 584), Qt::LeftButton, Qt::NoButton);
+    say("regions paint", editor.statusText());
+
+    regions->setDialogRunner([](QDialog& shown) {
+        auto& dialog = static_cast<RegionDialog&>(shown);
+        dialog.flag(karvell::RegionFlag::NoWeapons)->setChecked(true);
+        dialog.show();
+        settle(300);
+        save(dialog.grab(), "guide-region-properties.png");
+        dialog.hide();
+        return dialog.problem().isEmpty();
+    });
+    regions->editProperties();
+    say("regions no weapons", editor.statusText());
+
+    // freq0box sends a player who enters it back to the rink, where the map's attributes say its exit is.
+    regions->setDialogRunner([](QDialog& shown) {
+        auto& dialog = static_cast<RegionDialog&>(shown);
+        dialog.autoWarp()->setChecked(true);
+        dialog.warpX()->setValue(508);
+        dialog.warpY()->setValue(449);
+        return dialog.problem().isEmpty();
+    });
+    regions->choose(4);
+    regions->editProperties();
+    say("regions auto-warp", editor.statusText());
+
+    regions->setDialogRunner([](QDialog& shown) {
+        auto& dialog = static_cast<MapPropertiesDialog&>(shown);
+        dialog.field(0)->setText(QStringLiteral("Hockey"));
+        dialog.field(3)->setText(QStringLiteral("A map maker"));
+        return dialog.problem().isEmpty();
+    });
+    editor.regions().editMapProperties();
+    say("regions map properties", editor.statusText());
+
+    // The two halves of the rink cover everything in view: hidden, the rest shows.
+    regions->setShown(9, false);
+    regions->setShown(10, false);
+    regions->choose(regions->list()->topLevelItemCount() - 1);
+    mouse(editor.ui().MapImg, QEvent::MouseMove, regionCellAt(490, 580), Qt::NoButton, Qt::NoButton);
+    settle(800);
+    save(editor.grab(), "guide-regions.png");
+    editor.ui().Save1->trigger();
+    say("regions save", editor.statusText());
     return 0;
 }

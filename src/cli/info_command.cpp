@@ -50,8 +50,10 @@ the tiles of each kind (wall tiles, doors, flags, safe zones, goals, fly-over
 and fly-under tiles, asteroids, stations, wormholes, codes without a picture);
 the large objects (codes 217, 219 and 220, anchors of 2 x 2, 6 x 6 and 5 x 5
 cells); the extended-level metadata: regions with their names and tile counts,
-attributes, and the types of the other chunks. A level that cannot be read is
-named on standard error and the others are still described.)");
+attributes, the types of the other chunks, and what each region does in the
+game (base, no antiwarp, no weapons, no flag drops, auto-warp and the others).
+A level that cannot be read is named on standard error and the others are
+still described.)");
     info->callback([options, &command] {
         command = [options] {
             options->levels = expandPatterns(options->levels);

@@ -89,6 +89,18 @@ std::string metadataText(const std::optional<MetadataSummary>& metadata) {
     if (metadata->tailBytes > 0)
         text += kIndent + std::string("the last chunk runs past the section's end (") +
                 countOf(metadata->tailBytes, "byte", "bytes") + " kept as they stand)";
+    if (!metadata->regions.empty()) {
+        // What the regions do in the game, region by region.
+        std::string rules;
+        for (std::size_t i = 0; i < metadata->regions.size(); ++i) {
+            const RegionSummary& region = metadata->regions[i];
+            const std::string does = region.damaged ? std::string() : propertiesInShort(region.properties);
+            if (does.empty()) continue;
+            rules += (rules.empty() ? "" : kIndent) + regionName(region.name, i + 1, RegionWord::ForNumberOnly) +
+                     ": " + does;
+        }
+        text += "\n  in the game:   " + (rules.empty() ? std::string("nothing but their names") : rules);
+    }
     return text + "\n";
 }
 
@@ -100,6 +112,26 @@ nlohmann::json metadataJson(const std::optional<MetadataSummary>& metadata) {
         nlohmann::json r = {{"name", region.name}, {"damaged", region.damaged}, {"chunks", region.parts}};
         r["tiles"] = region.tiles ? nlohmann::json(*region.tiles) : nlohmann::json(nullptr);
         r["colour"] = region.colour ? nlohmann::json(hexColour(*region.colour)) : nlohmann::json(nullptr);
+        if (region.damaged) {
+            r["properties"] = nullptr;
+        } else {
+            const RegionProperties& p = region.properties;
+            nlohmann::json warp = nullptr;
+            if (p.autoWarp)
+                warp = {{"x", p.autoWarp->x},
+                        {"y", p.autoWarp->y},
+                        {"arena", p.autoWarp->arena && !p.autoWarp->arena->empty()
+                                      ? nlohmann::json(printableText(*p.autoWarp->arena))
+                                      : nlohmann::json(nullptr)}};
+            r["properties"] = {{"base", p.base},
+                               {"noAntiwarp", p.noAntiwarp},
+                               {"noWeapons", p.noWeapons},
+                               {"noFlagDrops", p.noFlagDrops},
+                               {"noReceiveAntiwarp", p.noReceiveAntiwarp},
+                               {"noReceiveWeapons", p.noReceiveWeapons},
+                               {"autoWarp", warp}};
+        }
+        r["kept"] = region.kept;
         regions.push_back(r);
     }
     nlohmann::json others = nlohmann::json::array();

@@ -32,6 +32,10 @@ RegionSummary summarizeRegion(const MetadataChunk& chunk) {
             region.colour = std::uint32_t{part.data[0]} << 16 | std::uint32_t{part.data[1]} << 8 | part.data[2];
         }
     }
+    if (std::optional<RegionChunk> read = readRegionChunk(chunk.data)) {
+        region.properties = std::move(read->properties);
+        region.kept = std::move(read->kept);
+    }
     return region;
 }
 

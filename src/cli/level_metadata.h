@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "level/metadata.h"
+#include "level/region_chunk.h"
 #include "level/region_tiles.h"
 
 namespace karvell::cli {
@@ -18,6 +19,8 @@ struct RegionSummary {
     std::optional<std::uint32_t> colour;  // 0xRRGGBB, as the map editors show the region
     std::vector<std::string> parts;  // its chunk types, in file order
     bool damaged = false;            // its chunks do not fill it exactly
+    RegionProperties properties;     // what the game does with it (and its name and colour)
+    std::vector<std::string> kept;   // chunks no editor here edits, kept as they are
 };
 
 // What the extended-level section of a level holds, for people.

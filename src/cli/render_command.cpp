@@ -23,6 +23,7 @@
 #include "common/text.h"
 #include "level/level_file.h"
 #include "map/map_grid.h"
+#include "map/map_regions.h"
 #include "map/map_render.h"
 #include "tileset/bmp.h"
 
@@ -67,9 +68,6 @@ struct Outline {
 
 // Outlines point into the metadata, which must outlive them.
 std::vector<Outline> outlinesOf(const std::optional<MetadataSummary>& summary, const LevelMetadata& metadata) {
-    // For regions that name no colour of their own: bright, and far from each other.
-    static constexpr std::uint32_t kColours[] = {0xFFFF00, 0x00FFFF, 0xFF00FF, 0xFF4040,
-                                                 0x40FF40, 0x4080FF, 0xFF9900, 0xFFFFFF};
     std::vector<Outline> outlines;
     if (!summary) return outlines;
     const std::vector<std::span<const std::uint8_t>> codings = regionCodings(metadata);
@@ -77,7 +75,8 @@ std::vector<Outline> outlinesOf(const std::optional<MetadataSummary>& summary, c
         const RegionSummary& region = summary->regions[i];
         if (!region.tiles || codings[i].empty()) continue;
         const std::string name = regionName(region.name, i + 1);
-        const std::uint32_t rgb = region.colour ? *region.colour : kColours[i % std::size(kColours)];
+        // The editor's colours: its own, or the palette's for its place.
+        const std::uint32_t rgb = region.colour ? *region.colour : regionPaletteColour(i);
         outlines.push_back({name, codings[i], rgb & 0xFFFFFFu});
     }
     return outlines;
@@ -222,7 +221,8 @@ picture (16 x 16 pixels), at smaller scales the mean colour of each block of it;
 empty cells and codes without a picture are plain squares of their colour. The
 default tileset is the level's own. --regions draws a one-pixel line along each
 edge of a region's cells that faces no cell of the same region, in the colour
-the level gives the region, and names each region and colour on standard error.
+the map editor shows it in (the level's own colour for it, or one of a fixed
+palette by its place), and names each region and colour on standard error.
 Pictures larger than 8,192 x 8,192 pixels are refused: draw the whole map at 1/2
 or less, or a part of it at 1.)");
     render->callback([options, &command] { command = [options] { return runRenderCommand(*options); }; });

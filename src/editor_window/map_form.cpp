@@ -28,6 +28,8 @@
 #include "common/error.h"
 #include "editor_window/map_pane.h"
 #include "editor_window/overview_panel.h"
+#include "editor_window/regions_dock.h"
+#include "editor_window/regions_ui.h"
 #include "editor_window/tile_palette.h"
 #include "editor_window/wall_sets_panel.h"
 #include "level/level_file.h"
@@ -148,6 +150,10 @@ void TMapForm::buildMenus() {
     connect(ui_.ZoomOut1, &QAction::triggered, this, &TMapForm::ZoomOut1Click);
     connect(ui_.ActualSize1, &QAction::triggered, this, &TMapForm::ActualSize1Click);
     connect(ui_.WholeMap1, &QAction::triggered, this, &TMapForm::WholeMap1Click);
+
+    // Filled by the regions and the wall tools.
+    ui_.MapMenu = ui_.MainMenu1->addMenu(QStringLiteral("&Map"));
+    ui_.MapMenu->setObjectName("MapMenu");
 }
 
 void TMapForm::buildTools() {
@@ -169,6 +175,7 @@ void TMapForm::buildTools() {
     ui_.SelectTool1 = tool("SelectTool1", "Rectangular se&lect", Qt::Key_R, Tool::Select);
     ui_.PickTool1 = tool("PickTool1", "&Pick", Qt::Key_I, Tool::Pick);
     ui_.WallTool1 = tool("WallTool1", "&Wall brush", Qt::Key_W, Tool::Wall);
+    ui_.RegionTool1 = tool("RegionTool1", "Re&gions", Qt::Key_G, Tool::Region);
     ui_.StampTool1->setChecked(true);
     ui_.ToolBar1 = addToolBar(QStringLiteral("Tools"));
     ui_.ToolBar1->setObjectName("ToolBar1");
@@ -231,6 +238,11 @@ void TMapForm::buildDocks() {
                                   QDockWidget::DockWidgetClosable);
     addDockWidget(Qt::RightDockWidgetArea, ui_.OverviewDock);
 
+    regions_ = new RegionsUi(this, ui_.MapMenu, session_, tools_, pane_, overview_);
+    connect(regions_, &RegionsUi::reported, this, &TMapForm::showReport);
+    tabifyDockWidget(ui_.OverviewDock, regions_->dock());
+    ui_.OverviewDock->raise();
+
     // Hidden until asked for: the window keeps the size of its map view.
     // View has them, and the program shows them (setToolPanelsShown).
     ui_.ToolBar1->hide();
@@ -240,6 +252,7 @@ void TMapForm::buildDocks() {
     ui_.ViewMenu->addAction(toolsShown);
     ui_.PaletteDock->hide();
     ui_.OverviewDock->hide();
+    regions_->dock()->hide();
     QAction* paletteShown = ui_.PaletteDock->toggleViewAction();
     paletteShown->setText(QStringLiteral("Tile &Palette"));
     paletteShown->setObjectName("TilePalette1");
@@ -250,6 +263,11 @@ void TMapForm::buildDocks() {
     overviewShown->setShortcut(QKeySequence(Qt::Key_F3));
     ui_.ViewMenu->addAction(paletteShown);
     ui_.ViewMenu->addAction(overviewShown);
+    QAction* regionsShown = regions_->shown();
+    regionsShown->setText(QStringLiteral("&Regions"));
+    regionsShown->setObjectName("Regions1");
+    regionsShown->setShortcut(QKeySequence(Qt::Key_F5));
+    ui_.ViewMenu->addAction(regionsShown);
     // A panel the user brings back makes room for itself rather than
     // taking it from the map.
     connect(toolsShown, &QAction::triggered, this, [this](bool on) {
@@ -360,6 +378,8 @@ void TMapForm::historyChanged() {
     updateTitle();
 }
 
+void TMapForm::regionsChanged(const karvell::Rect&) { showPointer(); }
+
 void TMapForm::paintCodeChanged() {
     if (ui_.Palette) ui_.Palette->setBrush(session_.paintCode());
 }
@@ -454,7 +474,10 @@ void TMapForm::WholeMap1Click() {
 }
 
 void TMapForm::mapPressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, karvell::CellPoint cell) {
-    showOutcome(tools_.press(pointerButton(button), (modifiers & Qt::AltModifier) != 0, cell));
+    showOutcome(tools_.press(pointerButton(button),
+                             {(modifiers & Qt::AltModifier) != 0, (modifiers & Qt::ShiftModifier) != 0,
+                              (modifiers & Qt::ControlModifier) != 0},
+                             cell));
     // A press on a cell it leaves as it was still draws that cell.
     redrawtile(cell.x, cell.y);
     ui_.MapImg->update();
@@ -478,7 +501,8 @@ void TMapForm::showPointer() {
     const auto cell = pane_->pointerCell();
     if (!cell) return;
     pointer_->setText(QString::fromStdString(
-        karvell::cellUnderPointer(cell->x, cell->y, session_.grid(), session_.table(), cellPixels())));
+        karvell::cellUnderPointer(cell->x, cell->y, session_.grid(), session_.table(), cellPixels(),
+                                  &session_.map().regions())));
 }
 
 void TMapForm::Save1Click() { saveMap(); }
@@ -490,6 +514,10 @@ void TMapForm::SaveAs1Click() {
     const std::string question = session_.replaceQuestion(path);
     if (!question.empty() && ask_(this, {QString::fromStdString(question), {"Replace", "Cancel"}}) != 0) {
         showReport({false, "Not saved: " + karvell::pathToUtf8(karvell::pathFromText(path)) + " is as it was"});
+        return;
+    }
+    if (const auto refused = regions_->readyToSave(ask_, path)) {
+        showReport(*refused);
         return;
     }
     showReport(session_.saveMapAs(path));
@@ -522,6 +550,10 @@ bool TMapForm::saveMap() {
     if (!question.empty() && ask_(this, {QString::fromStdString(question), {"Save anyway", "Cancel"}}) != 0) {
         showReport({false, "Not saved: " + karvell::pathToUtf8(karvell::pathFromText(session_.mapSavePath())) +
                                " is as it was"});
+        return false;
+    }
+    if (const auto refused = regions_->readyToSave(ask_, session_.mapSavePath())) {
+        showReport(*refused);
         return false;
     }
     const karvell::Report report = session_.saveMap();
@@ -559,6 +591,8 @@ void TMapForm::setToolPanelsShown(bool shown) {
     ui_.ToolBar1->setVisible(shown);
     ui_.PaletteDock->setVisible(shown);
     ui_.OverviewDock->setVisible(shown);
+    regions_->dock()->setVisible(shown);
+    ui_.OverviewDock->raise();
     if (shown) growBy(room);
 }
 
@@ -585,8 +619,8 @@ void TMapForm::growBy(QSize room) {
 
 void TMapForm::setTool(Tool tool) {
     tools_.setTool(tool);
-    QAction* actions[] = {ui_.StampTool1, ui_.EraserTool1, ui_.FillTool1,
-                          ui_.RectangleTool1, ui_.SelectTool1, ui_.PickTool1, ui_.WallTool1};
+    QAction* actions[] = {ui_.StampTool1,  ui_.EraserTool1, ui_.FillTool1, ui_.RectangleTool1,
+                          ui_.SelectTool1, ui_.PickTool1,   ui_.WallTool1, ui_.RegionTool1};
     actions[static_cast<int>(tool)]->setChecked(true);
     // The wall brush draws with the sets: they come into view with it.
     if (tool == Tool::Wall && ui_.WallSetsDock->isHidden()) {
@@ -605,6 +639,7 @@ void TMapForm::startPaste() {
 
 void TMapForm::drawOverlay(QPainter& painter) {
     if (!editorActive()) return;
+    regions_->paintMap(painter);
     const int p = cellPixels();
     if (ui_.Grid1->isChecked() && p >= karvell::kActualCellPixels) {
         painter.setPen(QColor(255, 255, 255, 60));

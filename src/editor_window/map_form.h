@@ -23,6 +23,7 @@ class ElidedLabel;
 class MapPane;
 class OverviewPanel;
 class PictureBox;
+class RegionsUi;
 class WallSetsPanel;
 
 // The map editor window: its menus, tool bar and docks, its questions, and
@@ -68,6 +69,7 @@ public:
         QAction* RectangleTool1 = nullptr;
         QAction* SelectTool1 = nullptr;
         QAction* PickTool1 = nullptr;
+        QAction* RegionTool1 = nullptr;
         QAction* WallTool1 = nullptr;
         QDockWidget* PaletteDock = nullptr;
         TilePalette* Palette = nullptr;
@@ -91,6 +93,8 @@ public:
     // "Tool Bar", "Tile Palette", "Overview"): the program shows them.
     void setToolPanelsShown(bool shown);
     const Ui& ui() const { return ui_; }
+    // The Regions dock, the regions over the map and the Map menu.
+    RegionsUi& regions() const { return *regions_; }
 
     // The view: the map cell at the top-left corner, whole cells of the client
     // area at the current scale, the scale (pixels a cell takes on screen, one
@@ -212,6 +216,7 @@ private:
     void cellsChanged(const karvell::Rect& cells) override;
     void gridReplaced() override;
     void historyChanged() override;
+    void regionsChanged(const karvell::Rect& cells) override;
 
     karvell::Session& session_;
     Asker ask_;
@@ -223,6 +228,7 @@ private:
     MapPane* pane_ = nullptr;
     OverviewPanel* overview_ = nullptr;
     karvell::ToolController tools_;
+    RegionsUi* regions_ = nullptr;
     ElidedLabel* message_ = nullptr;
     QLabel* pointer_ = nullptr;
     // Whether the editor has said that the target box no longer names the level Save writes.

@@ -30,7 +30,7 @@ void TMapForm::buildWallTools() {
             [this](const QString& text) { showReport({true, text.toStdString()}); });
     connect(ui_.WallSets, &WallSetsPanel::wallBrushChosen, this, [this] { setTool(Tool::Wall); });
 
-    ui_.MapMenu = ui_.MainMenu1->addMenu(QStringLiteral("&Map"));
+    ui_.MapMenu->addSeparator();
     QMenu* walls = ui_.MapMenu->addMenu(QStringLiteral("&Walls of the selection"));
     walls->menuAction()->setObjectName("WallsOfTheSelection1");
     auto convert = [&](const char* name, const QString& text, karvell::WallConvert which) {

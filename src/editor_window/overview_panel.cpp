@@ -19,6 +19,7 @@ OverviewPanel::OverviewPanel(const karvell::Session& session, const karvell::Map
     picture_->setFixedSize(kMapSize, kMapSize);
     picture_->setPicture(QImage(kMapSize, kMapSize, QImage::Format_RGB32));
     picture_->setOverlay([this](QPainter& painter) {
+        if (regionOverlay_) regionOverlay_(painter);
         painter.setPen(QPen(Qt::yellow, 1));
         painter.drawRect(frame_.adjusted(0, 0, -1, -1));
     });

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QScrollArea>
 
+#include <functional>
+
 #include "map/map_render.h"
 #include "map/viewport.h"
 #include "session/session.h"
@@ -24,6 +26,8 @@ public:
     void redrawAll();
     // The view's rectangle moved or changed size.
     void follow(const karvell::Viewport& view);
+    // Drawn over the map, under the view's rectangle (the regions).
+    void setRegionOverlay(std::function<void(QPainter&)> overlay) { regionOverlay_ = std::move(overlay); }
 
 signals:
     // The clicked cell, to become the view's top-left corner.
@@ -36,4 +40,5 @@ private:
     const karvell::MapTiles& tiles_;
     PictureBox* picture_ = nullptr;
     QRect frame_;  // the view's cells
+    std::function<void(QPainter&)> regionOverlay_;
 };

@@ -29,6 +29,11 @@ public:
         join(y, y + 1, w, w + 1);
         word(y, w) |= bits;
     }
+    // Word w of row y has the cells of `bits` turned over: on to off, off to on.
+    void flipWord(int y, int w, std::uint64_t bits) {
+        join(y, y + 1, w, w + 1);
+        word(y, w) ^= bits;
+    }
     // Rows y to y + count - 1 made copies of row `from`.
     void repeatRow(int from, int y, int count);
     std::uint64_t count() const;

@@ -48,6 +48,10 @@ void MapDocument::tellChanged(const MapChange& change) const {
         observers_.notify([](SessionObserver& o) { o.gridReplaced(); });
     else if (change.cells.width() > 0)
         observers_.notify([&change](SessionObserver& o) { o.cellsChanged(change.cells); });
+    if (change.wholeGrid || change.regionList || change.regionCells.width() > 0) {
+        const Rect cells = change.wholeGrid ? Rect{0, 0, MapGrid::kMapSize, MapGrid::kMapSize} : change.regionCells;
+        observers_.notify([&cells](SessionObserver& o) { o.regionsChanged(cells); });
+    }
     if (change.wallSets) observers_.notify([](SessionObserver& o) { o.wallSetsChanged(); });
 }
 
@@ -62,6 +66,7 @@ Report MapDocument::load(const std::string& sourcePath, OrientationFlags flags, 
     Report report = guarded([&] {
         MapLoadResult result = loadMap(content_.grid, sourcePath, flags);
         content_.metadata = std::move(result.metadata);
+        content_.regions.read(content_.metadata);
         content_.walls = readWallSets(content_.metadata);
         return withWarnings({true, "Loaded " + withThousands(result.stored) + " tiles of " + sourcePath +
                                        " into the editor"},
@@ -69,8 +74,10 @@ Report MapDocument::load(const std::string& sourcePath, OrientationFlags flags, 
     });
     if (!report.ok) {
         report.text += "; the editor shows an empty map";
+        content_.regions.read(content_.metadata);
         content_.walls = {};
     }
+    loadedMetadata_ = content_.metadata;
     // Reloading never loses edits: the grid it replaced is one undo away.
     PackedGrid after = PackedGrid::pack(content_.grid);
     const bool changed =
@@ -83,6 +90,7 @@ Report MapDocument::load(const std::string& sourcePath, OrientationFlags flags, 
     savePath_ = savePath;
     loadReport_ = report.text;
     observers_.notify([](SessionObserver& o) { o.gridReloaded(); });
+    observers_.notify([](SessionObserver& o) { o.regionsChanged({0, 0, MapGrid::kMapSize, MapGrid::kMapSize}); });
     observers_.notify([](SessionObserver& o) { o.wallSetsChanged(); });
     if (changed || wasModified) tellHistoryChanged();
     return report;

@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "level/code_usage.h"
+#include "level/map_attributes.h"
+#include "level/region_chunk.h"
 #include "level/orientation.h"
 #include "level/swap_table.h"
 #include "map/map_grid.h"
+#include "map/map_regions.h"
 #include "map/map_tools.h"
 #include "map/wall_brush.h"
 #include "session/map_steps.h"
@@ -70,6 +73,28 @@ public:
     // The code Save writes for a cell; 0 outside the map.
     std::uint8_t savedCodeAt(int x, int y, const SwapTable& table) const;
 
+    // The map's regions, read from its metadata in the order of their chunks.
+    const MapRegions& regions() const { return content_.regions; }
+    // The regions' commands, a region named by its place in the list. Each is
+    // one named undo step that writes the region's chunk of the metadata Save
+    // writes; one that is refused or would change nothing adds no step and says so.
+    Report newRegion(const std::string& name);
+    Report renameRegion(std::size_t region, const std::string& name);
+    Report deleteRegion(std::size_t region);
+    Report setRegionProperties(std::size_t region, const RegionProperties& properties);
+    // Adds the region the cells of a rectangle (clipped to the map), or takes them from it.
+    Report regionRectangle(std::size_t region, Rect cells, bool add);
+    // The same with the bucket fill's area at (x, y).
+    Report regionWand(std::size_t region, int x, int y, bool add, const SwapTable& table);
+    // Why a region cannot be given this name ("" when it can); `except` may keep it.
+    std::string regionNameProblem(const std::string& name, std::optional<std::size_t> except = {}) const;
+    // The map's attributes (ATTR) in file order, and their edit as one undo step.
+    std::vector<AttributeEntry> attributes() const;
+    Report setAttributes(const std::vector<AttributeEdit>& edits);
+    // Whether Save with this tileset would leave out regions or attributes
+    // edited since "Edit Map": a level without a tileset has no place for them.
+    bool editedMetadataNeedsTileset(const Image& targetTileset) const;
+
     // Undo and redo end an open stroke first.
     Report undo();
     Report redo();
@@ -130,6 +155,10 @@ private:
     void pushApplied(std::unique_ptr<const MapStep> step);
     Report stepTaken(const MapStep* step, const char* done, const char* none);
     void tellChanged(const MapChange& change) const;
+    // Turns the flip's cells over in the region and its chunk, as one step.
+    Report regionTiles(std::size_t region, TileFlip flip, bool add);
+    // Refuses what cannot be done to region i; empty when it can.
+    std::optional<Report> regionRefused(std::size_t region, const char* what) const;
     void tellHistoryChanged() const;
     void markClean(const SwapTable& table, const Image& targetTileset);
 
@@ -143,6 +172,7 @@ private:
     bool wallPainted_ = false;
     std::string sourcePath_;
     std::string loadReport_;
+    LevelMetadata loadedMetadata_;  // as "Edit Map" read it
     std::string savePath_;
     // What Save would have written the map with at the clean point, once
     // "Edit Map" or "Save" made one; before, only edits count.

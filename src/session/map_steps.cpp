@@ -122,12 +122,14 @@ ReloadStep::ReloadStep(PackedGrid before, PackedGrid after, LevelMetadata metada
 void ReloadStep::undo(MapContent& map) const {
     before_.unpackInto(map.grid);
     map.metadata = metadataBefore_;
+    map.regions.read(map.metadata);
     map.walls = wallsBefore_;
 }
 
 void ReloadStep::redo(MapContent& map) const {
     after_.unpackInto(map.grid);
     map.metadata = metadataAfter_;
+    map.regions.read(map.metadata);
     map.walls = wallsAfter_;
 }
 

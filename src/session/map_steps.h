@@ -8,6 +8,7 @@
 
 #include "level/metadata.h"
 #include "map/map_grid.h"
+#include "map/map_regions.h"
 #include "map/map_tools.h"
 #include "map/packed_grid.h"
 #include "map/wall_sets.h"
@@ -16,19 +17,23 @@
 
 namespace karvell {
 
-// What the map's steps act on: the grid and the metadata read with it.
+// What the map's steps act on: the grid and the metadata read with it, which
+// is what Save writes, and its regions decoded, always in step with it.
 struct MapContent {
     MapGrid grid;
     LevelMetadata metadata;
+    MapRegions regions;
     // Read from the metadata at "Edit Map"; Save writes them back into it.
     WallSets walls{};
 };
 
 // What a step changed, for the views to redraw.
 struct MapChange {
-    bool wholeGrid = false;  // a reload: every cell may have changed
-    Rect cells;              // otherwise the changed cells' bounds
-    bool wallSets = false;   // the wall-tile sets changed
+    bool wholeGrid = false;   // a reload: every cell may have changed
+    Rect cells;               // otherwise the changed cells' bounds
+    bool wallSets = false;    // the wall-tile sets changed
+    Rect regionCells{};       // cells whose regions changed
+    bool regionList = false;  // regions came, went, or changed name or properties
 };
 
 // One edit of the map that applies and takes itself back. A new kind of edit

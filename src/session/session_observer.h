@@ -37,6 +37,9 @@ public:
     virtual void paintCodeChanged() {}
     // The main window's undo and redo steps changed.
     virtual void translationHistoryChanged() {}
+    // The map's regions changed: their list (names, properties, tile counts)
+    // and what covers the cells of this rectangle.
+    virtual void regionsChanged(const Rect& cells) { (void)cells; }
     // A window said something: the message log has a new entry.
     virtual void messageLogged() {}
     // The map's wall-tile sets changed (an edit, its undo, "Edit Map").

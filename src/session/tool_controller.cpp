@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/text.h"
 #include "session/session.h"
 #include "session/wall_steps.h"
 
@@ -28,6 +29,11 @@ std::string cellsText(int width, int height) {
 void ToolController::setTool(Tool tool) { tool_ = tool; }
 
 ToolOutcome ToolController::press(PointerButton button, bool alt, CellPoint cell) {
+    return press(button, KeyModifiers{alt, false, false}, cell);
+}
+
+ToolOutcome ToolController::press(PointerButton button, KeyModifiers modifiers, CellPoint cell) {
+    const bool alt = modifiers.alt;
     ToolOutcome outcome;
     if (drag_ == Drag::Stroke) {
         // Another button joins the stroke: the right one erases, the others paint.
@@ -70,6 +76,20 @@ ToolOutcome ToolController::press(PointerButton button, bool alt, CellPoint cell
             drag_ = Drag::Rectangle;
             dragCode_ = code;
             break;
+        case Tool::Region: {
+            if (button == PointerButton::Middle) return outcome;
+            const std::optional<std::size_t> region = chosenRegion(outcome);
+            if (!region) return outcome;
+            // As in the map editors: the right button or Shift takes cells out.
+            const bool add = button == PointerButton::Left && !modifiers.shift;
+            if (modifiers.ctrl) {
+                outcome.report = session_.map().regionWand(*region, cell.x, cell.y, add, session_.table());
+                return outcome;
+            }
+            drag_ = Drag::Region;
+            regionAdd_ = add;
+            break;
+        }
         case Tool::Wall: pressWall(button, cell, outcome); return outcome;
         case Tool::Select:
             if (button != PointerButton::Left) return outcome;
@@ -157,6 +177,7 @@ ToolOutcome ToolController::move(HeldButtons held, CellPoint cell) {
             selection_ = clipToMap(spanning(dragFrom_, dragTo_));
             break;
         case Drag::Rectangle:
+        case Drag::Region:
         case Drag::Moving: dragTo_ = cell; break;
     }
     return {};
@@ -186,6 +207,10 @@ ToolOutcome ToolController::release(HeldButtons held, CellPoint cell) {
             selection_ = clipToMap(spanning(dragFrom_, dragTo_));
             outcome.report = Report{true, "Selected " + cellsText(selection_.width(), selection_.height())};
             break;
+        case Drag::Region:
+            if (const std::optional<std::size_t> region = chosenRegion(outcome))
+                outcome.report = session_.map().regionRectangle(*region, spanning(dragFrom_, dragTo_), regionAdd_);
+            break;
         case Drag::Moving: {
             const int dx = dragTo_.x - dragFrom_.x, dy = dragTo_.y - dragFrom_.y;
             if (dx != 0 || dy != 0) {
@@ -196,6 +221,21 @@ ToolOutcome ToolController::release(HeldButtons held, CellPoint cell) {
         }
     }
     return outcome;
+}
+
+std::optional<std::size_t> ToolController::chosenRegion(ToolOutcome& outcome) const {
+    const std::optional<std::size_t> region = session_.map().regions().indexOf(regionKey_);
+    if (!region)
+        outcome.report = Report{false, "Choose a region in the Regions list first, or make one with New Region..."};
+    return region;
+}
+
+Report ToolController::selectionToRegion(bool add) {
+    if (selection_.width() <= 0) return {false, "Nothing selected: select cells first (R)"};
+    ToolOutcome outcome;
+    const std::optional<std::size_t> region = chosenRegion(outcome);
+    if (!region) return *outcome.report;
+    return session_.map().regionRectangle(*region, selection_, add);
 }
 
 void ToolController::cancelDrag() {
@@ -248,7 +288,7 @@ void ToolController::mapReloaded() { selection_ = {}; }
 
 ToolFrames ToolController::frames() const {
     ToolFrames frames;
-    if (drag_ == Drag::Rectangle) frames.rectangle = spanning(dragFrom_, dragTo_);
+    if (drag_ == Drag::Rectangle || drag_ == Drag::Region) frames.rectangle = spanning(dragFrom_, dragTo_);
     frames.selection = selection_;
     if (drag_ == Drag::Moving && selection_.width() > 0)
         frames.selection = moved(selection_, dragTo_.x - dragFrom_.x, dragTo_.y - dragFrom_.y);
@@ -280,6 +320,14 @@ std::string ToolController::hint() const {
         case Tool::Select:
             return "Rectangular select: drag to select, drag the selection to move it; Ctrl+C, Ctrl+X, Ctrl+V, Delete";
         case Tool::Pick: return "Pick: click a cell to paint with its code (Alt+click with any tool)";
+        case Tool::Region: {
+            const MapRegions& regions = session_.map().regions();
+            const std::optional<std::size_t> region = regions.indexOf(regionKey_);
+            if (!region) return "Regions: choose a region in the Regions list first, or make one with New Region...";
+            const std::string name = regionName(printableText(regions[*region].properties.name), *region + 1);
+            return "Regions: drag a rectangle to add it to " + name +
+                   "; the right button or Shift takes cells out; Ctrl+click adds the connected cells of one code";
+        }
         case Tool::Wall: {
             const std::string set = "set " + std::to_string(wallSet_ + 1);
             if (wallShape_ == WallShape::Box)

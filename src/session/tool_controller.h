@@ -13,13 +13,19 @@ namespace karvell {
 
 class Session;
 
-// The editing tools, as Tiled users know them.
-enum class Tool { Stamp, Eraser, Fill, Rectangle, Select, Pick, Wall };
+// The editing tools, as Tiled users know them; Wall draws joined walls,
+// Region paints regions.
+enum class Tool { Stamp, Eraser, Fill, Rectangle, Select, Pick, Wall, Region };
 
 // What a drag of the wall brush draws: a stroke, or a box outline.
 enum class WallShape { Freehand, Box };
 
 enum class PointerButton { Left, Middle, Right };
+
+// The keys held with a press.
+struct KeyModifiers {
+    bool alt = false, shift = false, ctrl = false;
+};
 
 // The buttons held during a move.
 struct HeldButtons {
@@ -52,6 +58,7 @@ public:
     void setTool(Tool tool);
 
     ToolOutcome press(PointerButton button, bool alt, CellPoint cell);
+    ToolOutcome press(PointerButton button, KeyModifiers modifiers, CellPoint cell);
     ToolOutcome move(HeldButtons held, CellPoint cell);
     // A button let go; `held` is what is still held. The release of the last
     // button ends a drag or a stroke.
@@ -70,6 +77,14 @@ public:
     void escape();
     // "Edit Map" loaded another map: the selection goes, the copy stays.
     void mapReloaded();
+
+    // The region the region tool and the selection commands add cells to, by
+    // its key (MapRegions::Region::key); 0 for none.
+    void setRegion(std::uint32_t key) { regionKey_ = key; }
+    std::uint32_t region() const { return regionKey_; }
+    // "Add selection to region" and "Remove selection from region".
+    Report addSelectionToRegion() { return selectionToRegion(true); }
+    Report removeSelectionFromRegion() { return selectionToRegion(false); }
 
     // The wall brush's set (0-7) and shape.
     int wallSet() const { return wallSet_; }
@@ -95,10 +110,13 @@ public:
     std::string hint() const;
 
 private:
-    enum class Drag { None, Stroke, WallStroke, Rectangle, Selecting, Moving };
+    enum class Drag { None, Stroke, WallStroke, Rectangle, Selecting, Moving, Region };
     // Paints the cells of the line from the last stroke cell to `cell`.
     void strokeTo(CellPoint cell, std::uint8_t code);
     void pick(CellPoint cell, ToolOutcome& outcome);
+    // The chosen region's place in the list, or the report that there is none.
+    std::optional<std::size_t> chosenRegion(ToolOutcome& outcome) const;
+    Report selectionToRegion(bool add);
     // The wall brush: a press starts a stroke or a box; the cells of the
     // line from the last stroke cell to `cell` painted or taken out.
     void pressWall(PointerButton button, CellPoint cell, ToolOutcome& outcome);
@@ -117,6 +135,8 @@ private:
     CellBlock moving_;  // the selection's tiles while a move is dragged
     bool floating_ = false;
     CellPoint floatingAt_;
+    std::uint32_t regionKey_ = 0;
+    bool regionAdd_ = true;  // what a region drag does: add cells or take them out
 };
 
 // The cells of the line from a to b, both ends included, each one a side or

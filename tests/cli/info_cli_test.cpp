@@ -10,6 +10,7 @@
 #include "cli_process.h"
 #include "level/crafted_metadata.h"
 #include "level/level_file.h"
+#include "session/session.h"
 #include "test_support.h"
 #include "tileset/bmp.h"
 
@@ -179,6 +180,55 @@ TEST(InfoText, CountsTheTilesOfThousandsOfRegions) {
     EXPECT_THAT(run.out, HasSubstr("\n                 region 5000: 1 tile\n  attributes:    0\n"));
     // The first of its 10,922 codings counts.
     EXPECT_THAT(run.out, HasSubstr("  regions:       1\n                 region 1: 1,048,576 tiles\n"));
+}
+
+// A level whose regions and attributes the editor set: info says what each
+// region does in the game and lists the attributes, in text and in JSON.
+TEST(InfoText, SaysWhatEachRegionDoesInTheGame) {
+    TempDir dir;
+    Session session;
+    session.acceptSourceLevel((levelsDir() / "smallmape.lvl").string());
+    session.editMap();
+    session.setTargetPath((dir / "edited.lvl").string());
+    MapDocument& map = session.map();
+    ASSERT_TRUE(map.newRegion("Safe").ok);
+    ASSERT_TRUE(map.regionRectangle(1, {500, 500, 510, 505}, true).ok);
+    RegionProperties safe = map.regions()[1].properties;
+    safe.noWeapons = true;
+    safe.noFlagDrops = true;
+    ASSERT_TRUE(map.setRegionProperties(1, safe).ok);
+    ASSERT_TRUE(map.newRegion("Away").ok);
+    RegionProperties away = map.regions()[2].properties;
+    away.autoWarp = AutoWarp{AutoWarp::kShipsOwn, 300, std::string("duel")};
+    ASSERT_TRUE(map.setRegionProperties(2, away).ok);
+    ASSERT_TRUE(map.setAttributes({{std::nullopt, {"NAME", "Small map"}}, {std::nullopt, {"MAPCREATOR", "Me"}}}).ok);
+    ASSERT_TRUE(session.saveMap().ok);
+
+    const CliRun text = runCli({"info", (dir / "edited.lvl").string()});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_THAT(text.out, HasSubstr("  regions:       3\n"
+                                    "                 \"Autowarp Region\": 54 tiles, rAWP\n"
+                                    "                 \"Safe\": 50 tiles, rNWP, rNFL\n"
+                                    "                 \"Away\": 0 tiles, rAWP\n"
+                                    "  attributes:    2\n"
+                                    "                 NAME=Small map\n"
+                                    "                 MAPCREATOR=Me\n"));
+    EXPECT_THAT(text.out, HasSubstr("  in the game:   \"Autowarp Region\": auto-warp to ("));
+    EXPECT_THAT(text.out, HasSubstr("\n                 \"Safe\": no weapons, no flag drops\n"
+                                    "                 \"Away\": auto-warp to (where the ship is, 300) in arena duel\n"));
+
+    const CliRun json = runCli({"info", "--json", (dir / "edited.lvl").string()});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json regions = nlohmann::json::parse(json.out)[0]["metadata"]["regions"];
+    ASSERT_EQ(regions.size(), 3u);
+    EXPECT_EQ(regions[1]["tiles"], 50);
+    EXPECT_EQ(regions[1]["properties"], nlohmann::json::parse(R"({"base": false, "noAntiwarp": false,
+        "noWeapons": true, "noFlagDrops": true, "noReceiveAntiwarp": false, "noReceiveWeapons": false,
+        "autoWarp": null})"));
+    EXPECT_EQ(regions[2]["properties"]["autoWarp"], nlohmann::json::parse(R"({"x": -1, "y": 300, "arena": "duel"})"));
+    EXPECT_EQ(regions[2]["kept"], nlohmann::json::array());
+    EXPECT_EQ(nlohmann::json::parse(json.out)[0]["metadata"]["attributes"],
+              nlohmann::json({"NAME=Small map", "MAPCREATOR=Me"}));
 }
 
 TEST(InfoText, NamesRecordsThatWouldStartPastTheEnd) {
