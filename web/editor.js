@@ -136,33 +136,79 @@ async function drawEditor() {
   }
 }
 
-// A stroke's move: the core paints the cells of the line from the last cell
-// and draws them (both included) in the same call; they go over the view as it is.
-async function strokeTo(event, a, b) {
-  const { left, top, p } = ev;
+// A brush or eraser stroke changes only the cells it passes over: each
+// pointer event goes to the core at once (so the core joins the same points
+// the desktop's would), and only the cells it changed are drawn, over the
+// view as it is. While a drawing of such cells is on its way, the cells of
+// later events gather and go in the next one, so a busy worker never leaves
+// a queue of drawings behind the pointer.
+const stroke = { rects: [], times: [], pointer: null, drawing: false };
+
+// The cells from a to b (both included) that the view shows, or null.
+function viewRect(a, b) {
   const cells = editorCells();
-  const x0 = Math.max(Math.min(a.x, b.x), left), x1 = Math.max(Math.min(Math.max(a.x, b.x), left + cells.width - 1), x0);
-  const y0 = Math.max(Math.min(a.y, b.y), top), y1 = Math.max(Math.min(Math.max(a.y, b.y), top + cells.height - 1), y0);
-  const done = await core('strokeMove', ...heldOf(event.buttons), b.x, b.y, x0, y0, x1 - x0 + 1, y1 - y0 + 1, p);
-  said(done.report);
-  $('map-pointer').textContent = done.pointer;
-  const picture = done.picture;
-  // The view moved meanwhile: the whole drawing that follows shows the cells.
-  if (!picture.rgba || ev.left !== left || ev.top !== top || ev.p !== p) return;
-  const g = mapCanvas.getContext('2d');
-  g.putImageData(new ImageData(new Uint8ClampedArray(picture.rgba.buffer), picture.width, picture.height),
-    (x0 - left) * p, (y0 - top) * p);
-  if ($('map-grid').checked) {
-    // Only over the cells drawn: the rest has its lines already.
-    g.save();
-    g.beginPath();
-    g.rect((x0 - left) * p, (y0 - top) * p, picture.width, picture.height);
-    g.clip();
-    drawGrid(g);
-    g.restore();
-  }
-  if (window.karvellLatencies) window.karvellLatencies.push(performance.now() - event.timeStamp);
+  const left = Math.max(Math.min(a.x, b.x), ev.left), right = Math.min(Math.max(a.x, b.x), ev.left + cells.width - 1);
+  const top = Math.max(Math.min(a.y, b.y), ev.top), bottom = Math.min(Math.max(a.y, b.y), ev.top + cells.height - 1);
+  return left <= right && top <= bottom ? { left, top, right, bottom } : null;
 }
+
+// Rectangles that overlap or nearly touch go as one; far-apart ones apart.
+function mergedRects(rects) {
+  const out = [];
+  for (const r of rects) {
+    const near = out.find((o) => r.left <= o.right + 2 && o.left <= r.right + 2 && r.top <= o.bottom + 2 && o.top <= r.bottom + 2);
+    if (!near) { out.push({ ...r }); continue; }
+    near.left = Math.min(near.left, r.left); near.top = Math.min(near.top, r.top);
+    near.right = Math.max(near.right, r.right); near.bottom = Math.max(near.bottom, r.bottom);
+  }
+  return out;
+}
+
+function strokeCells(event, rect, cell) {
+  if (rect) stroke.rects.push(rect);
+  if (window.karvellLatencies) stroke.times.push(event.timeStamp);
+  stroke.pointer = cell;
+  drawStroke();
+}
+
+async function drawStroke() {
+  if (stroke.drawing) return;
+  stroke.drawing = true;
+  try {
+    while (stroke.rects.length || stroke.times.length) {
+      const rects = mergedRects(stroke.rects), times = stroke.times, at = stroke.pointer;
+      stroke.rects = [];
+      stroke.times = [];
+      const { left, top, p } = ev;
+      const [pointer, ...pictures] = await Promise.all([core('pointerLine', at.x, at.y, p),
+        ...rects.map((r) => core('renderMap', r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1, p))]);
+      $('map-pointer').textContent = pointer;
+      // The view moved meanwhile: the whole drawing that follows shows the cells.
+      if (ev.left !== left || ev.top !== top || ev.p !== p) continue;
+      const g = mapCanvas.getContext('2d');
+      rects.forEach((r, i) => {
+        const picture = pictures[i];
+        if (!picture.rgba) return;
+        const x = (r.left - left) * p, y = (r.top - top) * p;
+        g.putImageData(new ImageData(new Uint8ClampedArray(picture.rgba.buffer), picture.width, picture.height), x, y);
+        if ($('map-grid').checked) {
+          // Only over the cells drawn: the rest has its lines already.
+          g.save();
+          g.beginPath();
+          g.rect(x, y, picture.width, picture.height);
+          g.clip();
+          drawGrid(g);
+          g.restore();
+        }
+      });
+      if (window.karvellLatencies) for (const t of times) window.karvellLatencies.push(performance.now() - t);
+    }
+  } finally {
+    stroke.drawing = false;
+  }
+}
+
+function stroking(tool) { return tool === 'stamp' || tool === 'eraser'; }
 
 function showEditorState(shown) {
   editorState = shown;
@@ -342,10 +388,35 @@ mapCanvas.addEventListener('pointerdown', (event) => {
   const cell = cellAt(event);
   pointerCell = cell;
   core('press', BUTTON_NAMES[event.button] || 'left', event.altKey, cell.x, cell.y).then(said);
+  // A stroke's first cell is drawn alone; the whole view waits for the release.
+  if (stroking(editorState.tool) && !event.altKey) {
+    strokeCells(event, viewRect(cell, cell), cell);
+    return;
+  }
   drawEditor();
   showPointer();
 });
+// A brush or eraser stroke changes only the cells of the line from the last
+// cell: those are drawn at once. Chromium hands moves to the page once a
+// frame; pointerrawupdate comes as each move happens, a frame sooner at most,
+// so a stroke follows it where there is one (pointermove then finds its cell
+// done already).
+const rawMoves = 'onpointerrawupdate' in window;
+
+function strokeMove(event) {
+  if (panDrag || !(event.buttons & 3) || !stroking(editorState.tool)) return false;
+  const cell = cellAt(event);
+  if (pointerCell && cell.x === pointerCell.x && cell.y === pointerCell.y) return true;
+  const from = pointerCell || cell;
+  pointerCell = cell;
+  core('move', ...heldOf(event.buttons), cell.x, cell.y).then(said);
+  strokeCells(event, viewRect(from, cell), cell);
+  return true;
+}
+
+if (rawMoves) mapCanvas.addEventListener('pointerrawupdate', strokeMove);
 mapCanvas.addEventListener('pointermove', (event) => {
+  if (strokeMove(event)) return;
   if (panDrag) {
     const cellsPerPixel = mapCanvas.width / mapCanvas.clientWidth / ev.p;
     ev.left = panDrag.left - (event.clientX - panDrag.x) * cellsPerPixel;
@@ -357,13 +428,7 @@ mapCanvas.addEventListener('pointermove', (event) => {
   if (pointerCell && cell.x === pointerCell.x && cell.y === pointerCell.y) return;
   const from = pointerCell || cell;
   pointerCell = cell;
-  // A brush or eraser stroke changes only the cells of the line from the
-  // last cell: those are drawn at once. A frame being dragged or a floating
-  // copy shows with the whole view.
-  if (event.buttons && (editorState.tool === 'stamp' || editorState.tool === 'eraser') && !editorDrawing) {
-    strokeTo(event, from, cell);
-    return;
-  }
+  // A frame being dragged or a floating copy shows with the whole view.
   core('move', ...heldOf(event.buttons), cell.x, cell.y).then(said);
   if (event.buttons || editorState.pasteFloating || editorState.frames.rectangle) {
     if (event.buttons && window.karvellLatencies) strokeEvents.push(event.timeStamp);
@@ -485,7 +550,7 @@ async function editMap() {
     ev.left = MAP / 2 - Math.floor(mapCanvas.width / ev.p / 2);
     ev.top = MAP / 2 - Math.floor(mapCanvas.height / ev.p / 2);
     paletteCode = -1;
-    await drawEditor();
+      await drawEditor();
     $('editor-part').scrollIntoView({ block: 'start' });
     mapCanvas.focus({ preventScroll: true });
   }
@@ -514,7 +579,7 @@ function editorRefresh() {
 window.karvellEditorSettled = async () => {
   await core('editor');
   await drawEditor();
-  while (editorDrawing) await new Promise((resolve) => setTimeout(resolve, 10));
+  while (editorDrawing || stroke.drawing) await new Promise((resolve) => setTimeout(resolve, 10));
 };
 
 window.addEventListener('resize', () => { if (!$('editor-part').hidden) drawEditor(); });

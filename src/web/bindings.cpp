@@ -210,17 +210,6 @@ public:
     val release(bool left, bool middle, bool right, int x, int y) {
         return outcomeOf(web_.tools().release({left, middle, right}, {x, y}));
     }
-    // A move of a stroke in one call: the move, then the cells of `cells` at
-    // cellPixels and the pointer line, so that a stroke's cell reaches the
-    // canvas with one message to the worker and one back.
-    val strokeMove(bool left, bool middle, bool right, int x, int y, int cellsLeft, int cellsTop, int width,
-                   int height, int cellPixels) {
-        val out = val::object();
-        out.set("report", move(left, middle, right, x, y));
-        out.set("picture", renderMap(cellsLeft, cellsTop, width, height, cellPixels));
-        out.set("pointer", web_.pointerLine(x, y, cellPixels));
-        return out;
-    }
     void cancelDrag() { web_.tools().cancelDrag(); }
     val copy() { return reportOf(web_.tools().copy(), web_); }
     val cut() { return reportOf(web_.tools().cut(), web_); }
@@ -308,7 +297,6 @@ EMSCRIPTEN_BINDINGS(karvell) {
         .function("press", &KarvellSession::press)
         .function("move", &KarvellSession::move)
         .function("release", &KarvellSession::release)
-        .function("strokeMove", &KarvellSession::strokeMove)
         .function("cancelDrag", &KarvellSession::cancelDrag)
         .function("copy", &KarvellSession::copy)
         .function("cut", &KarvellSession::cut)
