@@ -1,6 +1,6 @@
 // The map editor: the desktop editor's map document and tools in the core,
 // driven by pointer and key events on a canvas the core draws.
-/* global $, core, run, show, setStatus, download, tilesets, hasPicture, tileRect, codeKinds, TILE, MAP */
+/* global $, pixelRatio, core, run, show, setStatus, download, tilesets, hasPicture, tileRect, codeKinds, TILE, MAP */
 'use strict';
 
 const EDITOR_SCALES = [1, 2, 4, 8, 16, 32, 64];
@@ -39,15 +39,20 @@ function ask(question, buttons) {
 
 // ---- the view -------------------------------------------------------------------
 
+// As the preview: one canvas pixel to a screen pixel, so 1x is 16 screen
+// pixels a cell on any screen, and 2x and 4x are never blurred.
 function layoutEditor() {
+  const dpr = pixelRatio();
   const box = $('map-box');
-  const width = Math.max(64, Math.floor(box.clientWidth));
+  const width = Math.max(64, Math.floor(box.clientWidth * dpr));
   const footer = $('footer').getBoundingClientRect().height;
-  const height = Math.max(256, Math.floor(window.innerHeight - footer - 180));
+  const height = Math.max(256, Math.floor((window.innerHeight - footer - 180) * dpr));
   if (mapCanvas.width !== width || mapCanvas.height !== height) {
     mapCanvas.width = width;
     mapCanvas.height = height;
   }
+  mapCanvas.style.width = width / dpr + 'px';
+  mapCanvas.style.height = height / dpr + 'px';
 }
 
 function editorCells() {
@@ -451,7 +456,8 @@ mapCanvas.addEventListener('wheel', (event) => {
   event.preventDefault();
   if (event.ctrlKey) {
     const box = mapCanvas.getBoundingClientRect();
-    zoomEditorStep(event.deltaY < 0 ? 1 : -1, { x: event.clientX - box.left, y: event.clientY - box.top });
+    const scale = mapCanvas.width / mapCanvas.clientWidth;
+    zoomEditorStep(event.deltaY < 0 ? 1 : -1, { x: (event.clientX - box.left) * scale, y: (event.clientY - box.top) * scale });
     return;
   }
   const cells = (d) => Math.sign(d) * Math.max(1, Math.round(Math.abs(d) / ev.p));

@@ -351,6 +351,36 @@ describe('the editor on the page', () => {
     assert.doesNotMatch(await page.$eval(row, (tr) => tr.className), /otherkind/);
   });
 
+  test('on a screen of pixel ratio 2 the editor draws one canvas pixel to a screen pixel, and the pointer finds its cell', async () => {
+    await page.setViewport({ width: 1400, height: 1000, deviceScaleFactor: 2 });
+    await page.focus('#map');
+    for (const zoom of ['16', '64', '32']) {
+      await drawnAfter(() => page.select('#map-zoom', zoom));
+      const shown = await page.$eval('#map', (c) => {
+        const r = c.getBoundingClientRect();
+        return { width: c.width, height: c.height, shownWidth: r.width * devicePixelRatio, shownHeight: r.height * devicePixelRatio,
+          row: c.parentElement.clientWidth * devicePixelRatio, view: c.dataset.view.split(',').map(Number) };
+      });
+      assert.ok(Math.abs(shown.width - shown.shownWidth) < 0.01 && Math.abs(shown.height - shown.shownHeight) < 0.01,
+        `${zoom}: ${shown.width} x ${shown.height} canvas pixels shown on ${shown.shownWidth} x ${shown.shownHeight} screen pixels`);
+      assert.ok(shown.row - shown.width < 1, `${zoom}: ${shown.width} of ${shown.row} pixels`);
+      assert.equal(shown.view[4], Number(zoom));
+    }
+    // At 2x a cell is 32 screen pixels, 16 of the page's.
+    const [left, top] = (await page.$eval('#map', (e) => e.dataset.view)).split(',').map(Number);
+    const box = await page.$eval('#map', (e) => e.getBoundingClientRect().toJSON());
+    await page.mouse.move(box.left + 5 * 16 + 8, box.top + 3 * 16 + 8);
+    await page.waitForFunction((text) => document.getElementById('map-pointer').textContent.startsWith(text), { timeout: 5000 },
+      `x ${left + 5}, y ${top + 3} `);
+    // What the screen shows is the canvas itself, pixel for pixel.
+    await page.mouse.move(0, 0);
+    const corner = await page.$eval('#map', (canvas) => [...canvas.getContext('2d').getImageData(0, 0, 320, 192).data]);
+    const screen = decodePng(await (await page.$('#map')).screenshot({ clip: { x: 0, y: 0, width: 160, height: 96 } }));
+    assert.equal(comparePixels(screen, { width: 320, height: 192, rgba: new Uint8Array(corner) }), '');
+    await page.setViewport({ width: 1400, height: 1000, deviceScaleFactor: 1 });
+    await drawnAfter(() => page.select('#map-zoom', '16'));
+  });
+
   test('nothing but the page\'s own server was asked for anything, and no script failed', () => {
     assert.deepEqual(pageErrors, []);
     assert.deepEqual(requests.filter((url) => !url.startsWith(server.origin + '/') && !/^(data|blob):/.test(url)), []);
