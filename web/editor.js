@@ -5,7 +5,7 @@
 
 const EDITOR_SCALES = [1, 2, 4, 8, 16, 32, 64];
 const EDITOR_SCALE_NAMES = { 1: '1/16', 2: '1/8', 4: '1/4', 8: '1/2', 16: '1x', 32: '2x', 64: '4x' };
-const TOOL_KEYS = { b: 'stamp', e: 'eraser', f: 'fill', p: 'rectangle', r: 'select', i: 'pick' };
+const TOOL_KEYS = { b: 'stamp', e: 'eraser', f: 'fill', p: 'rectangle', r: 'select', i: 'pick', w: 'wall' };
 const mapCanvas = $('map');
 const ev = { left: 0, top: 0, p: 16 };
 let editorState = { editing: false, unsavedEdits: false, frames: {}, paintCode: 1 };
@@ -227,6 +227,8 @@ function showEditorState(shown) {
   $('map-title').textContent = (shown.mapName || 'empty map') + (shown.modified ? ' *' : '');
   $('editor-part').dataset.unsaved = String(shown.unsavedEdits);
   if (shown.paintCode !== paletteCode) { paletteCode = shown.paintCode; drawPalette(); }
+  if (shown.changes !== wallSetsChanges || shown.wallSet !== wallSetChosen) drawWallSets(shown);
+  for (const radio of document.querySelectorAll('input[name=wall-shape]')) radio.checked = radio.value === shown.wallShape;
 }
 
 function scrollEditor(dx, dy) {
@@ -354,6 +356,76 @@ $('palette').addEventListener('click', async (event) => {
   paletteCode = code;
   drawPalette();
 });
+
+// ---- the wall-tile sets -------------------------------------------------------------
+
+// The map's eight sets as Save writes them, each in the 4 x 4 grid map makers
+// know; a set's button chooses it for the wall brush (W).
+let wallSetsChanges = -1, wallSetChosen = -1, wallSlots = null;
+
+function drawTile(g, code, x, y) {
+  const set = tilesets.target;
+  if (code === 0) {
+    g.fillStyle = '#000';
+    g.fillRect(x, y, TILE, TILE);
+  } else if (set.picture && hasPicture(code, set.size)) {
+    const r = tileRect(code);
+    g.putImageData(set.picture, x - r.left, y - r.top, r.left, r.top, TILE, TILE);
+  } else {
+    g.fillStyle = cellColour(code);
+    g.fillRect(x, y, TILE, TILE);
+  }
+}
+
+async function drawWallSets(shown) {
+  wallSetsChanges = shown.changes;
+  wallSetChosen = shown.wallSet;
+  wallSlots = await core('wallSets');
+  const box = $('wall-sets');
+  if (box.children.length !== wallSlots.sets.length) {
+    box.replaceChildren(...wallSlots.sets.map((codes, set) => {
+      const figure = document.createElement('figure');
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = `Set ${set + 1}`;
+      button.title = `Draw with set ${set + 1} (W)`;
+      button.addEventListener('click', async () => {
+        await core('setWallSet', set);
+        mapCanvas.focus({ preventScroll: true });
+        setTool('wall');
+      });
+      const canvas = document.createElement('canvas');
+      canvas.width = canvas.height = 4 * TILE;
+      canvas.id = `wall-set-${set + 1}`;
+      canvas.addEventListener('mousemove', (event) => {
+        const r = canvas.getBoundingClientRect();
+        const column = Math.floor((event.clientX - r.left) / TILE), row = Math.floor((event.clientY - r.top) / TILE);
+        if (column < 0 || column > 3 || row < 0 || row > 3 || !wallSlots) return;
+        const slot = wallSlots.layout[row * 4 + column], code = wallSlots.sets[set][slot];
+        const text = `slot ${slot} · ${wallSlots.slotNames[slot]} · ${code === 0 ? 'unused' : `code ${code}`}`;
+        canvas.title = text;
+        $('wall-hover').textContent = `set ${set + 1}, ${text}`;
+      });
+      canvas.addEventListener('mouseleave', () => { $('wall-hover').textContent = ''; });
+      figure.append(button, canvas);
+      return figure;
+    }));
+  }
+  wallSlots.sets.forEach((codes, set) => {
+    const figure = box.children[set];
+    figure.querySelector('button').setAttribute('aria-pressed', String(set === shown.wallSet));
+    const g = figure.querySelector('canvas').getContext('2d');
+    for (let at = 0; at < 16; at++) drawTile(g, codes[wallSlots.layout[at]], (at % 4) * TILE, Math.floor(at / 4) * TILE);
+  });
+}
+
+for (const radio of document.querySelectorAll('input[name=wall-shape]')) {
+  radio.addEventListener('change', async () => {
+    await core('setWallShape', radio.value);
+    mapCanvas.focus({ preventScroll: true });
+    setTool('wall');
+  });
+}
 
 // ---- tools and their events -----------------------------------------------------
 
@@ -556,7 +628,8 @@ async function editMap() {
     ev.left = MAP / 2 - Math.floor(mapCanvas.width / ev.p / 2);
     ev.top = MAP / 2 - Math.floor(mapCanvas.height / ev.p / 2);
     paletteCode = -1;
-      await drawEditor();
+    wallSetsChanges = -1;
+    await drawEditor();
     $('editor-part').scrollIntoView({ block: 'start' });
     mapCanvas.focus({ preventScroll: true });
   }
@@ -578,6 +651,7 @@ window.addEventListener('beforeunload', (event) => {
 function editorRefresh() {
   if ($('editor-part').hidden) return;
   paletteCode = -1;
+  wallSetsChanges = -1;
   drawEditor();
 }
 
