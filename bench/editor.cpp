@@ -131,6 +131,32 @@ void BM_WholeMap(benchmark::State& state) {
     state.counters["cells"] = kWholeMapPixels;
 }
 
+// The same as the page's editor draws it for its overview: through the
+// table, as Save writes each loaded cell, then turned into the RGBA bytes a
+// canvas takes. tests/web/bench.mjs times the worker's renderMap on this map.
+void BM_WholeMapAsThePage(benchmark::State& state) {
+    const karvell::MapTiles tiles(bench::fullTileset());
+    const karvell::SwapTable table;
+    std::vector<std::uint32_t> image(kWholeMapPixels);
+    std::vector<std::uint8_t> rgba(std::size_t(kWholeMapPixels) * 4);
+    const karvell::PixelCanvas canvas{image.data(), karvell::MapGrid::kMapSize,
+                                      karvell::MapGrid::kMapSize, karvell::MapGrid::kMapSize};
+    for (auto _ : state) {
+        std::fill(image.begin(), image.end(), 0xFF000000u);
+        karvell::drawMap(canvas, fullGrid(), tiles, {0, 0, 1}, &table);
+        std::uint8_t* out = rgba.data();
+        for (const std::uint32_t p : image) {
+            *out++ = static_cast<std::uint8_t>(p >> 16);
+            *out++ = static_cast<std::uint8_t>(p >> 8);
+            *out++ = static_cast<std::uint8_t>(p);
+            *out++ = 0xFF;
+        }
+        benchmark::DoNotOptimize(rgba.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["cells"] = kWholeMapPixels;
+}
+
 void BM_Fill(benchmark::State& state) {
     std::vector<std::uint32_t> image(kWholeMapPixels);
     std::uint32_t colour = 0xFF000000u;
@@ -240,6 +266,7 @@ void BM_Copy(benchmark::State& state) { bench::plainCopy(state); }
 BENCHMARK(BM_Redraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainBlits)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeMap)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeMapAsThePage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Fill)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FillWholeMap)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PasteLarge)->Unit(benchmark::kMicrosecond);

@@ -1,4 +1,5 @@
-// Replays a list of editor commands (tests/web/edit-session.json) on a level
+// Replays a list of editor commands (tests/web/edit-session.json,
+// tests/web/wall-session.json) on a level
 // through the native Session and ToolController, as the desktop editor drives
 // them, and writes what the editor's Save writes. The page's tests replay the
 // same list through the WebAssembly core and through pointer and key events
@@ -68,6 +69,10 @@ int main(int argc, char** argv) {
             } else if (what == "release") {
                 (button == "right" ? held.right : button == "middle" ? held.middle : held.left) = false;
                 tools.release(held, at);
+            } else if (what == "wallSet") {
+                tools.setWallSet(c.at("set").get<int>());
+            } else if (what == "wallShape") {
+                tools.setWallShape(c.at("shape") == "box" ? karvell::WallShape::Box : karvell::WallShape::Freehand);
             } else if (what == "copy") {
                 tools.copy();
             } else if (what == "cut") {

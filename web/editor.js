@@ -1,11 +1,11 @@
 // The map editor: the desktop editor's map document and tools in the core,
 // driven by pointer and key events on a canvas the core draws.
-/* global $, core, run, show, setStatus, download, tilesets, hasPicture, tileRect, codeKinds, TILE, MAP */
+/* global $, pixelRatio, core, run, show, setStatus, download, tilesets, hasPicture, tileRect, codeKinds, TILE, MAP */
 'use strict';
 
 const EDITOR_SCALES = [1, 2, 4, 8, 16, 32, 64];
 const EDITOR_SCALE_NAMES = { 1: '1/16', 2: '1/8', 4: '1/4', 8: '1/2', 16: '1x', 32: '2x', 64: '4x' };
-const TOOL_KEYS = { b: 'stamp', e: 'eraser', f: 'fill', p: 'rectangle', r: 'select', i: 'pick' };
+const TOOL_KEYS = { b: 'stamp', e: 'eraser', f: 'fill', p: 'rectangle', r: 'select', i: 'pick', w: 'wall' };
 const mapCanvas = $('map');
 const ev = { left: 0, top: 0, p: 16 };
 let editorState = { editing: false, unsavedEdits: false, frames: {}, paintCode: 1 };
@@ -39,15 +39,20 @@ function ask(question, buttons) {
 
 // ---- the view -------------------------------------------------------------------
 
+// As the preview: one canvas pixel to a screen pixel, so 1x is 16 screen
+// pixels a cell on any screen, and 2x and 4x are never blurred.
 function layoutEditor() {
+  const dpr = pixelRatio();
   const box = $('map-box');
-  const width = Math.max(64, Math.floor(box.clientWidth));
+  const width = Math.max(64, Math.floor(box.clientWidth * dpr));
   const footer = $('footer').getBoundingClientRect().height;
-  const height = Math.max(256, Math.floor(window.innerHeight - footer - 180));
+  const height = Math.max(256, Math.floor((window.innerHeight - footer - 180) * dpr));
   if (mapCanvas.width !== width || mapCanvas.height !== height) {
     mapCanvas.width = width;
     mapCanvas.height = height;
   }
+  mapCanvas.style.width = width / dpr + 'px';
+  mapCanvas.style.height = height / dpr + 'px';
 }
 
 function editorCells() {
@@ -136,33 +141,79 @@ async function drawEditor() {
   }
 }
 
-// A stroke's move: the core paints the cells of the line from the last cell
-// and draws them (both included) in the same call; they go over the view as it is.
-async function strokeTo(event, a, b) {
-  const { left, top, p } = ev;
+// A brush or eraser stroke changes only the cells it passes over: each
+// pointer event goes to the core at once (so the core joins the same points
+// the desktop's would), and only the cells it changed are drawn, over the
+// view as it is. While a drawing of such cells is on its way, the cells of
+// later events gather and go in the next one, so a busy worker never leaves
+// a queue of drawings behind the pointer.
+const stroke = { rects: [], times: [], pointer: null, drawing: false };
+
+// The cells from a to b (both included) that the view shows, or null.
+function viewRect(a, b) {
   const cells = editorCells();
-  const x0 = Math.max(Math.min(a.x, b.x), left), x1 = Math.max(Math.min(Math.max(a.x, b.x), left + cells.width - 1), x0);
-  const y0 = Math.max(Math.min(a.y, b.y), top), y1 = Math.max(Math.min(Math.max(a.y, b.y), top + cells.height - 1), y0);
-  const done = await core('strokeMove', ...heldOf(event.buttons), b.x, b.y, x0, y0, x1 - x0 + 1, y1 - y0 + 1, p);
-  said(done.report);
-  $('map-pointer').textContent = done.pointer;
-  const picture = done.picture;
-  // The view moved meanwhile: the whole drawing that follows shows the cells.
-  if (!picture.rgba || ev.left !== left || ev.top !== top || ev.p !== p) return;
-  const g = mapCanvas.getContext('2d');
-  g.putImageData(new ImageData(new Uint8ClampedArray(picture.rgba.buffer), picture.width, picture.height),
-    (x0 - left) * p, (y0 - top) * p);
-  if ($('map-grid').checked) {
-    // Only over the cells drawn: the rest has its lines already.
-    g.save();
-    g.beginPath();
-    g.rect((x0 - left) * p, (y0 - top) * p, picture.width, picture.height);
-    g.clip();
-    drawGrid(g);
-    g.restore();
-  }
-  if (window.karvellLatencies) window.karvellLatencies.push(performance.now() - event.timeStamp);
+  const left = Math.max(Math.min(a.x, b.x), ev.left), right = Math.min(Math.max(a.x, b.x), ev.left + cells.width - 1);
+  const top = Math.max(Math.min(a.y, b.y), ev.top), bottom = Math.min(Math.max(a.y, b.y), ev.top + cells.height - 1);
+  return left <= right && top <= bottom ? { left, top, right, bottom } : null;
 }
+
+// Rectangles that overlap or nearly touch go as one; far-apart ones apart.
+function mergedRects(rects) {
+  const out = [];
+  for (const r of rects) {
+    const near = out.find((o) => r.left <= o.right + 2 && o.left <= r.right + 2 && r.top <= o.bottom + 2 && o.top <= r.bottom + 2);
+    if (!near) { out.push({ ...r }); continue; }
+    near.left = Math.min(near.left, r.left); near.top = Math.min(near.top, r.top);
+    near.right = Math.max(near.right, r.right); near.bottom = Math.max(near.bottom, r.bottom);
+  }
+  return out;
+}
+
+function strokeCells(event, rect, cell) {
+  if (rect) stroke.rects.push(rect);
+  if (window.karvellLatencies) stroke.times.push(event.timeStamp);
+  stroke.pointer = cell;
+  drawStroke();
+}
+
+async function drawStroke() {
+  if (stroke.drawing) return;
+  stroke.drawing = true;
+  try {
+    while (stroke.rects.length || stroke.times.length) {
+      const rects = mergedRects(stroke.rects), times = stroke.times, at = stroke.pointer;
+      stroke.rects = [];
+      stroke.times = [];
+      const { left, top, p } = ev;
+      const [pointer, ...pictures] = await Promise.all([core('pointerLine', at.x, at.y, p),
+        ...rects.map((r) => core('renderMap', r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1, p))]);
+      $('map-pointer').textContent = pointer;
+      // The view moved meanwhile: the whole drawing that follows shows the cells.
+      if (ev.left !== left || ev.top !== top || ev.p !== p) continue;
+      const g = mapCanvas.getContext('2d');
+      rects.forEach((r, i) => {
+        const picture = pictures[i];
+        if (!picture.rgba) return;
+        const x = (r.left - left) * p, y = (r.top - top) * p;
+        g.putImageData(new ImageData(new Uint8ClampedArray(picture.rgba.buffer), picture.width, picture.height), x, y);
+        if ($('map-grid').checked) {
+          // Only over the cells drawn: the rest has its lines already.
+          g.save();
+          g.beginPath();
+          g.rect(x, y, picture.width, picture.height);
+          g.clip();
+          drawGrid(g);
+          g.restore();
+        }
+      });
+      if (window.karvellLatencies) for (const t of times) window.karvellLatencies.push(performance.now() - t);
+    }
+  } finally {
+    stroke.drawing = false;
+  }
+}
+
+function stroking(tool) { return tool === 'stamp' || tool === 'eraser'; }
 
 function showEditorState(shown) {
   editorState = shown;
@@ -176,6 +227,8 @@ function showEditorState(shown) {
   $('map-title').textContent = (shown.mapName || 'empty map') + (shown.modified ? ' *' : '');
   $('editor-part').dataset.unsaved = String(shown.unsavedEdits);
   if (shown.paintCode !== paletteCode) { paletteCode = shown.paintCode; drawPalette(); }
+  if (shown.changes !== wallSetsChanges || shown.wallSet !== wallSetChosen) drawWallSets(shown);
+  for (const radio of document.querySelectorAll('input[name=wall-shape]')) radio.checked = radio.value === shown.wallShape;
 }
 
 function scrollEditor(dx, dy) {
@@ -304,6 +357,76 @@ $('palette').addEventListener('click', async (event) => {
   drawPalette();
 });
 
+// ---- the wall-tile sets -------------------------------------------------------------
+
+// The map's eight sets as Save writes them, each in the 4 x 4 grid map makers
+// know; a set's button chooses it for the wall brush (W).
+let wallSetsChanges = -1, wallSetChosen = -1, wallSlots = null;
+
+function drawTile(g, code, x, y) {
+  const set = tilesets.target;
+  if (code === 0) {
+    g.fillStyle = '#000';
+    g.fillRect(x, y, TILE, TILE);
+  } else if (set.picture && hasPicture(code, set.size)) {
+    const r = tileRect(code);
+    g.putImageData(set.picture, x - r.left, y - r.top, r.left, r.top, TILE, TILE);
+  } else {
+    g.fillStyle = cellColour(code);
+    g.fillRect(x, y, TILE, TILE);
+  }
+}
+
+async function drawWallSets(shown) {
+  wallSetsChanges = shown.changes;
+  wallSetChosen = shown.wallSet;
+  wallSlots = await core('wallSets');
+  const box = $('wall-sets');
+  if (box.children.length !== wallSlots.sets.length) {
+    box.replaceChildren(...wallSlots.sets.map((codes, set) => {
+      const figure = document.createElement('figure');
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = `Set ${set + 1}`;
+      button.title = `Draw with set ${set + 1} (W)`;
+      button.addEventListener('click', async () => {
+        await core('setWallSet', set);
+        mapCanvas.focus({ preventScroll: true });
+        setTool('wall');
+      });
+      const canvas = document.createElement('canvas');
+      canvas.width = canvas.height = 4 * TILE;
+      canvas.id = `wall-set-${set + 1}`;
+      canvas.addEventListener('mousemove', (event) => {
+        const r = canvas.getBoundingClientRect();
+        const column = Math.floor((event.clientX - r.left) / TILE), row = Math.floor((event.clientY - r.top) / TILE);
+        if (column < 0 || column > 3 || row < 0 || row > 3 || !wallSlots) return;
+        const slot = wallSlots.layout[row * 4 + column], code = wallSlots.sets[set][slot];
+        const text = `slot ${slot} · ${wallSlots.slotNames[slot]} · ${code === 0 ? 'unused' : `code ${code}`}`;
+        canvas.title = text;
+        $('wall-hover').textContent = `set ${set + 1}, ${text}`;
+      });
+      canvas.addEventListener('mouseleave', () => { $('wall-hover').textContent = ''; });
+      figure.append(button, canvas);
+      return figure;
+    }));
+  }
+  wallSlots.sets.forEach((codes, set) => {
+    const figure = box.children[set];
+    figure.querySelector('button').setAttribute('aria-pressed', String(set === shown.wallSet));
+    const g = figure.querySelector('canvas').getContext('2d');
+    for (let at = 0; at < 16; at++) drawTile(g, codes[wallSlots.layout[at]], (at % 4) * TILE, Math.floor(at / 4) * TILE);
+  });
+}
+
+for (const radio of document.querySelectorAll('input[name=wall-shape]')) {
+  radio.addEventListener('change', async () => {
+    await core('setWallShape', radio.value);
+    mapCanvas.focus({ preventScroll: true });
+    setTool('wall');
+  });
+}
+
 // ---- tools and their events -----------------------------------------------------
 
 function said(report) {
@@ -342,10 +465,35 @@ mapCanvas.addEventListener('pointerdown', (event) => {
   const cell = cellAt(event);
   pointerCell = cell;
   core('press', BUTTON_NAMES[event.button] || 'left', event.altKey, cell.x, cell.y).then(said);
+  // A stroke's first cell is drawn alone; the whole view waits for the release.
+  if (stroking(editorState.tool) && !event.altKey) {
+    strokeCells(event, viewRect(cell, cell), cell);
+    return;
+  }
   drawEditor();
   showPointer();
 });
+// A brush or eraser stroke changes only the cells of the line from the last
+// cell: those are drawn at once. Chromium hands moves to the page once a
+// frame; pointerrawupdate comes as each move happens, a frame sooner at most,
+// so a stroke follows it where there is one (pointermove then finds its cell
+// done already).
+const rawMoves = 'onpointerrawupdate' in window;
+
+function strokeMove(event) {
+  if (panDrag || !(event.buttons & 3) || !stroking(editorState.tool)) return false;
+  const cell = cellAt(event);
+  if (pointerCell && cell.x === pointerCell.x && cell.y === pointerCell.y) return true;
+  const from = pointerCell || cell;
+  pointerCell = cell;
+  core('move', ...heldOf(event.buttons), cell.x, cell.y).then(said);
+  strokeCells(event, viewRect(from, cell), cell);
+  return true;
+}
+
+if (rawMoves) mapCanvas.addEventListener('pointerrawupdate', strokeMove);
 mapCanvas.addEventListener('pointermove', (event) => {
+  if (strokeMove(event)) return;
   if (panDrag) {
     const cellsPerPixel = mapCanvas.width / mapCanvas.clientWidth / ev.p;
     ev.left = panDrag.left - (event.clientX - panDrag.x) * cellsPerPixel;
@@ -357,13 +505,7 @@ mapCanvas.addEventListener('pointermove', (event) => {
   if (pointerCell && cell.x === pointerCell.x && cell.y === pointerCell.y) return;
   const from = pointerCell || cell;
   pointerCell = cell;
-  // A brush or eraser stroke changes only the cells of the line from the
-  // last cell: those are drawn at once. A frame being dragged or a floating
-  // copy shows with the whole view.
-  if (event.buttons && (editorState.tool === 'stamp' || editorState.tool === 'eraser') && !editorDrawing) {
-    strokeTo(event, from, cell);
-    return;
-  }
+  // A frame being dragged or a floating copy shows with the whole view.
   core('move', ...heldOf(event.buttons), cell.x, cell.y).then(said);
   if (event.buttons || editorState.pasteFloating || editorState.frames.rectangle) {
     if (event.buttons && window.karvellLatencies) strokeEvents.push(event.timeStamp);
@@ -386,7 +528,8 @@ mapCanvas.addEventListener('wheel', (event) => {
   event.preventDefault();
   if (event.ctrlKey) {
     const box = mapCanvas.getBoundingClientRect();
-    zoomEditorStep(event.deltaY < 0 ? 1 : -1, { x: event.clientX - box.left, y: event.clientY - box.top });
+    const scale = mapCanvas.width / mapCanvas.clientWidth;
+    zoomEditorStep(event.deltaY < 0 ? 1 : -1, { x: (event.clientX - box.left) * scale, y: (event.clientY - box.top) * scale });
     return;
   }
   const cells = (d) => Math.sign(d) * Math.max(1, Math.round(Math.abs(d) / ev.p));
@@ -485,6 +628,7 @@ async function editMap() {
     ev.left = MAP / 2 - Math.floor(mapCanvas.width / ev.p / 2);
     ev.top = MAP / 2 - Math.floor(mapCanvas.height / ev.p / 2);
     paletteCode = -1;
+    wallSetsChanges = -1;
     await drawEditor();
     $('editor-part').scrollIntoView({ block: 'start' });
     mapCanvas.focus({ preventScroll: true });
@@ -507,6 +651,7 @@ window.addEventListener('beforeunload', (event) => {
 function editorRefresh() {
   if ($('editor-part').hidden) return;
   paletteCode = -1;
+  wallSetsChanges = -1;
   drawEditor();
 }
 
@@ -514,7 +659,7 @@ function editorRefresh() {
 window.karvellEditorSettled = async () => {
   await core('editor');
   await drawEditor();
-  while (editorDrawing) await new Promise((resolve) => setTimeout(resolve, 10));
+  while (editorDrawing || stroke.drawing) await new Promise((resolve) => setTimeout(resolve, 10));
 };
 
 window.addEventListener('resize', () => { if (!$('editor-part').hidden) drawEditor(); });

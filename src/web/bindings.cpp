@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "level/tile_kind.h"
+#include "map/wall_sets.h"
 #include "session/report.h"
 #include "session/tool_controller.h"
 #include "tileset/tile_grid.h"
@@ -182,6 +183,8 @@ public:
         out.set("pasteFloating", tools.pasteFloating());
         out.set("hasClipboard", !tools.clipboard().empty());
         out.set("hint", tools.hint());
+        out.set("wallSet", tools.wallSet());
+        out.set("wallShape", tools.wallShape() == karvell::WallShape::Box ? "box" : "freehand");
         const karvell::ToolFrames frames = tools.frames();
         val framed = val::object();
         framed.set("rectangle", rectOf(frames.rectangle));
@@ -199,6 +202,33 @@ public:
         return false;
     }
     void setPaintCode(double code) { web_.setPaintCode(static_cast<long long>(code)); }
+    // The wall brush's set (0-7) and shape ("freehand" or "box").
+    void setWallSet(int set) { web_.tools().setWallSet(set); }
+    void setWallShape(const std::string& shape) {
+        web_.tools().setWallShape(shape == "box" ? karvell::WallShape::Box : karvell::WallShape::Freehand);
+    }
+    // The map's eight wall-tile sets as Save writes them, each its 16 codes
+    // slot by slot (0 unused), with the slots' names and their places in the
+    // 4 x 4 grid map makers know, row by row.
+    val wallSets() const {
+        const karvell::Session& s = web_.session();
+        val sets = val::array();
+        for (const karvell::WallSet& set : s.map().wallSets()) {
+            val codes = val::array();
+            for (int slot = 0; slot < karvell::kWallSlotCount; ++slot) codes.call<void>("push", set.savedCode(slot, s.table()));
+            sets.call<void>("push", codes);
+        }
+        val names = val::array();
+        for (int slot = 0; slot < karvell::kWallSlotCount; ++slot) names.call<void>("push", std::string(karvell::wallSlotName(slot)));
+        val layout = val::array();
+        for (const auto& row : karvell::kWallLayout)
+            for (int slot : row) layout.call<void>("push", slot);
+        val out = val::object();
+        out.set("sets", sets);
+        out.set("slotNames", names);
+        out.set("layout", layout);
+        return out;
+    }
     // A button pressed or let go ("left", "middle", "right"), with the
     // buttons held after it; null, or the report the tool gave.
     val press(const std::string& button, bool alt, int x, int y) {
@@ -209,17 +239,6 @@ public:
     }
     val release(bool left, bool middle, bool right, int x, int y) {
         return outcomeOf(web_.tools().release({left, middle, right}, {x, y}));
-    }
-    // A move of a stroke in one call: the move, then the cells of `cells` at
-    // cellPixels and the pointer line, so that a stroke's cell reaches the
-    // canvas with one message to the worker and one back.
-    val strokeMove(bool left, bool middle, bool right, int x, int y, int cellsLeft, int cellsTop, int width,
-                   int height, int cellPixels) {
-        val out = val::object();
-        out.set("report", move(left, middle, right, x, y));
-        out.set("picture", renderMap(cellsLeft, cellsTop, width, height, cellPixels));
-        out.set("pointer", web_.pointerLine(x, y, cellPixels));
-        return out;
     }
     void cancelDrag() { web_.tools().cancelDrag(); }
     val copy() { return reportOf(web_.tools().copy(), web_); }
@@ -305,10 +324,12 @@ EMSCRIPTEN_BINDINGS(karvell) {
         .function("editor", &KarvellSession::editor)
         .function("setTool", &KarvellSession::setTool)
         .function("setPaintCode", &KarvellSession::setPaintCode)
+        .function("setWallSet", &KarvellSession::setWallSet)
+        .function("setWallShape", &KarvellSession::setWallShape)
+        .function("wallSets", &KarvellSession::wallSets)
         .function("press", &KarvellSession::press)
         .function("move", &KarvellSession::move)
         .function("release", &KarvellSession::release)
-        .function("strokeMove", &KarvellSession::strokeMove)
         .function("cancelDrag", &KarvellSession::cancelDrag)
         .function("copy", &KarvellSession::copy)
         .function("cut", &KarvellSession::cut)

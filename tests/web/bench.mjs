@@ -139,6 +139,19 @@ try {
   console.log(`ratio: ${(median(browser) / median(native)).toFixed(2)}x by medians, ${(Math.min(...browser) / Math.min(...native)).toFixed(2)}x by best runs`);
   console.log(line(`editor stroke, pointer event to the end of its drawing (${latencies.length} events, 1x view)`, latencies));
   console.log(line('editor whole map at 1/16 in the worker, 1,048,576 cells', wholeMap));
+  // The native renderer on the same map (bench/editor.cpp, built beside karvell-cli with KARVELL_BENCH).
+  const editorBench = path.join(path.dirname(cliPath), 'editor');
+  if (fs.existsSync(editorBench)) {
+    const run = spawnSync(editorBench, ['--benchmark_filter=^BM_WholeMap', '--benchmark_format=json',
+      `--benchmark_repetitions=${runs}`, '--benchmark_report_aggregates_only=true'], { encoding: 'utf8' });
+    if (run.status !== 0) throw new Error(`the native benchmark failed: ${run.stderr}`);
+    for (const b of JSON.parse(run.stdout).benchmarks.filter((b) => b.aggregate_name === 'median')) {
+      const ms = b.real_time / { ns: 1e6, us: 1e3, ms: 1 }[b.time_unit];
+      console.log(`native ${b.run_name} (bench/editor.cpp): median ${ms.toFixed(2)} ms; the worker takes ${(median(wholeMap) / ms).toFixed(2)}x`);
+    }
+  } else {
+    console.log(`(no native figure for the whole map: build the benchmark ${editorBench})`);
+  }
   console.log(line('editor fill of the whole empty map in the worker', fills));
   console.log(line('page ready (page start to core loaded, compiled and started)', ready));
   console.log(line('page ready to use (the same, then the tilesets, the table and the preview shown)', shown));

@@ -8,7 +8,7 @@ import { after, before, describe, test } from 'node:test';
 
 import {
   cli, comparePixels, decodePng, downloaded, editSession, launch, level, loadCore, openPage, readLevel,
-  replayedNatively, scratch, serve,
+  replayedNatively, scratch, serve, wallSession,
 } from './support.mjs';
 
 let core, tmp;
@@ -18,11 +18,11 @@ before(async () => {
 });
 after(() => tmp.remove());
 
-// The commands of edit-session.json through the core's bindings, as the page calls them.
-function replayThroughCore(session) {
+// The commands of edit-session.json (or another list) through the core's bindings, as the page calls them.
+function replayThroughCore(session, commands = editSession) {
   const held = { left: false, middle: false, right: false };
   let saved = null;
-  for (const c of editSession) {
+  for (const c of commands) {
     const button = c.button || 'left';
     switch (c.do) {
       case 'editMap': assert.equal(session.editMap().ok, true); break;
@@ -31,6 +31,8 @@ function replayThroughCore(session) {
       case 'press': held[button] = true; session.press(button, Boolean(c.alt), c.x, c.y); break;
       case 'move': session.move(held.left, held.middle, held.right, c.x, c.y); break;
       case 'release': held[button] = false; session.release(held.left, held.middle, held.right, c.x, c.y); break;
+      case 'wallSet': session.setWallSet(c.set); break;
+      case 'wallShape': session.setWallShape(c.shape); break;
       case 'copy': session.copy(); break;
       case 'cut': session.cut(); break;
       case 'paste': session.startPaste(c.x, c.y); break;
@@ -42,6 +44,17 @@ function replayThroughCore(session) {
     }
   }
   return saved;
+}
+
+// The 16 codes of each DCWT chunk of a level's metadata, read here apart
+// from the core: the metadata's chunks are "DCWT", a 32-bit size, the data.
+function dcwtChunks(bytes) {
+  const data = Buffer.from(bytes);
+  const sets = [];
+  for (let at = data.indexOf('DCWT'); at >= 0; at = data.indexOf('DCWT', at + 4)) {
+    if (data.readUInt32LE(at + 4) === 16) sets.push([...data.subarray(at + 8, at + 24)]);
+  }
+  return sets;
 }
 
 // The picture karvell-cli render draws of a level over cells (x, y, w, h) at 1x.
@@ -67,6 +80,28 @@ describe('the editor through the core', () => {
     const area = [484, 490, 50, 44];
     const view = session.renderMap(...area, 16);
     assert.equal(comparePixels(view, rendered(tmp.file('saved.lvl'), area)), '');
+  });
+
+  test('the level\'s wall-tile sets as read, and a session with the wall brush saves the native editor\'s bytes', () => {
+    const session = new core.KarvellSession();
+    assert.equal(session.openSource('bugbat.lvl', readLevel('bugbat.lvl')).ok, true);
+    assert.equal(session.editMap().ok, true);
+    const walls = session.wallSets();
+    assert.deepEqual(walls.sets.slice(0, 2), dcwtChunks(readLevel('bugbat.lvl')));
+    assert.deepEqual(walls.sets.slice(2), Array(6).fill(Array(16).fill(0)));
+    assert.deepEqual([...walls.layout].sort((a, b) => a - b), [...Array(16).keys()]);
+    assert.equal(walls.slotNames.length, 16);
+
+    const expected = replayedNatively('bugbat.lvl', tmp.file('native-walls.lvl'), 'wall-session.json');
+    const replay = new core.KarvellSession();
+    assert.equal(replay.openSource('bugbat.lvl', readLevel('bugbat.lvl')).ok, true);
+    const saved = replayThroughCore(replay, wallSession);
+    assert.equal(saved.ok, true, saved.text);
+    assert.deepEqual(saved.bytes, expected);
+    // The brush drew: the map is not the level as it was.
+    assert.notDeepEqual(saved.bytes, new Uint8Array(readLevel('bugbat.lvl')));
+    assert.equal(replay.editor().wallSet, 0);
+    assert.equal(replay.editor().wallShape, 'freehand');
   });
 
   test('Edit Map shows the loaded cells as the table and the target tileset will save them', () => {
@@ -182,7 +217,7 @@ describe('the editor on the page', () => {
   // Each command as a map maker gives it: keys for the tools and the
   // clipboard, the palette for the code, the mouse on the map.
   async function drive(commands) {
-    const keys = { stamp: 'b', eraser: 'e', fill: 'f', rectangle: 'p', select: 'r', pick: 'i' };
+    const keys = { stamp: 'b', eraser: 'e', fill: 'f', rectangle: 'p', select: 'r', pick: 'i', wall: 'w' };
     for (const c of commands) {
       const at = 'x' in c ? await pixelOf(c.x, c.y) : null;
       switch (c.do) {
@@ -200,6 +235,8 @@ describe('the editor on the page', () => {
         case 'press': await page.mouse.move(at.x, at.y); await page.mouse.down({ button: c.button || 'left' }); break;
         case 'move': await page.mouse.move(at.x, at.y); break;
         case 'release': await page.mouse.move(at.x, at.y); await page.mouse.up({ button: c.button || 'left' }); break;
+        case 'wallSet': await page.click(`#wall-sets figure:nth-child(${c.set + 1}) button`); break;
+        case 'wallShape': await page.click(`input[name=wall-shape][value=${c.shape}]`); break;
         case 'copy': await withCtrl('c'); break;
         case 'cut': await withCtrl('x'); break;
         case 'paste': await page.mouse.move(at.x, at.y); await withCtrl('v'); break;
@@ -349,6 +386,54 @@ describe('the editor on the page', () => {
     assert.equal(shown.title, 'Code 171 (safe-zone tile) translates to 2 (wall tile): another kind of tile in the game');
     await act(() => page.click('#reset'));
     assert.doesNotMatch(await page.$eval(row, (tr) => tr.className), /otherkind/);
+  });
+
+  test('the wall tiles: the level\'s sets shown; W, a set\'s button and the shapes by mouse download the native editor\'s bytes', async () => {
+    const expected = replayedNatively('bugbat.lvl', tmp.file('native-walls-page.lvl'), 'wall-session.json');
+    await act(async () => (await page.$('#source-file')).uploadFile(level('bugbat.lvl')));
+    await drawnAfter(() => act(async () => { await page.click('#edit-map'); await answer('Discard'); }));
+    assert.equal(await page.$eval('#map-title', (e) => e.textContent), 'bugbat.lvl');
+    await drawnAfter(() => page.select('#map-zoom', '16'));
+    // Set 1's top-left slot, as the level holds it.
+    const sets = dcwtChunks(readLevel('bugbat.lvl'));
+    const first = await page.$eval('#wall-set-1', (e) => e.getBoundingClientRect().toJSON());
+    await page.mouse.move(first.left + 4, first.top + 4);
+    assert.match(await page.$eval('#wall-hover', (e) => e.textContent), new RegExp(`^set 1, slot 9 · [a-z -]+ · code ${sets[0][9]}$`));
+    await page.focus('#map');
+    await drive(wallSession);
+    assert.deepEqual(new Uint8Array(await downloaded(downloads, 'bugbat.lvl')), expected);
+    assert.equal(await page.$eval('#wall-sets figure:nth-child(1) button', (b) => b.getAttribute('aria-pressed')), 'true');
+    assert.equal(await page.$eval('#tools button[data-tool=wall]', (b) => b.getAttribute('aria-pressed')), 'true');
+  });
+
+  test('on a screen of pixel ratio 2 the editor draws one canvas pixel to a screen pixel, and the pointer finds its cell', async () => {
+    await page.setViewport({ width: 1400, height: 1000, deviceScaleFactor: 2 });
+    await page.focus('#map');
+    for (const zoom of ['16', '64', '32']) {
+      await drawnAfter(() => page.select('#map-zoom', zoom));
+      const shown = await page.$eval('#map', (c) => {
+        const r = c.getBoundingClientRect();
+        return { width: c.width, height: c.height, shownWidth: r.width * devicePixelRatio, shownHeight: r.height * devicePixelRatio,
+          row: c.parentElement.clientWidth * devicePixelRatio, view: c.dataset.view.split(',').map(Number) };
+      });
+      assert.ok(Math.abs(shown.width - shown.shownWidth) < 0.01 && Math.abs(shown.height - shown.shownHeight) < 0.01,
+        `${zoom}: ${shown.width} x ${shown.height} canvas pixels shown on ${shown.shownWidth} x ${shown.shownHeight} screen pixels`);
+      assert.ok(shown.row - shown.width < 1, `${zoom}: ${shown.width} of ${shown.row} pixels`);
+      assert.equal(shown.view[4], Number(zoom));
+    }
+    // At 2x a cell is 32 screen pixels, 16 of the page's.
+    const [left, top] = (await page.$eval('#map', (e) => e.dataset.view)).split(',').map(Number);
+    const box = await page.$eval('#map', (e) => e.getBoundingClientRect().toJSON());
+    await page.mouse.move(box.left + 5 * 16 + 8, box.top + 3 * 16 + 8);
+    await page.waitForFunction((text) => document.getElementById('map-pointer').textContent.startsWith(text), { timeout: 5000 },
+      `x ${left + 5}, y ${top + 3} `);
+    // What the screen shows is the canvas itself, pixel for pixel.
+    await page.mouse.move(0, 0);
+    const corner = await page.$eval('#map', (canvas) => [...canvas.getContext('2d').getImageData(0, 0, 320, 192).data]);
+    const screen = decodePng(await (await page.$('#map')).screenshot({ clip: { x: 0, y: 0, width: 160, height: 96 } }));
+    assert.equal(comparePixels(screen, { width: 320, height: 192, rgba: new Uint8Array(corner) }), '');
+    await page.setViewport({ width: 1400, height: 1000, deviceScaleFactor: 1 });
+    await drawnAfter(() => page.select('#map-zoom', '16'));
   });
 
   test('nothing but the page\'s own server was asked for anything, and no script failed', () => {

@@ -26,8 +26,10 @@ export const level = (name) => path.join(levels, name);
 export const readLevel = (name) => new Uint8Array(fs.readFileSync(level(name)));
 
 // What the desktop editor's Save writes after the commands of edit-session.json on the level.
-export function replayedNatively(levelName, outFile) {
-  const run = spawnSync(editReplayPath, [level(levelName), path.join(here, 'edit-session.json'), outFile], { encoding: 'utf8' });
+export const wallSession = JSON.parse(fs.readFileSync(path.join(here, 'wall-session.json'), 'utf8'));
+
+export function replayedNatively(levelName, outFile, commands = 'edit-session.json') {
+  const run = spawnSync(editReplayPath, [level(levelName), path.join(here, commands), outFile], { encoding: 'utf8' });
   if (run.error) throw run.error;
   if (run.status !== 0) throw new Error(`karvell-edit-replay failed (${run.status}): ${run.stderr}`);
   return new Uint8Array(fs.readFileSync(outFile));
