@@ -270,7 +270,7 @@ public:
 
 private:
     static const char* toolName(karvell::Tool tool) {
-        static const char* const names[] = {"stamp", "eraser", "fill", "rectangle", "select", "pick", "wall"};
+        static const char* const names[] = {"stamp", "eraser", "fill", "rectangle", "select", "pick", "wall", "region"};
         return names[static_cast<int>(tool)];
     }
     static karvell::PointerButton buttonOf(const std::string& name) {
