@@ -120,7 +120,8 @@ std::string sideOf(std::uint8_t code) {
 LevelInfo inspectLevel(const std::string& path) {
     LevelInfo info;
     info.path = path;
-    const std::filesystem::path file = sourceLevelPath(path);
+    // The name as given, never trimmed: " x.lvl" is not x.lvl.
+    const std::filesystem::path file = pathFromUtf8(path);
     LevelReader reader(file);
     reader.forEachBlock([&](const RecordBytes* block, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) {

@@ -14,7 +14,6 @@
 
 #include "cli/usage_error.h"
 #include "common/error.h"
-#include "common/path_text.h"
 #include "common/same_file.h"
 #include "level/code_usage.h"
 #include "level/level_file.h"
@@ -50,13 +49,13 @@ std::optional<CodeCounts> sourceUsage(const std::filesystem::path& level) {
 }  // namespace
 
 int runMatchCommand(const MatchOptions& options) {
-    // Every path is read as the window reads its path boxes, and compared so.
-    const std::filesystem::path sourcePath = pathFromText(options.sourceTileset);
-    const std::filesystem::path targetPath = pathFromText(options.targetTileset);
-    const std::filesystem::path tablePath = pathFromText(options.output);
+    // Every path as given, compared by the file it opens.
+    const std::filesystem::path sourcePath = pathFromUtf8(options.sourceTileset);
+    const std::filesystem::path targetPath = pathFromUtf8(options.targetTileset);
+    const std::filesystem::path tablePath = pathFromUtf8(options.output);
     for (const auto& [tileset, text] : {std::pair{&sourcePath, &options.sourceTileset},
                                         std::pair{&targetPath, &options.targetTileset}})
-        if (sameFile(pathToUtf8(tablePath), pathToUtf8(*tileset)))
+        if (sameFile(tablePath, *tileset))
             throw UsageError("the table " + options.output + " would be written over the tileset " + *text);
 
     // What the window does: the source tiles (from a level, whose codes it

@@ -142,17 +142,17 @@ int runRenderCommand(const RenderOptions& options) {
                          " pixels is more than this program draws (" + withThousands(kLargestPicture) +
                          " pixels): choose a smaller --scale or an --area");
     for (const std::string* input : {&options.level, &options.tileset})
-        if (!input->empty() && sameFile(options.output, *input))
+        if (!input->empty() && sameFile(pathFromUtf8(options.output), pathFromUtf8(*input)))
             throw UsageError("the picture " + options.output + " would be written over " + *input);
     // A PNG under another name would fool whatever opens it by its ending.
     if (!hasPngEnding(options.output)) throw UsageError("-o " + options.output + ": render writes PNG: name the output *.png");
     // "Edit Map" with no toggle checked, drawn with the tileset the level brings.
     MapGrid grid;
-    const MapLoadResult loaded = loadMap(grid, options.level, {});
+    const MapLoadResult loaded = loadMapFile(grid, pathFromUtf8(options.level), {});
     const std::optional<MetadataSummary> metadata =
         options.regions ? summarizeMetadata(loaded.metadata) : std::nullopt;
     const std::vector<Outline> outlines = outlinesOf(metadata, loaded.metadata);
-    const MapTiles tiles(options.tileset.empty() ? levelTileset(sourceLevelPath(options.level))
+    const MapTiles tiles(options.tileset.empty() ? levelTileset(pathFromUtf8(options.level))
                                                  : loadBmp(pathFromUtf8(options.tileset)));
 
     // Drawn a strip of cell rows at a time, so only the RGB picture is held whole.

@@ -16,7 +16,6 @@
 #include "cli/terminal.h"
 #include "cli/usage_error.h"
 #include "common/error.h"
-#include "common/path_text.h"
 #include "common/same_file.h"
 #include "common/text.h"
 #include "level/level_file.h"
@@ -110,15 +109,15 @@ std::vector<SwapJob> planSwapJobs(const SwapOptions& options) {
     std::vector<SwapJob> jobs;
     jobs.reserve(options.sources.size());
     std::map<fs::path, std::string> byName;
-    // The folder as the writes will open it: white space trimmed, "~/" the home folder.
-    const fs::path outDir = pathFromText(options.outDir);
+    // Every path as given: a shell has already done what it does to them.
+    const fs::path outDir = pathFromUtf8(options.outDir);
     if (!options.outDir.empty() && outDir.empty()) throw UsageError("the output folder path is empty");
     for (const std::string& source : options.sources) {
         std::string target = source;
         if (!options.output.empty()) {
             target = options.output;
         } else if (!options.outDir.empty()) {
-            const fs::path name = pathFromText(source).filename();
+            const fs::path name = pathFromUtf8(source).filename();
             if (name.empty()) throw UsageError("the source " + inQuotes(source) + " names no file");
             const auto [seen, fresh] = byName.emplace(name, source);
             if (!fresh)
@@ -137,7 +136,7 @@ std::vector<SwapJob> planSwapJobs(const SwapOptions& options) {
     FileKeys keys;
     std::map<FileKey, std::string> sources;
     for (const std::string& source : options.sources) {
-        const auto [seen, fresh] = sources.emplace(keys.of(pathFromText(source)), source);
+        const auto [seen, fresh] = sources.emplace(keys.of(pathFromUtf8(source)), source);
         if (!fresh)
             throw UsageError("the level " + inQuotes(source) + " is named twice" +
                              (seen->second == source ? "" : " (also as " + inQuotes(seen->second) + ")"));
@@ -145,7 +144,7 @@ std::vector<SwapJob> planSwapJobs(const SwapOptions& options) {
     if (!options.inPlace) {
         std::map<FileKey, std::string> targets;
         for (const SwapJob& job : jobs) {
-            const FileKey key = keys.of(pathFromText(job.target));
+            const FileKey key = keys.of(pathFromUtf8(job.target));
             if (const auto hit = sources.find(key); hit != sources.end())
                 throw UsageError("the output " + inQuotes(job.target) + " is the source " +
                                  inQuotes(hit->second) + ": add --in-place to write over it");
@@ -187,7 +186,7 @@ int runSwapCommand(const SwapOptions& options) {
                        "the tileset has no tile pictures");
     if (!options.outDir.empty()) {
         std::error_code ec;
-        const fs::path outDir = pathFromText(options.outDir);
+        const fs::path outDir = pathFromUtf8(options.outDir);
         fs::create_directories(outDir, ec);
         if (ec) throwFileError("cannot create the output folder", outDir, ec.message());
     }

@@ -74,17 +74,6 @@ TEST(MatchCommandFailure, NoTilesetToMatchWritesNoTable) {
     EXPECT_TRUE(dir.listing().empty());
 }
 
-// As the window reads its path boxes: white space around the name is dropped.
-TEST(MatchCommandPaths, TheTablePathIsReadAsTheTilesetPathsAre) {
-    TempDir dir;
-    const CliRun run = runCli({"match", "  " + (levelsDir() / "miniduel.lvl").string(),
-                               (levelsDir() / "hockey.lvl").string() + " ", "-o", " t.txt\t"},
-                              dir.path());
-
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(dir.listing(), std::vector<std::string>{"t.txt"});
-}
-
 TEST(MatchCommandFailure, TableOverATilesetIsAUsageError) {
     TempDir dir;
     fs::copy_file(levelsDir() / "hockey.lvl", dir / "hockey.lvl");
@@ -97,11 +86,11 @@ TEST(MatchCommandFailure, TableOverATilesetIsAUsageError) {
     EXPECT_EQ(readBytes(dir / "hockey.lvl"), readBytes(levelsDir() / "hockey.lvl"));
 }
 
-TEST(MatchCommandFailure, TableOverATilesetNamedWithSpacesIsAUsageError) {
+TEST(MatchCommandFailure, TableOverATilesetSpelledOtherwiseIsAUsageError) {
     TempDir dir;
     fs::copy_file(levelsDir() / "hockey.lvl", dir / "hockey.lvl");
     const CliRun run = runCli({"match", (levelsDir() / "miniduel.lvl").string(), "hockey.lvl", "-o",
-                               " hockey.lvl "},
+                               "./hockey.lvl"},
                               dir.path());
 
     EXPECT_EQ(run.status, 2);
