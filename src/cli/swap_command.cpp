@@ -154,6 +154,17 @@ std::vector<SwapJob> planSwapJobs(const SwapOptions& options) {
                                  " are one file: two levels would be written to it");
         }
     }
+    // Read whole before the first write, the table or tileset would still be
+    // gone afterwards, with --in-place too.
+    for (const auto& [input, option] :
+         {std::pair{&options.table, "--table"}, std::pair{&options.tileset, "--tileset"}}) {
+        if (input->empty()) continue;
+        const FileKey key = keys.of(pathFromUtf8(*input));
+        for (const SwapJob& job : jobs)
+            if (keys.of(pathFromUtf8(job.target)) == key)
+                throw UsageError("the new level " + inQuotes(job.target) + " would be written over the " + option +
+                                 " " + inQuotes(*input));
+    }
     return jobs;
 }
 
@@ -237,8 +248,9 @@ name and renamed over its target only once complete, so a failure leaves every
 file as it was. A batch goes on past a failing level, names it on standard
 error, and ends with a summary ("Swapped 1,323 levels, 3 failed, in 4.2 s"); on
 a terminal a progress line shows how far it is. Two sources with the same file
-name in one --out-dir, and an output that is a source without --in-place, are
-refused before anything is written.
+name in one --out-dir, an output that is a source without --in-place, and an
+output that is the --table or --tileset file (by any name or link) are refused
+before anything is written.
 
 Odd inputs are written with a warning on standard error that says what: a
 tileset cut short (its missing rows read as black), records outside the map

@@ -112,7 +112,17 @@ const CommandLineRow kCommandLineRows[] = {
      {{" b.png", "?"}}},
     {"RenderOfTilde", {"render", "~/h.lvl", "-o", "h.png"}, 0, "Drew ~/h.lvl at", "", {{"h.png", "?"}}},
     {"MatchToLeadingSpace", {"match", "b.lvl", "~/h.lvl", "-o", " t.txt"}, 0, "", "", {{" t.txt", "?"}}},
+    {"OutputIsTheTable", {"swap", "smallmap.lvl", "--table", "t.txt", "-o", "t.txt"}, 2,
+     "karvell-cli: The new level \"t.txt\" would be written over the --table \"t.txt\"\n", "", {}},
+    {"OutputIsTheTilesetSpelledOtherwise", {"swap", "smallmap.lvl", "--tileset", "b.lvl", "-o", "./b.lvl"}, 2,
+     "karvell-cli: The new level \"./b.lvl\" would be written over the --tileset \"b.lvl\"\n", "", {}},
+    {"InPlaceOverTheTileset", {"swap", "smallmap.lvl", "b.lvl", "--in-place", "--tileset", "b.lvl"}, 2,
+     "would be written over the --tileset \"b.lvl\"", "", {}},
+    {"OutDirOverTheTable", {"swap", "~/h.lvl", "--out-dir", ".", "--table", "h.lvl"}, 2,
+     "karvell-cli: The new level \"./h.lvl\" would be written over the --table \"h.lvl\"", "", {}},
 #ifndef _WIN32
+    {"OutputIsAHardLinkOfTheTileset", {"swap", "smallmap.lvl", "--tileset", "b.lvl", "-o", "b-link.lvl"}, 2,
+     "would be written over the --tileset \"b.lvl\"", "", {}},
     // Windows drops white space at the end of a name itself, and takes no tab.
     {"OutputWithTrailingSpace", {"swap", "smallmap.lvl", "-o", "b.lvl "}, 0, "Swapped 1 level in ", "",
      {{"b.lvl ", "smallmap.lvl"}}},
