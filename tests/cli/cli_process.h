@@ -31,6 +31,11 @@ CliRun runCliOnTerminal(const std::vector<std::string>& args,
 // (asked about every millisecond while it runs).
 CliRun runCliSignalled(const std::vector<std::string>& args, const std::filesystem::path& workingDir,
                        int signal, const std::function<bool()>& when);
+
+// runCli() with standard output opened onto `standardOutput` (such as
+// /dev/full) instead of a pipe; the result's `out` stays empty.
+CliRun runCliWithOutput(const std::vector<std::string>& args, const std::filesystem::path& workingDir,
+                        const std::filesystem::path& standardOutput);
 #endif
 
 // Sets the home folder for the processes a test starts, and puts it back.

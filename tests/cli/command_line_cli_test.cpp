@@ -143,5 +143,49 @@ const CommandLineRow kCommandLineRows[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, CommandLine, ::testing::ValuesIn(kCommandLineRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+#ifndef _WIN32
+struct OutputRow {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string err;  // the last line of standard error starts so
+};
+
+void PrintTo(const OutputRow& row, std::ostream* os) { *os << row.name; }
+
+class StandardOutput : public ::testing::TestWithParam<OutputRow> {};
+
+// Output that cannot be written is a failure, said on standard error (with
+// the reason when the flush at the end meets it); a command that writes
+// nothing there is not hurt by a full one.
+TEST_P(StandardOutput, OntoAFullDisk) {
+    const OutputRow& row = GetParam();
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
+    TempDir dir;
+    makeFolder(dir.path());
+    const FolderSnapshot before = snapshot(dir);
+
+    const CliRun run = runCliWithOutput(row.args, dir.path(), "/dev/full");
+
+    EXPECT_EQ(run.status, row.status) << run.err;
+    const std::size_t lastLine = run.err.find_last_of('\n', run.err.size() - 2) + 1;
+    EXPECT_THAT(run.err.substr(lastLine), StartsWith(row.err)) << run.err;
+    if (row.args[0] != "swap") EXPECT_EQ(snapshot(dir), before);
+}
+
+const std::string kFull = "karvell-cli: Cannot write to standard output";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StandardOutput,
+    ::testing::Values(OutputRow{"Info", {"info", "b.lvl"}, 1, kFull + ": No space left on device\n"},
+                      OutputRow{"InfoJson", {"info", "--json", "b.lvl", " x.lvl"}, 1, kFull},
+                      // A level it could not read is the failure already named; the status stays 1.
+                      OutputRow{"InfoWithAMissingLevel", {"info", "b.lvl", "gone.lvl"}, 1, kFull},
+                      OutputRow{"Help", {"info", "--help"}, 1, kFull},
+                      OutputRow{"Version", {"--version"}, 1, kFull},
+                      OutputRow{"SwapWritesNothingThere", {"swap", "smallmap.lvl", "-o", "new.lvl"}, 0, "Swapped 1 level in "}),
+    [](const auto& info) { return std::string(info.param.name); });
+#endif
+
 }  // namespace
 }  // namespace karvell::test
