@@ -6,7 +6,9 @@
 #include "common/error.h"
 #include "common/text.h"
 #include "level/level_file.h"
+#include "level/metadata.h"
 #include "level/orientation.h"
+#include "level/swap_table.h"
 #include "level/tile_kind.h"
 #include "map/map_grid.h"
 #include "tileset/bmp.h"
@@ -141,6 +143,12 @@ LevelInfo inspectLevel(const std::string& path) {
     for (Warning& warning :
          recordWarnings(info.records, info.outsideMap, reader.hadTileset() && info.recordsNote.empty(), false))
         info.warnings.push_back(std::move(warning));
+    // What a swap that turns nothing would say of the metadata it cannot carry
+    // whole, so that info is not silent where swap --strict fails. Records
+    // past the end are the records line's note here.
+    MetadataOutcome carried = transformMetadata(reader.takeMetadata(), {}, SwapTable{}).outcome;
+    std::erase_if(carried.damaged, [](const DamagedPart& part) { return part.name == kRecordsPart; });
+    for (Warning& warning : metadataWarnings(carried)) info.warnings.push_back(std::move(warning));
     return info;
 }
 
