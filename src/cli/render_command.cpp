@@ -172,18 +172,15 @@ int runRenderCommand(const RenderOptions& options) {
             *out++ = static_cast<std::uint8_t>(pixel);
         }
     }
-    // Region by region through one bitmap, within a budget of rows: a level
-    // of thousands of map-wide regions must not take minutes to draw.
+    // Region by region through one bitmap, within the budget of rows a swap
+    // moves them in: a level of thousands of map-wide regions must not take
+    // minutes to draw.
     RegionTiles regionTiles;
-    std::uint64_t codingBytes = 0;
-    for (const Outline& outline : outlines) codingBytes += outline.coding.size();
-    std::uint64_t rowsLeft = 64 * RegionTiles::kSize + 8 * codingBytes;
+    RegionRowBudget budget(loaded.metadata.section ? encodedSectionSize(*loaded.metadata.section) : 0);
     std::size_t drawn = 0;
     for (const Outline& outline : outlines) {
         const std::optional<RegionTilesScan> scan = scanRegionTiles(outline.coding.data(), outline.coding.size());
-        const auto rows = static_cast<std::uint64_t>(scan ? scan->rows() : 0);
-        if (rows > rowsLeft) break;
-        rowsLeft -= rows;
+        if (!budget.take(static_cast<std::uint64_t>(scan ? scan->rows() : 0))) break;
         decodeRegionTilesInto(outline.coding.data(), outline.coding.size(), regionTiles);
         drawOutline({rgb.data(), w, area, p}, regionTiles, outline.colour);
         ++drawn;

@@ -183,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OutputRow{"InfoWithAMissingLevel", {"info", "b.lvl", "gone.lvl"}, 1, kFull},
                       OutputRow{"Help", {"info", "--help"}, 1, kFull},
                       OutputRow{"Version", {"--version"}, 1, kFull},
-                      OutputRow{"SwapWritesNothingThere", {"swap", "smallmap.lvl", "-o", "new.lvl"}, 0, "Swapped 1 level in "}),
+                      OutputRow{"SwapWritesNothingThere", {"swap", "smallmap.lvl", "-o", "new.lvl"}, 0,
+                                "Swapped 1 level in "}),
     [](const auto& info) { return std::string(info.param.name); });
 #endif
 
