@@ -238,7 +238,9 @@ TEST_P(InterruptedBatch, LeavesOnlyWholeLevelsAndNoTemporaryFile) {
 INSTANTIATE_TEST_SUITE_P(Moments, InterruptedBatch,
                          ::testing::Values(InterruptRow{"CtrlCAtTheFirstFile", SIGINT, 1},
                                            InterruptRow{"CtrlCAfterAGroup", SIGINT, 100},
-                                           InterruptRow{"TerminatedNearTheEnd", SIGTERM, 250}),
+                                           InterruptRow{"TerminatedNearTheEnd", SIGTERM, 250},
+                                           InterruptRow{"HungUpAfterAGroup", SIGHUP, 100},
+                                           InterruptRow{"QuitAtTheFirstFile", SIGQUIT, 1}),
                          [](const ::testing::TestParamInfo<InterruptRow>& info) { return info.param.name; });
 
 #endif
