@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <system_error>
 
 #include "common/error.h"
 #include "common/text.h"
@@ -119,12 +120,20 @@ std::string sideOf(std::uint8_t code) {
 
 }  // namespace
 
+void refuseTooShortLevel(const std::filesystem::path& level) {
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(level, ec);
+    if (!ec && bytes < sizeof(RecordBytes))
+        throwFileError("cannot read source level", level, "the file ends inside its header");
+}
+
 LevelInfo inspectLevel(const std::string& path) {
     LevelInfo info;
     info.path = path;
     // The name as given, never trimmed: " x.lvl" is not x.lvl.
     const std::filesystem::path file = pathFromUtf8(path);
     LevelReader reader(file);
+    refuseTooShortLevel(file);
     reader.forEachBlock([&](const RecordBytes* block, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) {
             const TileRecord record = decodeRecord(block[i]);

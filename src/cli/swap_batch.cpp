@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "cli/level_info.h"
 #include "cli/progress.h"
 #include "common/error.h"
 #include "common/file_io.h"
@@ -24,6 +25,7 @@ SwapResult swapOne(const SwapJob& job, const BatchSettings& settings, std::vecto
     const bool ownWanted = !settings.tileset || settings.match;
     LevelReader source(pathFromUtf8(job.source),
                        ownWanted ? LevelReader::Tileset::Read : LevelReader::Tileset::Skip);
+    refuseTooShortLevel(pathFromUtf8(job.source));
     const Image none;
     const Image& own = source.tileset() ? source.tileset()->image : none;
     const Image& tileset = settings.tileset ? *settings.tileset : own;

@@ -53,9 +53,7 @@ LevelReader::LevelReader(const std::filesystem::path& path, Tileset tileset) : r
         reader_.seek(0);
         tileset_ = readOwnTileset(reader_);
     }
-    // Fewer bytes than a record hold neither a tileset nor a tile: written
-    // out, they would make an empty level and exit as a success.
-    if (got < sizeof(RecordBytes))
+    if (got < 2)
         throwFileError("cannot read source level", path, "the file ends inside its header");
     if (!startsWithTileset(head, got)) {
         reader_.seek(0);
