@@ -12,6 +12,7 @@
 #include <system_error>
 #include <utility>
 
+#include "cli/messages.h"
 #include "cli/usage_error.h"
 #include "common/error.h"
 #include "common/same_file.h"
@@ -61,10 +62,15 @@ int runMatchCommand(const MatchOptions& options) {
     // What the window does: the source tiles (from a level, whose codes it
     // counts), the target tiles, "Match tiles by picture" from the identity
     // table, then "Save table...".
-    const Image source = loadBmp(sourcePath);
+    // A tileset cut short is matched with its missing rows black: said as swap says it.
+    const BmpRead sourceRead = readBmp(sourcePath);
+    printWarnings(options.sourceTileset, sourceRead.warnings());
+    const Image& source = sourceRead.image;
     const std::optional<CodeCounts> usage =
         isLevelPath(sourcePath) ? sourceUsage(sourcePath) : std::nullopt;
-    const Image target = loadBmp(targetPath);
+    const BmpRead targetRead = readBmp(targetPath);
+    printWarnings(options.targetTileset, targetRead.warnings());
+    const Image& target = targetRead.image;
     const char* const unchanged = "; the table stays as it was";
     if (!hasTilePictures(source))
         throw KarvellError(std::string("The source tileset has no tile pictures to match") + unchanged);

@@ -74,6 +74,17 @@ TEST(MatchCommandFailure, NoTilesetToMatchWritesNoTable) {
     EXPECT_TRUE(dir.listing().empty());
 }
 
+// A tileset cut short is matched with black rows, and said so as swap says it.
+TEST(MatchCommandWarning, ATilesetCutShort) {
+    TempDir dir;
+    writeOddInput(OddInput::CutTileset, dir / "cut.lvl");
+    const CliRun run = runCli({"match", "cut.lvl", (levelsDir() / "hockey.lvl").string(), "-o", "t.txt"}, dir.path());
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("karvell-cli: warning: cut.lvl: its tileset is cut short (30,000 of 49,718 bytes): "
+                                   "the missing rows read as black\n"));
+}
+
 TEST(MatchCommandFailure, TableOverATilesetIsAUsageError) {
     TempDir dir;
     fs::copy_file(levelsDir() / "hockey.lvl", dir / "hockey.lvl");
