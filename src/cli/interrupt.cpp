@@ -17,7 +17,9 @@ using Handler = void (*)(int);
 #ifdef SIGBREAK
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGBREAK};
 #else
-constexpr int kSignals[] = {SIGINT, SIGTERM};
+// A closed terminal (SIGHUP) and Ctrl-\\ (SIGQUIT) stop a batch as Ctrl-C does:
+// ended at once, they would leave temporary files behind.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 #endif
 Handler previous[std::size(kSignals)];
 

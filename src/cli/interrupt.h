@@ -4,7 +4,7 @@
 
 namespace karvell::cli {
 
-// While one lives, Ctrl-C, SIGTERM (and Ctrl-Break on Windows) set its flag
+// While one lives, Ctrl-C, SIGTERM, SIGHUP and SIGQUIT (Ctrl-Break on Windows) set its flag
 // instead of ending the process, so a batch can stop between levels and
 // remove its temporary files; the handlers before it come back when it goes.
 class StopOnInterrupt {

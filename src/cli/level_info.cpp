@@ -2,11 +2,14 @@
 
 #include <cstdio>
 #include <exception>
+#include <system_error>
 
 #include "common/error.h"
 #include "common/text.h"
 #include "level/level_file.h"
+#include "level/metadata.h"
 #include "level/orientation.h"
+#include "level/swap_table.h"
 #include "level/tile_kind.h"
 #include "map/map_grid.h"
 #include "tileset/bmp.h"
@@ -149,11 +152,20 @@ std::string sideOf(std::uint8_t code) {
 
 }  // namespace
 
+void refuseTooShortLevel(const std::filesystem::path& level) {
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(level, ec);
+    if (!ec && bytes < sizeof(RecordBytes))
+        throwFileError("cannot read source level", level, "the file ends inside its header");
+}
+
 LevelInfo inspectLevel(const std::string& path) {
     LevelInfo info;
     info.path = path;
-    const std::filesystem::path file = sourceLevelPath(path);
+    // The name as given, never trimmed: " x.lvl" is not x.lvl.
+    const std::filesystem::path file = pathFromUtf8(path);
     LevelReader reader(file);
+    refuseTooShortLevel(file);
     reader.forEachBlock([&](const RecordBytes* block, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) {
             const TileRecord record = decodeRecord(block[i]);
@@ -172,6 +184,12 @@ LevelInfo inspectLevel(const std::string& path) {
     for (Warning& warning :
          recordWarnings(info.records, info.outsideMap, reader.hadTileset() && info.recordsNote.empty(), false))
         info.warnings.push_back(std::move(warning));
+    // What a swap that turns nothing would say of the metadata it cannot carry
+    // whole, so that info is not silent where swap --strict fails. Records
+    // past the end are the records line's note here.
+    MetadataOutcome carried = transformMetadata(reader.takeMetadata(), {}, SwapTable{}).outcome;
+    std::erase_if(carried.damaged, [](const DamagedPart& part) { return part.name == kRecordsPart; });
+    for (Warning& warning : metadataWarnings(carried)) info.warnings.push_back(std::move(warning));
     return info;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -37,6 +38,11 @@ struct LevelInfo {
 // Reads a level as both readers walk it. Throws KarvellError when the
 // level cannot be read at all; a damaged tileset is only described.
 LevelInfo inspectLevel(const std::string& path);
+
+// Fails for a source of fewer bytes than one record, which holds neither a
+// tile nor a tileset's header: swapped, it would make an empty level and
+// count as a success. (The window reads it as a level without records.)
+void refuseTooShortLevel(const std::filesystem::path& level);
 
 std::string infoText(const LevelInfo& info);
 nlohmann::json infoJson(const LevelInfo& info);

@@ -1,8 +1,11 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,6 +105,29 @@ std::string parseErrorMessage(const CLI::App& app, const CLI::ParseError& error)
     return message;
 }
 
+// Output that never reached its file is a failure: a full disk or a closed
+// pipe shows only once the buffers are flushed, and a cut JSON array must not
+// exit 0. A status that already says what went wrong is kept.
+int finishStandardOutput(int status) {
+    // C's stream first: std::cout writes through it and would take its error.
+    bool failed = false;
+    int error = 0;
+    if (std::fflush(stdout) != 0) {
+        error = errno;
+        failed = true;
+    }
+    std::cout.flush();
+    failed = failed || !std::cout || std::ferror(stdout);
+    if (std::fclose(stdout) != 0 && !failed) {
+        error = errno;
+        failed = true;
+    }
+    if (!failed) return status;
+    std::fprintf(stderr, "karvell-cli: Cannot write to standard output%s%s\n", error ? ": " : "",
+                 error ? std::strerror(error) : "");
+    return status == 0 ? 1 : status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,14 +162,14 @@ int main(int argc, char** argv) {
         app.parse(static_cast<int>(argumentPointers.size()), argumentPointers.data());
     } catch (const CLI::Success& e) {
         // --help and --version.
-        return app.exit(e);
+        return finishStandardOutput(app.exit(e));
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "karvell-cli: %s\nRun with --help for more information.\n",
                      parseErrorMessage(app, e).c_str());
         return kUsageStatus;
     }
     try {
-        return command();
+        return finishStandardOutput(command());
     } catch (const UsageError& e) {
         std::fprintf(stderr, "karvell-cli: %s\nRun with --help for more information.\n",
                      karvell::statusSentence(e.what()).c_str());

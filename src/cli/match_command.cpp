@@ -12,9 +12,9 @@
 #include <system_error>
 #include <utility>
 
+#include "cli/messages.h"
 #include "cli/usage_error.h"
 #include "common/error.h"
-#include "common/path_text.h"
 #include "common/same_file.h"
 #include "level/code_usage.h"
 #include "level/level_file.h"
@@ -50,22 +50,27 @@ std::optional<CodeCounts> sourceUsage(const std::filesystem::path& level) {
 }  // namespace
 
 int runMatchCommand(const MatchOptions& options) {
-    // Every path is read as the window reads its path boxes, and compared so.
-    const std::filesystem::path sourcePath = pathFromText(options.sourceTileset);
-    const std::filesystem::path targetPath = pathFromText(options.targetTileset);
-    const std::filesystem::path tablePath = pathFromText(options.output);
+    // Every path as given, compared by the file it opens.
+    const std::filesystem::path sourcePath = pathFromUtf8(options.sourceTileset);
+    const std::filesystem::path targetPath = pathFromUtf8(options.targetTileset);
+    const std::filesystem::path tablePath = pathFromUtf8(options.output);
     for (const auto& [tileset, text] : {std::pair{&sourcePath, &options.sourceTileset},
                                         std::pair{&targetPath, &options.targetTileset}})
-        if (sameFile(pathToUtf8(tablePath), pathToUtf8(*tileset)))
+        if (sameFile(tablePath, *tileset))
             throw UsageError("the table " + options.output + " would be written over the tileset " + *text);
 
     // What the window does: the source tiles (from a level, whose codes it
     // counts), the target tiles, "Match tiles by picture" from the identity
     // table, then "Save table...".
-    const Image source = loadBmp(sourcePath);
+    // A tileset cut short is matched with its missing rows black: said as swap says it.
+    const BmpRead sourceRead = readBmp(sourcePath);
+    printWarnings(options.sourceTileset, sourceRead.warnings());
+    const Image& source = sourceRead.image;
     const std::optional<CodeCounts> usage =
         isLevelPath(sourcePath) ? sourceUsage(sourcePath) : std::nullopt;
-    const Image target = loadBmp(targetPath);
+    const BmpRead targetRead = readBmp(targetPath);
+    printWarnings(options.targetTileset, targetRead.warnings());
+    const Image& target = targetRead.image;
     const char* const unchanged = "; the table stays as it was";
     if (!hasTilePictures(source))
         throw KarvellError(std::string("The source tileset has no tile pictures to match") + unchanged);

@@ -141,17 +141,17 @@ int runRenderCommand(const RenderOptions& options) {
                          " pixels is more than this program draws (" + withThousands(kLargestPicture) +
                          " pixels): choose a smaller --scale or an --area");
     for (const std::string* input : {&options.level, &options.tileset})
-        if (!input->empty() && sameFile(options.output, *input))
+        if (!input->empty() && sameFile(pathFromUtf8(options.output), pathFromUtf8(*input)))
             throw UsageError("the picture " + options.output + " would be written over " + *input);
     // A PNG under another name would fool whatever opens it by its ending.
     if (!hasPngEnding(options.output)) throw UsageError("-o " + options.output + ": render writes PNG: name the output *.png");
     // "Edit Map" with no toggle checked, drawn with the tileset the level brings.
     MapGrid grid;
-    const MapLoadResult loaded = loadMap(grid, options.level, {});
+    const MapLoadResult loaded = loadMapFile(grid, pathFromUtf8(options.level), {});
     const std::optional<MetadataSummary> metadata =
         options.regions ? summarizeMetadata(loaded.metadata) : std::nullopt;
     const std::vector<Outline> outlines = outlinesOf(metadata, loaded.metadata);
-    const MapTiles tiles(options.tileset.empty() ? levelTileset(sourceLevelPath(options.level))
+    const MapTiles tiles(options.tileset.empty() ? levelTileset(pathFromUtf8(options.level))
                                                  : loadBmp(pathFromUtf8(options.tileset)));
 
     // Drawn a strip of cell rows at a time, so only the RGB picture is held whole.
@@ -171,18 +171,15 @@ int runRenderCommand(const RenderOptions& options) {
             *out++ = static_cast<std::uint8_t>(pixel);
         }
     }
-    // Region by region through one bitmap, within a budget of rows: a level
-    // of thousands of map-wide regions must not take minutes to draw.
+    // Region by region through one bitmap, within the budget of rows a swap
+    // moves them in: a level of thousands of map-wide regions must not take
+    // minutes to draw.
     RegionTiles regionTiles;
-    std::uint64_t codingBytes = 0;
-    for (const Outline& outline : outlines) codingBytes += outline.coding.size();
-    std::uint64_t rowsLeft = 64 * RegionTiles::kSize + 8 * codingBytes;
+    RegionRowBudget budget(loaded.metadata.section ? encodedSectionSize(*loaded.metadata.section) : 0);
     std::size_t drawn = 0;
     for (const Outline& outline : outlines) {
         const std::optional<RegionTilesScan> scan = scanRegionTiles(outline.coding.data(), outline.coding.size());
-        const auto rows = static_cast<std::uint64_t>(scan ? scan->rows() : 0);
-        if (rows > rowsLeft) break;
-        rowsLeft -= rows;
+        if (!budget.take(static_cast<std::uint64_t>(scan ? scan->rows() : 0))) break;
         decodeRegionTilesInto(outline.coding.data(), outline.coding.size(), regionTiles);
         drawOutline({rgb.data(), w, area, p}, regionTiles, outline.colour);
         ++drawn;

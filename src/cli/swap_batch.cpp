@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "cli/level_info.h"
 #include "cli/progress.h"
 #include "common/error.h"
 #include "common/file_io.h"
@@ -22,8 +23,9 @@ namespace karvell::cli {
 SwapResult swapOne(const SwapJob& job, const BatchSettings& settings, std::vector<std::uint8_t>* unmatched,
                    CommitGroup* group) {
     const bool ownWanted = !settings.tileset || settings.match;
-    LevelReader source(sourceLevelPath(job.source),
+    LevelReader source(pathFromUtf8(job.source),
                        ownWanted ? LevelReader::Tileset::Read : LevelReader::Tileset::Skip);
+    refuseTooShortLevel(pathFromUtf8(job.source));
     const Image none;
     const Image& own = source.tileset() ? source.tileset()->image : none;
     const Image& tileset = settings.tileset ? *settings.tileset : own;
@@ -32,7 +34,7 @@ SwapResult swapOne(const SwapJob& job, const BatchSettings& settings, std::vecto
     if (settings.match) {
         // Swapping with a table that matching could not fill would re-tile the level wrongly.
         if (!hasTilePictures(own))
-            throwFileError("cannot match the tiles of", sourceLevelPath(job.source),
+            throwFileError("cannot match the tiles of", pathFromUtf8(job.source),
                            "its tileset has no tile pictures");
         match = matchTiles(own, tileset, settings.table);
         table = match->table;
@@ -43,6 +45,7 @@ SwapResult swapOne(const SwapJob& job, const BatchSettings& settings, std::vecto
     request.countCodes = match && unmatched;
     request.remapTurnedTiles = settings.remapTiles;
     request.group = group;
+    request.pathsAsGiven = true;
     SwapResult result = swapLevel(request, source);
     if (match && unmatched) {
         const CodeCounts& used = *result.codes;

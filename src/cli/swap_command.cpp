@@ -16,7 +16,6 @@
 #include "cli/terminal.h"
 #include "cli/usage_error.h"
 #include "common/error.h"
-#include "common/path_text.h"
 #include "common/same_file.h"
 #include "common/text.h"
 #include "level/level_file.h"
@@ -110,15 +109,15 @@ std::vector<SwapJob> planSwapJobs(const SwapOptions& options) {
     std::vector<SwapJob> jobs;
     jobs.reserve(options.sources.size());
     std::map<fs::path, std::string> byName;
-    // The folder as the writes will open it: white space trimmed, "~/" the home folder.
-    const fs::path outDir = pathFromText(options.outDir);
+    // Every path as given: a shell has already done what it does to them.
+    const fs::path outDir = pathFromUtf8(options.outDir);
     if (!options.outDir.empty() && outDir.empty()) throw UsageError("the output folder path is empty");
     for (const std::string& source : options.sources) {
         std::string target = source;
         if (!options.output.empty()) {
             target = options.output;
         } else if (!options.outDir.empty()) {
-            const fs::path name = pathFromText(source).filename();
+            const fs::path name = pathFromUtf8(source).filename();
             if (name.empty()) throw UsageError("the source " + inQuotes(source) + " names no file");
             const auto [seen, fresh] = byName.emplace(name, source);
             if (!fresh)
@@ -137,7 +136,7 @@ std::vector<SwapJob> planSwapJobs(const SwapOptions& options) {
     FileKeys keys;
     std::map<FileKey, std::string> sources;
     for (const std::string& source : options.sources) {
-        const auto [seen, fresh] = sources.emplace(keys.of(pathFromText(source)), source);
+        const auto [seen, fresh] = sources.emplace(keys.of(pathFromUtf8(source)), source);
         if (!fresh)
             throw UsageError("the level " + inQuotes(source) + " is named twice" +
                              (seen->second == source ? "" : " (also as " + inQuotes(seen->second) + ")"));
@@ -145,7 +144,7 @@ std::vector<SwapJob> planSwapJobs(const SwapOptions& options) {
     if (!options.inPlace) {
         std::map<FileKey, std::string> targets;
         for (const SwapJob& job : jobs) {
-            const FileKey key = keys.of(pathFromText(job.target));
+            const FileKey key = keys.of(pathFromUtf8(job.target));
             if (const auto hit = sources.find(key); hit != sources.end())
                 throw UsageError("the output " + inQuotes(job.target) + " is the source " +
                                  inQuotes(hit->second) + ": add --in-place to write over it");
@@ -154,6 +153,17 @@ std::vector<SwapJob> planSwapJobs(const SwapOptions& options) {
                 throw UsageError("the outputs " + inQuotes(seen->second) + " and " + inQuotes(job.target) +
                                  " are one file: two levels would be written to it");
         }
+    }
+    // Read whole before the first write, the table or tileset would still be
+    // gone afterwards, with --in-place too.
+    for (const auto& [input, option] :
+         {std::pair{&options.table, "--table"}, std::pair{&options.tileset, "--tileset"}}) {
+        if (input->empty()) continue;
+        const FileKey key = keys.of(pathFromUtf8(*input));
+        for (const SwapJob& job : jobs)
+            if (keys.of(pathFromUtf8(job.target)) == key)
+                throw UsageError("the new level " + inQuotes(job.target) + " would be written over the " + option +
+                                 " " + inQuotes(*input));
     }
     return jobs;
 }
@@ -187,7 +197,7 @@ int runSwapCommand(const SwapOptions& options) {
                        "the tileset has no tile pictures");
     if (!options.outDir.empty()) {
         std::error_code ec;
-        const fs::path outDir = pathFromText(options.outDir);
+        const fs::path outDir = pathFromUtf8(options.outDir);
         fs::create_directories(outDir, ec);
         if (ec) throwFileError("cannot create the output folder", outDir, ec.message());
     }
@@ -238,8 +248,9 @@ name and renamed over its target only once complete, so a failure leaves every
 file as it was. A batch goes on past a failing level, names it on standard
 error, and ends with a summary ("Swapped 1,323 levels, 3 failed, in 4.2 s"); on
 a terminal a progress line shows how far it is. Two sources with the same file
-name in one --out-dir, and an output that is a source without --in-place, are
-refused before anything is written.
+name in one --out-dir, an output that is a source without --in-place, and an
+output that is the --table or --tileset file (by any name or link) are refused
+before anything is written.
 
 Odd inputs are written with a warning on standard error that says what: a
 tileset cut short (its missing rows read as black), records outside the map

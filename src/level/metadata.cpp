@@ -163,14 +163,10 @@ std::string nameIn(const std::uint8_t* data, std::size_t size) {
 // within a budget of rows decoded: past it, or past a count of regions no map
 // has, a region is carried as it stands rather than costing minutes.
 constexpr std::uint64_t kMostMovedRegions = 65536;
-// A few passes over the map for one region.
-constexpr std::uint64_t kMostRowsPerRegion = 4 * RegionTiles::kSize;
 
 class RegionMover {
 public:
-    // All regions together: some map passes plus a row for every 8 bytes of the section.
-    explicit RegionMover(std::uint64_t sectionBytes)
-        : rowsLeft_(64 * RegionTiles::kSize + sectionBytes / 8) {}
+    explicit RegionMover(std::uint64_t sectionBytes) : budget_(sectionBytes) {}
 
     enum class Result { Unchanged, Done, Damaged, OverBudget };
 
@@ -199,8 +195,7 @@ public:
         });
         if (damaged || rest != data.size()) return Result::Damaged;
         if (!flags.any()) return Result::Unchanged;
-        if (rows > kMostRowsPerRegion || rows > rowsLeft_) return Result::OverBudget;
-        rowsLeft_ -= rows;
+        if (!budget_.take(rows)) return Result::OverBudget;
 
         if (!decoded_) {
             decoded_ = std::make_unique<RegionTiles>();
@@ -232,7 +227,7 @@ public:
     }
 
 private:
-    std::uint64_t rowsLeft_;
+    RegionRowBudget budget_;
     // Made for the first region that moves: 128 KiB each.
     std::unique_ptr<RegionTiles> decoded_, moved_;
 };
@@ -627,6 +622,17 @@ Warnings noTilesetWarnings(const MetadataOutcome& outcome) {
     MetadataOutcome lost;
     lost.noTargetTileset = true;
     return {{WarningKind::Metadata, describeMetadata(lost)}};
+}
+
+RegionRowBudget::RegionRowBudget(std::uint64_t sectionBytes)
+    : rowsLeft_(64 * RegionTiles::kSize + sectionBytes / 8) {}
+
+bool RegionRowBudget::take(std::uint64_t rows) {
+    // A few passes over the map for one region.
+    constexpr std::uint64_t kMostRowsPerRegion = 4 * RegionTiles::kSize;
+    if (rows > kMostRowsPerRegion || rows > rowsLeft_) return false;
+    rowsLeft_ -= rows;
+    return true;
 }
 
 Warnings metadataWarnings(const MetadataOutcome& outcome) {

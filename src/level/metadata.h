@@ -182,6 +182,20 @@ std::vector<std::uint8_t> encodeMetadataSection(const Metadata& metadata);
 // Its size in bytes, and the same bytes handed to `write` a piece at a time,
 // for a writer that need not hold the whole section. Writing throws past 4 GiB.
 std::uint64_t encodedSectionSize(const Metadata& metadata);
+
+// The rows of region tiles one level's regions may cost together, whether
+// moved by a swap or outlined in a picture: some passes over the map plus a
+// row for every 8 bytes of its section, and a few passes at most for one
+// region. Past it a region is passed over rather than costing minutes.
+class RegionRowBudget {
+public:
+    explicit RegionRowBudget(std::uint64_t sectionBytes);
+    // Takes a region's rows; false, and nothing taken, when they do not fit.
+    bool take(std::uint64_t rows);
+
+private:
+    std::uint64_t rowsLeft_;
+};
 void writeMetadataSection(const Metadata& metadata, const std::function<void(const std::uint8_t*, std::size_t)>& write);
 
 // How messages name a region: `region "Goal"`, or by its place among the

@@ -118,18 +118,33 @@ std::size_t translateBlock(const RecordBytes* in, std::size_t count, RecordBytes
 
 }  // namespace
 
+namespace {
+
+// An empty path still fails with the path box's message.
+std::filesystem::path sourceOf(const SwapRequest& request) {
+    return request.pathsAsGiven && !request.sourcePath.empty() ? pathFromUtf8(request.sourcePath)
+                                                               : sourceLevelPath(request.sourcePath);
+}
+
+std::filesystem::path targetOf(const SwapRequest& request) {
+    return request.pathsAsGiven && !request.targetPath.empty() ? pathFromUtf8(request.targetPath)
+                                                               : targetLevelPath(request.targetPath);
+}
+
+}  // namespace
+
 SwapResult swapLevel(const SwapRequest& request) {
-    const std::filesystem::path source = sourceLevelPath(request.sourcePath);
+    const std::filesystem::path source = sourceOf(request);
     // An empty target fails before the source is opened.
-    targetLevelPath(request.targetPath);
+    targetOf(request);
     // The source is opened and probed first, so a bad source creates no file.
     LevelReader reader(source);
     return swapLevel(request, reader);
 }
 
 SwapResult swapLevel(const SwapRequest& request, LevelReader& reader) {
-    const std::filesystem::path source = sourceLevelPath(request.sourcePath);
-    const std::filesystem::path target = targetLevelPath(request.targetPath);
+    const std::filesystem::path source = sourceOf(request);
+    const std::filesystem::path target = targetOf(request);
 
     SwapResult result;
     // Remapping translates through the table and then the turned twins; its

@@ -22,7 +22,7 @@ class CommitGroup;
 class LevelReader;
 
 struct SwapRequest {
-    std::string sourcePath;  // UTF-8, as typed in the source path box
+    std::string sourcePath;  // UTF-8, as typed in the source path box (but see pathsAsGiven)
     std::string targetPath;
     const Image& targetTileset;
     const SwapTable& table;
@@ -43,6 +43,10 @@ struct SwapRequest {
     // A batch's group commit: the new level joins it instead of being put in
     // place at once (a hard-linked target still is).
     CommitGroup* group = nullptr;
+    // The paths name their files exactly, as a command line gives them: no
+    // white space is dropped and "~" is no home folder. Otherwise they are
+    // path-box text, read by pathFromText.
+    bool pathsAsGiven = false;
 };
 
 struct SwapResult {

@@ -25,7 +25,11 @@ std::uint64_t MapGrid::countNonEmpty() const {
 
 MapLoadResult loadMap(MapGrid& grid, const std::string& sourcePath, OrientationFlags flags) {
     grid.clear();
-    const std::filesystem::path source = sourceLevelPath(sourcePath);
+    return loadMapFile(grid, sourceLevelPath(sourcePath), flags);
+}
+
+MapLoadResult loadMapFile(MapGrid& grid, const std::filesystem::path& source, OrientationFlags flags) {
+    grid.clear();
     MapLoadResult result;
     try {
         LevelReader reader(source);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -81,7 +82,10 @@ struct MapLoadResult {
 // "Edit Map": clears the grid, then stores every record moved by the flags
 // that lands in 0-1023, the last one read winning. On failure (KarvellError)
 // the grid is left empty, never half loaded.
+// `sourcePath` is a path box's text (pathFromText); loadMapFile takes the
+// file's path as it stands, as the command line gives it.
 MapLoadResult loadMap(MapGrid& grid, const std::string& sourcePath, OrientationFlags flags);
+MapLoadResult loadMapFile(MapGrid& grid, const std::filesystem::path& source, OrientationFlags flags);
 
 struct MapSaveResult {
     std::uint64_t written = 0;  // records

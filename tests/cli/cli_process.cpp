@@ -170,7 +170,8 @@ void drain(int outFd, std::string& out, int errFd, std::string& err) {
 }
 
 CliRun run(const std::vector<std::string>& args, const std::filesystem::path& workingDir,
-           bool terminal, int signal = 0, const std::function<bool()>& when = nullptr) {
+           bool terminal, int signal = 0, const std::function<bool()>& when = nullptr,
+           const std::filesystem::path& standardOutput = {}) {
     int outPipe[2];
     int errFds[2];  // [0] the side this process reads, [1] the child's standard error
     if (pipe(outPipe) != 0) throw std::runtime_error("pipe failed");
@@ -192,7 +193,14 @@ CliRun run(const std::vector<std::string>& args, const std::filesystem::path& wo
     if (pid == 0) {
         const int devNull = open("/dev/null", O_RDONLY);
         dup2(devNull, 0);
-        dup2(outPipe[1], 1);
+        if (standardOutput.empty()) {
+            dup2(outPipe[1], 1);
+        } else {
+            const int out = open(standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0) _exit(125);
+            dup2(out, 1);
+        }
+        close(outPipe[1]);
         dup2(errFds[1], 2);
         close(outPipe[0]);
         close(errFds[0]);
@@ -232,6 +240,11 @@ CliRun runCliSignalled(const std::vector<std::string>& args, const std::filesyst
 
 CliRun runCli(const std::vector<std::string>& args, const std::filesystem::path& workingDir) {
     return run(args, workingDir, false);
+}
+
+CliRun runCliWithOutput(const std::vector<std::string>& args, const std::filesystem::path& workingDir,
+                        const std::filesystem::path& standardOutput) {
+    return run(args, workingDir, false, 0, nullptr, standardOutput);
 }
 
 CliRun runCliOnTerminal(const std::vector<std::string>& args,

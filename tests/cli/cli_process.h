@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +31,34 @@ CliRun runCliOnTerminal(const std::vector<std::string>& args,
 // (asked about every millisecond while it runs).
 CliRun runCliSignalled(const std::vector<std::string>& args, const std::filesystem::path& workingDir,
                        int signal, const std::function<bool()>& when);
+
+// runCli() with standard output opened onto `standardOutput` (such as
+// /dev/full) instead of a pipe; the result's `out` stays empty.
+CliRun runCliWithOutput(const std::vector<std::string>& args, const std::filesystem::path& workingDir,
+                        const std::filesystem::path& standardOutput);
 #endif
+
+// Sets the home folder for the processes a test starts, and puts it back.
+class HomeFolder {
+public:
+    explicit HomeFolder(const std::filesystem::path& home) {
+        if (const char* old = std::getenv(kName)) old_ = old;
+        set(home.string().c_str());
+    }
+    ~HomeFolder() { set(old_ ? old_->c_str() : nullptr); }
+    HomeFolder(const HomeFolder&) = delete;
+    HomeFolder& operator=(const HomeFolder&) = delete;
+
+private:
+#ifdef _WIN32
+    static constexpr const char* kName = "USERPROFILE";
+    static void set(const char* value) { _putenv_s(kName, value ? value : ""); }
+#else
+    static constexpr const char* kName = "HOME";
+    static void set(const char* value) { value ? ::setenv(kName, value, 1) : ::unsetenv(kName); }
+#endif
+    std::optional<std::string> old_;
+};
 
 #ifdef _WIN32
 inline constexpr bool kPseudoTerminals = false;

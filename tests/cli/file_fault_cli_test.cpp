@@ -1,14 +1,13 @@
 // Ways a command line could make karvell-cli write where it must not: other
-// spellings, hard links, devices, FIFOs and files too large to be tables.
+// spellings (names given with white space or "~" are files of their own:
+// command_line_cli_test), hard links, devices, FIFOs and files too large to be tables.
 // Each is refused with a message, and every name in the folder keeps its
 // bytes; nothing hangs.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -32,33 +31,12 @@ void copyLevel(const char* level, const fs::path& to) {
     fs::copy_file(levelsDir() / level, to);
 }
 
-// Sets the home folder for the processes this test starts, and puts it back.
-class HomeFolder {
-public:
-    explicit HomeFolder(const fs::path& home) {
-        if (const char* old = std::getenv(kName)) old_ = old;
-        set(home.string().c_str());
-    }
-    ~HomeFolder() { set(old_ ? old_->c_str() : nullptr); }
-
-private:
-#ifdef _WIN32
-    static constexpr const char* kName = "USERPROFILE";
-    static void set(const char* value) { _putenv_s(kName, value ? value : ""); }
-#else
-    static constexpr const char* kName = "HOME";
-    static void set(const char* value) { value ? ::setenv(kName, value, 1) : ::unsetenv(kName); }
-#endif
-    std::optional<std::string> old_;
-};
-
 struct RefusalRow {
     std::string name;
     // Makes the files; false where this system cannot (no FIFOs on Windows).
     std::function<bool(const fs::path& dir)> setup;
     std::vector<std::string> args;  // run in the test folder
     std::string message;            // part of what standard error says
-    bool usesHome = false;          // "~/" names the test folder
 };
 
 void PrintTo(const RefusalRow& row, std::ostream* os) { *os << row.name; }
@@ -73,14 +51,6 @@ std::vector<RefusalRow> refusalRows() {
     const std::string isSource = "is the source";
     const std::string notRegular = "it is not a regular file";
     return {
-        {"OutputWithATrailingSpace", levelA, {"swap", "a.lvl", "-o", "a.lvl ", "--rotate", "right"}, isSource},
-        {"OutputWithALeadingSpace", levelA, {"swap", "a.lvl", "-o", " a.lvl", "--rotate", "right"}, isSource},
-        {"OutputUnderTheHomeFolder", levelA, {"swap", "a.lvl", "-o", "~/a.lvl", "--rotate", "right"},
-         isSource, true},
-        {"OutDirWithALeadingSpace",
-         [](const fs::path& d) { return levelA(d / "d"); },
-         {"swap", "d/a.lvl", "--out-dir", " d", "--rotate", "right"},
-         isSource},
         {"OutDirHoldsAHardLinkOfASource",
          [](const fs::path& d) {
              levelA(d / "d");
@@ -107,7 +77,7 @@ std::vector<RefusalRow> refusalRows() {
          },
          {"swap", "d/a.lvl", "d/b.lvl", "--out-dir", "out"},
          "are one file"},
-        {"MatchOutputIsASpelledSource", levelA, {"match", " a.lvl", "b.lvl", "-o", "a.lvl"},
+        {"MatchOutputIsASpelledSource", levelA, {"match", "./a.lvl", "b.lvl", "-o", "a.lvl"},
          "would be written over the tileset"},
         {"DeviceOutput",
          [](const fs::path& d) { return levelA(d) && fs::exists("/dev/null"); },
@@ -142,8 +112,6 @@ TEST_P(RefusedCommand, SaysWhyAndChangesNoName) {
     const RefusalRow& row = GetParam();
     TempDir dir;
     if (!row.setup(dir.path())) GTEST_SKIP() << "this system cannot make these files";
-    std::optional<HomeFolder> home;
-    if (row.usesHome) home.emplace(dir.path());
     const auto before = snapshot(dir.path());
 
     const CliRun run = runCli(row.args, dir.path());
@@ -270,7 +238,9 @@ TEST_P(InterruptedBatch, LeavesOnlyWholeLevelsAndNoTemporaryFile) {
 INSTANTIATE_TEST_SUITE_P(Moments, InterruptedBatch,
                          ::testing::Values(InterruptRow{"CtrlCAtTheFirstFile", SIGINT, 1},
                                            InterruptRow{"CtrlCAfterAGroup", SIGINT, 100},
-                                           InterruptRow{"TerminatedNearTheEnd", SIGTERM, 250}),
+                                           InterruptRow{"TerminatedNearTheEnd", SIGTERM, 250},
+                                           InterruptRow{"HungUpAfterAGroup", SIGHUP, 100},
+                                           InterruptRow{"QuitAtTheFirstFile", SIGQUIT, 1}),
                          [](const ::testing::TestParamInfo<InterruptRow>& info) { return info.param.name; });
 
 #endif

@@ -10,6 +10,7 @@
 #include "cli_process.h"
 #include "level/crafted_metadata.h"
 #include "level/level_file.h"
+#include "level/metadata.h"
 #include "session/session.h"
 #include "test_support.h"
 #include "tileset/bmp.h"
@@ -19,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 TEST(InfoJson, ParsesBackToWhatTheLevelHolds) {
     const std::vector<fs::path> levels = realLevels();
@@ -243,6 +245,88 @@ TEST(InfoText, NamesRecordsThatWouldStartPastTheEnd) {
     EXPECT_THAT(run.out, HasSubstr("  records:       0 (its records would start at byte 2,147,483,647, past the "
                                    "end of the file (32 bytes): it has no records)\n"));
 }
+
+// Levels whose metadata a swap cannot carry whole, each damaged in its own way.
+struct DamagedMetadataRow {
+    const char* name;
+    crafted::Bytes (*make)();
+};
+
+void PrintTo(const DamagedMetadataRow& row, std::ostream* os) { *os << row.name; }
+
+crafted::Bytes attributes(const std::string& text) {
+    crafted::Bytes body;
+    crafted::putChunk(body, "ATTR", crafted::Bytes(text.begin(), text.end()));
+    return body;
+}
+
+const DamagedMetadataRow kDamagedMetadataRows[] = {
+    {"RegionPartTooLong",
+     [] {
+         crafted::Bytes level = readBytes(levelsDir() / "smallmape.lvl");
+         const std::string bytes(level.begin(), level.end());
+         // The region's first part claims more than the region holds.
+         level[bytes.find("REGN") + 12] = 0xFF;
+         level[bytes.find("REGN") + 13] = 0xFF;
+         return level;
+     }},
+    {"SectionSizeLies",
+     [] {
+         crafted::Bytes level = crafted::level(attributes("NAME=x"));
+         level[20] = 13;  // not a whole number of four-byte words
+         return level;
+     }},
+    {"ChunkTooLarge",
+     [] {
+         crafted::Bytes body = attributes("NAME=x");
+         crafted::putChunk(body, "TSET", crafted::Bytes(kLargestChunk + 4, 0));
+         return crafted::level(body);
+     }},
+    {"RegionCutAtTheEnd",
+     [] {
+         crafted::Bytes body = attributes("NAME=x");
+         crafted::Bytes region = crafted::region("cut", crafted::oneTileCoding(3, 4));
+         crafted::putChunk(body, "REGN", region);
+         body.resize(body.size() - 8);
+         return crafted::level(body);
+     }},
+};
+
+class InfoDamagedMetadata : public ::testing::TestWithParam<DamagedMetadataRow> {};
+
+// info says what swap --strict fails the level for, in text and in JSON.
+TEST_P(InfoDamagedMetadata, WarnsAsTheSwapDoes) {
+    TempDir dir;
+    writeBytes(dir / "odd.lvl", GetParam().make());
+
+    // Another level's tileset: some of these have no picture of their own.
+    const CliRun swap = runCli(
+        {"swap", "--strict", "odd.lvl", "--tileset", (levelsDir() / "hockey.lvl").string(), "-o", "new.lvl"},
+        dir.path());
+    const std::string refused = "karvell-cli: Did not swap \"odd.lvl\" (--strict): ";
+    ASSERT_EQ(swap.status, 1) << swap.err;
+    ASSERT_THAT(swap.err, StartsWith(refused));
+    // The swap's warnings, one of which is about the metadata.
+    const std::string warnings = swap.err.substr(refused.size(), swap.err.find('\n') - refused.size());
+
+    const CliRun text = runCli({"info", "odd.lvl"}, dir.path());
+    const CliRun json = runCli({"info", "--json", "odd.lvl"}, dir.path());
+
+    ASSERT_EQ(text.status, 0) << text.err;
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json levels = nlohmann::json::parse(json.out);
+    std::string told, lines;
+    for (const auto& warning : levels[0]["warnings"]) {
+        told += (told.empty() ? "" : "; ") + warning.get<std::string>();
+        lines += "karvell-cli: warning: odd.lvl: " + warning.get<std::string>() + "\n";
+    }
+    EXPECT_EQ(told, warnings);
+    EXPECT_EQ(text.err, lines);
+    EXPECT_EQ(json.err, lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, InfoDamagedMetadata, ::testing::ValuesIn(kDamagedMetadataRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace karvell::test

@@ -109,5 +109,25 @@ TEST(OddInputCli, AnEmptyTilesetIsRefusedBeforeAnyLevel) {
     }
 }
 
+// Too short for a record or a tileset's header: refused, never an empty level.
+TEST(OddInputCli, AFileTooShortForAHeaderIsRefused) {
+    for (const Bytes& bytes : {Bytes{}, Bytes{'a'}, Bytes{'a', 'b', 'c'}}) {
+        SCOPED_TRACE(bytes.size());
+        TempDir dir;
+        writeBytes(dir / "short.lvl", bytes);
+        const std::string refused =
+            "karvell-cli: Cannot read source level \"short.lvl\": the file ends inside its header\n";
+
+        const CliRun swap = runCli({"swap", "short.lvl", "-o", "new.lvl"}, dir.path());
+        const CliRun info = runCli({"info", "short.lvl"}, dir.path());
+
+        EXPECT_EQ(swap.status, 1);
+        EXPECT_THAT(swap.err, HasSubstr(refused));
+        EXPECT_EQ(info.status, 1);
+        EXPECT_EQ(info.err, refused);
+        EXPECT_EQ(dir.listing(), std::vector<std::string>{"short.lvl"});
+    }
+}
+
 }  // namespace
 }  // namespace karvell::test

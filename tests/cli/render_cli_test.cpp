@@ -321,9 +321,35 @@ TEST(RenderRegions, ThousandsOfRegionsAreAllOutlinedAndCostlyOnesPastTheBudgetNa
     EXPECT_THAT(many.err, HasSubstr("\n  region 5000 outlined in #ffffff\n"));
     EXPECT_THAT(many.err, Not(HasSubstr("not outlined")));
     ASSERT_EQ(costly.status, 0) << costly.err;
-    EXPECT_THAT(costly.err, HasSubstr("\n  region 67 outlined in #ff00ff\n  100 regions with tiles; the 33 past the "
-                                      "first 67 were not outlined: they ask for more work than a few passes over "
+    EXPECT_THAT(costly.err, HasSubstr("\n  region 64 outlined in #ffffff\n  100 regions with tiles; the 36 past the "
+                                      "first 64 were not outlined: they ask for more work than a few passes over "
                                       "the map\n"));
+}
+
+// The budget is the swap's: a turn moves as many of these regions as the
+// picture outlines, and carries the rest as they are.
+TEST(RenderRegions, OutlinesAsManyRegionsAsATurnMoves) {
+    TempDir dir;
+    crafted::Bytes striped;
+    for (int i = 0; i < 512; ++i) crafted::putRun(striped, 1, 1), crafted::putRun(striped, 0, 1);
+    striped.insert(striped.end(), {0xE3, 0xFE});  // the row again, 1,023 times
+    crafted::Bytes body;
+    for (int i = 0; i < 200; ++i) crafted::putChunk(body, "REGN", crafted::region({}, striped));
+    writeBytes(dir / "striped.lvl", crafted::level(body));
+    const std::string tileset = (levelsDir() / "hockey.lvl").string();
+
+    const CliRun render =
+        runCli({"render", "striped.lvl", "--tileset", tileset, "-o", "s.png", "--regions"}, dir.path());
+    const CliRun swap = runCli({"swap", "striped.lvl", "--tileset", tileset, "-o", "s.lvl", "--rotate", "right"},
+                               dir.path());
+
+    ASSERT_EQ(render.status, 0) << render.err;
+    ASSERT_EQ(swap.status, 0) << swap.err;
+    int carried = 0;
+    for (std::size_t at = 0; (at = swap.err.find("asks for more work", at)) != std::string::npos; ++at) ++carried;
+    ASSERT_GT(carried, 0) << swap.err;
+    EXPECT_THAT(render.err, HasSubstr("200 regions with tiles; the " + std::to_string(carried) + " past the first " +
+                                      std::to_string(200 - carried) + " were not outlined"));
 }
 
 }  // namespace

@@ -74,15 +74,15 @@ TEST(MatchCommandFailure, NoTilesetToMatchWritesNoTable) {
     EXPECT_TRUE(dir.listing().empty());
 }
 
-// As the window reads its path boxes: white space around the name is dropped.
-TEST(MatchCommandPaths, TheTablePathIsReadAsTheTilesetPathsAre) {
+// A tileset cut short is matched with black rows, and said so as swap says it.
+TEST(MatchCommandWarning, ATilesetCutShort) {
     TempDir dir;
-    const CliRun run = runCli({"match", "  " + (levelsDir() / "miniduel.lvl").string(),
-                               (levelsDir() / "hockey.lvl").string() + " ", "-o", " t.txt\t"},
-                              dir.path());
+    writeOddInput(OddInput::CutTileset, dir / "cut.lvl");
+    const CliRun run = runCli({"match", "cut.lvl", (levelsDir() / "hockey.lvl").string(), "-o", "t.txt"}, dir.path());
 
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(dir.listing(), std::vector<std::string>{"t.txt"});
+    EXPECT_THAT(run.err, HasSubstr("karvell-cli: warning: cut.lvl: its tileset is cut short (30,000 of 49,718 bytes): "
+                                   "the missing rows read as black\n"));
 }
 
 TEST(MatchCommandFailure, TableOverATilesetIsAUsageError) {
@@ -97,11 +97,11 @@ TEST(MatchCommandFailure, TableOverATilesetIsAUsageError) {
     EXPECT_EQ(readBytes(dir / "hockey.lvl"), readBytes(levelsDir() / "hockey.lvl"));
 }
 
-TEST(MatchCommandFailure, TableOverATilesetNamedWithSpacesIsAUsageError) {
+TEST(MatchCommandFailure, TableOverATilesetSpelledOtherwiseIsAUsageError) {
     TempDir dir;
     fs::copy_file(levelsDir() / "hockey.lvl", dir / "hockey.lvl");
     const CliRun run = runCli({"match", (levelsDir() / "miniduel.lvl").string(), "hockey.lvl", "-o",
-                               " hockey.lvl "},
+                               "./hockey.lvl"},
                               dir.path());
 
     EXPECT_EQ(run.status, 2);
