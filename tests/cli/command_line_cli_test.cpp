@@ -118,8 +118,14 @@ const CommandLineRow kCommandLineRows[] = {
      "karvell-cli: The new level \"./b.lvl\" would be written over the --tileset \"b.lvl\"\n", "", {}},
     {"InPlaceOverTheTileset", {"swap", "smallmap.lvl", "b.lvl", "--in-place", "--tileset", "b.lvl"}, 2,
      "would be written over the --tileset \"b.lvl\"", "", {}},
+    // The out folder and the name are joined with the system's separator.
     {"OutDirOverTheTable", {"swap", "~/h.lvl", "--out-dir", ".", "--table", "h.lvl"}, 2,
-     "karvell-cli: The new level \"./h.lvl\" would be written over the --table \"h.lvl\"", "", {}},
+#ifdef _WIN32
+     "karvell-cli: The new level \".\\h.lvl\" would be written over the --table \"h.lvl\"",
+#else
+     "karvell-cli: The new level \"./h.lvl\" would be written over the --table \"h.lvl\"",
+#endif
+     "", {}},
 #ifndef _WIN32
     {"OutputIsAHardLinkOfTheTileset", {"swap", "smallmap.lvl", "--tileset", "b.lvl", "-o", "b-link.lvl"}, 2,
      "would be written over the --tileset \"b.lvl\"", "", {}},
