@@ -510,51 +510,38 @@ void TForm1::acceptTypedPath(FileOpenAction* action, const QLineEdit* box) {
     action->acceptPath(box->text());
 }
 
-void TForm1::FileOpen1Accept(const QString& path) {
+std::optional<karvell::Session::TilesetChoice> TForm1::askTilesetChoice(bool wouldReplace, const QString& path,
+                                                                         const QString& question) {
     using Choice = karvell::Session::TilesetChoice;
-    Choice choice = Choice::UseLevels;
-    // The level's tileset becomes the target tileset too: one the user chose
-    // or changed is not replaced unasked.
-    if (session_.sourceLevelWouldReplaceChosenTileset(utf8(path))) {
-        const QString name =
-            QString::fromStdString(karvell::pathToUtf8(karvell::pathFromText(utf8(path)).filename()));
-        const Question question{
-            QString("Use the tileset of %1 as the target tileset too, or keep the current target tileset?").arg(name),
-            {"Use", "Keep", "Cancel"}};
-        switch (asker_(this, question)) {
-            case 0: break;
-            case 1: choice = Choice::KeepCurrent; break;
-            default:
-                // Cancel: the path box goes back to the source already chosen.
-                pathsChanged();
-                return;
-        }
+    // A tileset the user chose or changed is not replaced unasked.
+    if (!wouldReplace) return Choice::UseLevels;
+    const QString name = QString::fromStdString(karvell::pathToUtf8(karvell::pathFromText(utf8(path)).filename()));
+    switch (asker_(this, Question{question.arg(name), {"Use", "Keep", "Cancel"}})) {
+        case 0: return Choice::UseLevels;
+        case 1: return Choice::KeepCurrent;
+        default:
+            // Cancel: the path box goes back to the level already chosen.
+            pathsChanged();
+            return std::nullopt;
     }
-    const karvell::Report report = session_.acceptSourceLevel(utf8(path), choice);
+}
+
+void TForm1::FileOpen1Accept(const QString& path) {
+    // The level's tileset becomes the target tileset too.
+    const auto choice = askTilesetChoice(
+        session_.sourceLevelWouldReplaceChosenTileset(utf8(path)), path,
+        "Use the tileset of %1 as the target tileset too, or keep the current target tileset?");
+    if (!choice) return;
+    const karvell::Report report = session_.acceptSourceLevel(utf8(path), *choice);
     if (report.ok) RecentLevels().add(path, false);
     showReport(report);
 }
 
 void TForm1::FileOpen2Accept(const QString& path) {
-    using Choice = karvell::Session::TilesetChoice;
-    Choice choice = Choice::UseLevels;
-    // A tileset the user chose or changed is not replaced unasked.
-    if (session_.targetLevelWouldReplaceChosenTileset(utf8(path))) {
-        const QString name = QString::fromStdString(
-            karvell::pathToUtf8(karvell::pathFromText(utf8(path)).filename()));
-        const Question question{
-            QString("Use the tileset of %1, or keep the current target tileset?").arg(name),
-            {"Use", "Keep", "Cancel"}};
-        switch (asker_(this, question)) {
-            case 0: break;
-            case 1: choice = Choice::KeepCurrent; break;
-            default:
-                // Cancel: the path box goes back to the target already chosen.
-                pathsChanged();
-                return;
-        }
-    }
-    const karvell::Report report = session_.acceptTargetLevel(utf8(path), choice);
+    const auto choice = askTilesetChoice(session_.targetLevelWouldReplaceChosenTileset(utf8(path)), path,
+                                         "Use the tileset of %1, or keep the current target tileset?");
+    if (!choice) return;
+    const karvell::Report report = session_.acceptTargetLevel(utf8(path), *choice);
     if (report.ok) RecentLevels().add(path, true);
     showReport(report);
 }

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <optional>
 
 #include "level/orientation.h"
 #include "session/session.h"
@@ -133,6 +134,10 @@ public:
 public slots:
     void FormCreate();
     void FileOpen1Accept(const QString& path);
+    // Asks whether a level's tileset may replace the chosen target tileset
+    // (when it would); nothing when the user cancels.
+    std::optional<karvell::Session::TilesetChoice> askTilesetChoice(bool wouldReplace, const QString& path,
+                                                                    const QString& question);
     void FileOpen2Accept(const QString& path);
     void FileOpen3Accept(const QString& path);
     void FileOpen4Accept(const QString& path);
