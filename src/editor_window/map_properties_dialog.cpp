@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include "editor_window/dialog_parts.h"
 
 namespace {
 
@@ -75,18 +76,8 @@ MapPropertiesDialog::MapPropertiesDialog(std::vector<karvell::AttributeEntry> re
     rowButtons->addStretch(1);
     layout->addLayout(rowButtons);
 
-    error_ = new QLabel;
-    error_->setObjectName("AttributeError");
-    error_->setWordWrap(true);
-    QPalette red = error_->palette();
-    red.setColor(QPalette::WindowText, Qt::darkRed);
-    error_->setPalette(red);
-    error_->hide();
-    layout->addWidget(error_);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, &MapPropertiesDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &MapPropertiesDialog::reject);
-    layout->addWidget(buttons);
+    error_ = addErrorLine(layout, QStringLiteral("AttributeError"));
+    addOkCancel(this, layout);
     resize(440, 420);
 }
 

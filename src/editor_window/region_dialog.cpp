@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "common/text.h"
+#include "editor_window/dialog_parts.h"
 
 namespace {
 
@@ -123,19 +124,9 @@ RegionDialog::RegionDialog(const karvell::MapDocument& map, std::size_t region, 
     kept_->setWordWrap(true);
     layout->addWidget(kept_);
 
-    error_ = new QLabel;
-    error_->setObjectName("RegionError");
-    error_->setWordWrap(true);
-    QPalette red = error_->palette();
-    red.setColor(QPalette::WindowText, Qt::darkRed);
-    error_->setPalette(red);
-    error_->hide();
-    layout->addWidget(error_);
+    error_ = addErrorLine(layout, QStringLiteral("RegionError"));
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, &RegionDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &RegionDialog::reject);
-    layout->addWidget(buttons);
+    addOkCancel(this, layout);
 }
 
 void RegionDialog::setColour(std::uint32_t rgb) {
