@@ -242,8 +242,15 @@ TEST(BmpOracleLevelTest, RealTilesetsReadAsImageMagickReadsThem) {
     for (const char* name : {"flagging48b.lvl", "byakko.lvl", "miniduel.lvl", "duelpub.lvl"}) {
         const auto level = test::levelsDir() / name;
         const auto out = dir / (std::string(name) + ".ppm");
-        // It warns that the file holds more than the image, and still converts.
-        run("/usr/bin/convert 'bmp:" + level.string() + "' 'ppm:" + out.string() + "' 2>/dev/null");
+        // ImageMagick refuses a file longer than its header's size (the records
+        // follow the tileset), so it is given the tileset's own bytes.
+        const Bytes bytes = test::readBytes(level);
+        ASSERT_GE(bytes.size(), 6u) << name;
+        const std::size_t bmpSize = bytes[2] | bytes[3] << 8 | bytes[4] << 16 | std::size_t{bytes[5]} << 24;
+        ASSERT_LE(bmpSize, bytes.size()) << name;
+        const auto bmp = dir / (std::string(name) + ".bmp");
+        test::writeBytes(bmp, Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bmpSize)));
+        run("/usr/bin/convert 'bmp:" + bmp.string() + "' 'ppm:" + out.string() + "' 2>/dev/null");
         ASSERT_TRUE(std::filesystem::exists(out)) << name;
         const Bytes ppm = test::readBytes(out);
         const std::string head = "P6\n304 160\n255\n";
