@@ -689,6 +689,7 @@ function clampView() {
 async function drawPreview() {
   if (drawing) { redraw = true; return; }
   drawing = true;
+  preview.dataset.drawing = '1';
   try {
     do {
       redraw = false;
@@ -723,6 +724,7 @@ async function drawPreview() {
     } while (redraw);
   } finally {
     drawing = false;
+    delete preview.dataset.drawing;
   }
 }
 

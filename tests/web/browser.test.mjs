@@ -56,9 +56,11 @@ async function canvasPixels() {
 async function waitForDrawn(action) {
   const before = await page.$eval('#preview', (e) => Number(e.dataset.drawn || 0));
   await action();
-  await page.waitForFunction((n) => Number(document.getElementById('preview').dataset.drawn || 0) > n, { timeout: 20000 }, before);
-  // A drag or key may queue one more drawing; wait until none is pending.
-  await new Promise((r) => setTimeout(r, 100));
+  // A drag or key may queue more drawings: wait until the last is on the canvas.
+  await page.waitForFunction((n) => {
+    const shown = document.getElementById('preview').dataset;
+    return Number(shown.drawn || 0) > n && !shown.drawing;
+  }, { timeout: 20000 }, before);
 }
 
 const tableText = '1 5\n5 1\n2 0\n3 200\n';
@@ -189,7 +191,7 @@ test('match two tilesets and save the table: karvell-cli match\'s file and sente
 });
 
 test('the source preview, zoomed and moved by keys and by dragging, is karvell-cli render\'s picture', async () => {
-  await page.click('#reset');
+  await act(() => page.click('#reset'));
   await upload('#source-file', level('flagging48b.lvl'));
   await page.click('input[name=preview][value=source]');
   await waitForDrawn(() => page.select('#zoom', '4'));
