@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "common/error.h"
+#include "common/leftovers.h"
 #include "common/text.h"
 #include "level/level_file.h"
 #include "level/metadata.h"
@@ -176,6 +177,8 @@ LevelInfo inspectLevel(const std::string& path) {
     });
     std::error_code ec;
     info.bytes = std::filesystem::file_size(file, ec);
+    // Said first: the rest describes bytes a write may have left cut.
+    if (std::optional<Warning> cut = interruptedWriteWarning(file)) info.warnings.push_back(*cut);
     if (reader.hadTileset()) info.tileset = describeTileset(file, info.warnings);
     info.metadata = summarizeMetadata(reader.metadata());
     for (const DamagedPart& part : reader.metadata().outcome.damaged)

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "cli/leftover_files.h"
 #include "cli/level_info.h"
 #include "cli/progress.h"
 #include "common/error.h"
@@ -39,8 +40,12 @@ SwapResult swapOne(const SwapJob& job, const BatchSettings& settings, std::vecto
         match = matchTiles(own, tileset, settings.table);
         table = match->table;
     }
-    SwapRequest request{job.source, job.target, tileset, table, settings.flags, settings.faults,
-                        source.tileset() ? source.tileset()->warnings() : Warnings{}, settings.strict};
+    // A level with several names that a write into it in place left cut is read as it is, and said first.
+    Warnings found = interruptedWriteWarnings(job.source);
+    if (source.tileset())
+        for (const Warning& warning : source.tileset()->warnings()) found.push_back(warning);
+    SwapRequest request{job.source,     job.target, tileset, table, settings.flags, settings.faults, std::move(found),
+                        settings.strict};
     // The swap counts the codes the level uses on its way through the records.
     request.countCodes = match && unmatched;
     request.remapTurnedTiles = settings.remapTiles;
