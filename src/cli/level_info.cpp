@@ -177,9 +177,9 @@ LevelInfo inspectLevel(const std::string& path) {
     });
     std::error_code ec;
     info.bytes = std::filesystem::file_size(file, ec);
-    // Said first: the rest describes bytes a write may have left cut.
-    if (std::optional<Warning> cut = interruptedWriteWarning(file)) info.warnings.push_back(*cut);
     if (reader.hadTileset()) info.tileset = describeTileset(file, info.warnings);
+    // Said first: the rest describes bytes a write may have left cut.
+    if (std::optional<Warning> cut = interruptedWriteWarning(file)) info.warnings.insert(info.warnings.begin(), *cut);
     info.metadata = summarizeMetadata(reader.metadata());
     for (const DamagedPart& part : reader.metadata().outcome.damaged)
         if (part.name == kRecordsPart) info.recordsNote = part.note;
