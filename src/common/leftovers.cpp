@@ -273,23 +273,61 @@ bool writerMayBeRunning(std::uint32_t writer, const std::string& machine) {
     return machine != machineTag() || platform::processMayBeRunning(writer);
 }
 
+namespace {
+
+// Every readable record in `folder`, named under it as it was given.
+std::vector<KeptCopy> keptCopiesIn(const fs::path& folder) {
+    std::vector<KeptCopy> found;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(folder.empty() ? fs::path(".") : folder, ec);
+         !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const Native name = it->path().filename().native();
+        if (!endsWith(name, kRecordEnding) || name.size() == kRecordEnding.size()) continue;
+        const fs::path record = inFolder(folder, it->path().filename());
+        if (const std::optional<KeptCopyRecord> facts = readKeptCopyRecord(record))
+            found.push_back({record, copyOfRecord(record), *facts, writerMayBeRunning(facts->writer, facts->machine)});
+    }
+    return found;
+}
+
+// The folders a reader of `path` looks in, when it is a file with several names.
+std::optional<std::vector<fs::path>> foldersToSearch(const fs::path& path, platform::FileFacts& facts) {
+    if (platform::inspectFile(path, facts) != 0 || !facts.exists || !facts.regular || facts.links < 2)
+        return std::nullopt;
+    std::vector<fs::path> folders{path.parent_path()};
+    fs::path resolved;
+    platform::FileFacts reached;
+    if (platform::resolveLinks(path, resolved, reached) == 0 && resolved.parent_path() != path.parent_path())
+        folders.push_back(resolved.parent_path());
+    return folders;
+}
+
+std::optional<Warning> warningOf(const KeptCopy& kept) {
+    // A copy still being made: the file has not changed yet.
+    if (kept.facts.state != KeptCopyRecord::State::Complete) return std::nullopt;
+    if (kept.writerRunning)
+        return Warning{WarningKind::InterruptedWrite,
+                       "another write (" + processText(kept.facts.writer) +
+                           ") is putting new bytes into it in place right now, so what was read may be cut: read "
+                           "it again once that write is done"};
+    return Warning{WarningKind::InterruptedWrite,
+                   "a write into it in place was cut short (" + processText(kept.facts.writer) +
+                       " has ended), so it may be cut too: its old bytes are kept in " + quoted(kept.copy) +
+                       ", and the next write to it puts them back first (or copy them over it yourself)"};
+}
+
+}  // namespace
+
 std::vector<KeptCopy> keptCopiesOf(std::uint64_t volume, std::uint64_t index, const std::vector<fs::path>& folders) {
     std::vector<KeptCopy> found;
     std::vector<fs::path> seen;
     for (const fs::path& folder : folders) {
         std::error_code ec;
-        const fs::path where = folder.empty() ? fs::path(".") : folder;
-        const fs::path canonical = fs::weakly_canonical(where, ec);
+        const fs::path canonical = fs::weakly_canonical(folder.empty() ? fs::path(".") : folder, ec);
         if (std::find(seen.begin(), seen.end(), canonical) != seen.end()) continue;
         seen.push_back(canonical);
-        for (auto it = fs::directory_iterator(where, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-            const Native name = it->path().filename().native();
-            if (!endsWith(name, kRecordEnding) || name.size() == kRecordEnding.size()) continue;
-            const fs::path record = inFolder(folder, it->path().filename());
-            const std::optional<KeptCopyRecord> facts = readKeptCopyRecord(record);
-            if (!facts || facts->volume != volume || facts->index != index) continue;
-            found.push_back({record, copyOfRecord(record), *facts, writerMayBeRunning(facts->writer, facts->machine)});
-        }
+        for (KeptCopy& kept : keptCopiesIn(folder))
+            if (kept.facts.volume == volume && kept.facts.index == index) found.push_back(std::move(kept));
     }
     return found;
 }
@@ -327,25 +365,24 @@ void putBackKeptCopy(const KeptCopy& kept, const fs::path& through) {
 
 std::optional<Warning> interruptedWriteWarning(const fs::path& path) {
     platform::FileFacts facts;
-    if (platform::inspectFile(path, facts) != 0 || !facts.exists || !facts.regular || facts.links < 2)
-        return std::nullopt;
-    fs::path resolved;
-    platform::FileFacts reached;
-    std::vector<fs::path> folders{path.parent_path()};
-    if (platform::resolveLinks(path, resolved, reached) == 0 && resolved != path)
-        folders.push_back(resolved.parent_path());
-    for (const KeptCopy& kept : keptCopiesOf(facts.volume, facts.index, folders)) {
-        // A copy still being made: the file has not changed yet.
-        if (kept.facts.state != KeptCopyRecord::State::Complete) continue;
-        if (kept.writerRunning)
-            return Warning{WarningKind::InterruptedWrite,
-                           "another write (" + processText(kept.facts.writer) +
-                               ") is putting new bytes into it in place right now, so what was read may be "
-                               "cut: read it again once that write is done"};
-        return Warning{WarningKind::InterruptedWrite,
-                       "a write into it in place was cut short (" + processText(kept.facts.writer) +
-                           " has ended), so it may be cut too: its old bytes are kept in " + quoted(kept.copy) +
-                           ", and the next write to it puts them back first (or copy them over it yourself)"};
+    const std::optional<std::vector<fs::path>> folders = foldersToSearch(path, facts);
+    if (!folders) return std::nullopt;
+    for (const KeptCopy& kept : keptCopiesOf(facts.volume, facts.index, *folders))
+        if (std::optional<Warning> warning = warningOf(kept)) return warning;
+    return std::nullopt;
+}
+
+std::optional<Warning> KeptCopyFinder::warningFor(const fs::path& path) {
+    platform::FileFacts facts;
+    const std::optional<std::vector<fs::path>> folders = foldersToSearch(path, facts);
+    if (!folders) return std::nullopt;
+    const std::lock_guard<std::mutex> guard(lock_);
+    for (const fs::path& folder : *folders) {
+        auto known = folders_.find(folder);
+        if (known == folders_.end()) known = folders_.emplace(folder, keptCopiesIn(folder)).first;
+        for (const KeptCopy& kept : known->second)
+            if (kept.facts.volume == facts.volume && kept.facts.index == facts.index)
+                if (std::optional<Warning> warning = warningOf(kept)) return warning;
     }
     return std::nullopt;
 }

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,6 +85,18 @@ void putBackKeptCopy(const KeptCopy& kept, const std::filesystem::path& through)
 // file with one name (the only kind written by renaming), else the records in
 // the folders of the name read and of the file its symbolic links reach.
 std::optional<Warning> interruptedWriteWarning(const std::filesystem::path& path);
+
+// interruptedWriteWarning() for the many files of one run, from any thread:
+// each folder's records are read once, however many of its files have
+// several names (a collection copied with hard links has them all).
+class KeptCopyFinder {
+public:
+    std::optional<Warning> warningFor(const std::filesystem::path& path);
+
+private:
+    std::mutex lock_;
+    std::map<std::filesystem::path, std::vector<KeptCopy>> folders_;
+};
 
 // What a run found in a folder it writes into, and what it did about it.
 struct Leftover {
