@@ -446,9 +446,8 @@ void AtomicFileWriter::settleKeptCopies() {
         std::error_code ec;
         if (kept.facts.state == KeptCopyRecord::State::Complete && std::filesystem::exists(kept.copy, ec)) {
             putBackKeptCopy(kept, realPath_);
-            notes_.push_back("a write into " + quoted(finalPath_) + " in place was cut short (process " +
-                             std::to_string(kept.facts.writer) + " had ended): its old bytes were put back from " +
-                             quoted(kept.copy) + " before this write");
+            notes_.push_back("a write into " + quoted(finalPath_) + " in place was cut short: its old bytes were put "
+                             "back from " + quoted(kept.copy) + " before this write");
         } else {
             std::filesystem::remove(kept.copy, ec);
             std::filesystem::remove(kept.record, ec);
@@ -459,9 +458,10 @@ void AtomicFileWriter::settleKeptCopies() {
 // The record of this write's kept copy, written under a temporary name and
 // flushed before it gets its own: published (EEXIST when another write has
 // one there), or put over the one published before.
-int AtomicFileWriter::writeRecord(KeptCopyRecord::State state, std::uint64_t oldSize, bool publish) {
+int AtomicFileWriter::writeRecord(KeptCopyRecord::State state, std::uint64_t oldSize, bool publish,
+                                  std::uint32_t writer) {
     std::error_code ec;
-    KeptCopyRecord record{state, volume_, index_, oldSize, platform::processId(), machineTag(),
+    KeptCopyRecord record{state, volume_, index_, oldSize, writer, machineTag(),
                           std::filesystem::absolute(realPath_, ec)};
     if (ec) record.target = realPath_;
     const std::string text = encodeKeptCopyRecord(record);
@@ -510,7 +510,7 @@ void AtomicFileWriter::copyIntoTarget() {
     std::error_code ec;
     std::uint64_t oldSize = std::filesystem::file_size(realPath_, ec);
     if (ec) fail(ec.message(), target, nullptr, false);
-    int error = writeRecord(KeptCopyRecord::State::Copying, oldSize, true);
+    int error = writeRecord(KeptCopyRecord::State::Copying, oldSize, true, platform::processId());
     if (error == EEXIST) {
         // Another write got there since this one began: one still at it wins;
         // what one that is gone left is settled as the constructor does.
@@ -534,7 +534,7 @@ void AtomicFileWriter::copyIntoTarget() {
         } else {
             std::filesystem::remove(recordPath_, ec);
         }
-        error = writeRecord(KeptCopyRecord::State::Copying, oldSize, true);
+        error = writeRecord(KeptCopyRecord::State::Copying, oldSize, true, platform::processId());
         if (error == EEXIST) fail("another write to it has just begun: nothing was written; try again once it is done",
                                   target, nullptr, false);
     }
@@ -547,7 +547,7 @@ void AtomicFileWriter::copyIntoTarget() {
     if (error == 0) error = platform::syncFile(copy);
     errno = 0;
     if (std::fclose(copy) != 0 && error == 0) error = platform::lastErrno();
-    if (error == 0) error = writeRecord(KeptCopyRecord::State::Complete, oldSize, false);
+    if (error == 0) error = writeRecord(KeptCopyRecord::State::Complete, oldSize, false, platform::processId());
     if (error != 0) fail(reasonOf(error), target, nullptr, true);
     platform::syncFolder(oldBytesPath_.parent_path());
     // Room for the new bytes first: running out of space halfway would leave a cut level.
@@ -582,6 +582,9 @@ void AtomicFileWriter::copyIntoTarget() {
     }
     if (restore == 0) fail(reasonOf(error), target, nullptr, true);
     std::fclose(target);
+    // Left for the next write, which must not take this process, still
+    // running, for a write still at it.
+    writeRecord(KeptCopyRecord::State::Complete, oldSize, false, kNoWriter);
     discard();
     committed_ = true;
     throwFileError(failed, finalPath_,

@@ -133,7 +133,7 @@ private:
     void writeFile(const std::uint8_t* data, std::size_t n);
     void copyIntoTarget();
     void settleKeptCopies();
-    int writeRecord(KeptCopyRecord::State state, std::uint64_t oldSize, bool publish);
+    int writeRecord(KeptCopyRecord::State state, std::uint64_t oldSize, bool publish, std::uint32_t writer);
     void discard() noexcept;
     std::filesystem::path finalPath_;
     std::filesystem::path realPath_;  // finalPath_ with its symbolic links followed

@@ -174,6 +174,11 @@ std::string quoted(const fs::path& path) { return "\"" + pathToUtf8(path) + "\""
 
 std::string processText(std::uint32_t writer) { return "process " + std::to_string(writer); }
 
+// Why a kept copy's writer is no longer at it.
+std::string endedText(std::uint32_t writer) {
+    return writer == kNoWriter ? "its write could not put them back" : processText(writer) + " has ended";
+}
+
 bool removeFile(const fs::path& path, std::string& why) {
     std::error_code ec;
     fs::remove(path, ec);
@@ -270,7 +275,8 @@ const std::string& machineTag() {
 }
 
 bool writerMayBeRunning(std::uint32_t writer, const std::string& machine) {
-    return machine != machineTag() || platform::processMayBeRunning(writer);
+    if (machine != machineTag()) return true;
+    return writer != kNoWriter && platform::processMayBeRunning(writer);
 }
 
 namespace {
@@ -311,8 +317,8 @@ std::optional<Warning> warningOf(const KeptCopy& kept) {
                            ") is putting new bytes into it in place right now, so what was read may be cut: read "
                            "it again once that write is done"};
     return Warning{WarningKind::InterruptedWrite,
-                   "a write into it in place was cut short (" + processText(kept.facts.writer) +
-                       " has ended), so it may be cut too: its old bytes are kept in " + quoted(kept.copy) +
+                   "a write into it in place was cut short (" + endedText(kept.facts.writer) +
+                       "), so it may be cut too: its old bytes are kept in " + quoted(kept.copy) +
                        ", and the next write to it puts them back first (or copy them over it yourself)"};
 }
 
@@ -437,8 +443,8 @@ std::vector<Leftover> tidyLeftovers(const fs::path& folder, bool removeUnknown) 
         if (facts->state == KeptCopyRecord::State::Copying || !copyThere) {
             // The file had not changed yet, or its write had ended and removed the copy.
             if (copyThere) removed(copy, "old bytes of " + file + " copied by a write cut short before it changed them");
-            removed(entry.path, "the record of a write to " + file + " cut short (" + processText(facts->writer) +
-                                    " has ended), which left " + file + " whole");
+            removed(entry.path, "the record of a write to " + file + " cut short (" + endedText(facts->writer) +
+                                    "), which left " + file + " whole");
             continue;
         }
         platform::FileFacts now;
@@ -456,8 +462,8 @@ std::vector<Leftover> tidyLeftovers(const fs::path& folder, bool removeUnknown) 
         }
         try {
             putBackKeptCopy({entry.path, copy, *facts, false}, facts->target);
-            found.push_back({copy, "a write into " + file + " in place was cut short (" + processText(facts->writer) +
-                                       " has ended): its old bytes, kept here, are back in it, and this copy "
+            found.push_back({copy, "a write into " + file + " in place was cut short (" + endedText(facts->writer) +
+                                       "): its old bytes, kept here, are back in it, and this copy "
                                        "is removed"});
         } catch (const KarvellError& e) {
             found.push_back({copy, std::string(e.what()) + ": kept"});

@@ -32,6 +32,11 @@ std::filesystem::path oldBytesPathFor(const std::filesystem::path& finalPath, st
 std::filesystem::path keptCopyRecordPathFor(const std::filesystem::path& finalPath,
                                             std::size_t nameLimit = kNameLimit);
 
+// The writer of a record its write left behind for the next one, having
+// failed to put the old bytes back itself: the process may still run (a
+// window), but it is no longer at the copy.
+inline constexpr std::uint32_t kNoWriter = 0;
+
 // Whose copy a kept copy is, kept in its record.
 struct KeptCopyRecord {
     enum class State {
@@ -43,7 +48,7 @@ struct KeptCopyRecord {
     std::uint64_t volume = 0;
     std::uint64_t index = 0;
     std::uint64_t bytes = 0;
-    std::uint32_t writer = 0;  // process id
+    std::uint32_t writer = kNoWriter;  // process id
     std::string machine;       // machineTag() of the writer's machine
     std::filesystem::path target;  // the name written, absolute
 

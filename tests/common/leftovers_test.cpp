@@ -296,6 +296,17 @@ std::vector<LeftoverRow> leftoverRows() {
          {"in place was cut short (process " + std::to_string(kGoneProcess) +
           " has ended): its old bytes, kept here, are back in it, and this copy is removed"},
          true},
+        // A write that could not put the old bytes back leaves them for the
+        // next, though its process (a window) may still run.
+        {"CopyLeftByAWriteThatCouldNotPutItBack",
+         [](const fs::path&, const fs::path& t) {
+             writeRecord(t, KeptCopyRecord::State::Complete, kNoWriter);
+             keepCopy(t);
+         },
+         false,
+         {},
+         {"in place was cut short (its write could not put them back): its old bytes, kept here, are back in it"},
+         true},
         {"CopyWithoutItsRecord", [](const fs::path&, const fs::path& t) { keepCopy(t); }, false,
          {"old.lvl.old.v2kx"},
          {"without the record of whose they are: keep whichever is right and remove it: kept"}},
