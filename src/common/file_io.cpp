@@ -1,10 +1,10 @@
 #include "common/file_io.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -444,10 +444,9 @@ void AtomicFileWriter::settleKeptCopies() {
     for (const KeptCopy& kept : keptCopiesOf(volume_, index_, {realPath_.parent_path(), finalPath_.parent_path()})) {
         if (kept.writerRunning) throwFileError(failed, finalPath_, underWayReason(kept.facts.writer));
         std::error_code ec;
+        // A run of karvell-cli has said so already, having looked in the folder first.
         if (kept.facts.state == KeptCopyRecord::State::Complete && std::filesystem::exists(kept.copy, ec)) {
             putBackKeptCopy(kept, realPath_);
-            notes_.push_back("a write into " + quoted(finalPath_) + " in place was cut short: its old bytes were put "
-                             "back from " + quoted(kept.copy) + " before this write");
         } else {
             std::filesystem::remove(kept.copy, ec);
             std::filesystem::remove(kept.record, ec);

@@ -122,9 +122,6 @@ public:
     const std::filesystem::path& finalPath() const { return finalPath_; }
     const std::filesystem::path& tempPath() const { return tempPath_; }
     std::uint64_t bytesWritten() const { return written_; }
-    // What was put right before this write began: the old bytes of a write
-    // into the same file that was cut short, put back. Sentences.
-    const std::vector<std::string>& notes() const { return notes_; }
 
 private:
     void flush();
@@ -143,7 +140,6 @@ private:
     std::uint64_t volume_ = 0;            // the target's identity (platform::FileFacts)
     std::uint64_t index_ = 0;
     std::size_t tempNameLimit_ = kNameLimit;  // what the file system took for tempPath_
-    std::vector<std::string> notes_;
     const char* what_;
     const FileFaults* faults_;
     std::FILE* file_ = nullptr;
