@@ -17,9 +17,10 @@ int runInfoCommand(const InfoOptions& options) {
     int status = 0;
     nlohmann::json all = nlohmann::json::array();
     bool first = true;
+    KeptCopyFinder keptCopies;
     for (const std::string& path : options.levels) {
         try {
-            const LevelInfo info = inspectLevel(path);
+            const LevelInfo info = inspectLevel(path, &keptCopies);
             printWarnings(path, info.warnings);
             if (options.json) {
                 all.push_back(infoJson(info));

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "common/error.h"
+#include "common/leftovers.h"
 #include "common/text.h"
 #include "level/level_file.h"
 #include "level/metadata.h"
@@ -159,7 +160,7 @@ void refuseTooShortLevel(const std::filesystem::path& level) {
         throwFileError("cannot read source level", level, "the file ends inside its header");
 }
 
-LevelInfo inspectLevel(const std::string& path) {
+LevelInfo inspectLevel(const std::string& path, KeptCopyFinder* keptCopies) {
     LevelInfo info;
     info.path = path;
     // The name as given, never trimmed: " x.lvl" is not x.lvl.
@@ -177,6 +178,9 @@ LevelInfo inspectLevel(const std::string& path) {
     std::error_code ec;
     info.bytes = std::filesystem::file_size(file, ec);
     if (reader.hadTileset()) info.tileset = describeTileset(file, info.warnings);
+    // Said first: the rest describes bytes a write may have left cut.
+    if (std::optional<Warning> cut = keptCopies ? keptCopies->warningFor(file) : interruptedWriteWarning(file))
+        info.warnings.insert(info.warnings.begin(), *cut);
     info.metadata = summarizeMetadata(reader.metadata());
     for (const DamagedPart& part : reader.metadata().outcome.damaged)
         if (part.name == kRecordsPart) info.recordsNote = part.note;

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/level_metadata.h"
+#include "common/leftovers.h"
 #include "common/warning.h"
 
 namespace karvell::cli {
@@ -37,7 +38,8 @@ struct LevelInfo {
 
 // Reads a level as both readers walk it. Throws KarvellError when the
 // level cannot be read at all; a damaged tileset is only described.
-LevelInfo inspectLevel(const std::string& path);
+// `keptCopies` (when given) serves the levels of one run (interruptedWriteWarning).
+LevelInfo inspectLevel(const std::string& path, KeptCopyFinder* keptCopies = nullptr);
 
 // Fails for a source of fewer bytes than one record, which holds neither a
 // tile nor a tileset's header: swapped, it would make an empty level and

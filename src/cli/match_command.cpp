@@ -12,6 +12,7 @@
 #include <system_error>
 #include <utility>
 
+#include "cli/leftover_files.h"
 #include "cli/messages.h"
 #include "cli/usage_error.h"
 #include "common/error.h"
@@ -63,12 +64,15 @@ int runMatchCommand(const MatchOptions& options) {
     // counts), the target tiles, "Match tiles by picture" from the identity
     // table, then "Save table...".
     // A tileset cut short is matched with its missing rows black: said as swap says it.
+    tidyOutputFolders({options.output}, options.removeLeftovers);
     const BmpRead sourceRead = readBmp(sourcePath);
+    printWarnings(options.sourceTileset, interruptedWriteWarnings(options.sourceTileset));
     printWarnings(options.sourceTileset, sourceRead.warnings());
     const Image& source = sourceRead.image;
     const std::optional<CodeCounts> usage =
         isLevelPath(sourcePath) ? sourceUsage(sourcePath) : std::nullopt;
     const BmpRead targetRead = readBmp(targetPath);
+    printWarnings(options.targetTileset, interruptedWriteWarnings(options.targetTileset));
     printWarnings(options.targetTileset, targetRead.warnings());
     const Image& target = targetRead.image;
     const char* const unchanged = "; the table stays as it was";
@@ -94,12 +98,15 @@ void addMatchCommand(CLI::App& app, Command& command) {
         ->required()
         ->type_name("TARGET_TILESET");
     match->add_option("-o,--output", options->output, "The table file to write")->required()->type_name("TABLE");
+    addRemoveLeftoversFlag(*match, options->removeLeftovers);
     match->footer(R"(Each code 1-190 maps to the target tile of the same kind with the same
 picture (the same code first, then the lowest), or else to the nearest one of
 that kind close enough; the rest translate to themselves, and those whose
 picture only tiles of another kind match are counted apart. The report of the window goes to standard error; with a
 level (.lvl) as the source it also tells how many codes left as they were the
-level uses.)");
+level uses.
+
+)" + std::string(kLeftoversHelp));
     match->callback([options, &command] { command = [options] { return runMatchCommand(*options); }; });
 }
 

@@ -10,6 +10,7 @@ struct MatchOptions {
     std::string sourceTileset;
     std::string targetTileset;
     std::string output;
+    bool removeLeftovers = false;  // also the leftover files whose writer cannot be told
 };
 
 // Runs `match`; returns the exit status.

@@ -15,7 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "cli/leftover_files.h"
 #include "cli/level_metadata.h"
+#include "cli/messages.h"
 #include "cli/png_file.h"
 #include "cli/usage_error.h"
 #include "common/error.h"
@@ -145,6 +147,9 @@ int runRenderCommand(const RenderOptions& options) {
             throw UsageError("the picture " + options.output + " would be written over " + *input);
     // A PNG under another name would fool whatever opens it by its ending.
     if (!hasPngEnding(options.output)) throw UsageError("-o " + options.output + ": render writes PNG: name the output *.png");
+    tidyOutputFolders({options.output}, options.removeLeftovers);
+    for (const std::string* input : {&options.level, &options.tileset})
+        if (!input->empty()) printWarnings(*input, interruptedWriteWarnings(*input));
     // "Edit Map" with no toggle checked, drawn with the tileset the level brings.
     MapGrid grid;
     const MapLoadResult loaded = loadMapFile(grid, pathFromUtf8(options.level), {});
@@ -213,6 +218,7 @@ void addRenderCommand(CLI::App& app, Command& command) {
     render->add_flag("--regions", options->regions, "Outline the level's regions in their colours");
     render->add_option("--tileset", options->tileset, "Draw with this tileset (BMP file or level)")
         ->type_name("FILE");
+    addRemoveLeftoversFlag(*render, options->removeLeftovers);
     render->footer(R"(Every pixel is what the map editor shows at that scale: at 1 a cell's tile
 picture (16 x 16 pixels), at smaller scales the mean colour of each block of it;
 empty cells and codes without a picture are plain squares of their colour. The
@@ -221,7 +227,9 @@ edge of a region's cells that faces no cell of the same region, in the colour
 the map editor shows it in (the level's own colour for it, or one of a fixed
 palette by its place), and names each region and colour on standard error.
 Pictures larger than 8,192 x 8,192 pixels are refused: draw the whole map at 1/2
-or less, or a part of it at 1.)");
+or less, or a part of it at 1.
+
+)" + std::string(kLeftoversHelp));
     render->callback([options, &command] { command = [options] { return runRenderCommand(*options); }; });
 }
 

@@ -13,6 +13,7 @@ struct RenderOptions {
     std::string area;
     bool regions = false;
     std::string tileset;
+    bool removeLeftovers = false;  // also the leftover files whose writer cannot be told
 };
 
 // Runs `render`; returns the exit status.

@@ -21,7 +21,7 @@
 namespace karvell::cli {
 
 SwapResult swapOne(const SwapJob& job, const BatchSettings& settings, std::vector<std::uint8_t>* unmatched,
-                   CommitGroup* group) {
+                   CommitGroup* group, KeptCopyFinder* keptCopies) {
     const bool ownWanted = !settings.tileset || settings.match;
     LevelReader source(pathFromUtf8(job.source),
                        ownWanted ? LevelReader::Tileset::Read : LevelReader::Tileset::Skip);
@@ -39,8 +39,16 @@ SwapResult swapOne(const SwapJob& job, const BatchSettings& settings, std::vecto
         match = matchTiles(own, tileset, settings.table);
         table = match->table;
     }
-    SwapRequest request{job.source, job.target, tileset, table, settings.flags, settings.faults,
-                        source.tileset() ? source.tileset()->warnings() : Warnings{}, settings.strict};
+    // A level with several names that a write into it in place left cut is read as it is, and said first.
+    Warnings found;
+    const std::filesystem::path sourcePath = pathFromUtf8(job.source);
+    if (std::optional<Warning> cut =
+            keptCopies ? keptCopies->warningFor(sourcePath) : interruptedWriteWarning(sourcePath))
+        found.push_back(*cut);
+    if (source.tileset())
+        for (const Warning& warning : source.tileset()->warnings()) found.push_back(warning);
+    SwapRequest request{job.source,     job.target, tileset, table, settings.flags, settings.faults, std::move(found),
+                        settings.strict};
     // The swap counts the codes the level uses on its way through the records.
     request.countCodes = match && unmatched;
     request.remapTurnedTiles = settings.remapTiles;
@@ -76,6 +84,7 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
     BatchResult result;
     std::mutex lock;
     std::atomic<std::size_t> next{0};
+    KeptCopyFinder keptCopies;
 
     // What a written level tells beside its success.
     struct Told {
@@ -126,7 +135,7 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
             Told told;
             bool pending = false;
             try {
-                const SwapResult swapped = swapOne(jobs[i], settings, &told.unmatched, &groups[filling]);
+                const SwapResult swapped = swapOne(jobs[i], settings, &told.unmatched, &groups[filling], &keptCopies);
                 told.warnings = swapped.warnings;
                 if (swapped.twinRemap) told.withoutTwin = withoutTwinWarning(*swapped.twinRemap);
                 pending = swapped.pending;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/leftovers.h"
 #include "level/metadata.h"
 #include "level/orientation.h"
 #include "level/swap.h"
@@ -77,9 +78,12 @@ struct BatchResult {
 // Strict settings make a warning a SwapRefused failure. With matching,
 // `unmatched` (when given) gets the codes the level uses that kept no match.
 // With a group, the new level may join it instead of being put in place
-// (SwapResult::pending).
+// (SwapResult::pending). A source with several names that a write into it in
+// place left cut is warned of; `keptCopies` (when given) looks for that once
+// a folder for a whole batch.
 SwapResult swapOne(const SwapJob& job, const BatchSettings& settings,
-                   std::vector<std::uint8_t>* unmatched = nullptr, CommitGroup* group = nullptr);
+                   std::vector<std::uint8_t>* unmatched = nullptr, CommitGroup* group = nullptr,
+                   KeptCopyFinder* keptCopies = nullptr);
 
 // "2 used codes have no turned twin in the tileset and stay as they were:
 // 12, 45"; empty when remapping found a twin for every used code. (Kind

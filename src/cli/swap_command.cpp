@@ -11,6 +11,7 @@
 
 #include "cli/arguments.h"
 #include "cli/interrupt.h"
+#include "cli/leftover_files.h"
 #include "cli/messages.h"
 #include "cli/progress.h"
 #include "cli/terminal.h"
@@ -175,14 +176,27 @@ int runSwapCommand(const SwapOptions& options) {
     if (options.remapTiles && options.rotate.empty() && options.mirrors.empty())
         throw UsageError("--remap-tiles needs --rotate or --mirror: without a turn no picture faces another way");
 
+    // Before anything is read: a source written over in place may be put right first.
+    std::vector<std::string> targets;
+    for (const SwapJob& job : jobs) targets.push_back(job.target);
+    tidyOutputFolders(targets, options.removeLeftovers);
+
     BatchSettings settings;
     settings.flags = orientationFrom(options.rotate, options.mirrors);
     settings.threads = options.jobs > 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
-    if (!options.table.empty()) settings.table = loadTable(pathFromUtf8(options.table));
+    if (!options.table.empty()) {
+        settings.table = loadTable(pathFromUtf8(options.table));
+        const Warnings warnings = interruptedWriteWarnings(options.table);
+        if (options.strict && !warnings.empty())
+            throw KarvellError("did not swap (--strict): the --table " + inQuotes(options.table) + ": " +
+                               joinedWarnings(warnings));
+        printWarnings(options.table, warnings);
+    }
     if (!options.tileset.empty()) {
         BmpRead tileset = readTargetTileset(pathFromUtf8(options.tileset));
         // Said once, not for every level it goes into.
-        const Warnings warnings = tileset.warnings();
+        Warnings warnings = interruptedWriteWarnings(options.tileset);
+        for (const Warning& warning : tileset.warnings()) warnings.push_back(warning);
         if (options.strict && !warnings.empty())
             throw KarvellError("did not swap (--strict): the --tileset " + inQuotes(options.tileset) + ": " +
                                joinedWarnings(warnings));
@@ -255,8 +269,9 @@ before anything is written.
 Odd inputs are written with a warning on standard error that says what: a
 tileset cut short (its missing rows read as black), records outside the map
 (most of them: "is this a level?"), a tileset and no tiles, metadata damaged or
-lost on the way. --strict makes each warning a failure of that level: it is
-not written, and the exit status is 1.)";
+lost on the way, a level with several hard links that a write into it in place
+left cut (its old bytes kept beside it). --strict makes each warning a failure
+of that level: it is not written, and the exit status is 1.)";
 
 // Checked before the conversion, whose own message ("Could not convert") does not say why.
 const CLI::Validator wholeNumber(
@@ -302,7 +317,8 @@ void addSwapCommand(CLI::App& app, Command& command) {
                    "Allow writing over sources; alone, replaces each one");
     swap->add_flag("-q,--quiet", options->quiet, "No progress line and no summary, only errors");
     swap->add_flag("--strict", options->strict, "A level with a warning fails and is not written");
-    swap->footer(kSwapDetails);
+    addRemoveLeftoversFlag(*swap, options->removeLeftovers);
+    swap->footer(std::string(kSwapDetails) + "\n\n" + kLeftoversHelp);
     swap->callback([options, &command] {
         command = [options] {
             options->sources = expandPatterns(options->sources);

@@ -24,6 +24,7 @@ struct SwapOptions {
     bool inPlace = false;
     bool quiet = false;
     bool strict = false;  // a level with a warning fails and is not written
+    bool removeLeftovers = false;  // also the leftover files whose writer cannot be told
 };
 
 // The Map menu's checked states for --rotate and --mirror.

@@ -1,11 +1,10 @@
 #include "common/file_io.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
+#include <cstdio>
 #include <cstring>
-#include <random>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -23,24 +22,16 @@ constexpr const char* kNotRegular = "it is not a regular file";
 // Tries at a fresh temporary name before giving up: a clash is already one in 4 billion.
 constexpr int kTempNameTries = 16;
 
-// A random part for temporary names: unique to this write, also among other
-// processes writing into the same folder.
-std::string randomPart() {
-    static const std::uint64_t seed = [] {
-        std::random_device device;
-        return (static_cast<std::uint64_t>(device()) << 32) ^ device() ^
-               static_cast<std::uint64_t>(
-                   std::chrono::steady_clock::now().time_since_epoch().count());
-    }();
-    static std::atomic<std::uint64_t> counter{0};
-    // splitmix64: distinct counters give distinct, well-spread values.
-    std::uint64_t z = seed + 0x9E3779B97F4A7C15ull * (counter.fetch_add(1) + 1);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    char text[9];
-    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(z));
-    return text;
+std::string quoted(const std::filesystem::path& path) { return "\"" + pathToUtf8(path) + "\""; }
+
+std::string cutShortCopyReason(const std::filesystem::path& copy) {
+    return "a write to it was cut short and its old bytes are in " + quoted(copy) +
+           ": keep whichever is right and remove that copy first";
+}
+
+std::string underWayReason(std::uint32_t writer) {
+    return "another write to it is under way (process " + std::to_string(writer) +
+           "): nothing was written; try again once it is done";
 }
 
 }  // namespace
@@ -137,18 +128,6 @@ std::size_t BufferedReader::read(std::byte* out, std::size_t n) {
     return done;
 }
 
-std::filesystem::path temporaryPathFor(const std::filesystem::path& finalPath) {
-    std::filesystem::path temp = finalPath;
-    temp += "." + randomPart() + ".v2kx";
-    return temp;
-}
-
-std::filesystem::path oldBytesPathFor(const std::filesystem::path& finalPath) {
-    std::filesystem::path copy = finalPath;
-    copy += ".old.v2kx";
-    return copy;
-}
-
 AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& finalPath, const char* what,
                                    const FileFaults* faults)
     : finalPath_(finalPath), what_(what), faults_(faults) {
@@ -160,28 +139,47 @@ AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& finalPath, const
     if (facts.folder) throwFileError(failed, finalPath, "it is a folder");
     // A device or FIFO would be replaced by a plain file, not written to.
     if (facts.exists && !facts.regular) throwFileError(failed, finalPath, kNotRegular);
-    // A write over several hard links that was cut short left the old bytes here.
-    oldBytesPath_ = oldBytesPathFor(realPath_);
+    inPlace_ = facts.exists && facts.links > 1;
+    volume_ = facts.volume;
+    index_ = facts.index;
+    if (inPlace_) {
+        // One name for every writer of this file on this file system: the
+        // copy's name is where two writers in place meet.
+        const std::size_t limit = std::min(kNameLimit, platform::nameLimit(realPath_.parent_path()));
+        oldBytesPath_ = oldBytesPathFor(realPath_, limit);
+        recordPath_ = keptCopyRecordPathFor(realPath_, limit);
+        settleKeptCopies();
+    } else {
+        oldBytesPath_ = oldBytesPathFor(realPath_);
+    }
+    // A copy without a record: an older release's, or one its record was
+    // taken from. Whether it or the file is right, only the user can tell.
     std::error_code ec;
     if (std::filesystem::exists(std::filesystem::symlink_status(oldBytesPath_, ec)))
-        throwFileError(failed, finalPath,
-                       "a write to it was cut short and its old bytes are in \"" +
-                           pathToUtf8(oldBytesPath_) +
-                           "\": keep whichever is right and remove that copy first");
+        throwFileError(failed, finalPath, cutShortCopyReason(oldBytesPath_));
     // Refused before anything is created: the rename would not ask.
     if (facts.exists) {
         if (const int error = platform::probeWritable(realPath_); error != 0)
             throwFileError(failed, finalPath, error);
     }
     int error = EEXIST;
-    for (int attempt = 0; attempt < kTempNameTries && error == EEXIST; ++attempt) {
-        tempPath_ = temporaryPathFor(realPath_);
+    std::size_t limit = kNameLimit;
+    for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
+        tempPath_ = temporaryPathFor(realPath_, limit);
         file_ = platform::createNewFile(tempPath_, error);
+        if (file_) break;
+        // A file system that takes shorter names than most (eCryptfs: 143 bytes).
+        if (error == ENAMETOOLONG && limit == kNameLimit) {
+            limit = std::min(limit, platform::nameLimit(realPath_.parent_path()));
+            if (limit < kNameLimit) continue;
+        }
+        if (error != EEXIST) break;
     }
     if (!file_) {
         tempPath_.clear();  // not ours: never removed
         throwFileError(failed, finalPath, error);
     }
+    tempNameLimit_ = limit;
     std::setvbuf(file_, nullptr, _IONBF, 0);
     if (facts.exists) {
         if (const int error = platform::takeOverPermissions(file_, facts); error != 0) {
@@ -190,7 +188,6 @@ AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& finalPath, const
             throwFileError("cannot keep the permissions of", finalPath, error);
         }
     }
-    inPlace_ = facts.exists && facts.links > 1;
     buffer_.reserve(kBufferSize);
 }
 
@@ -423,10 +420,7 @@ void CommitGroup::discard() noexcept {
     bytes_ = 0;
 }
 
-namespace {
-
-// Copies `in` from its start over `out` from its start; 0 or an errno value.
-int copyWhole(std::FILE* in, std::FILE* out) {
+int copyWholeFile(std::FILE* in, std::FILE* out) {
     if (const int error = platform::seekTo(in, 0); error != 0) return error;
     if (const int error = platform::seekTo(out, 0); error != 0) return error;
     std::vector<std::uint8_t> block(kBufferSize);
@@ -441,44 +435,128 @@ int copyWhole(std::FILE* in, std::FILE* out) {
     return std::fflush(out) == 0 ? 0 : platform::lastErrno();
 }
 
-}  // namespace
+// What earlier writes into this file in place left in its folders (the
+// file's and the name's): a writer still at it refuses this write; a copy
+// whose writer is gone goes back into the file where the file may have
+// changed since, and then goes with its record.
+void AtomicFileWriter::settleKeptCopies() {
+    const std::string failed = std::string("cannot write ") + what_;
+    for (const KeptCopy& kept : keptCopiesOf(volume_, index_, {realPath_.parent_path(), finalPath_.parent_path()})) {
+        if (kept.writerRunning) throwFileError(failed, finalPath_, underWayReason(kept.facts.writer));
+        std::error_code ec;
+        // A run of karvell-cli has said so already, having looked in the folder first.
+        if (kept.facts.state == KeptCopyRecord::State::Complete && std::filesystem::exists(kept.copy, ec)) {
+            putBackKeptCopy(kept, realPath_);
+        } else {
+            std::filesystem::remove(kept.copy, ec);
+            std::filesystem::remove(kept.record, ec);
+        }
+    }
+}
+
+// The record of this write's kept copy, written under a temporary name and
+// flushed before it gets its own: published (EEXIST when another write has
+// one there), or put over the one published before.
+int AtomicFileWriter::writeRecord(KeptCopyRecord::State state, std::uint64_t oldSize, bool publish,
+                                  std::uint32_t writer) {
+    std::error_code ec;
+    KeptCopyRecord record{state, volume_, index_, oldSize, writer, machineTag(),
+                          std::filesystem::absolute(realPath_, ec)};
+    if (ec) record.target = realPath_;
+    const std::string text = encodeKeptCopyRecord(record);
+    int error = EEXIST;
+    std::filesystem::path staging;
+    std::FILE* file = nullptr;
+    for (int attempt = 0; attempt < kTempNameTries && !file && error == EEXIST; ++attempt) {
+        staging = temporaryPathFor(realPath_, tempNameLimit_);
+        file = platform::createNewFile(staging, error);
+    }
+    if (!file) return error;
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fflush(file) != 0)
+        error = platform::lastErrno();
+    if (error == 0) error = platform::syncFile(file);
+    errno = 0;
+    if (std::fclose(file) != 0 && error == 0) error = platform::lastErrno();
+    if (error == 0)
+        error = publish ? platform::publishFile(staging, recordPath_) : platform::replaceFile(staging, recordPath_);
+    if (error != 0) std::filesystem::remove(staging, ec);
+    return error;
+}
 
 // Hard links stay in step: the flushed temporary file is copied over the
 // target in place. The old bytes wait in a flushed copy beside it until the
 // new ones are on the disk, and go back on any failure, so every name of the
-// level ends with either.
+// level ends with either. The copy's record comes first (so another writer
+// meets it, and a copy never lies there without it) and says the copy is
+// whole only once it is flushed; the copy goes first too, when all is done.
 void AtomicFileWriter::copyIntoTarget() {
     const std::string failed = std::string("cannot write ") + what_;
-    auto fail = [&](int error, std::FILE* a, std::FILE* b, bool dropCopy) {
+    bool ownRecord = false;
+    auto fail = [&](const std::string& reason, std::FILE* a, std::FILE* b, bool dropCopy) {
         if (a) std::fclose(a);
         if (b) std::fclose(b);
         std::error_code ec;
         if (dropCopy) std::filesystem::remove(oldBytesPath_, ec);
+        if (ownRecord) std::filesystem::remove(recordPath_, ec);
         discard();
-        throwFileError(failed, finalPath_, error);
+        throwFileError(failed, finalPath_, reason);
     };
+    auto reasonOf = [](int error) { return std::string(std::strerror(error)); };
     std::FILE* target = platform::openExisting(realPath_, true);
-    if (!target) fail(platform::lastErrno(), nullptr, nullptr, false);
+    if (!target) fail(reasonOf(platform::lastErrno()), nullptr, nullptr, false);
     std::setvbuf(target, nullptr, _IONBF, 0);
-    int error = 0;
+    std::error_code ec;
+    std::uint64_t oldSize = std::filesystem::file_size(realPath_, ec);
+    if (ec) fail(ec.message(), target, nullptr, false);
+    int error = writeRecord(KeptCopyRecord::State::Copying, oldSize, true, platform::processId());
+    if (error == EEXIST) {
+        // Another write got there since this one began: one still at it wins;
+        // what one that is gone left is settled as the constructor does.
+        const std::optional<KeptCopyRecord> other = readKeptCopyRecord(recordPath_);
+        if (!other)
+            fail("the record " + quoted(recordPath_) +
+                     " of another write to it cannot be read: remove it once no write to it is under way",
+                 target, nullptr, false);
+        if (writerMayBeRunning(other->writer, other->machine)) fail(underWayReason(other->writer), target, nullptr, false);
+        const bool copyThere = std::filesystem::exists(std::filesystem::symlink_status(oldBytesPath_, ec));
+        const bool ours = other->volume == volume_ && other->index == index_;
+        if (copyThere && (!ours || other->state != KeptCopyRecord::State::Complete))
+            fail(cutShortCopyReason(oldBytesPath_), target, nullptr, false);
+        if (copyThere) {
+            try {
+                putBackKeptCopy({recordPath_, oldBytesPath_, *other, false}, realPath_);
+            } catch (const KarvellError& e) {
+                fail(e.what(), target, nullptr, false);
+            }
+            oldSize = other->bytes;
+        } else {
+            std::filesystem::remove(recordPath_, ec);
+        }
+        error = writeRecord(KeptCopyRecord::State::Copying, oldSize, true, platform::processId());
+        if (error == EEXIST) fail("another write to it has just begun: nothing was written; try again once it is done",
+                                  target, nullptr, false);
+    }
+    if (error != 0) fail(reasonOf(error), target, nullptr, false);
+    ownRecord = true;
     std::FILE* copy = platform::createNewFile(oldBytesPath_, error);
-    if (!copy) fail(error, target, nullptr, false);
+    if (!copy) fail(error == EEXIST ? cutShortCopyReason(oldBytesPath_) : reasonOf(error), target, nullptr, false);
     std::setvbuf(copy, nullptr, _IONBF, 0);
-    error = copyWhole(target, copy);
+    error = copyWholeFile(target, copy);
     if (error == 0) error = platform::syncFile(copy);
-    if (error != 0) fail(error, target, copy, true);
-    std::fclose(copy);
+    errno = 0;
+    if (std::fclose(copy) != 0 && error == 0) error = platform::lastErrno();
+    if (error == 0) error = writeRecord(KeptCopyRecord::State::Complete, oldSize, false, platform::processId());
+    if (error != 0) fail(reasonOf(error), target, nullptr, true);
     platform::syncFolder(oldBytesPath_.parent_path());
     // Room for the new bytes first: running out of space halfway would leave a cut level.
-    std::error_code ec;
-    const std::uint64_t oldSize = std::filesystem::file_size(oldBytesPath_, ec);
-    if (error == 0 && written_ > oldSize) error = platform::reserveSpace(target, written_);
-    if (error != 0) fail(error, target, nullptr, true);
+    if (written_ > oldSize) error = platform::reserveSpace(target, written_);
+    if (error != 0) fail(reasonOf(error), target, nullptr, true);
 
     std::FILE* in = platform::openExisting(tempPath_, false);
-    if (!in) fail(platform::lastErrno(), target, nullptr, true);
+    if (!in) fail(reasonOf(platform::lastErrno()), target, nullptr, true);
     std::setvbuf(in, nullptr, _IONBF, 0);
-    error = copyWhole(in, target);
+    error = copyWholeFile(in, target);
     if (error == 0) error = commitStep(faults_, CommitStep::CopyInPlace, [] { return 0; });
     if (error == 0) error = platform::setFileSize(target, written_);
     if (error == 0) error = platform::syncFile(target);
@@ -487,25 +565,30 @@ void AtomicFileWriter::copyIntoTarget() {
         committed_ = true;
         std::fclose(target);
         std::filesystem::remove(oldBytesPath_, ec);
+        std::filesystem::remove(recordPath_, ec);
         std::filesystem::remove(tempPath_, ec);
         return;
     }
-    // Put the old bytes back; only if that fails too is the copy left for the user.
+    // Put the old bytes back; only if that fails too are the copy and its
+    // record left, for the next write to put back.
     int restore = EIO;
     if (std::FILE* back = platform::openExisting(oldBytesPath_, false)) {
         std::setvbuf(back, nullptr, _IONBF, 0);
-        restore = copyWhole(back, target);
+        restore = copyWholeFile(back, target);
         std::fclose(back);
         if (restore == 0) restore = platform::setFileSize(target, oldSize);
         if (restore == 0) restore = platform::syncFile(target);
     }
+    if (restore == 0) fail(reasonOf(error), target, nullptr, true);
     std::fclose(target);
-    if (restore == 0) fail(error, nullptr, nullptr, true);
+    // Left for the next write, which must not take this process, still
+    // running, for a write still at it.
+    writeRecord(KeptCopyRecord::State::Complete, oldSize, false, kNoWriter);
     discard();
     committed_ = true;
     throwFileError(failed, finalPath_,
-                   std::string(std::strerror(error)) + "; its old bytes are in \"" +
-                       pathToUtf8(oldBytesPath_) + "\"");
+                   reasonOf(error) + "; its old bytes are in " + quoted(oldBytesPath_) +
+                       ", and the next write to it puts them back first");
 }
 
 }  // namespace karvell

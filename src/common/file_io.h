@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/leftovers.h"
+
 namespace karvell {
 
 // Reads a file front to back through a fixed buffer. Opened for reading only.
@@ -90,8 +92,11 @@ struct ClosedWrite {
 // beside the file the link chain names and replaces that file. A target with
 // several hard links gets the new bytes in place, after the temporary file is
 // complete, with its old bytes kept in a flushed copy until then and put back
-// on failure. An existing target that is not a regular file, or that the
-// system would not let us open for writing, is refused at once.
+// on failure; a record beside the copy says whose it is, so that a write cut
+// short there is put right by the next write to the file (which puts its old
+// bytes back first) and a write under way refuses a second one. An existing
+// target that is not a regular file, or that the system would not let us open
+// for writing, is refused at once.
 class CommitGroup;
 
 class AtomicFileWriter {
@@ -124,11 +129,17 @@ private:
     ClosedWrite closed() const { return {finalPath_, realPath_, tempPath_, what_, faults_}; }
     void writeFile(const std::uint8_t* data, std::size_t n);
     void copyIntoTarget();
+    void settleKeptCopies();
+    int writeRecord(KeptCopyRecord::State state, std::uint64_t oldSize, bool publish, std::uint32_t writer);
     void discard() noexcept;
     std::filesystem::path finalPath_;
     std::filesystem::path realPath_;  // finalPath_ with its symbolic links followed
     std::filesystem::path tempPath_;    // empty when none was made
     std::filesystem::path oldBytesPath_;  // a hard-linked target's old bytes during the copy
+    std::filesystem::path recordPath_;    // and whose copy they are
+    std::uint64_t volume_ = 0;            // the target's identity (platform::FileFacts)
+    std::uint64_t index_ = 0;
+    std::size_t tempNameLimit_ = kNameLimit;  // what the file system took for tempPath_
     const char* what_;
     const FileFaults* faults_;
     std::FILE* file_ = nullptr;
@@ -194,11 +205,8 @@ private:
     std::exception_ptr failure_;
 };
 
-// A fresh temporary name for a write of `finalPath`: its name, a random part, then "v2kx".
-std::filesystem::path temporaryPathFor(const std::filesystem::path& finalPath);
-
-// Where a target with several hard links keeps its old bytes while the new
-// ones are copied in; a file left there means that copy was cut short.
-std::filesystem::path oldBytesPathFor(const std::filesystem::path& finalPath);
+// Copies `in` from its start over `out` from its start, as far as `in` goes
+// (`out` is not cut); 0 or an errno value.
+int copyWholeFile(std::FILE* in, std::FILE* out);
 
 }  // namespace karvell

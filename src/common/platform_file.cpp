@@ -18,8 +18,11 @@
 #include <string>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <climits>
 #endif
 
 namespace karvell::platform {
@@ -264,6 +267,34 @@ std::filesystem::path homeFolder() {
     return home ? std::filesystem::path(home) : std::filesystem::path();
 }
 
+int publishFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+    // Without MOVEFILE_REPLACE_EXISTING the move fails on a name that is taken.
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
+    return lastWin32Errno();
+}
+
+std::size_t nameLimit(const std::filesystem::path&) { return 255; }
+
+std::uint32_t processId() { return GetCurrentProcessId(); }
+
+bool processMayBeRunning(std::uint32_t id) {
+    if (id == GetCurrentProcessId()) return true;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, id);
+    // No such process is the one answer that lets a file go; a refusal means it runs.
+    if (!process) return GetLastError() != ERROR_INVALID_PARAMETER;
+    const DWORD waited = WaitForSingleObject(process, 0);
+    CloseHandle(process);
+    return waited != WAIT_OBJECT_0;
+}
+
+std::string machineName() {
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1];
+    DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
+    if (!GetComputerNameW(name, &length)) return {};
+    const std::u8string text = std::filesystem::path(std::wstring(name, length)).u8string();
+    return std::string(text.begin(), text.end());
+}
+
 #else
 
 namespace {
@@ -459,6 +490,35 @@ void syncFolder(const std::filesystem::path& folder) {
 std::filesystem::path homeFolder() {
     const char* home = std::getenv("HOME");
     return home ? std::filesystem::path(home) : std::filesystem::path();
+}
+
+int publishFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+    // link() never replaces a name; the file is whole before it gets it.
+    errno = 0;
+    if (::link(from.c_str(), to.c_str()) != 0) return lastErrno();
+    ::unlink(from.c_str());
+    return 0;
+}
+
+std::size_t nameLimit(const std::filesystem::path& folder) {
+    errno = 0;
+    const long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<std::size_t>(limit) : 255;
+}
+
+std::uint32_t processId() { return static_cast<std::uint32_t>(::getpid()); }
+
+bool processMayBeRunning(std::uint32_t id) {
+    if (id == 0 || id > static_cast<std::uint32_t>(INT_MAX)) return true;
+    if (::kill(static_cast<pid_t>(id), 0) == 0) return true;
+    // EPERM: it runs, as another user.
+    return errno != ESRCH;
+}
+
+std::string machineName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return {};
+    return name;
 }
 
 #endif

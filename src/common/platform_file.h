@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 // The few file calls that differ between POSIX and Windows, so the rest of the
 // core stays portable. Functions that can fail return 0 or an errno value.
@@ -86,6 +88,26 @@ int syncFileAt(const std::filesystem::path& path);
 // Puts the names in `folder` on the disk where the system supports that; a
 // failure is not reported, as the rename it follows has already happened.
 void syncFolder(const std::filesystem::path& folder);
+
+// Gives the complete file `from` the name `to` only where no file has that
+// name yet (EEXIST otherwise); `from` is gone afterwards. Two processes doing
+// this at once cannot both win, and the name never holds a half-written file.
+int publishFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// The longest file name the folder's file system takes, in the units of a
+// path's native string (bytes on POSIX, UTF-16 units on Windows).
+std::size_t nameLimit(const std::filesystem::path& folder);
+
+// This process's id, as other processes on this machine see it.
+std::uint32_t processId();
+
+// False only when the system says no process with this id runs now, so a
+// file it left may be cleared; true when it runs or the system cannot tell.
+bool processMayBeRunning(std::uint32_t id);
+
+// This machine's name, so that a file left by a process on another machine
+// (a shared folder) is not taken for one of this machine's.
+std::string machineName();
 
 // errno after a failed call; EIO where the system left it 0, so a message
 // never reads "Success".
