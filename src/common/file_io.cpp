@@ -567,6 +567,9 @@ void AtomicFileWriter::copyIntoTarget() {
         std::filesystem::remove(oldBytesPath_, ec);
         std::filesystem::remove(recordPath_, ec);
         std::filesystem::remove(tempPath_, ec);
+        // Before the write counts as done: a record back after a power cut
+        // would have the next write put the old bytes over the new ones.
+        platform::syncFolder(recordPath_.parent_path());
         return;
     }
     // Put the old bytes back; only if that fails too are the copy and its
