@@ -49,6 +49,12 @@ LevelReader::LevelReader(const std::filesystem::path& path, Tileset tileset) : r
     // a large tileset read afterwards would leave behind.
     std::uint8_t head[10];
     const std::size_t got = reader_.read(head, sizeof head);
+    // A header that promises far more than the file holds is refused even
+    // where the image itself is not wanted: no front end takes the level.
+    if (startsWithTileset(head, got)) {
+        reader_.seek(0);
+        bmpImageEnd(reader_);
+    }
     if (tileset == Tileset::Read) {
         reader_.seek(0);
         tileset_ = readOwnTileset(reader_);

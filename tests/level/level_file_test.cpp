@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <random>
 
 #include "common/error.h"
 #include "level/level_test_util.h"
+#include "map/map_grid.h"
 #include "tileset/bmp.h"
 
 namespace karvell {
@@ -16,6 +18,16 @@ namespace {
 
 using test::Bytes;
 using test::TempDir;
+
+template <typename Call>
+std::string failureOf(Call&& call) {
+    try {
+        call();
+    } catch (const KarvellError& e) {
+        return e.what();
+    }
+    return "no failure";
+}
 
 Bytes randomRecords(std::size_t count, unsigned seed) {
     std::mt19937 random(seed);
@@ -347,6 +359,80 @@ TEST(RealLevels, TheSameRecordsBehindATilesetAndWithout) {
               test::readLevelRecords(test::levelsDir() / "smallmap.lvl"));
 }
 
+// An 8-bit image `width` pixels wide whose header promises `rows` rows (its
+// stored size 0, so all of them are wanted), cut or padded to `fileSize` bytes.
+Bytes promising(int width, int rows, std::size_t fileSize) {
+    Image image(width, 1, 8);
+    image.palette.resize(256);
+    Bytes bytes = encodeBmp(image);
+    for (int i = 0; i < 4; ++i) {
+        bytes[22 + i] = static_cast<std::uint8_t>(rows >> (8 * i));
+        bytes[34 + i] = 0;
+    }
+    bytes.resize(fileSize, 0);
+    return bytes;
+}
+
+// A header that promises far more than its file holds is refused, with both
+// sizes, by everything that reads a level or a tileset; up to sixteen times
+// more is a tileset cut short, read as before.
+struct PromiseRow {
+    const char* name;
+    Bytes file;
+    const char* refusal;  // after the quoted path; empty: read, cut short
+};
+
+void PrintTo(const PromiseRow& row, std::ostream* os) { *os << row.name; }
+
+class TilesetPromises : public testing::TestWithParam<PromiseRow> {};
+
+TEST_P(TilesetPromises, BeyondTheBoundAreRefusedByEveryReader) {
+    const PromiseRow& row = GetParam();
+    TempDir dir;
+    const auto path = dir / "lying.lvl";
+    test::writeBytes(path, row.file);
+    const std::pair<const char*, std::function<void()>> readers[] = {
+        {"readTargetTileset", [&] { readTargetTileset(path); }},
+        {"readLevelHead", [&] { readLevelHead(path); }},
+        {"LevelReader skipping the tileset", [&] { LevelReader reader(path); }},
+        {"LevelReader reading the tileset", [&] { LevelReader reader(path, LevelReader::Tileset::Read); }},
+        {"loadMapFile", [&] {
+             MapGrid grid;
+             loadMapFile(grid, path, {});
+         }},
+    };
+    for (const auto& [name, read] : readers) {
+        SCOPED_TRACE(name);
+        if (*row.refusal == '\0') {
+            EXPECT_NO_THROW(read());
+        } else {
+            EXPECT_EQ(failureOf(read), "cannot read a tileset from \"" + path.string() + "\": " + row.refusal);
+        }
+    }
+    if (*row.refusal == '\0') {
+        const LevelHead head = readLevelHead(path);
+        ASSERT_FALSE(head.warnings.empty());
+        EXPECT_EQ(head.warnings.front().kind, WarningKind::TilesetCutShort);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, TilesetPromises,
+    testing::Values(
+        // 1,078 bytes of headers and colour table, then 4 x 5,000 pixels: 21,078 bytes.
+        PromiseRow{"SixteenTimesTheFile", promising(4, 5000, 1318), ""},
+        PromiseRow{"MoreThanSixteenTimesTheFile", promising(4, 5000, 1317),
+                   "its header promises 21,078 bytes (4 x 5,000 pixels at 8 bits per pixel), more than 16 "
+                   "times the 1,317 bytes the file holds"},
+        PromiseRow{"HugeImageInAKilobyte", promising(16384, 16384, 1024),
+                   "its header promises 268,435,456 bytes of pixels (16,384 x 16,384 pixels at 8 bits per "
+                   "pixel), more than 64 MiB; the file holds 1,024 bytes"},
+        // Within sixteen times the file, but larger than any tileset.
+        PromiseRow{"MoreThan64MiBOfPixels", promising(8200, 8200, 8200 * 8200 / 15),
+                   "its header promises 67,240,000 bytes of pixels (8,200 x 8,200 pixels at 8 bits per "
+                   "pixel), more than 64 MiB; the file holds 4,482,666 bytes"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Sets the home folder a leading "~/" names for one test, and puts it back.
 class HomeFolder {
 public:
@@ -382,16 +468,6 @@ void PrintTo(const PathTextRow& row, std::ostream* os) { *os << row.name; }
 const std::filesystem::path kHome = std::filesystem::path("home") / "mapper";
 
 class PathText : public testing::TestWithParam<PathTextRow> {};
-
-template <typename Call>
-std::string failureOf(Call&& call) {
-    try {
-        call();
-    } catch (const KarvellError& e) {
-        return e.what();
-    }
-    return "no failure";
-}
 
 TEST_P(PathText, BothBoxesReadTheTextTheSameWay) {
     const PathTextRow& row = GetParam();
