@@ -13,6 +13,7 @@ enum class WarningKind {
     NoTiles,            // a tileset and not one record after it
     Metadata,           // metadata damaged, or left out of the new level
     KindChange,         // used codes the table sends to another kind of tile, or to 0
+    StrayBytes,         // bytes that are neither tileset, metadata nor records; left out
 };
 
 // Something odd about an input that was still used as it stood. Loads and

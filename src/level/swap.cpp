@@ -189,6 +189,7 @@ SwapResult swapLevel(const SwapRequest& request, LevelReader& reader) {
                     [](const DamagedPart& part) { return part.name == kRecordsPart; });
     for (Warning& w : recordWarnings(result.read, outside, reader.hadTileset() && !recordsNamed, false))
         result.warnings.push_back(std::move(w));
+    for (Warning& w : reader.strayByteWarnings()) result.warnings.push_back(std::move(w));
     for (Warning& w : metadataWarnings(result.metadata)) result.warnings.push_back(std::move(w));
     if (!result.kindChanges.empty())
         result.warnings.push_back({WarningKind::KindChange, kindChangeSentence(result.kindChanges)});

@@ -9,7 +9,9 @@
 #include <random>
 
 #include "common/error.h"
+#include "common/text.h"
 #include "level/level_test_util.h"
+#include "level/metadata.h"
 #include "map/map_grid.h"
 #include "tileset/bmp.h"
 
@@ -357,6 +359,107 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RealLevels, TheSameRecordsBehindATilesetAndWithout) {
     EXPECT_EQ(test::readLevelRecords(test::levelsDir() / "smallmape.lvl"),
               test::readLevelRecords(test::levelsDir() / "smallmap.lvl"));
+}
+
+// A level put together from its parts: bytes 6-9 point at the section (when
+// there is one) and bytes 2-5 at the records.
+Bytes levelOf(const Bytes& image, const Bytes& before, const Bytes& section, const Bytes& after,
+              const Bytes& records, const Bytes& tail = {}) {
+    Bytes file = test::concat({image, before, section, after, records, tail});
+    const auto put32 = [&](std::size_t at, std::size_t value) {
+        for (int i = 0; i < 4; ++i) file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    put32(2, image.size() + before.size() + section.size() + after.size());
+    put32(6, section.empty() ? 0 : image.size() + before.size());
+    return file;
+}
+
+Bytes sectionOf(const std::string& attribute) {
+    return encodeMetadataSection(Metadata{{MetadataChunk{"ATTR", Bytes(attribute.begin(), attribute.end())}}, {}});
+}
+
+// Bytes that belong to no part of a level are told, with how many and that
+// a new level leaves them out: between the tileset and the records (zeros
+// there are padding), and a tail too short for a record. Reading the tileset
+// or skipping it tells the same.
+struct StrayRow {
+    const char* name;
+    Bytes file;
+    std::vector<std::string> warnings;
+    bool damagedSection = false;
+};
+
+void PrintTo(const StrayRow& row, std::ostream* os) { *os << row.name; }
+
+std::vector<StrayRow> strayRows() {
+    const Bytes image = encodeBmp(test::smallTileset());
+    const Bytes records = test::recordBytes({kA, kB});
+    const Bytes section = sectionOf("NAME=stray");
+    Bytes damaged = section;
+    damaged[4] += 8;  // its size field runs into the records
+    const auto between = [](std::size_t n) {
+        return countOf(n, "byte", "bytes") + (n == 1 ? " between its tileset and its records is" : " between its tileset and its records are") +
+               " neither metadata nor tiles: " + (n == 1 ? "it is" : "they are") + " dropped from the new level";
+    };
+    const auto tail = [](std::size_t n) {
+        return "it ends in " + countOf(n, "byte", "bytes") + " too few for a record: " + (n == 1 ? "it is" : "they are") +
+               " dropped from the new level";
+    };
+    return {
+        {"NoneAfterATileset", levelOf(image, {}, {}, {}, records), {}},
+        {"NoneAroundASection", levelOf(image, {}, section, {}, records), {}},
+        {"OneByteTail", test::concat({records, {9}}), {tail(1)}},
+        {"TwoByteTail", test::concat({records, {9, 9}}), {tail(2)}},
+        {"ThreeByteTailAfterATileset", levelOf(image, {}, {}, {}, records, {9, 9, 9}), {tail(3)}},
+        {"ZeroTailIsStillATail", levelOf(image, {}, {}, {}, records, {0, 0}), {tail(2)}},
+        {"OneByteBeforeTheRecords", levelOf(image, {7}, {}, {}, records), {between(1)}},
+        {"SixBytesSomeOfThemZero", levelOf(image, {0, 0, 5, 0, 0, 0}, {}, {}, records), {between(6)}},
+        {"ZerosBeforeTheRecordsArePadding", levelOf(image, Bytes(190, 0), {}, {}, records), {}},
+        {"BytesBeforeTheSection", levelOf(image, {'j', 'u', 'n', 'k'}, section, {}, records), {between(4)}},
+        {"BytesAfterTheSection", levelOf(image, {}, section, Bytes(8, 0xFF), records), {between(8)}},
+        {"BytesOnBothSidesOfTheSection", levelOf(image, {1, 2, 3}, section, {4, 5, 6, 7, 8}, records),
+         {between(8)}},
+        {"PaddingBeforeTheSectionAndAByteAfter", levelOf(image, {0, 0}, section, {9}, records), {between(1)}},
+        {"BytesWhereNoSectionStands", levelOf(image, {}, Bytes(12, 'x'), {}, records), {between(12)}},
+        // Told by the metadata's warning already.
+        {"ADamagedSection", levelOf(image, {}, damaged, Bytes(4, 'x'), records), {}, true},
+        {"BytesBetweenAndATail", levelOf(image, {1}, {}, {}, records, {2, 2}), {between(1), tail(2)}},
+    };
+}
+
+class StrayBytes : public testing::TestWithParam<StrayRow> {};
+
+TEST_P(StrayBytes, AreToldWithTheirCount) {
+    const StrayRow& row = GetParam();
+    TempDir dir;
+    const auto path = dir / "level.lvl";
+    test::writeBytes(path, row.file);
+    for (const LevelReader::Tileset tileset : {LevelReader::Tileset::Skip, LevelReader::Tileset::Read}) {
+        LevelReader reader(path, tileset);
+        std::vector<RecordBytes> records;
+        reader.forEachBlock([&](const RecordBytes* block, std::size_t n) { records.insert(records.end(), block, block + n); });
+        EXPECT_EQ(records, test::recordsByBytes(row.file));
+        EXPECT_EQ(!reader.metadata().outcome.sectionDamage.empty(), row.damagedSection);
+        std::vector<std::string> texts;
+        for (const Warning& warning : reader.strayByteWarnings()) {
+            EXPECT_EQ(warning.kind, WarningKind::StrayBytes);
+            texts.push_back(warning.text);
+        }
+        EXPECT_EQ(texts, row.warnings) << (tileset == LevelReader::Tileset::Read ? "reading" : "skipping") << " the tileset";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, StrayBytes, testing::ValuesIn(strayRows()),
+                         [](const testing::TestParamInfo<StrayRow>& info) { return info.param.name; });
+
+// Real levels hold none, a zero-filled gap where no metadata stands among them (turfwars.lvl).
+TEST(StrayBytes, RealLevelsHaveNone) {
+    for (const auto& path : test::realLevels()) {
+        SCOPED_TRACE(path.filename().string());
+        LevelReader reader(path, LevelReader::Tileset::Read);
+        reader.forEachBlock([](const RecordBytes*, std::size_t) {});
+        EXPECT_TRUE(reader.strayByteWarnings().empty()) << joinedWarnings(reader.strayByteWarnings());
+    }
 }
 
 // An 8-bit image `width` pixels wide whose header promises `rows` rows (its
