@@ -45,7 +45,8 @@ Image levelTileset(const std::filesystem::path& level) {
     return read ? std::move(read->image) : Image();
 }
 
-LevelReader::LevelReader(const std::filesystem::path& path, Tileset tileset) : reader_(path, kSourceWhat) {
+LevelReader::LevelReader(const std::filesystem::path& path, Tileset tileset, const std::atomic<bool>* stop)
+    : reader_(path, kSourceWhat), stop_(stop) {
     // The header's fields first: they lie in the reader's first buffer, which
     // a large tileset read afterwards would leave behind.
     std::uint8_t head[10];
@@ -112,6 +113,7 @@ bool LevelReader::holdsData(std::uint64_t from, std::uint64_t to) {
     reader_.seek(from);
     std::uint8_t chunk[4096];
     while (from < to) {
+        stopIfAsked();
         const std::size_t got =
             reader_.read(chunk, static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, to - from)));
         if (got == 0) return false;
@@ -141,8 +143,13 @@ Warnings LevelReader::strayByteWarnings() const {
 
 bool LevelReader::next(RecordBytes& record) { return nextBlock(&record, 1) == 1; }
 
+void LevelReader::throwStopped() const {
+    throw StopRequested(fileErrorText("stopped reading", reader_.path(), "asked to stop"));
+}
+
 std::size_t LevelReader::nextBlock(RecordBytes* out, std::size_t max) {
     if (ended_ || max == 0) return 0;
+    stopIfAsked();
     const std::size_t want = max * sizeof(RecordBytes);
     const std::size_t got = reader_.read(reinterpret_cast<std::uint8_t*>(out), want);
     // Fewer bytes than asked means the end of the file; a 1-3 byte tail is dropped.

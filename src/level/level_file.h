@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -41,7 +42,12 @@ public:
     // records (readLevelTileset without a second opening) or jumps past it.
     enum class Tileset { Skip, Read };
 
-    explicit LevelReader(const std::filesystem::path& path, Tileset tileset = Tileset::Skip);
+    // Once `stop` reads true, the reading fails with StopRequested at its next
+    // block: a caller on another thread, or a signal handler, ends a level of
+    // gigabytes within a fraction of a second.
+    explicit LevelReader(const std::filesystem::path& path, Tileset tileset = Tileset::Skip,
+                         const std::atomic<bool>* stop = nullptr);
+    void stopWhen(const std::atomic<bool>* stop) { stop_ = stop; }
     // False at the end (a 1-3 byte tail is left, and told by strayByteWarnings).
     bool next(RecordBytes& record);
     // Up to `max` complete records at once, for the hot loops; 0 at the end.
@@ -71,8 +77,13 @@ public:
 private:
     // Whether bytes [from, to) hold anything but zeros.
     bool holdsData(std::uint64_t from, std::uint64_t to);
+    void stopIfAsked() const {
+        if (stop_ && stop_->load(std::memory_order_relaxed)) throwStopped();
+    }
+    [[noreturn]] void throwStopped() const;
 
     BufferedReader reader_;
+    const std::atomic<bool>* stop_;
     std::optional<BmpRead> tileset_;
     bool hadTileset_ = false;
     bool ended_ = false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -205,6 +206,27 @@ TEST(ReadingRules, BlocksOfAnySizeTakeTheSameRecordsAsSingleReads) {
         EXPECT_EQ(reader.nextBlock(block.data(), block.size()), 0u);
         EXPECT_EQ(records, expected) << "block of " << blockSize;
     }
+}
+
+// Whoever sets the flag (a signal handler, another thread), the walk ends at
+// its next block rather than at the end of the file.
+TEST(ReadingRules, AStopRequestEndsTheWalkAtTheNextBlock) {
+    TempDir dir;
+    const auto path = dir / "level.lvl";
+    test::writeBytes(path, randomRecords(3 * kRecordBlock + 5, 4));
+    std::atomic<bool> stop{false};
+    LevelReader reader(path, LevelReader::Tileset::Skip, &stop);
+    std::size_t blocks = 0;
+    try {
+        reader.forEachBlock([&](const RecordBytes*, std::size_t) {
+            ++blocks;
+            stop = true;
+        });
+        FAIL() << "read to the end";
+    } catch (const StopRequested& e) {
+        EXPECT_EQ(std::string(e.what()), "stopped reading \"" + path.string() + "\": asked to stop");
+    }
+    EXPECT_EQ(blocks, 1u);
 }
 
 TEST(ReadingRules, MissingSourceNamesThePathAndTheReason) {
