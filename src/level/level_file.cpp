@@ -100,7 +100,8 @@ LevelReader::LevelReader(const std::filesystem::path& path, Tileset tileset, con
     } else if (metadata_.section) {
         std::uint8_t total[4];
         reader_.seek(std::uint64_t{sectionAt} + 4);
-        if (reader_.read(total, sizeof total) == sizeof total) after = std::max(split, sectionAt + std::uint64_t{le32(total)});
+        if (reader_.read(total, sizeof total) == sizeof total)
+            after = std::max(split, sectionAt + std::uint64_t{le32(total)});
     }
     after = std::min(after, gapEnd);
     if (holdsData(after, gapEnd)) strayBetween_ += gapEnd - after;

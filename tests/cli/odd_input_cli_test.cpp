@@ -113,15 +113,14 @@ Bytes bbasePromising(std::uint32_t width, std::uint32_t height, std::size_t size
     return file;
 }
 
-std::string tailWarning(int n) {
-    return "it ends in " + std::to_string(n) + (n == 1 ? " byte too few for a record: it is" : " bytes too few for a record: they are") +
-           " dropped from the new level";
+std::string tailOf(int n) {
+    return "it ends in " + std::to_string(n) + " bytes too few for a record: they are dropped from the new level";
 }
 
-std::string betweenWarning(int n) {
-    return std::to_string(n) + (n == 1 ? " byte between its tileset and its records is neither metadata nor tiles: it is"
-                                       : " bytes between its tileset and its records are neither metadata nor tiles: they are") +
-           " dropped from the new level";
+std::string bytesBetween(int n) {
+    return std::to_string(n) +
+           " bytes between its tileset and its records are neither metadata nor tiles: they are dropped from the new "
+           "level";
 }
 
 class OddLevelCli : public ::testing::TestWithParam<OddLevelRow> {};
@@ -134,11 +133,11 @@ TEST_P(OddLevelCli, SwapAndInfoWarnOrRefuse) {
     const std::vector<std::string> untouched = {"odd.lvl"};
     const std::string warned = "karvell-cli: warning: odd.lvl: " + row.warning + "\n";
     const std::string refusal = "karvell-cli: " + row.refusal + "\n";
+    const std::string notSwapped = "karvell-cli: Did not swap \"odd.lvl\" (--strict): " + row.warning + "\n";
 
     const CliRun strict = runCli({"swap", "--strict", "odd.lvl", "-o", "new.lvl"}, dir.path());
     EXPECT_EQ(strict.status, 1);
-    EXPECT_THAT(strict.err, HasSubstr(refused ? refusal
-                                              : "karvell-cli: Did not swap \"odd.lvl\" (--strict): " + row.warning + "\n"));
+    EXPECT_THAT(strict.err, HasSubstr(refused ? refusal : notSwapped));
     EXPECT_EQ(dir.listing(), untouched);
 
     const CliRun info = runCli({"info", "odd.lvl"}, dir.path());
@@ -184,13 +183,17 @@ TEST_P(OddLevelCli, SwapAndInfoWarnOrRefuse) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, OddLevelCli,
     ::testing::Values(
-        OddLevelRow{"OneTrailingByte", bbaseWith(0, 1), tailWarning(1)},
-        OddLevelRow{"TwoTrailingBytes", bbaseWith(0, 2), tailWarning(2)},
-        OddLevelRow{"ThreeTrailingBytes", bbaseWith(0, 3), tailWarning(3)},
-        OddLevelRow{"OneByteBeforeTheRecords", bbaseWith(1, 0), betweenWarning(1)},
-        OddLevelRow{"SixBytesBeforeTheRecords", bbaseWith(6, 0), betweenWarning(6)},
-        OddLevelRow{"ManyBytesBeforeTheRecords", bbaseWith(190, 0), betweenWarning(190)},
-        OddLevelRow{"BytesAfterTheMetadata", hockeyWithBytesAfterItsMetadata(5), betweenWarning(5)},
+        OddLevelRow{"OneTrailingByte", bbaseWith(0, 1),
+                    "it ends in 1 byte too few for a record: it is dropped from the new level"},
+        OddLevelRow{"TwoTrailingBytes", bbaseWith(0, 2), tailOf(2)},
+        OddLevelRow{"ThreeTrailingBytes", bbaseWith(0, 3), tailOf(3)},
+        OddLevelRow{"OneByteBeforeTheRecords", bbaseWith(1, 0),
+                    "1 byte between its tileset and its records is neither metadata nor tiles: it is dropped from "
+                    "the new level"},
+        OddLevelRow{"SixBytesBeforeTheRecords", bbaseWith(6, 0), bytesBetween(6)},
+        OddLevelRow{"ManyBytesBeforeTheRecords", bbaseWith(190, 0), bytesBetween(190)},
+        // Its two bytes of zero padding before the metadata are no stray bytes.
+        OddLevelRow{"BytesAfterTheMetadata", hockeyWithBytesAfterItsMetadata(5), bytesBetween(5)},
         OddLevelRow{"AHugeImageInAKilobyte", bbasePromising(16384, 16384, 1024), "",
                     "Cannot read a tileset from \"odd.lvl\": its header promises 268,435,456 bytes of pixels "
                     "(16,384 x 16,384 pixels at 8 bits per pixel), more than 64 MiB; the file holds 1,024 bytes"},

@@ -10,7 +10,6 @@
 #include <random>
 
 #include "common/error.h"
-#include "common/text.h"
 #include "level/level_test_util.h"
 #include "level/metadata.h"
 #include "map/map_grid.h"
@@ -419,33 +418,36 @@ std::vector<StrayRow> strayRows() {
     const Bytes section = sectionOf("NAME=stray");
     Bytes damaged = section;
     damaged[4] += 8;  // its size field runs into the records
-    const auto between = [](std::size_t n) {
-        return countOf(n, "byte", "bytes") + (n == 1 ? " between its tileset and its records is" : " between its tileset and its records are") +
-               " neither metadata nor tiles: " + (n == 1 ? "it is" : "they are") + " dropped from the new level";
+    const std::string oneBetween =
+        "1 byte between its tileset and its records is neither metadata nor tiles: it is dropped from the new level";
+    const auto between = [](int n) {
+        return std::to_string(n) +
+               " bytes between its tileset and its records are neither metadata nor tiles: they are dropped from the "
+               "new level";
     };
-    const auto tail = [](std::size_t n) {
-        return "it ends in " + countOf(n, "byte", "bytes") + " too few for a record: " + (n == 1 ? "it is" : "they are") +
-               " dropped from the new level";
+    const std::string oneTail = "it ends in 1 byte too few for a record: it is dropped from the new level";
+    const auto tail = [](int n) {
+        return "it ends in " + std::to_string(n) + " bytes too few for a record: they are dropped from the new level";
     };
     return {
         {"NoneAfterATileset", levelOf(image, {}, {}, {}, records), {}},
         {"NoneAroundASection", levelOf(image, {}, section, {}, records), {}},
-        {"OneByteTail", test::concat({records, {9}}), {tail(1)}},
+        {"OneByteTail", test::concat({records, {9}}), {oneTail}},
         {"TwoByteTail", test::concat({records, {9, 9}}), {tail(2)}},
         {"ThreeByteTailAfterATileset", levelOf(image, {}, {}, {}, records, {9, 9, 9}), {tail(3)}},
         {"ZeroTailIsStillATail", levelOf(image, {}, {}, {}, records, {0, 0}), {tail(2)}},
-        {"OneByteBeforeTheRecords", levelOf(image, {7}, {}, {}, records), {between(1)}},
+        {"OneByteBeforeTheRecords", levelOf(image, {7}, {}, {}, records), {oneBetween}},
         {"SixBytesSomeOfThemZero", levelOf(image, {0, 0, 5, 0, 0, 0}, {}, {}, records), {between(6)}},
         {"ZerosBeforeTheRecordsArePadding", levelOf(image, Bytes(190, 0), {}, {}, records), {}},
         {"BytesBeforeTheSection", levelOf(image, {'j', 'u', 'n', 'k'}, section, {}, records), {between(4)}},
         {"BytesAfterTheSection", levelOf(image, {}, section, Bytes(8, 0xFF), records), {between(8)}},
         {"BytesOnBothSidesOfTheSection", levelOf(image, {1, 2, 3}, section, {4, 5, 6, 7, 8}, records),
          {between(8)}},
-        {"PaddingBeforeTheSectionAndAByteAfter", levelOf(image, {0, 0}, section, {9}, records), {between(1)}},
+        {"PaddingBeforeTheSectionAndAByteAfter", levelOf(image, {0, 0}, section, {9}, records), {oneBetween}},
         {"BytesWhereNoSectionStands", levelOf(image, {}, Bytes(12, 'x'), {}, records), {between(12)}},
         // Told by the metadata's warning already.
         {"ADamagedSection", levelOf(image, {}, damaged, Bytes(4, 'x'), records), {}, true},
-        {"BytesBetweenAndATail", levelOf(image, {1}, {}, {}, records, {2, 2}), {between(1), tail(2)}},
+        {"BytesBetweenAndATail", levelOf(image, {1}, {}, {}, records, {2, 2}), {oneBetween, tail(2)}},
     };
 }
 
@@ -459,7 +461,8 @@ TEST_P(StrayBytes, AreToldWithTheirCount) {
     for (const LevelReader::Tileset tileset : {LevelReader::Tileset::Skip, LevelReader::Tileset::Read}) {
         LevelReader reader(path, tileset);
         std::vector<RecordBytes> records;
-        reader.forEachBlock([&](const RecordBytes* block, std::size_t n) { records.insert(records.end(), block, block + n); });
+        reader.forEachBlock(
+            [&](const RecordBytes* block, std::size_t n) { records.insert(records.end(), block, block + n); });
         EXPECT_EQ(records, test::recordsByBytes(row.file));
         EXPECT_EQ(!reader.metadata().outcome.sectionDamage.empty(), row.damagedSection);
         std::vector<std::string> texts;
@@ -467,7 +470,8 @@ TEST_P(StrayBytes, AreToldWithTheirCount) {
             EXPECT_EQ(warning.kind, WarningKind::StrayBytes);
             texts.push_back(warning.text);
         }
-        EXPECT_EQ(texts, row.warnings) << (tileset == LevelReader::Tileset::Read ? "reading" : "skipping") << " the tileset";
+        EXPECT_EQ(texts, row.warnings) << (tileset == LevelReader::Tileset::Read ? "reading" : "skipping")
+                                       << " the tileset";
     }
 }
 
