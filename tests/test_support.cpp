@@ -173,6 +173,15 @@ void writeOddInput(OddInput input, const std::filesystem::path& path) {
         case OddInput::NoTileset:
             bytes = readBytes(levelsDir() / "smallmap.lvl");
             break;
+        case OddInput::StrayBytes: {
+            bytes = readBytes(levelsDir() / "bbase.lvl");
+            const std::string text = "notes!";
+            bytes.insert(bytes.begin() + 49718, text.begin(), text.end());
+            // Bytes 2-5: the records start past them.
+            bytes[2] = static_cast<std::uint8_t>((49718 + 6) & 0xFF);
+            bytes[3] = static_cast<std::uint8_t>((49718 + 6) >> 8);
+            break;
+        }
     }
     writeBytes(path, bytes);
 }

@@ -80,10 +80,11 @@ std::vector<RecordBytes> readLevelRecords(const std::filesystem::path& path);
 // Files a user may take for levels, each odd in its own way.
 enum class OddInput {
     CutTileset,      // hockey.lvl's first 30,000 bytes: cut inside its tileset's pixels
-    TextFile,        // a line of text: 6 records, 5 of them outside the map
+    TextFile,        // a line of text: 6 records, 5 of them outside the map, and 2 bytes more
     RenamedBmp,      // a 2 x 2 BMP picture: a tileset and no records
     RecordsOutside,  // hockey.lvl with 3 records past the map's edges appended
     NoTileset,       // smallmap.lvl: records from the first byte, a level all the same
+    StrayBytes,      // bbase.lvl with 6 bytes of text between its tileset and its records
 };
 void writeOddInput(OddInput input, const std::filesystem::path& path);
 

@@ -188,6 +188,7 @@ LevelInfo inspectLevel(const std::string& path, KeptCopyFinder* keptCopies) {
     for (Warning& warning :
          recordWarnings(info.records, info.outsideMap, reader.hadTileset() && info.recordsNote.empty(), false))
         info.warnings.push_back(std::move(warning));
+    for (Warning& warning : reader.strayByteWarnings()) info.warnings.push_back(std::move(warning));
     // What a swap that turns nothing would say of the metadata it cannot carry
     // whole, so that info is not silent where swap --strict fails. Records
     // past the end are the records line's note here.

@@ -32,7 +32,8 @@ struct LevelInfo {
     std::string recordsNote;  // why a level has no records that it seems to have
     std::array<std::uint64_t, 256> codes{};
     std::optional<MetadataSummary> metadata;  // absent: the level has no extended-level section
-    // What swap would warn of: its tileset cut short, records outside the map.
+    // What swap would warn of: its tileset cut short, records outside the map,
+    // bytes the new level would leave out, metadata it could not carry whole.
     Warnings warnings;
 };
 

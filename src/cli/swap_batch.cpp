@@ -24,7 +24,7 @@ SwapResult swapOne(const SwapJob& job, const BatchSettings& settings, std::vecto
                    CommitGroup* group, KeptCopyFinder* keptCopies) {
     const bool ownWanted = !settings.tileset || settings.match;
     LevelReader source(pathFromUtf8(job.source),
-                       ownWanted ? LevelReader::Tileset::Read : LevelReader::Tileset::Skip);
+                       ownWanted ? LevelReader::Tileset::Read : LevelReader::Tileset::Skip, settings.stop);
     refuseTooShortLevel(pathFromUtf8(job.source));
     const Image none;
     const Image& own = source.tileset() ? source.tileset()->image : none;
@@ -54,6 +54,7 @@ SwapResult swapOne(const SwapJob& job, const BatchSettings& settings, std::vecto
     request.remapTurnedTiles = settings.remapTiles;
     request.group = group;
     request.pathsAsGiven = true;
+    request.stop = settings.stop;
     SwapResult result = swapLevel(request, source);
     if (match && unmatched) {
         const CodeCounts& used = *result.codes;
@@ -134,11 +135,15 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
             std::string failure;
             Told told;
             bool pending = false;
+            bool cut = false;
             try {
                 const SwapResult swapped = swapOne(jobs[i], settings, &told.unmatched, &groups[filling], &keptCopies);
                 told.warnings = swapped.warnings;
                 if (swapped.twinRemap) told.withoutTwin = withoutTwinWarning(*swapped.twinRemap);
                 pending = swapped.pending;
+            } catch (const StopRequested&) {
+                // Not a failure: the level was dropped on the way, as the batch stops.
+                cut = true;
             } catch (const SwapRefused& e) {
                 failure = "did not swap \"" + jobs[i].source + "\" (--strict): " + joinedWarnings(e.warnings());
             } catch (const std::exception& e) {
@@ -147,6 +152,7 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
             } catch (...) {
                 failure = "the swap failed for an unknown reason";
             }
+            if (cut) break;
             if (pending) {
                 waiting[filling].push_back({i, std::move(told)});
                 if (groups[filling].full()) {

@@ -37,8 +37,9 @@ struct BatchSettings {
     const FileFaults* faults = nullptr;  // tests only: failures every level's writer meets
     // A level with any warning fails and is not written.
     bool strict = false;
-    // Once this reads true no new level is started, and levels written but
-    // not yet in place are dropped with their temporary files.
+    // Once this reads true no new level is started, the level being read
+    // stops at its next block, and levels written but not yet in place are
+    // dropped with their temporary files.
     const std::atomic<bool>* stop = nullptr;
 };
 

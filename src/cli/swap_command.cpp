@@ -268,10 +268,13 @@ before anything is written.
 
 Odd inputs are written with a warning on standard error that says what: a
 tileset cut short (its missing rows read as black), records outside the map
-(most of them: "is this a level?"), a tileset and no tiles, metadata damaged or
-lost on the way, a level with several hard links that a write into it in place
-left cut (its old bytes kept beside it). --strict makes each warning a failure
-of that level: it is not written, and the exit status is 1.)";
+(most of them: "is this a level?"), a tileset and no tiles, bytes that are
+neither tileset, metadata nor records (left out of the new level), metadata
+damaged or lost on the way, a level with several hard links that a write into
+it in place left cut (its old bytes kept beside it). --strict makes each
+warning a failure of that level: it is not written, and the exit status is 1.
+A tileset header that promises more than 64 MiB of pixels, or rows more than
+16 times its file, is refused.)";
 
 // Checked before the conversion, whose own message ("Could not convert") does not say why.
 const CLI::Validator wholeNumber(

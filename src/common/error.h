@@ -13,6 +13,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A long read that its caller asked to stop (the command line's Ctrl-C)
+// before it was done: what it was writing goes, and no file has changed.
+class StopRequested : public KarvellError {
+public:
+    using KarvellError::KarvellError;
+};
+
 // Paths cross the core's interface as UTF-8 text, exactly as the user typed them.
 std::filesystem::path pathFromUtf8(const std::string& text);
 std::string pathToUtf8(const std::filesystem::path& path);

@@ -14,6 +14,7 @@ enum class WarningKind {
     Metadata,           // metadata damaged, or left out of the new level
     KindChange,         // used codes the table sends to another kind of tile, or to 0
     InterruptedWrite,   // a write into the file in place was cut short, or is under way
+    StrayBytes,         // bytes that are neither tileset, metadata nor records; left out
 };
 
 // Something odd about an input that was still used as it stood. Loads and

@@ -1,5 +1,6 @@
 #include "level/level_file.h"
 
+#include <algorithm>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -44,11 +45,19 @@ Image levelTileset(const std::filesystem::path& level) {
     return read ? std::move(read->image) : Image();
 }
 
-LevelReader::LevelReader(const std::filesystem::path& path, Tileset tileset) : reader_(path, kSourceWhat) {
+LevelReader::LevelReader(const std::filesystem::path& path, Tileset tileset, const std::atomic<bool>* stop)
+    : reader_(path, kSourceWhat), stop_(stop) {
     // The header's fields first: they lie in the reader's first buffer, which
     // a large tileset read afterwards would leave behind.
     std::uint8_t head[10];
     const std::size_t got = reader_.read(head, sizeof head);
+    // A header that promises far more than the file holds is refused even
+    // where the image itself is not wanted: no front end takes the level.
+    std::optional<std::uint64_t> imageEnd;
+    if (startsWithTileset(head, got)) {
+        reader_.seek(0);
+        imageEnd = bmpImageEnd(reader_);
+    }
     if (tileset == Tileset::Read) {
         reader_.seek(0);
         tileset_ = readOwnTileset(reader_);
@@ -67,26 +76,88 @@ LevelReader::LevelReader(const std::filesystem::path& path, Tileset tileset) : r
                        "its tileset size field (" + std::to_string(size) +
                            " bytes) is 2 GiB or more");
     hadTileset_ = true;
+    // Between the image and the records lie the metadata section, zero
+    // padding, or bytes that no part of a level takes.
+    const std::uint64_t gapEnd = std::min<std::uint64_t>(size, reader_.size());
+    const std::uint64_t gapStart = imageEnd ? std::min(*imageEnd, gapEnd) : gapEnd;
     // A file of "BM" and a size field alone has no bytes 6-9 and so no metadata.
+    const std::uint32_t sectionAt = got == sizeof head ? le32(head + 6) : 0;
+    // What lies before the section is read first, so both come from one buffer.
+    const std::uint64_t split = sectionAt > gapStart ? std::min<std::uint64_t>(sectionAt, gapEnd) : gapStart;
+    // A stretch of zeros is padding.
+    if (holdsData(gapStart, split)) strayBetween_ += split - gapStart;
     if (got == sizeof head) {
-        metadata_ = readMetadata(reader_.size(), size, le32(head + 6),
+        metadata_ = readMetadata(reader_.size(), size, sectionAt,
                                  [this](std::uint64_t offset, std::uint8_t* out, std::size_t n) {
                                      reader_.seek(offset);
                                      return reader_.read(out, n) == n;
                                  });
     }
+    // A damaged section is told with the metadata, up to the records.
+    std::uint64_t after = split;
+    if (!metadata_.outcome.sectionDamage.empty()) {
+        after = gapEnd;
+    } else if (metadata_.section) {
+        std::uint8_t total[4];
+        reader_.seek(std::uint64_t{sectionAt} + 4);
+        if (reader_.read(total, sizeof total) == sizeof total)
+            after = std::max(split, sectionAt + std::uint64_t{le32(total)});
+    }
+    after = std::min(after, gapEnd);
+    if (holdsData(after, gapEnd)) strayBetween_ += gapEnd - after;
     // A size field past the end leaves nothing to read: a level without records.
     reader_.seek(size);
 }
 
+bool LevelReader::holdsData(std::uint64_t from, std::uint64_t to) {
+    if (from >= to) return false;
+    reader_.seek(from);
+    std::uint8_t chunk[4096];
+    while (from < to) {
+        stopIfAsked();
+        const std::size_t got =
+            reader_.read(chunk, static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, to - from)));
+        if (got == 0) return false;
+        if (std::any_of(chunk, chunk + got, [](std::uint8_t b) { return b != 0; })) return true;
+        from += got;
+    }
+    return false;
+}
+
+Warnings LevelReader::strayByteWarnings() const {
+    Warnings warnings;
+    if (strayBetween_ > 0) {
+        const bool one = strayBetween_ == 1;
+        warnings.push_back({WarningKind::StrayBytes, countOf(strayBetween_, "byte", "bytes") +
+                                                         " between its tileset and its records " +
+                                                         (one ? "is" : "are") + " neither metadata nor tiles: " +
+                                                         (one ? "it is" : "they are") + " dropped from the new level"});
+    }
+    if (tail_ > 0) {
+        const bool one = tail_ == 1;
+        warnings.push_back({WarningKind::StrayBytes, "it ends in " + countOf(tail_, "byte", "bytes") +
+                                                         " too few for a record: " + (one ? "it is" : "they are") +
+                                                         " dropped from the new level"});
+    }
+    return warnings;
+}
+
 bool LevelReader::next(RecordBytes& record) { return nextBlock(&record, 1) == 1; }
+
+void LevelReader::throwStopped() const {
+    throw StopRequested(fileErrorText("stopped reading", reader_.path(), "asked to stop"));
+}
 
 std::size_t LevelReader::nextBlock(RecordBytes* out, std::size_t max) {
     if (ended_ || max == 0) return 0;
+    stopIfAsked();
     const std::size_t want = max * sizeof(RecordBytes);
     const std::size_t got = reader_.read(reinterpret_cast<std::uint8_t*>(out), want);
     // Fewer bytes than asked means the end of the file; a 1-3 byte tail is dropped.
-    if (got < want) ended_ = true;
+    if (got < want) {
+        ended_ = true;
+        tail_ = got % sizeof(RecordBytes);
+    }
     return got / sizeof(RecordBytes);
 }
 
@@ -127,6 +198,7 @@ LevelHead readLevelHead(const std::filesystem::path& path, const char* what) {
         // Records that would start past the end make a cut level, said by its tileset's warning.
         for (Warning& w : recordWarnings(records, outside, reader.hadTileset() && !recordsNamed, false))
             head.warnings.push_back(std::move(w));
+        for (Warning& w : reader.strayByteWarnings()) head.warnings.push_back(std::move(w));
     } catch (const KarvellError&) {
         // Records the reader cannot walk: reading them for a swap says why.
     }

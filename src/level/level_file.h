@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -41,8 +42,13 @@ public:
     // records (readLevelTileset without a second opening) or jumps past it.
     enum class Tileset { Skip, Read };
 
-    explicit LevelReader(const std::filesystem::path& path, Tileset tileset = Tileset::Skip);
-    // False at the end (a 1-3 byte tail is ignored).
+    // Once `stop` reads true, the reading fails with StopRequested at its next
+    // block: a caller on another thread, or a signal handler, ends a level of
+    // gigabytes within a fraction of a second.
+    explicit LevelReader(const std::filesystem::path& path, Tileset tileset = Tileset::Skip,
+                         const std::atomic<bool>* stop = nullptr);
+    void stopWhen(const std::atomic<bool>* stop) { stop_ = stop; }
+    // False at the end (a 1-3 byte tail is left, and told by strayByteWarnings).
     bool next(RecordBytes& record);
     // Up to `max` complete records at once, for the hot loops; 0 at the end.
     // Takes exactly the records that repeated next() calls would.
@@ -54,6 +60,12 @@ public:
     bool hadTileset() const { return hadTileset_; }
     // With Tileset::Read: what readLevelTileset gives; always none with Skip.
     const std::optional<BmpRead>& tileset() const { return tileset_; }
+    // What the file holds that is neither tileset, metadata nor records, and
+    // so no new level carries: bytes between the tileset and the records
+    // (known once opened; a stretch of zeros before or after the metadata is
+    // padding and goes unsaid), and a tail of 1-3 bytes (known once the
+    // records are read to the end).
+    Warnings strayByteWarnings() const;
     // Lets the file go (a file still open cannot be replaced everywhere);
     // nothing more is read.
     void close() { reader_.close(); }
@@ -63,11 +75,21 @@ public:
     LevelMetadata takeMetadata() { return std::move(metadata_); }
 
 private:
+    // Whether bytes [from, to) hold anything but zeros.
+    bool holdsData(std::uint64_t from, std::uint64_t to);
+    void stopIfAsked() const {
+        if (stop_ && stop_->load(std::memory_order_relaxed)) throwStopped();
+    }
+    [[noreturn]] void throwStopped() const;
+
     BufferedReader reader_;
+    const std::atomic<bool>* stop_;
     std::optional<BmpRead> tileset_;
     bool hadTileset_ = false;
     bool ended_ = false;
     LevelMetadata metadata_;
+    std::uint64_t strayBetween_ = 0;  // bytes between tileset and records, zero padding aside
+    std::size_t tail_ = 0;
 };
 
 template <typename OnBlock>
@@ -90,7 +112,8 @@ Warnings recordWarnings(std::uint64_t records, std::uint64_t outside, bool hadTi
 
 // What "Source lvl..." reads of a level: its tileset, absent when the file
 // does not start "BM" (records from the first byte), and what is odd about it
-// (the tileset cut short, records outside the map or none after a tileset).
+// (the tileset cut short, records outside the map or none after a tileset,
+// bytes that a swap leaves out).
 struct LevelHead {
     std::optional<Image> tileset;
     Warnings warnings;

@@ -138,13 +138,14 @@ SwapResult swapLevel(const SwapRequest& request) {
     // An empty target fails before the source is opened.
     targetOf(request);
     // The source is opened and probed first, so a bad source creates no file.
-    LevelReader reader(source);
+    LevelReader reader(source, LevelReader::Tileset::Skip, request.stop);
     return swapLevel(request, reader);
 }
 
 SwapResult swapLevel(const SwapRequest& request, LevelReader& reader) {
     const std::filesystem::path source = sourceOf(request);
     const std::filesystem::path target = targetOf(request);
+    if (request.stop) reader.stopWhen(request.stop);
 
     SwapResult result;
     // Remapping translates through the table and then the turned twins; its
@@ -189,6 +190,7 @@ SwapResult swapLevel(const SwapRequest& request, LevelReader& reader) {
                     [](const DamagedPart& part) { return part.name == kRecordsPart; });
     for (Warning& w : recordWarnings(result.read, outside, reader.hadTileset() && !recordsNamed, false))
         result.warnings.push_back(std::move(w));
+    for (Warning& w : reader.strayByteWarnings()) result.warnings.push_back(std::move(w));
     for (Warning& w : metadataWarnings(result.metadata)) result.warnings.push_back(std::move(w));
     if (!result.kindChanges.empty())
         result.warnings.push_back({WarningKind::KindChange, kindChangeSentence(result.kindChanges)});

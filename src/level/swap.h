@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,6 +48,9 @@ struct SwapRequest {
     // white space is dropped and "~" is no home folder. Otherwise they are
     // path-box text, read by pathFromText.
     bool pathsAsGiven = false;
+    // Once this reads true, the reading of the source stops at its next block
+    // and the swap fails with StopRequested; the target is left as it was.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 struct SwapResult {
@@ -56,8 +60,9 @@ struct SwapResult {
     std::string writtenPath;    // the level file that now holds the result
     MetadataOutcome metadata;   // what of the source's metadata the new level carries
     // Odd things about the inputs, the level still written: the request's,
-    // then records outside the map (or none after a tileset), then damaged
-    // or lost metadata, then used codes the table sends to another kind.
+    // then records outside the map (or none after a tileset), then bytes of
+    // the source that the new level leaves out, then damaged or lost
+    // metadata, then used codes the table sends to another kind.
     Warnings warnings;
     bool pending = false;       // the new level waits in the request's group, not yet in place
     // The source's records of each code, counted when the table sends some
@@ -90,7 +95,7 @@ private:
 SwapResult swapLevel(const SwapRequest& request);
 // The same from a source opened already (one that read its own tileset on
 // the way, say), which the request's sourcePath names; it is closed before
-// the target is replaced.
+// the target is replaced, and stops at the request's flag too.
 SwapResult swapLevel(const SwapRequest& request, LevelReader& source);
 
 }  // namespace karvell

@@ -45,6 +45,7 @@ MapLoadResult loadMapFile(MapGrid& grid, const std::filesystem::path& source, Or
                 ++result.stored;
             }
         });
+        result.warnings = reader.strayByteWarnings();
     } catch (...) {
         // Never leave a half-loaded map behind.
         grid.clear();

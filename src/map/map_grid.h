@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/warning.h"
 #include "level/metadata.h"
 #include "level/orientation.h"
 #include "level/swap_table.h"
@@ -77,6 +78,8 @@ struct MapLoadResult {
     // The source's metadata moved by the same flags, codes untranslated like
     // the cells; saveMap takes it back.
     LevelMetadata metadata;
+    // Bytes of the file that Save leaves out (LevelReader::strayByteWarnings).
+    Warnings warnings;
 };
 
 // "Edit Map": clears the grid, then stores every record moved by the flags

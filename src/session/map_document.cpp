@@ -68,9 +68,11 @@ Report MapDocument::load(const std::string& sourcePath, OrientationFlags flags, 
         content_.metadata = std::move(result.metadata);
         content_.regions.read(content_.metadata);
         content_.walls = readWallSets(content_.metadata);
+        Warnings warnings = recordWarnings(result.read, result.read - result.stored, false, true);
+        warnings.insert(warnings.end(), result.warnings.begin(), result.warnings.end());
         return withWarnings({true, "Loaded " + withThousands(result.stored) + " tiles of " + sourcePath +
                                        " into the editor"},
-                            recordWarnings(result.read, result.read - result.stored, false, true));
+                            std::move(warnings));
     });
     if (!report.ok) {
         report.text += "; the editor shows an empty map";

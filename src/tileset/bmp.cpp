@@ -23,15 +23,25 @@ constexpr std::uint32_t kCompressionRle8 = 1;
 constexpr std::uint32_t kCompressionRle4 = 2;
 constexpr std::uint32_t kCompressionMasks = 3;
 constexpr int kMaxSide = 32768;
-constexpr std::uint64_t kMaxPixelBytes = 256u << 20;
+// Sixteen times a full 32-bit tileset of the game's grid and more: a larger
+// image is no tileset, and would grow every level written with it as much.
+constexpr std::uint64_t kMaxPixelBytes = 64u << 20;
 constexpr std::uint32_t kMaxColours = 256;
+// Uncompressed rows are read as they stand: a file holding less than a
+// sixteenth of what its header promises is a header that lies, not an image
+// cut short, and would turn a small file into a large level of black rows.
+constexpr std::uint64_t kMaxPromisedPerHeld = 16;
 
 // A reason a file cannot be read as an image; the caller adds what and where.
 struct FormatError {
     std::string reason;
+    // The headers promise more than any tileset takes: refused even by a
+    // reader that only walks past the image.
+    bool tooLarge = false;
 };
 
 [[noreturn]] void fail(std::string reason) { throw FormatError{std::move(reason)}; }
+[[noreturn]] void failTooLarge(std::string reason) { throw FormatError{std::move(reason), true}; }
 
 std::string hex32(std::uint32_t v) {
     char text[16];
@@ -249,9 +259,19 @@ std::uint64_t pixelBytes(const BmpHeaders& h) {
            static_cast<std::uint64_t>(h.rows());
 }
 
+bool runLength(const BmpHeaders& h) {
+    return h.compression == kCompressionRle8 || h.compression == kCompressionRle4;
+}
+
+std::string sizeInWords(const BmpHeaders& h) {
+    return withThousands(static_cast<std::uint64_t>(h.width)) + " x " +
+           withThousands(static_cast<std::uint64_t>(h.rows())) + " pixels at " + std::to_string(h.bitsPerPixel) +
+           " bits per pixel";
+}
+
 // Fails for headers that describe no image this reader holds, before any
-// size taken from them is used.
-void checkHeaders(const BmpHeaders& h) {
+// size taken from them is used; `fileSize` is what the file holds.
+void checkHeaders(const BmpHeaders& h, std::uint64_t fileSize) {
     const std::uint32_t bpp = h.bitsPerPixel;
     if (h.planes != 1) fail("it has " + std::to_string(h.planes) + " planes instead of 1");
     if (!isSupportedBitCount(static_cast<int>(bpp)))
@@ -276,13 +296,35 @@ void checkHeaders(const BmpHeaders& h) {
     if (h.height == 0 || h.height == INT_MIN)
         fail("its height " + std::to_string(h.height) + " is not supported");
     if (h.width > kMaxSide || h.rows() > kMaxSide)
-        fail("its size " + std::to_string(h.width) + " x " + std::to_string(h.rows()) +
-             " pixels is larger than 32,768 pixels on a side");
+        failTooLarge("its size " + std::to_string(h.width) + " x " + std::to_string(h.rows()) +
+                     " pixels is larger than 32,768 pixels on a side");
     if (pixelBytes(h) > kMaxPixelBytes)
-        fail("its pixels need " + std::to_string(pixelBytes(h)) + " bytes, more than 256 MiB");
+        failTooLarge("its header promises " + withThousands(pixelBytes(h)) + " bytes of pixels (" + sizeInWords(h) +
+                     "), more than 64 MiB; the file holds " + countOf(fileSize, "byte", "bytes"));
     if (h.clrUsed > kMaxColours)
         fail("its colour table has " + std::to_string(h.clrUsed) +
              " entries; at most 256 are supported");
+}
+
+std::uint32_t paletteEntries(const BmpHeaders& h) {
+    return h.clrUsed ? h.clrUsed : (h.bitsPerPixel <= 8 ? 1u << h.bitsPerPixel : 0u);
+}
+
+// Where the pixels start, for `in` standing right after the info header.
+std::uint64_t pixelsStart(Input& in, const BmpHeaders& h) {
+    const std::uint64_t masks = h.compression == kCompressionMasks && !h.masks ? 12 : 0;
+    return in.position() + masks + std::uint64_t{paletteEntries(h)} * (h.os2 ? 3 : 4);
+}
+
+// A run-length stream may stand for far more pixels than it has bytes (one
+// end code makes a black picture), so only the pixel bound holds it. A file
+// that ends before its pixels fails with the part it ends in instead.
+void checkPromise(const BmpHeaders& h, std::uint64_t start, std::uint64_t fileSize) {
+    if (runLength(h) || fileSize < start) return;
+    const std::uint64_t promised = start + pixelBytes(h);
+    if (promised > kMaxPromisedPerHeld * fileSize)
+        failTooLarge("its header promises " + withThousands(promised) + " bytes (" + sizeInWords(h) +
+                     "), more than 16 times the " + countOf(fileSize, "byte", "bytes") + " the file holds");
 }
 
 // A 40-byte header with masks has them right after it; every mask must be one run of bits.
@@ -303,14 +345,14 @@ void readMasks(Input& in, BmpHeaders& h) {
 // Everything up to the colour table, read and checked.
 BmpHeaders readCheckedHeaders(Input& in) {
     BmpHeaders headers = readHeaders(in);
-    checkHeaders(headers);
+    checkHeaders(headers, in.size());
+    checkPromise(headers, pixelsStart(in, headers), in.size());
     readMasks(in, headers);
     return headers;
 }
 
 std::vector<Rgb> readPalette(Input& in, const BmpHeaders& h) {
-    const std::uint32_t bpp = h.bitsPerPixel;
-    const std::uint32_t entries = h.clrUsed ? h.clrUsed : (bpp <= 8 ? 1u << bpp : 0u);
+    const std::uint32_t entries = paletteEntries(h);
     const std::size_t entrySize = h.os2 ? 3 : 4;
     std::vector<std::uint8_t> table(entries * entrySize);
     if (in.readFully(table.data(), table.size()) < table.size())
@@ -327,7 +369,7 @@ std::vector<Rgb> readPalette(Input& in, const BmpHeaders& h) {
 // Pixels the file has no bytes for stay 0; `read` learns how many it had.
 void readPixels(Input& in, const BmpHeaders& h, Image& image, BmpRead& read) {
     const std::uint64_t start = in.position();
-    if (h.compression == kCompressionRle8 || h.compression == kCompressionRle4) {
+    if (runLength(h)) {
         // Without a stored size the stream runs to the end of the file, which is never short.
         const std::uint64_t left = in.size() - start;
         read.wanted = start + (h.sizeImage ? h.sizeImage : left);
@@ -387,6 +429,19 @@ BmpHeaders readBmpHeaders(const std::filesystem::path& path) {
         return readCheckedHeaders(in);
     } catch (const FormatError& e) {
         throwFileError("cannot read a tileset from", path, e.reason);
+    }
+}
+
+std::optional<std::uint64_t> bmpImageEnd(BufferedReader& reader) {
+    FileInput in(reader);
+    try {
+        const BmpHeaders h = readCheckedHeaders(in);
+        const std::uint64_t start = pixelsStart(in, h);
+        if (runLength(h)) return h.sizeImage ? std::optional(start + h.sizeImage) : std::nullopt;
+        return start + std::max<std::uint64_t>(pixelBytes(h), h.sizeImage);
+    } catch (const FormatError& e) {
+        if (e.tooLarge) throwFileError("cannot read a tileset from", reader.path(), e.reason);
+        return std::nullopt;
     }
 }
 

@@ -51,6 +51,14 @@ struct BmpRead {
     Warnings warnings() const;
 };
 
+// Where the image at the head of a file ends, from its headers alone, read
+// from `in` standing at the file's start: past its colour table and its
+// pixels (or its stored size, when that says more). None when the headers do
+// not read as an image (readBmp says why) or the pixels are a run-length
+// stream of no stated size. Headers that promise more than readBmp takes fail
+// here as they fail there.
+std::optional<std::uint64_t> bmpImageEnd(BufferedReader& in);
+
 // loadBmp with what it read.
 BmpRead readBmp(const std::filesystem::path& path);
 // The same from a file opened already, which must stand at its start: a

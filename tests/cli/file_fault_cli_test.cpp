@@ -6,7 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -242,6 +244,34 @@ INSTANTIATE_TEST_SUITE_P(Moments, InterruptedBatch,
                                            InterruptRow{"HungUpAfterAGroup", SIGHUP, 100},
                                            InterruptRow{"QuitAtTheFirstFile", SIGQUIT, 1}),
                          [](const ::testing::TestParamInfo<InterruptRow>& info) { return info.param.name; });
+
+// A single source of 64 GiB (sparse: records of zeros, several minutes to read
+// whole) is stopped inside the level, soon after the signal, with nothing
+// written and no temporary file left.
+TEST(InterruptedLevel, StopsInsideOneLargeSource) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        TempDir dir;
+        std::error_code ec;
+        {
+            std::ofstream(dir / "big.lvl").put('\0');
+        }
+        fs::resize_file(dir / "big.lvl", std::uintmax_t{64} << 30, ec);
+        if (ec) GTEST_SKIP() << "this file system holds no sparse file of 64 GiB: " << ec.message();
+
+        const auto start = std::chrono::steady_clock::now();
+        // Once the new level's temporary file is there, the records are being read.
+        const CliRun run = runCliSignalled({"swap", "big.lvl", "-o", "new.lvl"}, dir.path(), signal,
+                                           [&] { return dir.listing().size() > 1; });
+        const auto took = std::chrono::steady_clock::now() - start;
+
+        EXPECT_EQ(run.status, 130) << run.err;
+        EXPECT_THAT(run.err, HasSubstr("Stopped: swapped 0 levels, 1 not written"));
+        EXPECT_EQ(dir.listing(), std::vector<std::string>{"big.lvl"});
+        // Generous: reading the level whole takes minutes.
+        EXPECT_LT(took, std::chrono::seconds(5));
+    }
+}
 
 #endif
 

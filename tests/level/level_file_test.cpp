@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <random>
 
 #include "common/error.h"
 #include "level/level_test_util.h"
+#include "level/metadata.h"
+#include "map/map_grid.h"
 #include "tileset/bmp.h"
 
 namespace karvell {
@@ -16,6 +20,16 @@ namespace {
 
 using test::Bytes;
 using test::TempDir;
+
+template <typename Call>
+std::string failureOf(Call&& call) {
+    try {
+        call();
+    } catch (const KarvellError& e) {
+        return e.what();
+    }
+    return "no failure";
+}
 
 Bytes randomRecords(std::size_t count, unsigned seed) {
     std::mt19937 random(seed);
@@ -193,6 +207,27 @@ TEST(ReadingRules, BlocksOfAnySizeTakeTheSameRecordsAsSingleReads) {
     }
 }
 
+// Whoever sets the flag (a signal handler, another thread), the walk ends at
+// its next block rather than at the end of the file.
+TEST(ReadingRules, AStopRequestEndsTheWalkAtTheNextBlock) {
+    TempDir dir;
+    const auto path = dir / "level.lvl";
+    test::writeBytes(path, randomRecords(3 * kRecordBlock + 5, 4));
+    std::atomic<bool> stop{false};
+    LevelReader reader(path, LevelReader::Tileset::Skip, &stop);
+    std::size_t blocks = 0;
+    try {
+        reader.forEachBlock([&](const RecordBytes*, std::size_t) {
+            ++blocks;
+            stop = true;
+        });
+        FAIL() << "read to the end";
+    } catch (const StopRequested& e) {
+        EXPECT_EQ(std::string(e.what()), "stopped reading \"" + path.string() + "\": asked to stop");
+    }
+    EXPECT_EQ(blocks, 1u);
+}
+
 TEST(ReadingRules, MissingSourceNamesThePathAndTheReason) {
     TempDir dir;
     const auto path = dir / "missing.lvl";
@@ -347,6 +382,186 @@ TEST(RealLevels, TheSameRecordsBehindATilesetAndWithout) {
               test::readLevelRecords(test::levelsDir() / "smallmap.lvl"));
 }
 
+// A level put together from its parts: bytes 6-9 point at the section (when
+// there is one) and bytes 2-5 at the records.
+Bytes levelOf(const Bytes& image, const Bytes& before, const Bytes& section, const Bytes& after,
+              const Bytes& records, const Bytes& tail = {}) {
+    Bytes file = test::concat({image, before, section, after, records, tail});
+    const auto put32 = [&](std::size_t at, std::size_t value) {
+        for (int i = 0; i < 4; ++i) file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    put32(2, image.size() + before.size() + section.size() + after.size());
+    put32(6, section.empty() ? 0 : image.size() + before.size());
+    return file;
+}
+
+Bytes sectionOf(const std::string& attribute) {
+    return encodeMetadataSection(Metadata{{MetadataChunk{"ATTR", Bytes(attribute.begin(), attribute.end())}}, {}});
+}
+
+// Bytes that belong to no part of a level are told, with how many and that
+// a new level leaves them out: between the tileset and the records (zeros
+// there are padding), and a tail too short for a record. Reading the tileset
+// or skipping it tells the same.
+struct StrayRow {
+    const char* name;
+    Bytes file;
+    std::vector<std::string> warnings;
+    bool damagedSection = false;
+};
+
+void PrintTo(const StrayRow& row, std::ostream* os) { *os << row.name; }
+
+std::vector<StrayRow> strayRows() {
+    const Bytes image = encodeBmp(test::smallTileset());
+    const Bytes records = test::recordBytes({kA, kB});
+    const Bytes section = sectionOf("NAME=stray");
+    Bytes damaged = section;
+    damaged[4] += 8;  // its size field runs into the records
+    const std::string oneBetween =
+        "1 byte between its tileset and its records is neither metadata nor tiles: it is dropped from the new level";
+    const auto between = [](int n) {
+        return std::to_string(n) +
+               " bytes between its tileset and its records are neither metadata nor tiles: they are dropped from the "
+               "new level";
+    };
+    const std::string oneTail = "it ends in 1 byte too few for a record: it is dropped from the new level";
+    const auto tail = [](int n) {
+        return "it ends in " + std::to_string(n) + " bytes too few for a record: they are dropped from the new level";
+    };
+    return {
+        {"NoneAfterATileset", levelOf(image, {}, {}, {}, records), {}},
+        {"NoneAroundASection", levelOf(image, {}, section, {}, records), {}},
+        {"OneByteTail", test::concat({records, {9}}), {oneTail}},
+        {"TwoByteTail", test::concat({records, {9, 9}}), {tail(2)}},
+        {"ThreeByteTailAfterATileset", levelOf(image, {}, {}, {}, records, {9, 9, 9}), {tail(3)}},
+        {"ZeroTailIsStillATail", levelOf(image, {}, {}, {}, records, {0, 0}), {tail(2)}},
+        {"OneByteBeforeTheRecords", levelOf(image, {7}, {}, {}, records), {oneBetween}},
+        {"SixBytesSomeOfThemZero", levelOf(image, {0, 0, 5, 0, 0, 0}, {}, {}, records), {between(6)}},
+        {"ZerosBeforeTheRecordsArePadding", levelOf(image, Bytes(190, 0), {}, {}, records), {}},
+        {"BytesBeforeTheSection", levelOf(image, {'j', 'u', 'n', 'k'}, section, {}, records), {between(4)}},
+        {"BytesAfterTheSection", levelOf(image, {}, section, Bytes(8, 0xFF), records), {between(8)}},
+        {"BytesOnBothSidesOfTheSection", levelOf(image, {1, 2, 3}, section, {4, 5, 6, 7, 8}, records),
+         {between(8)}},
+        {"PaddingBeforeTheSectionAndAByteAfter", levelOf(image, {0, 0}, section, {9}, records), {oneBetween}},
+        {"BytesWhereNoSectionStands", levelOf(image, {}, Bytes(12, 'x'), {}, records), {between(12)}},
+        // Told by the metadata's warning already.
+        {"ADamagedSection", levelOf(image, {}, damaged, Bytes(4, 'x'), records), {}, true},
+        {"BytesBetweenAndATail", levelOf(image, {1}, {}, {}, records, {2, 2}), {oneBetween, tail(2)}},
+    };
+}
+
+class StrayBytes : public testing::TestWithParam<StrayRow> {};
+
+TEST_P(StrayBytes, AreToldWithTheirCount) {
+    const StrayRow& row = GetParam();
+    TempDir dir;
+    const auto path = dir / "level.lvl";
+    test::writeBytes(path, row.file);
+    for (const LevelReader::Tileset tileset : {LevelReader::Tileset::Skip, LevelReader::Tileset::Read}) {
+        LevelReader reader(path, tileset);
+        std::vector<RecordBytes> records;
+        reader.forEachBlock(
+            [&](const RecordBytes* block, std::size_t n) { records.insert(records.end(), block, block + n); });
+        EXPECT_EQ(records, test::recordsByBytes(row.file));
+        EXPECT_EQ(!reader.metadata().outcome.sectionDamage.empty(), row.damagedSection);
+        std::vector<std::string> texts;
+        for (const Warning& warning : reader.strayByteWarnings()) {
+            EXPECT_EQ(warning.kind, WarningKind::StrayBytes);
+            texts.push_back(warning.text);
+        }
+        EXPECT_EQ(texts, row.warnings) << (tileset == LevelReader::Tileset::Read ? "reading" : "skipping")
+                                       << " the tileset";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, StrayBytes, testing::ValuesIn(strayRows()),
+                         [](const testing::TestParamInfo<StrayRow>& info) { return info.param.name; });
+
+// Real levels hold none, a zero-filled gap where no metadata stands among them (turfwars.lvl).
+TEST(StrayBytes, RealLevelsHaveNone) {
+    for (const auto& path : test::realLevels()) {
+        SCOPED_TRACE(path.filename().string());
+        LevelReader reader(path, LevelReader::Tileset::Read);
+        reader.forEachBlock([](const RecordBytes*, std::size_t) {});
+        EXPECT_TRUE(reader.strayByteWarnings().empty()) << joinedWarnings(reader.strayByteWarnings());
+    }
+}
+
+// An 8-bit image `width` pixels wide whose header promises `rows` rows (its
+// stored size 0, so all of them are wanted), cut or padded to `fileSize` bytes.
+Bytes promising(int width, int rows, std::size_t fileSize) {
+    Image image(width, 1, 8);
+    image.palette.resize(256);
+    Bytes bytes = encodeBmp(image);
+    for (int i = 0; i < 4; ++i) {
+        bytes[22 + i] = static_cast<std::uint8_t>(rows >> (8 * i));
+        bytes[34 + i] = 0;
+    }
+    bytes.resize(fileSize, 0);
+    return bytes;
+}
+
+// A header that promises far more than its file holds is refused, with both
+// sizes, by everything that reads a level or a tileset; up to sixteen times
+// more is a tileset cut short, read as before.
+struct PromiseRow {
+    const char* name;
+    Bytes file;
+    const char* refusal;  // after the quoted path; empty: read, cut short
+};
+
+void PrintTo(const PromiseRow& row, std::ostream* os) { *os << row.name; }
+
+class TilesetPromises : public testing::TestWithParam<PromiseRow> {};
+
+TEST_P(TilesetPromises, BeyondTheBoundAreRefusedByEveryReader) {
+    const PromiseRow& row = GetParam();
+    TempDir dir;
+    const auto path = dir / "lying.lvl";
+    test::writeBytes(path, row.file);
+    const std::pair<const char*, std::function<void()>> readers[] = {
+        {"readTargetTileset", [&] { readTargetTileset(path); }},
+        {"readLevelHead", [&] { readLevelHead(path); }},
+        {"LevelReader skipping the tileset", [&] { LevelReader reader(path); }},
+        {"LevelReader reading the tileset", [&] { LevelReader reader(path, LevelReader::Tileset::Read); }},
+        {"loadMapFile", [&] {
+             MapGrid grid;
+             loadMapFile(grid, path, {});
+         }},
+    };
+    for (const auto& [name, read] : readers) {
+        SCOPED_TRACE(name);
+        if (*row.refusal == '\0') {
+            EXPECT_NO_THROW(read());
+        } else {
+            EXPECT_EQ(failureOf(read), "cannot read a tileset from \"" + path.string() + "\": " + row.refusal);
+        }
+    }
+    if (*row.refusal == '\0') {
+        const LevelHead head = readLevelHead(path);
+        ASSERT_FALSE(head.warnings.empty());
+        EXPECT_EQ(head.warnings.front().kind, WarningKind::TilesetCutShort);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, TilesetPromises,
+    testing::Values(
+        // 1,078 bytes of headers and colour table, then 4 x 5,000 pixels: 21,078 bytes.
+        PromiseRow{"SixteenTimesTheFile", promising(4, 5000, 1318), ""},
+        PromiseRow{"MoreThanSixteenTimesTheFile", promising(4, 5000, 1317),
+                   "its header promises 21,078 bytes (4 x 5,000 pixels at 8 bits per pixel), more than 16 "
+                   "times the 1,317 bytes the file holds"},
+        PromiseRow{"HugeImageInAKilobyte", promising(16384, 16384, 1024),
+                   "its header promises 268,435,456 bytes of pixels (16,384 x 16,384 pixels at 8 bits per "
+                   "pixel), more than 64 MiB; the file holds 1,024 bytes"},
+        // Within sixteen times the file, but larger than any tileset.
+        PromiseRow{"MoreThan64MiBOfPixels", promising(8200, 8200, 8200 * 8200 / 15),
+                   "its header promises 67,240,000 bytes of pixels (8,200 x 8,200 pixels at 8 bits per "
+                   "pixel), more than 64 MiB; the file holds 4,482,666 bytes"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Sets the home folder a leading "~/" names for one test, and puts it back.
 class HomeFolder {
 public:
@@ -382,16 +597,6 @@ void PrintTo(const PathTextRow& row, std::ostream* os) { *os << row.name; }
 const std::filesystem::path kHome = std::filesystem::path("home") / "mapper";
 
 class PathText : public testing::TestWithParam<PathTextRow> {};
-
-template <typename Call>
-std::string failureOf(Call&& call) {
-    try {
-        call();
-    } catch (const KarvellError& e) {
-        return e.what();
-    }
-    return "no failure";
-}
 
 TEST_P(PathText, BothBoxesReadTheTextTheSameWay) {
     const PathTextRow& row = GetParam();

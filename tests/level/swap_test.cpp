@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -26,8 +27,11 @@ RecordBytes rec(std::int32_t x, std::int32_t y, std::uint8_t code) {
 
 SwapResult runSwap(const std::string& source, const std::string& target,
                    const SwapTable& table = {}, OrientationFlags flags = {},
-                   const Image& tileset = Image{}, const FileFaults* faults = nullptr) {
-    return swapLevel(SwapRequest{source, target, tileset, table, flags, faults});
+                   const Image& tileset = Image{}, const FileFaults* faults = nullptr,
+                   const std::atomic<bool>* stop = nullptr) {
+    SwapRequest request{source, target, tileset, table, flags, faults};
+    request.stop = stop;
+    return swapLevel(request);
 }
 
 SwapTable tableOf(std::initializer_list<std::pair<int, int>> pairs) {
@@ -263,6 +267,7 @@ struct FailureRow {
     std::string message;         // the whole message, or its start when `prefix`
     bool prefix = false;
     bool faultHalfway = false;
+    bool stopAsked = false;
 };
 
 void PrintTo(const FailureRow& row, std::ostream* os) { *os << row.name; }
@@ -288,9 +293,10 @@ TEST_P(SwapFailures, ChangeNoFileAndLeaveNoTemporaryFile) {
     const auto before = test::snapshot(dir);
 
     const FileFaults fault = faultAfterFirstBlock();
+    const std::atomic<bool> stop{row.stopAsked};
     try {
         runSwap(row.source, row.target, tableOf({{3, 4}}), kRight, test::smallTileset(),
-                row.faultHalfway ? &fault : nullptr);
+                row.faultHalfway ? &fault : nullptr, &stop);
         FAIL() << "the swap did not fail";
     } catch (const KarvellError& e) {
         const std::string message = e.what();
@@ -328,7 +334,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRow{"WriteFailsHalfway", "good.lvl", "old.lvl",
                    "cannot write target level \"old.lvl\": the write stopped short", false, true},
         FailureRow{"WriteFailsHalfwayOnTheSource", "good.lvl", "good.lvl",
-                   "cannot write target level \"good.lvl\": the write stopped short", false, true}),
+                   "cannot write target level \"good.lvl\": the write stopped short", false, true},
+        FailureRow{"StopAsked", "good.lvl", "old.lvl", "stopped reading \"good.lvl\": asked to stop", false,
+                   false, true},
+        FailureRow{"StopAskedOnTheSource", "good.lvl", "good.lvl", "stopped reading \"good.lvl\": asked to stop",
+                   false, false, true}),
     [](const testing::TestParamInfo<FailureRow>& info) { return info.param.name; });
 
 class RealLevelSwap : public testing::TestWithParam<std::filesystem::path> {};

@@ -67,15 +67,22 @@ INSTANTIATE_TEST_SUITE_P(
                {WarningKind::TilesetCutShort}},
         OddRow{"TextFile", test::OddInput::TextFile,
                "{p} has no tileset: the tilesets stay as they were; 5 of 6 records lie outside the map; "
-               "is this a level?",
-               "(0 dropped); 5 of 6 records lie outside the map; is this a level?",
-               {WarningKind::RecordsOutsideMap}},
+               "is this a level?; it ends in 2 bytes too few for a record: they are dropped from the new level",
+               "(0 dropped); 5 of 6 records lie outside the map; is this a level?; it ends in 2 bytes too few for "
+               "a record: they are dropped from the new level",
+               {WarningKind::RecordsOutsideMap, WarningKind::StrayBytes}},
         OddRow{"RenamedBmp", test::OddInput::RenamedBmp,
                "Loaded the tileset of {p} into both tilesets; it holds a tileset and no tiles; is this a level?",
                "(0 dropped); it holds a tileset and no tiles; is this a level?", {WarningKind::NoTiles}},
         OddRow{"RecordsOutside", test::OddInput::RecordsOutside,
                "Loaded the tileset of {p} into both tilesets; 3 of 13,057 records lie outside the map",
                "kept); 3 of 13,057 records lie outside the map", {WarningKind::RecordsOutsideMap}},
+        OddRow{"StrayBytes", test::OddInput::StrayBytes,
+               "Loaded the tileset of {p} into both tilesets; 6 bytes between its tileset and its records are "
+               "neither metadata nor tiles: they are dropped from the new level",
+               "(0 dropped); 6 bytes between its tileset and its records are neither metadata nor tiles: they are "
+               "dropped from the new level",
+               {WarningKind::StrayBytes}},
         OddRow{"NoTileset", test::OddInput::NoTileset,
                "{p} has no tileset: the tilesets stay as they were", "new.lvl (0 dropped)",
                {}}),
@@ -93,7 +100,8 @@ TEST(OddInputEditor, RecordsLeftOutOfTheMapAreCountedAgainstAllRecords) {
     EXPECT_TRUE(report.ok);
     EXPECT_EQ(report.text, "Loaded 1 tiles of " + level +
                                " into the editor; 5 of 6 records lie outside the map and were left out; "
-                               "is this a level?");
+                               "is this a level?; it ends in 2 bytes too few for a record: they are dropped "
+                               "from the new level");
 }
 
 TEST(OddInputTarget, ATargetLevelWithoutTilesetKeepsTheTargetTileset) {

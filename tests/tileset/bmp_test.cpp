@@ -348,7 +348,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultRow{"too_tall_top_down", false, 22, 4, static_cast<std::uint32_t>(-40000),
                  "its size 4 x 40000 pixels is larger than 32,768 pixels on a side"},
         FaultRow{"too_many_pixels", true, 22, 4, 32768,
-                 "its pixels need 2147483648 bytes, more than 256 MiB", 18, 32768},
+                 "its header promises 2,147,483,648 bytes of pixels (32,768 x 32,768 pixels at 16 bits per pixel), "
+                 "more than 64 MiB; the file holds 82 bytes",
+                 18, 32768},
         FaultRow{"colours_257", false, 46, 4, 257,
                  "its colour table has 257 entries; at most 256 are supported"},
         FaultRow{"colours_huge", false, 46, 4, 0xFFFFFFFF,

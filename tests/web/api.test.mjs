@@ -163,7 +163,7 @@ describe('failures say what the core says and change nothing', () => {
     fs.writeFileSync(tmp.file('damaged.lvl'), damaged);
     // A file without a tileset is taken as a level; what is odd about it is said.
     const notes = session.openSource('notes.lvl', text);
-    assert.deepEqual([notes.ok, notes.text], [true, 'notes.lvl has no tileset: the tilesets stay as they were; 7 of 7 records lie outside the map; is this a level?']);
+    assert.deepEqual([notes.ok, notes.text], [true, 'notes.lvl has no tileset: the tilesets stay as they were; 7 of 7 records lie outside the map; is this a level?; it ends in 1 byte too few for a record: it is dropped from the new level']);
     const opened = session.openSource('damaged.lvl', damaged);
     assert.equal(opened.ok, false);
     assert.equal(opened.text, 'Cannot read a tileset from "damaged.lvl": it ends inside its colour table');

@@ -293,7 +293,7 @@ test('several levels, two of them odd: each level\'s warnings below the status l
   fs.copyFileSync(level('bbase.lvl'), `${dir}/bbase.lvl`);
   const names = ['cut.lvl', 'notes.lvl', 'bbase.lvl'];
   const said = await upload('#source-file', ...names.map((name) => `${dir}/${name}`));
-  assert.match(said.text, /^Swapped 3 levels in [\d.]+ s into karvell-swapped\.zip: 3 warnings for 2 levels, listed below and in karvell-swapped\.txt in the zip$/);
+  assert.match(said.text, /^Swapped 3 levels in [\d.]+ s into karvell-swapped\.zip: 4 warnings for 2 levels, listed below and in karvell-swapped\.txt in the zip$/);
   assert.equal(said.error, false);
   assert.equal(await page.$eval('#status', (e) => e.classList.contains('warning')), true);
 
@@ -302,7 +302,8 @@ test('several levels, two of them odd: each level\'s warnings below the status l
   assert.equal(run.status, 0, run.stderr);
   const printed = run.stderr.split('\n').filter((line) => line.startsWith('karvell-cli: warning: '))
     .map((line) => line.replace(/^karvell-cli: /, '').replace(/: out\//, ': '));
-  assert.equal(printed.length, 3);
+  // The note's last byte makes no record: a warning of its own.
+  assert.equal(printed.length, 4);
   assert.deepEqual(await page.$$eval('#status-list li', (items) => items.map((e) => e.textContent)), printed);
 
   const zip = tmp.file('odd.zip');
