@@ -189,7 +189,7 @@ test('match two tilesets and save the table: karvell-cli match\'s file and sente
 });
 
 test('the source preview, zoomed and moved by keys and by dragging, is karvell-cli render\'s picture', async () => {
-  await page.click('#reset');
+  await act(() => page.click('#reset'));
   await upload('#source-file', level('flagging48b.lvl'));
   await page.click('input[name=preview][value=source]');
   await waitForDrawn(() => page.select('#zoom', '4'));

@@ -287,6 +287,7 @@ describe('the editor on the page', () => {
     assert.equal(await page.$eval('#map-pointer', (e) => e.textContent), 'x 507, y 514 · code 146 · wall tile · 1x');
     const palette = await page.$eval('#palette', (e) => e.getBoundingClientRect().toJSON());
     await page.mouse.move(palette.left + 1 + (171 % 16) * 16 + 4, palette.top + 1 + Math.floor(171 / 16) * 16 + 4);
+    await page.waitForFunction(() => document.getElementById('palette-hover').textContent !== '', { timeout: 5000 });
     assert.equal(await page.$eval('#palette-hover', (e) => e.textContent), 'code 171 · safe-zone tile');
 
     const view = async () => (await page.$eval('#map', (e) => e.dataset.view)).split(',').map(Number);
@@ -398,6 +399,8 @@ describe('the editor on the page', () => {
     const sets = dcwtChunks(readLevel('bugbat.lvl'));
     const first = await page.$eval('#wall-set-1', (e) => e.getBoundingClientRect().toJSON());
     await page.mouse.move(first.left + 4, first.top + 4);
+    // Chromium hands a move to the page with the next frame.
+    await page.waitForFunction(() => document.getElementById('wall-hover').textContent !== '', { timeout: 5000 });
     assert.match(await page.$eval('#wall-hover', (e) => e.textContent), new RegExp(`^set 1, slot 9 · [a-z -]+ · code ${sets[0][9]}$`));
     await page.focus('#map');
     await drive(wallSession);
