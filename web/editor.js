@@ -1,6 +1,7 @@
 // The map editor: the desktop editor's map document and tools in the core,
 // driven by pointer and key events on a canvas the core draws.
-/* global $, pixelRatio, core, run, show, setStatus, download, tilesets, hasPicture, tileRect, codeKinds, TILE, MAP */
+/* global $, pixelRatio, core, run, show, setStatus, download, tilesets, hasPicture, tileRect, codeKinds, TILE, MAP,
+   imageOf, giveBack */
 'use strict';
 
 const EDITOR_SCALES = [1, 2, 4, 8, 16, 32, 64];
@@ -123,10 +124,11 @@ async function drawEditor() {
       showEditorState(shown);
       const g = mapCanvas.getContext('2d');
       if (picture.rgba) {
-        g.putImageData(new ImageData(new Uint8ClampedArray(picture.rgba.buffer), picture.width, picture.height), 0, 0);
+        g.putImageData(imageOf(picture), 0, 0);
       } else if (picture.text) {
         setStatus(picture.text, false);
       }
+      giveBack(picture);
       drawGrid(g);
       drawFrames(g);
       drawOverview();
@@ -195,7 +197,8 @@ async function drawStroke() {
         const picture = pictures[i];
         if (!picture.rgba) return;
         const x = (r.left - left) * p, y = (r.top - top) * p;
-        g.putImageData(new ImageData(new Uint8ClampedArray(picture.rgba.buffer), picture.width, picture.height), x, y);
+        g.putImageData(imageOf(picture), x, y);
+        giveBack(picture);
         if ($('map-grid').checked) {
           // Only over the cells drawn: the rest has its lines already.
           g.save();
@@ -268,7 +271,8 @@ function overviewChanged() {
   overviewTimer = setTimeout(async () => {
     const picture = await core('renderMap', 0, 0, MAP, MAP, 1);
     if (!picture.rgba) return;
-    overviewMap.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(picture.rgba.buffer), MAP, MAP), 0, 0);
+    overviewMap.getContext('2d').putImageData(imageOf(picture), 0, 0);
+    giveBack(picture);
     drawOverview();
     overview.dataset.drawn = String(Number(overview.dataset.drawn || 0) + 1);
   }, 250);

@@ -1,6 +1,9 @@
 // The JavaScript face of WebSession (class KarvellSession). Bytes come in as
-// Uint8Arrays and go out as fresh Uint8Arrays the caller owns; reports are
-// {ok, text}; everything else is plain numbers, booleans and strings.
+// Uint8Arrays and go out as fresh Uint8Arrays the caller owns, but for the
+// pixels of render and renderMap: a view of the core's own drawing buffer,
+// good until the next of them (copy what you keep; the worker hands them on
+// in a buffer of its own). Reports are {ok, text}; everything else is plain
+// numbers, booleans and strings.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
@@ -61,6 +64,16 @@ val pictureOf(const Picture& picture) {
     out.set("width", picture.width);
     out.set("height", picture.height);
     out.set("rgba", bytesOf(picture.rgba));
+    return out;
+}
+
+val pictureOf(const karvell::web::PictureView& picture) {
+    val out = val::object();
+    out.set("x", picture.x);
+    out.set("y", picture.y);
+    out.set("width", picture.width);
+    out.set("height", picture.height);
+    out.set("rgba", val(emscripten::typed_memory_view(picture.size(), picture.rgba)));
     return out;
 }
 

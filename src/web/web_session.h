@@ -29,6 +29,16 @@ struct Picture {
     std::vector<std::uint8_t> rgba;
 };
 
+// The same in the session's one drawing buffer, good until its next drawing:
+// a page redraws often, and a fresh picture of megabytes each time costs more
+// than the drawing. (x, y) is where it goes, in pixels from the top-left of
+// the area asked for; a drawing of nothing is 0 x 0.
+struct PictureView {
+    int x = 0, y = 0, width = 0, height = 0;
+    const std::uint8_t* rgba = nullptr;
+    std::size_t size() const { return std::size_t(width) * std::size_t(height) * 4; }
+};
+
 enum class Preview { Source, Result };
 
 // The page's state over one Session. The browser hands over files as bytes;
@@ -101,7 +111,7 @@ public:
     // render draws them: the source level with its own tileset, or the last
     // swapped level with its own (read when it is first drawn, so a swap
     // costs no more than the swap).
-    Picture render(Preview which, const Rect& cells, int cellPixels);
+    PictureView render(Preview which, const Rect& cells, int cellPixels);
     // Whether the preview has a map to draw.
     bool hasPreview(Preview which) const;
 
@@ -131,7 +141,7 @@ public:
     // The editor's cells of `cells` at cellPixels (1-64) pixels a cell: the
     // map as Save writes it, drawn with the target tileset, with the tiles a
     // paste or a move would put down over it.
-    Picture renderMap(const Rect& cells, int cellPixels);
+    PictureView renderMap(const Rect& cells, int cellPixels);
 
     // karvell-cli info --json's object for the source level.
     std::string sourceInfoJson() const;
@@ -187,6 +197,9 @@ private:
     void gridReloaded() override { ++mapChanges_; }
     void gridReplaced() override { ++mapChanges_; }
     std::filesystem::path folder(const char* name) const;
+    // The drawing buffer, large enough for `pixels`.
+    std::uint32_t* drawingBuffer(std::size_t pixels);
+    PictureView viewOf(int width, int height) const;
     Report shownReport(Report report) const;
     void loadPreview(MapPreview& preview, const std::filesystem::path& level);
 
@@ -208,6 +221,8 @@ private:
     MapTiles mapTiles_;
     bool mapTilesStale_ = true;
     std::uint64_t mapChanges_ = 0;
+    std::vector<std::uint32_t> drawing_;
+    std::vector<std::uint32_t> halfSize_;  // 4x drawn at 2x first
 };
 
 // A browser's file name as one safe name in a folder.

@@ -120,7 +120,9 @@ describe('the editor through the core', () => {
     for (const [p, scale] of [[16, '1'], [1, '1/16']])
       assert.equal(comparePixels(session.renderMap(...area, p), rendered(tmp.file('tabled.lvl'), area, scale)), '', scale);
     // 4x is 2x twice as large.
-    const twice = session.renderMap(500, 510, 3, 2, 32), four = session.renderMap(500, 510, 3, 2, 64);
+    // A picture lies in the core's drawing buffer until the next: the first is kept as a copy.
+    const drawn = session.renderMap(500, 510, 3, 2, 32);
+    const twice = { ...drawn, rgba: drawn.rgba.slice() }, four = session.renderMap(500, 510, 3, 2, 64);
     assert.equal(four.width, 2 * twice.width);
     for (let y = 0; y < four.height; y++)
       for (let x = 0; x < four.width; x++)
