@@ -12,6 +12,7 @@
 #include "level/code_usage.h"
 #include "level/level_file.h"
 #include "level/tile_kind.h"
+#include "map/region_overlay.h"
 #include "tileset/bmp.h"
 
 namespace karvell::web {
@@ -377,6 +378,15 @@ std::uint32_t rgbaWord(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint
     return word;
 }
 
+// A premultiplied 0xAARRGGBB pixel as the straight R G B A a canvas takes:
+// put on a canvas, it is premultiplied back to the same bytes.
+std::uint32_t straightRgba(std::uint32_t p) {
+    const std::uint32_t a = p >> 24;
+    if (a == 0) return 0;
+    const auto channel = [&](int shift) { return static_cast<std::uint8_t>(std::min<std::uint32_t>(255, ((p >> shift & 0xFF) * 255 + a / 2) / a)); };
+    return rgbaWord(channel(16), channel(8), channel(0), static_cast<std::uint8_t>(a));
+}
+
 }  // namespace
 
 std::uint32_t* WebSession::drawingBuffer(std::size_t pixels) {
@@ -453,7 +463,8 @@ FileOutcome WebSession::saveMap() {
 std::string WebSession::pointerLine(int x, int y, int cellPixels) const {
     // The desktop's scales end at 2x; the page's 4x is said as such.
     const bool quadruple = cellPixels == 4 * kActualCellPixels;
-    std::string line = cellUnderPointer(x, y, session_.grid(), session_.table(), quadruple ? 32 : cellPixels);
+    std::string line = cellUnderPointer(x, y, session_.grid(), session_.table(), quadruple ? 32 : cellPixels,
+                                        &session_.map().regions());
     if (quadruple) line.replace(line.size() - 2, 2, "4x");
     return line;
 }
@@ -501,6 +512,94 @@ PictureView WebSession::renderMap(const Rect& cells, int cellPixels) {
         }
     }
     return viewOf(width * factor, height * factor);
+}
+
+void WebSession::setRegionShown(std::uint32_t key, bool shown) {
+    if (shown)
+        hiddenRegions_.erase(key);
+    else
+        hiddenRegions_.insert(key);
+}
+
+void WebSession::chooseRegion(std::uint32_t key) {
+    const auto place = session_.map().regions().indexOf(key);
+    tools_.setRegion(place ? key : 0);
+    if (place) chosenPlace_ = *place;
+}
+
+void WebSession::regionsChanged(const Rect&) {
+    ++regionChanges_;
+    // The chosen region stays chosen wherever it moved; gone, its place is taken by its neighbour.
+    const MapRegions& regions = session_.map().regions();
+    if (tools_.region() == 0) return;
+    if (const auto place = regions.indexOf(tools_.region())) {
+        chosenPlace_ = *place;
+        return;
+    }
+    tools_.setRegion(regions.empty() ? 0 : regions[std::min(chosenPlace_, regions.size() - 1)].key);
+}
+
+std::string WebSession::newRegionName() const {
+    const MapRegions& regions = session_.map().regions();
+    // "New Region 3": a name no region has yet.
+    std::size_t n = regions.size() + 1;
+    while (regions.named("New Region " + std::to_string(n))) ++n;
+    return "New Region " + std::to_string(n);
+}
+
+Report WebSession::newRegion(const std::string& name) {
+    Report report = session_.map().newRegion(name);
+    if (report.ok) chooseRegion(session_.map().regions()[session_.map().regions().size() - 1].key);
+    return report;
+}
+
+Report WebSession::renameRegion(const std::string& name) {
+    const auto place = session_.map().regions().indexOf(tools_.region());
+    if (!place) return {false, "Choose a region in the Regions list first"};
+    return session_.map().renameRegion(*place, name);
+}
+
+Report WebSession::deleteRegion() {
+    const auto place = session_.map().regions().indexOf(tools_.region());
+    if (!place) return {false, "Choose a region in the Regions list first"};
+    return session_.map().deleteRegion(*place);
+}
+
+Report WebSession::setRegionProperties(const RegionProperties& properties) {
+    const auto place = session_.map().regions().indexOf(tools_.region());
+    if (!place) return {false, "Choose a region in the Regions list first"};
+    return session_.map().setRegionProperties(*place, properties);
+}
+
+PictureView WebSession::renderRegions(const Rect& cells, int cellPixels) {
+    drawnCellPixels(cellPixels, "editor");
+    checkArea(cells, cellPixels, "region view");
+    const MapRegions& regions = session_.map().regions();
+    std::vector<bool> shown(regions.size(), false);
+    bool any = false;
+    for (std::size_t i = 0; i < regions.size(); ++i) any |= shown[i] = regionsShown_ && regionShown(regions[i].key);
+    PictureView none;
+    if (!any) return none;
+    // The cells of the area that may hold a region: only they are drawn.
+    const RegionCoverage& coverage = regions.coverage();
+    Rect box{MapGrid::kMapSize, MapGrid::kMapSize, 0, 0};
+    for (int y = std::max(cells.top, 0); y < std::min(cells.bottom, MapGrid::kMapSize); ++y) {
+        const RowSpan span = coverage.span(y);
+        const int left = std::max(span.left, cells.left), right = std::min(span.right, cells.right);
+        if (left >= right) continue;
+        box = {std::min(box.left, left), std::min(box.top, y), std::max(box.right, right), y + 1};
+    }
+    if (box.width() <= 0 || box.height() <= 0) return none;
+    const int p = cellPixels, width = box.width() * p, height = box.height() * p;
+    const std::size_t count = std::size_t(width) * std::size_t(height);
+    std::uint32_t* pixels = drawingBuffer(count);
+    const RegionPaint paint(regions, shown, regions.indexOf(tools_.region()));
+    drawRegionOverlay({pixels, width, width, height}, coverage, paint, {box.left, box.top, p}, box);
+    for (std::uint32_t* at = pixels; at != pixels + count; ++at) *at = straightRgba(*at);
+    PictureView picture = viewOf(width, height);
+    picture.x = (box.left - cells.left) * p;
+    picture.y = (box.top - cells.top) * p;
+    return picture;
 }
 
 std::string WebSession::sourceInfoJson() const {
