@@ -132,26 +132,18 @@ void BM_WholeMap(benchmark::State& state) {
 }
 
 // The same as the page's editor draws it for its overview: through the
-// table, as Save writes each loaded cell, then turned into the RGBA bytes a
-// canvas takes. tests/web/bench.mjs times the worker's renderMap on this map.
+// table, as Save writes each loaded cell, with tiles made in the R G B A
+// bytes a canvas takes, into one buffer drawn again each time (WebSession's).
+// tests/web/bench.mjs times the worker's renderMap on this map against it.
 void BM_WholeMapAsThePage(benchmark::State& state) {
-    const karvell::MapTiles tiles(bench::fullTileset());
+    const karvell::MapTiles tiles(bench::fullTileset(), karvell::MapTiles::Order::RgbaBytes);
     const karvell::SwapTable table;
     std::vector<std::uint32_t> image(kWholeMapPixels);
-    std::vector<std::uint8_t> rgba(std::size_t(kWholeMapPixels) * 4);
     const karvell::PixelCanvas canvas{image.data(), karvell::MapGrid::kMapSize,
                                       karvell::MapGrid::kMapSize, karvell::MapGrid::kMapSize};
     for (auto _ : state) {
-        std::fill(image.begin(), image.end(), 0xFF000000u);
         karvell::drawMap(canvas, fullGrid(), tiles, {0, 0, 1}, &table);
-        std::uint8_t* out = rgba.data();
-        for (const std::uint32_t p : image) {
-            *out++ = static_cast<std::uint8_t>(p >> 16);
-            *out++ = static_cast<std::uint8_t>(p >> 8);
-            *out++ = static_cast<std::uint8_t>(p);
-            *out++ = 0xFF;
-        }
-        benchmark::DoNotOptimize(rgba.data());
+        benchmark::DoNotOptimize(image.data());
         benchmark::ClobberMemory();
     }
     state.counters["cells"] = kWholeMapPixels;

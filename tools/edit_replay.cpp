@@ -1,5 +1,5 @@
 // Replays a list of editor commands (tests/web/edit-session.json,
-// tests/web/wall-session.json) on a level
+// tests/web/wall-session.json, tests/web/region-session.json) on a level
 // through the native Session and ToolController, as the desktop editor drives
 // them, and writes what the editor's Save writes. The page's tests replay the
 // same list through the WebAssembly core and through pointer and key events
@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "level/region_chunk.h"
 #include "session/session.h"
 #include "session/tool_controller.h"
 
@@ -23,10 +24,28 @@ using karvell::PointerButton;
 using karvell::Tool;
 
 Tool toolOf(const std::string& name) {
-    static const char* const names[] = {"stamp", "eraser", "fill", "rectangle", "select", "pick", "wall"};
-    for (int t = 0; t < 7; ++t)
+    static const char* const names[] = {"stamp", "eraser", "fill", "rectangle", "select", "pick", "wall", "region"};
+    for (int t = 0; t <= static_cast<int>(Tool::Region); ++t)
         if (name == names[t]) return static_cast<Tool>(t);
     throw std::runtime_error("no such tool: " + name);
+}
+
+// The place of the region of that name, as a click on its row chooses it.
+std::size_t regionNamed(const karvell::Session& session, const std::string& name) {
+    const auto place = session.map().regions().named(name);
+    if (!place) throw std::runtime_error("no region named " + name);
+    return *place;
+}
+
+// What the Regions panel does with the chosen region.
+std::size_t chosenRegion(const karvell::Session& session, const karvell::ToolController& tools) {
+    const auto place = session.map().regions().indexOf(tools.region());
+    if (!place) throw std::runtime_error("no region is chosen");
+    return *place;
+}
+
+void mustDo(const karvell::Report& report) {
+    if (!report.ok) throw std::runtime_error(report.text);
 }
 
 PointerButton buttonOf(const std::string& name) {
@@ -63,7 +82,7 @@ int main(int argc, char** argv) {
                 tools.setTool(toolOf(c.at("tool")));
             } else if (what == "press") {
                 (button == "right" ? held.right : button == "middle" ? held.middle : held.left) = true;
-                tools.press(buttonOf(button), c.value("alt", false), at);
+                tools.press(buttonOf(button), karvell::KeyModifiers{c.value("alt", false), c.value("shift", false), c.value("ctrl", false)}, at);
             } else if (what == "move") {
                 tools.move(held, at);
             } else if (what == "release") {
@@ -73,6 +92,34 @@ int main(int argc, char** argv) {
                 tools.setWallSet(c.at("set").get<int>());
             } else if (what == "wallShape") {
                 tools.setWallShape(c.at("shape") == "box" ? karvell::WallShape::Box : karvell::WallShape::Freehand);
+            } else if (what == "wallSlot") {
+                mustDo(session.map().setWallSlots(c.at("set").get<int>(), {{c.at("slot").get<int>(), c.at("code").get<std::uint8_t>()}}, session.table()));
+            } else if (what == "clearWallSet") {
+                mustDo(session.map().clearWallSet(c.at("set").get<int>()));
+            } else if (what == "newRegion") {
+                // The panel chooses a region it made.
+                mustDo(session.map().newRegion(c.at("name")));
+                tools.setRegion(session.map().regions()[session.map().regions().size() - 1].key);
+            } else if (what == "chooseRegion") {
+                tools.setRegion(session.map().regions()[regionNamed(session, c.at("name"))].key);
+            } else if (what == "renameRegion") {
+                mustDo(session.map().renameRegion(chosenRegion(session, tools), c.at("name")));
+            } else if (what == "deleteRegion") {
+                mustDo(session.map().deleteRegion(chosenRegion(session, tools)));
+            } else if (what == "regionProperties") {
+                // The dialog with the named flags' boxes clicked and, if given, an auto-warp to (x, y) here.
+                const std::size_t place = chosenRegion(session, tools);
+                karvell::RegionProperties p = session.map().regions()[place].properties;
+                for (const std::string& chunk : c.value("flags", std::vector<std::string>{}))
+                    for (const karvell::RegionFlag flag : karvell::kRegionFlags)
+                        if (chunk == karvell::flagChunk(flag)) karvell::flagOf(p, flag) = !karvell::flagOf(p, flag);
+                if (c.contains("autoWarp")) {
+                    karvell::AutoWarp warp;
+                    warp.x = c["autoWarp"].at(0).get<std::int16_t>();
+                    warp.y = c["autoWarp"].at(1).get<std::int16_t>();
+                    p.autoWarp = warp;
+                }
+                mustDo(session.map().setRegionProperties(place, p));
             } else if (what == "copy") {
                 tools.copy();
             } else if (what == "cut") {

@@ -1,12 +1,15 @@
 // The map editor: the desktop editor's map document and tools in the core,
 // driven by pointer and key events on a canvas the core draws.
-/* global $, pixelRatio, core, run, show, setStatus, download, tilesets, hasPicture, tileRect, codeKinds, TILE, MAP */
+/* global $, pixelRatio, core, run, show, setStatus, download, tilesets, hasPicture, tileRect, codeKinds, TILE, MAP,
+   imageOf, giveBack, thousands */
 'use strict';
 
 const EDITOR_SCALES = [1, 2, 4, 8, 16, 32, 64];
 const EDITOR_SCALE_NAMES = { 1: '1/16', 2: '1/8', 4: '1/4', 8: '1/2', 16: '1x', 32: '2x', 64: '4x' };
-const TOOL_KEYS = { b: 'stamp', e: 'eraser', f: 'fill', p: 'rectangle', r: 'select', i: 'pick', w: 'wall' };
+const TOOL_KEYS = { b: 'stamp', e: 'eraser', f: 'fill', p: 'rectangle', r: 'select', i: 'pick', w: 'wall', g: 'region' };
 const mapCanvas = $('map');
+// Over the map's canvas, never in it: the regions, the grid and the tools' frames.
+const overCanvas = $('map-over');
 const ev = { left: 0, top: 0, p: 16 };
 let editorState = { editing: false, unsavedEdits: false, frames: {}, paintCode: 1 };
 let editorDrawing = false, editorRedraw = false, editorDrawn = 0;
@@ -39,31 +42,41 @@ function ask(question, buttons) {
 
 // ---- the view -------------------------------------------------------------------
 
+// The canvases' size in canvas pixels for the space the page gives them
+// now; they take it when the drawing for it arrives, so a resize never shows
+// an empty canvas meanwhile.
+const viewSize = { width: 640, height: 480 };
+
 // As the preview: one canvas pixel to a screen pixel, so 1x is 16 screen
 // pixels a cell on any screen, and 2x and 4x are never blurred.
 function layoutEditor() {
   const dpr = pixelRatio();
-  const box = $('map-box');
-  const width = Math.max(64, Math.floor(box.clientWidth * dpr));
   const footer = $('footer').getBoundingClientRect().height;
-  const height = Math.max(256, Math.floor((window.innerHeight - footer - 180) * dpr));
-  if (mapCanvas.width !== width || mapCanvas.height !== height) {
-    mapCanvas.width = width;
-    mapCanvas.height = height;
+  viewSize.width = Math.max(64, Math.floor($('map-box').clientWidth * dpr));
+  viewSize.height = Math.max(256, Math.floor((window.innerHeight - footer - 180) * dpr));
+}
+
+function fitCanvases() {
+  const dpr = pixelRatio();
+  for (const canvas of [mapCanvas, overCanvas]) {
+    if (canvas.width !== viewSize.width || canvas.height !== viewSize.height) {
+      canvas.width = viewSize.width;
+      canvas.height = viewSize.height;
+    }
+    canvas.style.width = viewSize.width / dpr + 'px';
+    canvas.style.height = viewSize.height / dpr + 'px';
   }
-  mapCanvas.style.width = width / dpr + 'px';
-  mapCanvas.style.height = height / dpr + 'px';
 }
 
 function editorCells() {
   return {
-    width: Math.min(MAP, Math.ceil(mapCanvas.width / ev.p)),
-    height: Math.min(MAP, Math.ceil(mapCanvas.height / ev.p)),
+    width: Math.min(MAP, Math.ceil(viewSize.width / ev.p)),
+    height: Math.min(MAP, Math.ceil(viewSize.height / ev.p)),
   };
 }
 
 function clampEditorView() {
-  const cells = { width: Math.floor(mapCanvas.width / ev.p), height: Math.floor(mapCanvas.height / ev.p) };
+  const cells = { width: Math.floor(viewSize.width / ev.p), height: Math.floor(viewSize.height / ev.p) };
   ev.left = Math.round(Math.min(Math.max(ev.left, 0), Math.max(0, MAP - cells.width)));
   ev.top = Math.round(Math.min(Math.max(ev.top, 0), Math.max(0, MAP - cells.height)));
 }
@@ -105,6 +118,36 @@ function drawGrid(g) {
   g.stroke();
 }
 
+// What the map's picture was last drawn for (the view and the map's changes),
+// and the regions' layer likewise: a drawing that changes neither (a frame
+// dragged, a tool chosen) draws only what lies over them.
+let mapDrawnFor = '', previewShown = false;
+const regionLayer = document.createElement('canvas');
+let regionsDrawnFor = '';
+// Counts the choices of the Regions panel (a box, Show regions, the chosen region).
+let regionLook = 0;
+
+function drawOver() {
+  const g = overCanvas.getContext('2d');
+  g.clearRect(0, 0, overCanvas.width, overCanvas.height);
+  g.drawImage(regionLayer, 0, 0);
+  drawGrid(g);
+  drawFrames(g);
+}
+
+// The shown regions over the view, as the core laid them over the desktop's map.
+function putRegionLayer(picture) {
+  if (regionLayer.width !== viewSize.width || regionLayer.height !== viewSize.height) {
+    regionLayer.width = viewSize.width;
+    regionLayer.height = viewSize.height;
+  }
+  const g = regionLayer.getContext('2d');
+  g.clearRect(0, 0, regionLayer.width, regionLayer.height);
+  if (picture.rgba && picture.width) g.putImageData(imageOf(picture), picture.x, picture.y);
+  else if (picture.text) setStatus(picture.text, false);
+  giveBack(picture);
+}
+
 // Draws what the core holds now; calls while it draws end in one more drawing.
 async function drawEditor() {
   if (editorDrawing) { editorRedraw = true; return; }
@@ -118,17 +161,33 @@ async function drawEditor() {
       const { left, top, p } = ev;
       const events = strokeEvents;
       strokeEvents = [];
-      const [shown, picture] = await Promise.all([core('editor'),
-        core('renderMap', left, top, cells.width, cells.height, p)]);
+      const shown = await core('editor');
       showEditorState(shown);
-      const g = mapCanvas.getContext('2d');
-      if (picture.rgba) {
-        g.putImageData(new ImageData(new Uint8ClampedArray(picture.rgba.buffer), picture.width, picture.height), 0, 0);
-      } else if (picture.text) {
-        setStatus(picture.text, false);
+      const view = [left, top, cells.width, cells.height, p, viewSize.width, viewSize.height].join(',');
+      const mapFor = `${view},${shown.changes}`;
+      const regionsFor = `${view},${shown.regionChanges},${shown.region},${regionLook}`;
+      // A paste or a move shows its tiles in the picture, wherever the pointer takes them.
+      const [picture, regions] = await Promise.all([
+        mapFor !== mapDrawnFor || shown.previewing || previewShown ? core('renderMap', left, top, cells.width, cells.height, p) : null,
+        regionsFor !== regionsDrawnFor ? core('renderRegions', left, top, cells.width, cells.height, p) : null]);
+      // A new size comes with both pictures for it (the view's key holds the size).
+      fitCanvases();
+      if (picture) {
+        if (picture.rgba) {
+          mapCanvas.getContext('2d').putImageData(imageOf(picture), 0, 0);
+          mapDrawnFor = mapFor;
+        } else if (picture.text) {
+          setStatus(picture.text, false);
+          mapDrawnFor = '';
+        }
+        giveBack(picture);
+        previewShown = shown.previewing;
       }
-      drawGrid(g);
-      drawFrames(g);
+      if (regions) {
+        putRegionLayer(regions);
+        regionsDrawnFor = regionsFor;
+      }
+      drawOver();
       drawOverview();
       // For tests/web/bench.mjs: from each stroke event to the end of the drawing that shows it.
       if (window.karvellLatencies) for (const t of events) window.karvellLatencies.push(performance.now() - t);
@@ -193,18 +252,8 @@ async function drawStroke() {
       const g = mapCanvas.getContext('2d');
       rects.forEach((r, i) => {
         const picture = pictures[i];
-        if (!picture.rgba) return;
-        const x = (r.left - left) * p, y = (r.top - top) * p;
-        g.putImageData(new ImageData(new Uint8ClampedArray(picture.rgba.buffer), picture.width, picture.height), x, y);
-        if ($('map-grid').checked) {
-          // Only over the cells drawn: the rest has its lines already.
-          g.save();
-          g.beginPath();
-          g.rect(x, y, picture.width, picture.height);
-          g.clip();
-          drawGrid(g);
-          g.restore();
-        }
+        if (picture.rgba) g.putImageData(imageOf(picture), (r.left - left) * p, (r.top - top) * p);
+        giveBack(picture);
       });
       if (window.karvellLatencies) for (const t of times) window.karvellLatencies.push(performance.now() - t);
     }
@@ -228,6 +277,7 @@ function showEditorState(shown) {
   $('editor-part').dataset.unsaved = String(shown.unsavedEdits);
   if (shown.paintCode !== paletteCode) { paletteCode = shown.paintCode; drawPalette(); }
   if (shown.changes !== wallSetsChanges || shown.wallSet !== wallSetChosen) drawWallSets(shown);
+  if (shown.regionChanges !== regionListChanges || shown.region !== regionListChosen) refreshRegions(shown);
   for (const radio of document.querySelectorAll('input[name=wall-shape]')) radio.checked = radio.value === shown.wallShape;
 }
 
@@ -240,7 +290,7 @@ function scrollEditor(dx, dy) {
 function zoomEditor(p, anchor) {
   if (!EDITOR_SCALES.includes(p) || p === ev.p) return;
   // The cell under the anchor (the pointer, or the middle) stays under it.
-  const at = anchor || { x: mapCanvas.width / 2, y: mapCanvas.height / 2 };
+  const at = anchor || { x: viewSize.width / 2, y: viewSize.height / 2 };
   const cellX = ev.left + at.x / ev.p, cellY = ev.top + at.y / ev.p;
   ev.p = p;
   ev.left = cellX - at.x / p;
@@ -262,13 +312,37 @@ const overview = $('overview');
 const overviewMap = document.createElement('canvas');
 overviewMap.width = overviewMap.height = MAP;
 let overviewTimer = 0, overviewChanges = -1;
+// The shown regions over the whole map, drawn again as soon as they change.
+const overviewRegions = document.createElement('canvas');
+overviewRegions.width = overviewRegions.height = MAP;
+let overviewRegionsFor = '', overviewRegionsDrawing = false;
+
+async function drawOverviewRegions() {
+  if (overviewRegionsDrawing) return;
+  overviewRegionsDrawing = true;
+  try {
+    let wanted;
+    do {
+      wanted = overviewRegionsFor;
+      const picture = await core('renderRegions', 0, 0, MAP, MAP, 1);
+      const g = overviewRegions.getContext('2d');
+      g.clearRect(0, 0, MAP, MAP);
+      if (picture.rgba && picture.width) g.putImageData(imageOf(picture), picture.x, picture.y);
+      giveBack(picture);
+    } while (wanted !== overviewRegionsFor);
+    drawOverview();
+  } finally {
+    overviewRegionsDrawing = false;
+  }
+}
 
 function overviewChanged() {
   clearTimeout(overviewTimer);
   overviewTimer = setTimeout(async () => {
     const picture = await core('renderMap', 0, 0, MAP, MAP, 1);
     if (!picture.rgba) return;
-    overviewMap.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(picture.rgba.buffer), MAP, MAP), 0, 0);
+    overviewMap.getContext('2d').putImageData(imageOf(picture), 0, 0);
+    giveBack(picture);
     drawOverview();
     overview.dataset.drawn = String(Number(overview.dataset.drawn || 0) + 1);
   }, 250);
@@ -282,9 +356,15 @@ function drawOverview() {
     overviewChanges = editorState.changes;
     overviewChanged();
   }
+  const regionsFor = `${editorState.regionChanges},${editorState.region},${regionLook}`;
+  if (regionsFor !== overviewRegionsFor) {
+    overviewRegionsFor = regionsFor;
+    drawOverviewRegions();
+  }
   const g = overview.getContext('2d');
   g.imageSmoothingEnabled = true;
   g.drawImage(overviewMap, 0, 0, overview.width, overview.height);
+  g.drawImage(overviewRegions, 0, 0, overview.width, overview.height);
   g.strokeStyle = '#ff0';
   g.lineWidth = 1;
   g.strokeRect(Math.floor(ev.left * scale) + 0.5, Math.floor(ev.top * scale) + 0.5,
@@ -352,6 +432,13 @@ $('palette').addEventListener('click', async (event) => {
   if (code < 0) return;
   // The keys stay with the map.
   mapCanvas.focus({ preventScroll: true });
+  if (wallSlotChosen) {
+    // A chosen wall-tile slot takes the code; the brush stays as it was.
+    const { set, slot } = wallSlotChosen;
+    wallSlotChosen = null;
+    await editorCommand('setWallSlot', set, slot, code);
+    return;
+  }
   await core('setPaintCode', code);
   paletteCode = code;
   drawPalette();
@@ -360,8 +447,26 @@ $('palette').addEventListener('click', async (event) => {
 // ---- the wall-tile sets -------------------------------------------------------------
 
 // The map's eight sets as Save writes them, each in the 4 x 4 grid map makers
-// know; a set's button chooses it for the wall brush (W).
-let wallSetsChanges = -1, wallSetChosen = -1, wallSlots = null;
+// know; a set's button chooses it for the wall brush (W), Clear empties it,
+// and a click on a slot chooses the slot the next palette click fills.
+let wallSetsChanges = -1, wallSetChosen = -1, wallSlots = null, wallSlotChosen = null;
+
+function slotAt(canvas, event) {
+  const r = canvas.getBoundingClientRect();
+  const column = Math.floor((event.clientX - r.left - canvas.clientLeft) / TILE);
+  const row = Math.floor((event.clientY - r.top - canvas.clientTop) / TILE);
+  return column < 0 || column > 3 || row < 0 || row > 3 || !wallSlots ? null : { slot: wallSlots.layout[row * 4 + column] };
+}
+
+async function chooseWallSlot(set, slot) {
+  const again = wallSlotChosen && wallSlotChosen.set === set && wallSlotChosen.slot === slot;
+  wallSlotChosen = again ? null : { set, slot };
+  await core('setWallSet', set);
+  setStatus(again ? `Set ${set + 1}, slot ${slot}: not chosen any more`
+    : `Set ${set + 1}, slot ${slot} (${wallSlots.slotNames[slot]}): click a tile in the palette to put it there (the first, code 0, empties it); click the slot again to leave it`);
+  wallSetsChanges = -1;
+  drawEditor();
+}
 
 function drawTile(g, code, x, y) {
   const set = tilesets.target;
@@ -394,20 +499,32 @@ async function drawWallSets(shown) {
         mapCanvas.focus({ preventScroll: true });
         setTool('wall');
       });
+      const clear = document.createElement('button');
+      clear.type = 'button';
+      clear.className = 'clear';
+      clear.textContent = 'Clear';
+      clear.title = `Empty set ${set + 1}`;
+      clear.addEventListener('click', () => {
+        if (wallSlotChosen && wallSlotChosen.set === set) wallSlotChosen = null;
+        editorCommand('clearWallSet', set);
+      });
       const canvas = document.createElement('canvas');
       canvas.width = canvas.height = 4 * TILE;
       canvas.id = `wall-set-${set + 1}`;
       canvas.addEventListener('mousemove', (event) => {
-        const r = canvas.getBoundingClientRect();
-        const column = Math.floor((event.clientX - r.left) / TILE), row = Math.floor((event.clientY - r.top) / TILE);
-        if (column < 0 || column > 3 || row < 0 || row > 3 || !wallSlots) return;
-        const slot = wallSlots.layout[row * 4 + column], code = wallSlots.sets[set][slot];
-        const text = `slot ${slot} · ${wallSlots.slotNames[slot]} · ${code === 0 ? 'unused' : `code ${code}`}`;
+        const at = slotAt(canvas, event);
+        if (!at) return;
+        const code = wallSlots.sets[set][at.slot];
+        const text = `slot ${at.slot} · ${wallSlots.slotNames[at.slot]} · ${code === 0 ? 'unused' : `code ${code}`}`;
         canvas.title = text;
         $('wall-hover').textContent = `set ${set + 1}, ${text}`;
       });
       canvas.addEventListener('mouseleave', () => { $('wall-hover').textContent = ''; });
-      figure.append(button, canvas);
+      canvas.addEventListener('click', (event) => {
+        const at = slotAt(canvas, event);
+        if (at) chooseWallSlot(set, at.slot);
+      });
+      figure.append(button, canvas, clear);
       return figure;
     }));
   }
@@ -416,6 +533,16 @@ async function drawWallSets(shown) {
     figure.querySelector('button').setAttribute('aria-pressed', String(set === shown.wallSet));
     const g = figure.querySelector('canvas').getContext('2d');
     for (let at = 0; at < 16; at++) drawTile(g, codes[wallSlots.layout[at]], (at % 4) * TILE, Math.floor(at / 4) * TILE);
+    if (wallSlotChosen && wallSlotChosen.set === set) {
+      const at = wallSlots.layout.indexOf(wallSlotChosen.slot);
+      g.lineWidth = 1;
+      g.strokeStyle = '#000';
+      g.strokeRect((at % 4) * TILE + 0.5, Math.floor(at / 4) * TILE + 0.5, TILE - 1, TILE - 1);
+      g.setLineDash([2, 2]);
+      g.strokeStyle = '#0ff';
+      g.strokeRect((at % 4) * TILE + 0.5, Math.floor(at / 4) * TILE + 0.5, TILE - 1, TILE - 1);
+      g.setLineDash([]);
+    }
   });
 }
 
@@ -426,6 +553,167 @@ for (const radio of document.querySelectorAll('input[name=wall-shape]')) {
     setTool('wall');
   });
 }
+
+// ---- the regions -------------------------------------------------------------------
+
+// The Regions panel: the map's regions with their colour, tile count and
+// properties in short, a box each and "Show regions" to show or hide them;
+// a click chooses the one the region tool (G) paints, as the desktop's panel.
+let regionListChanges = -1, regionListChosen = -1, regionListAsked = 0;
+
+async function refreshRegions(shown) {
+  regionListChanges = shown.regionChanges;
+  regionListChosen = shown.region;
+  const asked = ++regionListAsked;
+  const rows = await core('regions');
+  // A later list is on its way.
+  if (asked !== regionListAsked) return;
+  $('region-list').tBodies[0].replaceChildren(...rows.map((region) => {
+    const row = document.createElement('tr');
+    row.dataset.key = String(region.key);
+    if (region.key === shown.region) row.className = 'chosen';
+    row.title = region.name + (region.what ? ': ' + region.what : '') +
+      (region.kept.length ? '\nKept as they are: ' + region.kept.join(', ') : '');
+    const name = document.createElement('td');
+    const box = document.createElement('input');
+    box.type = 'checkbox';
+    box.checked = region.shown;
+    box.setAttribute('aria-label', `Show ${region.name}`);
+    box.addEventListener('click', (event) => event.stopPropagation());
+    box.addEventListener('change', async () => {
+      await core('setRegionShown', region.key, box.checked);
+      regionLook++;
+      drawEditor();
+    });
+    const swatch = document.createElement('span');
+    swatch.className = 'swatch';
+    swatch.style.background = region.colour;
+    name.append(box, swatch, region.name);
+    const tiles = document.createElement('td');
+    tiles.className = 'tiles';
+    tiles.textContent = thousands(region.tiles);
+    const what = document.createElement('td');
+    what.textContent = region.what;
+    row.append(name, tiles, what);
+    row.addEventListener('click', () => chooseRegion(region.key));
+    row.addEventListener('dblclick', () => run(editRegionProperties));
+    return row;
+  }));
+  const chosen = rows.some((region) => region.key === shown.region);
+  for (const id of ['region-rename', 'region-delete', 'region-properties']) $(id).disabled = !chosen;
+}
+
+async function chooseRegion(key) {
+  // The keys stay with the map.
+  mapCanvas.focus({ preventScroll: true });
+  await core('chooseRegion', key);
+  regionLook++;
+  if (editorState.tool === 'region') setStatus((await core('editor')).hint);
+  drawEditor();
+}
+
+// The desktop's name box: the text to start with; null when cancelled.
+function askName(title, text) {
+  const dialog = $('ask-name');
+  $('ask-name-title').textContent = title;
+  const input = $('ask-name-text');
+  input.value = text;
+  return new Promise((resolve) => {
+    dialog.returnValue = '';
+    dialog.onclose = () => resolve(dialog.returnValue === 'ok' ? input.value : null);
+    dialog.showModal();
+    input.select();
+  });
+}
+
+async function newRegion() {
+  const name = await askName('New region', await core('newRegionName'));
+  if (name !== null) await editorCommand('newRegion', name);
+}
+
+async function renameRegion() {
+  const rows = await core('regions');
+  const chosen = rows.find((region) => region.key === editorState.region);
+  if (!chosen) return;
+  const name = await askName('Rename region', chosen.name);
+  if (name !== null && name !== chosen.name) await editorCommand('renameRegion', name);
+}
+
+// A region's properties, as the desktop's dialog sets them: each flag with
+// what it does in the game, the auto-warp, the colour; a refusal is said in
+// the dialog, which stays open.
+async function editRegionProperties() {
+  const read = await core('regionProperties');
+  if (!read) return;
+  const dialog = $('region-dialog');
+  $('region-dialog-title').textContent = read.title;
+  $('region-name').value = read.name;
+  $('region-flags').replaceChildren(...read.flags.map((flag) => {
+    const part = document.createElement('div');
+    const label = document.createElement('label');
+    const box = document.createElement('input');
+    box.type = 'checkbox';
+    box.dataset.chunk = flag.chunk;
+    box.checked = flag.on;
+    label.title = flag.chunk;
+    label.append(box, ' ' + flag.caption);
+    const effect = document.createElement('p');
+    effect.className = 'effect hint';
+    effect.textContent = flag.effect;
+    part.append(label, effect);
+    return part;
+  }));
+  const warp = read.autoWarp || { x: 0, y: 0, arena: '' };
+  $('region-warp').checked = Boolean(read.autoWarp);
+  $('region-warp-x').value = String(warp.x);
+  $('region-warp-y').value = String(warp.y);
+  $('region-warp-arena').value = warp.arena;
+  const warpOn = () => { for (const id of ['region-warp-x', 'region-warp-y', 'region-warp-arena']) $(id).disabled = !$('region-warp').checked; };
+  $('region-warp').onchange = warpOn;
+  warpOn();
+  $('region-colour').value = read.colour;
+  let colourChosen = false;
+  $('region-colour').oninput = () => { colourChosen = true; };
+  $('region-kept').textContent = read.kept.length ? `Kept as they are: ${read.kept.join(', ')}` : 'Nothing else is stored with it.';
+  $('region-error').hidden = true;
+  const form = dialog.querySelector('form');
+  return new Promise((resolve) => {
+    form.onsubmit = async (event) => {
+      if (event.submitter && event.submitter.value !== 'ok') return;
+      event.preventDefault();
+      const flags = {};
+      for (const box of $('region-flags').querySelectorAll('input')) flags[box.dataset.chunk] = box.checked;
+      const report = await core('setRegionProperties', {
+        name: $('region-name').value,
+        flags,
+        autoWarp: $('region-warp').checked
+          ? { x: Number($('region-warp-x').value) || 0, y: Number($('region-warp-y').value) || 0, arena: $('region-warp-arena').value }
+          : null,
+        colour: colourChosen ? $('region-colour').value : null,
+      });
+      if (!report.ok) {
+        $('region-error').textContent = report.text;
+        $('region-error').hidden = false;
+        return;
+      }
+      dialog.close('ok');
+      show(report);
+      drawEditor();
+    };
+    dialog.onclose = () => resolve();
+    dialog.showModal();
+  });
+}
+
+$('regions-shown').addEventListener('change', async () => {
+  await core('setRegionsShown', $('regions-shown').checked);
+  regionLook++;
+  drawEditor();
+});
+$('region-new').addEventListener('click', () => run(newRegion));
+$('region-rename').addEventListener('click', () => run(renameRegion));
+$('region-delete').addEventListener('click', () => editorCommand('deleteRegion'));
+$('region-properties').addEventListener('click', () => run(editRegionProperties));
 
 // ---- tools and their events -----------------------------------------------------
 
@@ -464,7 +752,8 @@ mapCanvas.addEventListener('pointerdown', (event) => {
   }
   const cell = cellAt(event);
   pointerCell = cell;
-  core('press', BUTTON_NAMES[event.button] || 'left', event.altKey, cell.x, cell.y).then(said);
+  core('pressWithKeys', BUTTON_NAMES[event.button] || 'left', event.altKey, event.shiftKey, event.ctrlKey || event.metaKey,
+    cell.x, cell.y).then(said);
   // A stroke's first cell is drawn alone; the whole view waits for the release.
   if (stroking(editorState.tool) && !event.altKey) {
     strokeCells(event, viewRect(cell, cell), cell);
@@ -569,11 +858,15 @@ $('editor-part').addEventListener('keydown', (event) => {
   else if (ctrl && key === 'a') { core('selectAll'); drawEditor(); }
   else if (ctrl) done = false;
   else if (event.key === 'Delete') editorCommand('deleteSelection');
-  else if (event.key === 'Escape') { core('escape'); drawEditor(); }
+  else if (event.key === 'Escape') {
+    if (wallSlotChosen) { wallSlotChosen = null; wallSetsChanges = -1; }
+    core('escape');
+    drawEditor();
+  }
   else if (TOOL_KEYS[key] && !event.altKey) setTool(TOOL_KEYS[key]);
   else if (event.key === ' ') spaceHeld = true;
   else if (event.key.startsWith('Arrow')) {
-    const step = Math.max(1, Math.floor(mapCanvas.width / ev.p / 8));
+    const step = Math.max(1, Math.floor(viewSize.width / ev.p / 8));
     const moves = { ArrowLeft: [-step, 0], ArrowRight: [step, 0], ArrowUp: [0, -step], ArrowDown: [0, step] };
     scrollEditor(...moves[event.key]);
   } else if (event.key === '+' || event.key === '=') zoomEditorStep(1);
@@ -625,10 +918,12 @@ async function editMap() {
     $('editor-part').hidden = false;
     layoutEditor();
     // As the desktop's: the view starts in the middle of the map.
-    ev.left = MAP / 2 - Math.floor(mapCanvas.width / ev.p / 2);
-    ev.top = MAP / 2 - Math.floor(mapCanvas.height / ev.p / 2);
+    ev.left = MAP / 2 - Math.floor(viewSize.width / ev.p / 2);
+    ev.top = MAP / 2 - Math.floor(viewSize.height / ev.p / 2);
     paletteCode = -1;
     wallSetsChanges = -1;
+    wallSlotChosen = null;
+    regionListChanges = -1;
     await drawEditor();
     $('editor-part').scrollIntoView({ block: 'start' });
     mapCanvas.focus({ preventScroll: true });
@@ -659,7 +954,7 @@ function editorRefresh() {
 window.karvellEditorSettled = async () => {
   await core('editor');
   await drawEditor();
-  while (editorDrawing || stroke.drawing) await new Promise((resolve) => setTimeout(resolve, 10));
+  while (editorDrawing || stroke.drawing || overviewRegionsDrawing) await new Promise((resolve) => setTimeout(resolve, 10));
 };
 
 window.addEventListener('resize', () => { if (!$('editor-part').hidden) drawEditor(); });

@@ -51,6 +51,19 @@ new Promise((resolve) => resolve(window.karvellWorker || new Worker('worker.js')
   for (const event of window.karvellEarly || []) onCoreMessage(event);
 }, (error) => coreReady.reject(error));
 
+// A picture's pixels as a canvas takes them.
+function imageOf(picture) {
+  return new ImageData(new Uint8ClampedArray(picture.rgba.buffer, picture.rgba.byteOffset, picture.width * picture.height * 4),
+    picture.width, picture.height);
+}
+
+// Once drawn, a large picture's buffer goes back to the worker for the next
+// one (worker.js), so redrawing makes no garbage of megabytes.
+function giveBack(picture) {
+  if (picture && picture.rgba && picture.rgba.buffer.byteLength >= (1 << 16))
+    worker.postMessage({ giveBack: picture.rgba.buffer }, [picture.rgba.buffer]);
+}
+
 function core(method, ...args) {
   return ready.then(() => new Promise((resolve, reject) => {
     const id = nextId++;
@@ -709,11 +722,11 @@ async function drawPreview() {
         g.fillRect(0, 0, preview.width, preview.height);
       } else if (picture.rgba) {
         if (picture.width === preview.width && picture.height === preview.height) {
-          preview.getContext('2d').putImageData(
-            new ImageData(new Uint8ClampedArray(picture.rgba.buffer), picture.width, picture.height), 0, 0);
+          preview.getContext('2d').putImageData(imageOf(picture), 0, 0);
         } else {
           redraw = true;  // the canvas changed size while the core drew
         }
+        giveBack(picture);
       } else if (picture.text) {
         setStatus(picture.text, false);
       }

@@ -15,7 +15,9 @@ if (typeof self.karvellWasm === 'string') {
   options.wasmBinary = bytes;
   delete self.karvellWasm;
 }
+let coreModule = null;
 const ready = createKarvellCore(options).then((core) => {
+  coreModule = core;
   const session = new core.KarvellSession();
   self.postMessage({ ready: true, ms: performance.now() - started });
   return session;
@@ -31,13 +33,39 @@ function transfers(value, list = []) {
   return list;
 }
 
+// A picture's pixels lie in the core's memory until its next picture (which
+// no transfer may take): they go to the page in a buffer it gave back after
+// drawing an earlier one, so that redrawing a large view makes no garbage.
+// Pictures of at least this many bytes come back (page.js says so too).
+const PAGE_KEEPS = 1 << 16;
+const kept = [];
+const KEPT_MOST = 6;
+function handedOn(result) {
+  const pixels = result && result.rgba;
+  if (!(pixels instanceof Uint8Array) || pixels.buffer !== coreModule.HEAPU8.buffer) return result;
+  // Small pictures (a stroke's cells) cost nothing to make afresh.
+  const at = pixels.length < PAGE_KEEPS ? -1
+    : kept.findIndex((buffer) => buffer.byteLength >= pixels.length && buffer.byteLength <= 4 * pixels.length);
+  const buffer = at >= 0 ? kept.splice(at, 1)[0] : new ArrayBuffer(pixels.length);
+  const copy = new Uint8Array(buffer, 0, pixels.length);
+  copy.set(pixels);
+  return { ...result, rgba: copy };
+}
+
 self.onmessage = async (event) => {
-  const { id, method, args } = event.data;
+  const { id, method, args, giveBack } = event.data;
+  if (giveBack) {
+    // The smallest goes when too many are kept.
+    kept.push(giveBack);
+    kept.sort((a, b) => a.byteLength - b.byteLength);
+    if (kept.length > KEPT_MOST) kept.shift();
+    return;
+  }
   try {
     const session = await ready;
     if (typeof session[method] !== 'function') throw new Error('no such command: ' + method);
     const t0 = performance.now();
-    const result = session[method](...args);
+    const result = handedOn(session[method](...args));
     const ms = performance.now() - t0;
     self.postMessage({ id, result, ms }, transfers(result));
   } catch (error) {

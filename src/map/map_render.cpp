@@ -102,7 +102,7 @@ std::uint32_t cellColour(std::uint8_t code) {
 
 MapTiles::MapTiles() : MapTiles(Image()) {}
 
-MapTiles::MapTiles(const Image& tileset) {
+MapTiles::MapTiles(const Image& tileset, Order order) {
     const std::vector<std::uint32_t> argb = toArgb32(tileset);
     const int width = argb.empty() ? 0 : tileset.width();
     const int height = argb.empty() ? 0 : tileset.height();
@@ -153,6 +153,13 @@ MapTiles::MapTiles(const Image& tileset) {
                 }
         }
     }
+    if (order == Order::RgbaBytes)
+        for (std::vector<std::uint32_t>& pictures : pictures_)
+            for (std::uint32_t& pixel : pictures) {
+                const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8),
+                                               static_cast<std::uint8_t>(pixel), static_cast<std::uint8_t>(pixel >> 24)};
+                std::memcpy(&pixel, bytes, sizeof pixel);
+            }
 }
 
 std::size_t MapTiles::stepIndex(int cellPixels) {

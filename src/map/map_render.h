@@ -32,11 +32,16 @@ std::uint32_t cellColour(std::uint8_t code);
 // a picture therefore keep their colour at every scale.
 class MapTiles {
 public:
+    // How a pixel's word holds its colour: 0xFFRRGGBB (Qt's RGB32), or the
+    // bytes R, G, B, A in memory order (what a browser canvas takes), so a
+    // page's picture needs no pass of its own to reorder it.
+    enum class Order { Argb, RgbaBytes };
+
     // No tileset: every code is its colour.
     MapTiles();
-    explicit MapTiles(const Image& tileset);
+    explicit MapTiles(const Image& tileset, Order order = Order::Argb);
 
-    // cellPixels x cellPixels pixels (0xFFRRGGBB), top row first.
+    // cellPixels x cellPixels pixels in the tiles' order, top row first.
     const std::uint32_t* picture(int cellPixels, std::uint8_t code) const;
 
 private:
@@ -44,7 +49,8 @@ private:
     std::array<std::vector<std::uint32_t>, kCellPixelSteps.size()> pictures_;
 };
 
-// A caller's 0xFFRRGGBB pixels; stride counts pixels, not bytes.
+// A caller's pixels, in the order of the tiles drawn into them (0xFFRRGGBB
+// unless they were made otherwise); stride counts pixels, not bytes.
 struct PixelCanvas {
     std::uint32_t* pixels = nullptr;
     std::ptrdiff_t stride = 0;

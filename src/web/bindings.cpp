@@ -1,11 +1,21 @@
 // The JavaScript face of WebSession (class KarvellSession). Bytes come in as
-// Uint8Arrays and go out as fresh Uint8Arrays the caller owns; reports are
-// {ok, text}; everything else is plain numbers, booleans and strings.
+// Uint8Arrays and go out as fresh Uint8Arrays the caller owns, but for the
+// pixels of render, renderMap and renderRegions: a view of the core's own
+// drawing buffer, good until the next of them (copy what you keep; the
+// worker hands them on in a buffer of its own). Reports are {ok, text};
+// everything else is plain numbers, booleans, strings and plain objects.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <exception>
+#include <optional>
 
+#include "common/text.h"
+#include "level/metadata.h"
+#include "level/region_chunk.h"
 #include "level/tile_kind.h"
 #include "map/wall_sets.h"
 #include "session/report.h"
@@ -62,6 +72,35 @@ val pictureOf(const Picture& picture) {
     out.set("height", picture.height);
     out.set("rgba", bytesOf(picture.rgba));
     return out;
+}
+
+val pictureOf(const karvell::web::PictureView& picture) {
+    val out = val::object();
+    out.set("x", picture.x);
+    out.set("y", picture.y);
+    out.set("width", picture.width);
+    out.set("height", picture.height);
+    out.set("rgba", val(emscripten::typed_memory_view(picture.size(), picture.rgba)));
+    return out;
+}
+
+std::string hexColour(std::uint32_t rgb) {
+    std::string text = "#";
+    for (int shift = 20; shift >= 0; shift -= 4) text += "0123456789abcdef"[rgb >> shift & 0xF];
+    return text;
+}
+
+// "#rrggbb" as 0xRRGGBB; nothing for any other text.
+std::optional<std::uint32_t> colourOf(const std::string& text) {
+    if (text.size() != 7 || text[0] != '#') return std::nullopt;
+    std::uint32_t rgb = 0;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+        const char* digit = std::strchr("0123456789abcdef", c);
+        if (c == '\0' || !digit) return std::nullopt;
+        rgb = rgb << 4 | static_cast<std::uint32_t>(digit - "0123456789abcdef");
+    }
+    return rgb;
 }
 
 // A failure that is no report (a bad preview area) comes back as one.
@@ -181,8 +220,13 @@ public:
         out.set("modified", s.mapModified());
         out.set("unsavedEdits", s.mapHasUnsavedEdits());
         out.set("pasteFloating", tools.pasteFloating());
+        // A paste or a move shows its tiles in the map's picture.
+        out.set("previewing", tools.preview().has_value());
         out.set("hasClipboard", !tools.clipboard().empty());
         out.set("hint", tools.hint());
+        out.set("regionChanges", static_cast<double>(web_.regionChanges()));
+        out.set("region", web_.chosenRegion());
+        out.set("regionsShown", web_.regionsShown());
         out.set("wallSet", tools.wallSet());
         out.set("wallShape", tools.wallShape() == karvell::WallShape::Box ? "box" : "freehand");
         const karvell::ToolFrames frames = tools.frames();
@@ -194,7 +238,7 @@ public:
         return out;
     }
     bool setTool(const std::string& name) {
-        for (int t = 0; t <= static_cast<int>(karvell::Tool::Wall); ++t)
+        for (int t = 0; t <= static_cast<int>(karvell::Tool::Region); ++t)
             if (name == toolName(static_cast<karvell::Tool>(t))) {
                 web_.tools().setTool(static_cast<karvell::Tool>(t));
                 return true;
@@ -229,10 +273,127 @@ public:
         out.set("layout", layout);
         return out;
     }
+    // A wall-tile set's slot (0-15) given a code saved as it is (0 empties
+    // it), and Clear: each one undo step, as the Wall tiles panel's.
+    val setWallSlot(int set, int slot, int code) {
+        if (code < 0 || code > 255) return reportOf({false, "A wall tile is a code from 0 to 255"}, web_);
+        return reportOf(web_.setWallSlot(set, slot, static_cast<std::uint8_t>(code)), web_);
+    }
+    val clearWallSet(int set) { return reportOf(web_.clearWallSet(set), web_); }
+
+    // ---- regions ----
+    // The map's regions as the Regions panel lists them, in the order of
+    // their chunks: key, name, colour (#rrggbb), tiles, what they do in
+    // short (or why they are kept as they are), the parts kept, shown.
+    val regions() const {
+        const karvell::MapRegions& regions = web_.session().map().regions();
+        val out = val::array();
+        for (std::size_t i = 0; i < regions.size(); ++i) {
+            const karvell::MapRegions::Region& region = regions[i];
+            val row = val::object();
+            row.set("key", region.key);
+            const std::string& name = region.properties.name;
+            row.set("name", name.empty() ? karvell::regionName({}, i + 1) : karvell::printableText(name));
+            row.set("colour", hexColour(regions.colour(i)));
+            row.set("tiles", static_cast<double>(region.count));
+            row.set("what", region.state == karvell::MapRegions::State::Held ? karvell::propertiesInShort(region.properties)
+                            : region.state == karvell::MapRegions::State::Damaged
+                                ? std::string("damaged: kept as it is")
+                                : std::string("kept as it is: more regions than the editor holds"));
+            row.set("kept", textsOf(region.kept));
+            row.set("shown", web_.regionShown(region.key));
+            out.call<void>("push", row);
+        }
+        return out;
+    }
+    void setRegionsShown(bool shown) { web_.setRegionsShown(shown); }
+    void setRegionShown(double key, bool shown) { web_.setRegionShown(static_cast<std::uint32_t>(key), shown); }
+    void chooseRegion(double key) { web_.chooseRegion(static_cast<std::uint32_t>(key)); }
+    std::string newRegionName() const { return web_.newRegionName(); }
+    val newRegion(const std::string& name) { return reportOf(web_.newRegion(name), web_); }
+    val renameRegion(const std::string& name) { return reportOf(web_.renameRegion(name), web_); }
+    val deleteRegion() { return reportOf(web_.deleteRegion(), web_); }
+    // The chosen region's properties as its dialog shows them: the name,
+    // each flag {chunk, caption, effect, on}, the auto-warp (x and y 0 for
+    // "where the ship is", arena "" for this one) or null, the colour shown,
+    // and the parts kept; null when none is chosen.
+    val regionProperties() const {
+        const karvell::MapRegions& regions = web_.session().map().regions();
+        const auto place = regions.indexOf(web_.chosenRegion());
+        if (!place) return val::null();
+        const karvell::RegionProperties& p = regions[*place].properties;
+        val out = val::object();
+        out.set("title", "Properties of " + karvell::regionName(karvell::printableText(p.name), *place + 1));
+        out.set("name", p.name);
+        val flags = val::array();
+        for (const karvell::RegionFlag flag : karvell::kRegionFlags) {
+            val f = val::object();
+            f.set("chunk", std::string(karvell::flagChunk(flag)));
+            f.set("caption", std::string(karvell::flagCaption(flag)));
+            f.set("effect", std::string(karvell::flagEffect(flag)));
+            f.set("on", karvell::flagOf(p, flag));
+            flags.call<void>("push", f);
+        }
+        out.set("flags", flags);
+        if (p.autoWarp) {
+            val warp = val::object();
+            warp.set("x", shownCoordinate(p.autoWarp->x));
+            warp.set("y", shownCoordinate(p.autoWarp->y));
+            warp.set("arena", p.autoWarp->arena.value_or(""));
+            out.set("autoWarp", warp);
+        } else {
+            out.set("autoWarp", val::null());
+        }
+        out.set("colour", hexColour(regions.colour(*place)));
+        out.set("kept", textsOf(regions[*place].kept));
+        return out;
+    }
+    // The dialog's fields back, in the same shape; a colour only when one was chosen.
+    val setRegionProperties(val fields) {
+        const karvell::MapRegions& regions = web_.session().map().regions();
+        const auto place = regions.indexOf(web_.chosenRegion());
+        if (!place) return reportOf(web_.setRegionProperties({}), web_);
+        const karvell::RegionProperties& read = regions[*place].properties;
+        karvell::RegionProperties p = read;
+        p.name = fields["name"].as<std::string>();
+        const val flags = fields["flags"];
+        for (const karvell::RegionFlag flag : karvell::kRegionFlags)
+            karvell::flagOf(p, flag) = flags[std::string(karvell::flagChunk(flag))].as<bool>();
+        const val warp = fields["autoWarp"];
+        if (warp.isNull() || warp.isUndefined()) {
+            p.autoWarp.reset();
+        } else {
+            const int x = warp["x"].as<int>(), y = warp["y"].as<int>();
+            const std::string arena = warp["arena"].as<std::string>();
+            const karvell::AutoWarp was = read.autoWarp.value_or(karvell::AutoWarp{});
+            // A warp the fields show as it was read stays as it was written.
+            if (read.autoWarp && x == shownCoordinate(was.x) && y == shownCoordinate(was.y) && arena == was.arena.value_or("")) {
+                p.autoWarp = read.autoWarp;
+            } else {
+                karvell::AutoWarp now;
+                now.x = static_cast<std::int16_t>(x == 0 ? karvell::AutoWarp::kShipsOwn : x);
+                now.y = static_cast<std::int16_t>(y == 0 ? karvell::AutoWarp::kShipsOwn : y);
+                if (!arena.empty()) now.arena = arena;
+                p.autoWarp = now;
+            }
+        }
+        const val colour = fields["colour"];
+        if (colour.isString())
+            if (const auto rgb = colourOf(colour.as<std::string>())) p.colour = *rgb;
+        return reportOf(web_.setRegionProperties(p), web_);
+    }
+    val renderRegions(int x, int y, int width, int height, int cellPixels) {
+        return reported(web_, [&] { return pictureOf(web_.renderRegions({x, y, x + width, y + height}, cellPixels)); });
+    }
+
     // A button pressed or let go ("left", "middle", "right"), with the
     // buttons held after it; null, or the report the tool gave.
     val press(const std::string& button, bool alt, int x, int y) {
         return outcomeOf(web_.tools().press(buttonOf(button), alt, {x, y}));
+    }
+    // The same with the keys held: Shift and Ctrl change what the region tool does.
+    val pressWithKeys(const std::string& button, bool alt, bool shift, bool ctrl, int x, int y) {
+        return outcomeOf(web_.tools().press(buttonOf(button), karvell::KeyModifiers{alt, shift, ctrl}, {x, y}));
     }
     val move(bool left, bool middle, bool right, int x, int y) {
         return outcomeOf(web_.tools().move({left, middle, right}, {x, y}));
@@ -273,6 +434,9 @@ private:
         static const char* const names[] = {"stamp", "eraser", "fill", "rectangle", "select", "pick", "wall", "region"};
         return names[static_cast<int>(tool)];
     }
+    // What a coordinate box shows for a stored auto-warp value: 0 stands
+    // for the ship's own coordinate, which the file keeps as -1.
+    static int shownCoordinate(std::int16_t value) { return value < 0 ? 0 : std::min<int>(value, 1024); }
     static karvell::PointerButton buttonOf(const std::string& name) {
         return name == "right" ? karvell::PointerButton::Right
                : name == "middle" ? karvell::PointerButton::Middle
@@ -327,7 +491,21 @@ EMSCRIPTEN_BINDINGS(karvell) {
         .function("setWallSet", &KarvellSession::setWallSet)
         .function("setWallShape", &KarvellSession::setWallShape)
         .function("wallSets", &KarvellSession::wallSets)
+        .function("setWallSlot", &KarvellSession::setWallSlot)
+        .function("clearWallSet", &KarvellSession::clearWallSet)
+        .function("regions", &KarvellSession::regions)
+        .function("setRegionsShown", &KarvellSession::setRegionsShown)
+        .function("setRegionShown", &KarvellSession::setRegionShown)
+        .function("chooseRegion", &KarvellSession::chooseRegion)
+        .function("newRegionName", &KarvellSession::newRegionName)
+        .function("newRegion", &KarvellSession::newRegion)
+        .function("renameRegion", &KarvellSession::renameRegion)
+        .function("deleteRegion", &KarvellSession::deleteRegion)
+        .function("regionProperties", &KarvellSession::regionProperties)
+        .function("setRegionProperties", &KarvellSession::setRegionProperties)
+        .function("renderRegions", &KarvellSession::renderRegions)
         .function("press", &KarvellSession::press)
+        .function("pressWithKeys", &KarvellSession::pressWithKeys)
         .function("move", &KarvellSession::move)
         .function("release", &KarvellSession::release)
         .function("cancelDrag", &KarvellSession::cancelDrag)

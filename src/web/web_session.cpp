@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <system_error>
@@ -11,6 +12,7 @@
 #include "level/code_usage.h"
 #include "level/level_file.h"
 #include "level/tile_kind.h"
+#include "map/region_overlay.h"
 #include "tileset/bmp.h"
 
 namespace karvell::web {
@@ -106,7 +108,7 @@ void WebSession::loadPreview(MapPreview& preview, const fs::path& level) {
     preview.loaded = false;
     // As karvell-cli render: the map with no toggle, drawn with the level's own tileset.
     loadMap(preview.grid, pathToUtf8(level), {});
-    preview.tiles = MapTiles(levelTileset(level));
+    preview.tiles = MapTiles(levelTileset(level), MapTiles::Order::RgbaBytes);
     preview.loaded = true;
 }
 
@@ -344,64 +346,79 @@ bool WebSession::hasPreview(Preview which) const {
 
 namespace {
 
-// A picture of `cells` at cellPixels a cell, black until drawn; refuses an
-// area the page could not hold.
-Picture blankPicture(const Rect& cells, int cellPixels, const char* what) {
+// Refuses an area the page could not hold.
+void checkArea(const Rect& cells, int cellPixels, const char* what) {
     if (cells.width() < 1 || cells.height() < 1 || cells.width() > MapGrid::kMapSize ||
         cells.height() > MapGrid::kMapSize)
         throw KarvellError(std::string("a ") + what + " area is 1 to 1,024 cells wide and high");
-    Picture picture;
-    picture.width = cells.width() * cellPixels;
-    picture.height = cells.height() * cellPixels;
-    const std::uint64_t pixels = std::uint64_t(picture.width) * std::uint64_t(picture.height);
-    if (pixels > kLargestPicture)
-        throw KarvellError("a " + std::string(what) + " of " + withThousands(picture.width) + " x " +
-                           withThousands(picture.height) + " pixels is more than a page draws");
-    picture.rgba.resize(pixels * 4);
-    return picture;
+    const std::uint64_t width = std::uint64_t(cells.width()) * cellPixels, height = std::uint64_t(cells.height()) * cellPixels;
+    if (width * height > kLargestPicture)
+        throw KarvellError("a " + std::string(what) + " of " + withThousands(width) + " x " + withThousands(height) +
+                           " pixels is more than a page draws");
 }
 
-// 0xFFRRGGBB pixels, `factor` times larger each way, into the picture's R G B A bytes.
-void putPixels(Picture& picture, const std::vector<std::uint32_t>& argb, int factor) {
-    const int width = picture.width / factor;
-    std::uint8_t* out = picture.rgba.data();
-    // 0xFFRRGGBB to R G B A: a whole row at a time, without a division a pixel.
-    auto put = [&out](std::uint32_t p) {
-        out[0] = static_cast<std::uint8_t>(p >> 16);
-        out[1] = static_cast<std::uint8_t>(p >> 8);
-        out[2] = static_cast<std::uint8_t>(p);
-        out[3] = 0xFF;
-        out += 4;
-    };
-    for (int y = 0; y < picture.height; ++y) {
-        const std::uint32_t* row = argb.data() + static_cast<std::size_t>(y / factor) * width;
-        if (factor == 1) {
-            for (int x = 0; x < width; ++x) put(row[x]);
-        } else {
-            for (int x = 0; x < width; ++x)
-                for (int k = 0; k < factor; ++k) put(row[x]);
-        }
-    }
+// The editor's scales: the desktop's, and 4x drawn as 2x twice as large.
+int drawnCellPixels(int cellPixels, const char* what) {
+    const int drawn = cellPixels == 4 * kActualCellPixels ? 2 * kActualCellPixels : cellPixels;
+    if (!isCellPixels(drawn))
+        throw KarvellError(std::string("the ") + what + " draws 1, 2, 4, 8, 16, 32 or 64 pixels a cell, not " +
+                           std::to_string(cellPixels));
+    return drawn;
+}
+
+bool insideMap(const Rect& cells) {
+    return cells.left >= 0 && cells.top >= 0 && cells.right <= MapGrid::kMapSize && cells.bottom <= MapGrid::kMapSize;
+}
+
+// A word whose bytes in memory are R, G, B, A.
+std::uint32_t rgbaWord(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+    const std::uint8_t bytes[4] = {r, g, b, a};
+    std::uint32_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// A premultiplied 0xAARRGGBB pixel as the straight R G B A a canvas takes:
+// put on a canvas, it is premultiplied back to the same bytes.
+std::uint32_t straightRgba(std::uint32_t p) {
+    const std::uint32_t a = p >> 24;
+    if (a == 0) return 0;
+    const auto channel = [&](int shift) { return static_cast<std::uint8_t>(std::min<std::uint32_t>(255, ((p >> shift & 0xFF) * 255 + a / 2) / a)); };
+    return rgbaWord(channel(16), channel(8), channel(0), static_cast<std::uint8_t>(a));
 }
 
 }  // namespace
 
-Picture WebSession::render(Preview which, const Rect& cells, int cellPixels) {
+std::uint32_t* WebSession::drawingBuffer(std::size_t pixels) {
+    // It only grows: the largest view of a session is drawn again and again.
+    if (drawing_.size() < pixels) drawing_.resize(pixels);
+    return drawing_.data();
+}
+
+PictureView WebSession::viewOf(int width, int height) const {
+    PictureView view;
+    view.width = width;
+    view.height = height;
+    view.rgba = reinterpret_cast<const std::uint8_t*>(drawing_.data());
+    return view;
+}
+
+PictureView WebSession::render(Preview which, const Rect& cells, int cellPixels) {
     if (which == Preview::Result && !resultFile_.empty() && !resultPreview_.loaded)
         loadPreview(resultPreview_, resultFile_);
     const MapPreview& preview = which == Preview::Source ? sourcePreview_ : resultPreview_;
     if (!isCellPixels(cellPixels) || cellPixels > kActualCellPixels)
         throw KarvellError("a preview draws 1, 2, 4, 8 or 16 pixels a cell, not " +
                            std::to_string(cellPixels));
-    Picture picture = blankPicture(cells, cellPixels, "preview");
-    std::vector<std::uint32_t> argb(std::size_t(picture.width) * std::size_t(picture.height), 0xFF000000u);
-    if (preview.loaded) {
-        const PixelCanvas canvas{argb.data(), picture.width, picture.width, picture.height};
-        // Cells past the map stay black: the map ends there.
-        drawMap(canvas, preview.grid, preview.tiles, {cells.left, cells.top, cellPixels}, cells);
-    }
-    putPixels(picture, argb, 1);
-    return picture;
+    checkArea(cells, cellPixels, "preview");
+    const int width = cells.width() * cellPixels, height = cells.height() * cellPixels;
+    std::uint32_t* pixels = drawingBuffer(std::size_t(width) * std::size_t(height));
+    // Cells past the map stay black: the map ends there.
+    if (!preview.loaded || !insideMap(cells))
+        std::fill(pixels, pixels + std::size_t(width) * std::size_t(height), rgbaWord(0, 0, 0, 0xFF));
+    if (preview.loaded)
+        drawMap({pixels, width, width, height}, preview.grid, preview.tiles, {cells.left, cells.top, cellPixels}, cells);
+    return viewOf(width, height);
 }
 
 Report WebSession::editMap() {
@@ -446,27 +463,29 @@ FileOutcome WebSession::saveMap() {
 std::string WebSession::pointerLine(int x, int y, int cellPixels) const {
     // The desktop's scales end at 2x; the page's 4x is said as such.
     const bool quadruple = cellPixels == 4 * kActualCellPixels;
-    std::string line = cellUnderPointer(x, y, session_.grid(), session_.table(), quadruple ? 32 : cellPixels);
+    std::string line = cellUnderPointer(x, y, session_.grid(), session_.table(), quadruple ? 32 : cellPixels,
+                                        &session_.map().regions());
     if (quadruple) line.replace(line.size() - 2, 2, "4x");
     return line;
 }
 
-Picture WebSession::renderMap(const Rect& cells, int cellPixels) {
-    // 4x is 2x drawn twice as large.
-    const int factor = cellPixels == 4 * kActualCellPixels ? 2 : 1;
-    const int drawn = cellPixels / factor;
-    if (!isCellPixels(drawn) || drawn * factor != cellPixels)
-        throw KarvellError("the editor draws 1, 2, 4, 8, 16, 32 or 64 pixels a cell, not " +
-                           std::to_string(cellPixels));
-    Picture picture = blankPicture(cells, cellPixels, "map view");
+PictureView WebSession::renderMap(const Rect& cells, int cellPixels) {
+    const int drawn = drawnCellPixels(cellPixels, "editor");
+    const int factor = cellPixels / drawn;
+    checkArea(cells, cellPixels, "map view");
     if (mapTilesStale_) {
-        mapTiles_ = MapTiles(session_.targetTileset());
+        mapTiles_ = MapTiles(session_.targetTileset(), MapTiles::Order::RgbaBytes);
         mapTilesStale_ = false;
     }
     const int width = cells.width() * drawn, height = cells.height() * drawn;
-    std::vector<std::uint32_t> argb(std::size_t(width) * std::size_t(height), 0xFF000000u);
-    const PixelCanvas canvas{argb.data(), width, width, height};
-    drawMap(canvas, session_.grid(), mapTiles_, {cells.left, cells.top, drawn}, cells, &session_.table());
+    const std::size_t count = std::size_t(width) * std::size_t(height);
+    std::uint32_t* out = drawingBuffer(count * factor * factor);
+    if (factor > 1) {
+        if (halfSize_.size() < count) halfSize_.resize(count);
+        out = halfSize_.data();
+    }
+    if (!insideMap(cells)) std::fill(out, out + count, rgbaWord(0, 0, 0, 0xFF));
+    drawMap({out, width, width, height}, session_.grid(), mapTiles_, {cells.left, cells.top, drawn}, cells, &session_.table());
     // The tiles a paste or a move would put down, as Save would write them.
     if (const auto preview = tools_.preview()) {
         const CellBlock& block = *preview->block;
@@ -477,12 +496,109 @@ Picture WebSession::renderMap(const Rect& cells, int cellPixels) {
                 const std::uint8_t code = block.at(x - preview->at.x, y - preview->at.y);
                 if (code == 0 || !MapGrid::inMap(x, y)) continue;
                 const std::uint32_t* tile = mapTiles_.picture(drawn, code);
-                std::uint32_t* at = argb.data() + std::size_t((y - cells.top) * drawn) * width + (x - cells.left) * drawn;
+                std::uint32_t* at = out + std::size_t((y - cells.top) * drawn) * width + (x - cells.left) * drawn;
                 for (int row = 0; row < drawn; ++row)
                     std::copy(tile + row * drawn, tile + (row + 1) * drawn, at + std::size_t(row) * width);
             }
     }
-    putPixels(picture, argb, factor);
+    if (factor > 1) {
+        // Each pixel twice each way.
+        std::uint32_t* to = drawing_.data();
+        for (int y = 0; y < height; ++y) {
+            const std::uint32_t* row = out + std::size_t(y) * width;
+            std::uint32_t* line = to + std::size_t(2 * y) * (2 * width);
+            for (int x = 0; x < width; ++x) line[2 * x] = line[2 * x + 1] = row[x];
+            std::copy(line, line + 2 * width, line + 2 * width);
+        }
+    }
+    return viewOf(width * factor, height * factor);
+}
+
+void WebSession::setRegionShown(std::uint32_t key, bool shown) {
+    if (shown)
+        hiddenRegions_.erase(key);
+    else
+        hiddenRegions_.insert(key);
+}
+
+void WebSession::chooseRegion(std::uint32_t key) {
+    const auto place = session_.map().regions().indexOf(key);
+    tools_.setRegion(place ? key : 0);
+    if (place) chosenPlace_ = *place;
+}
+
+void WebSession::regionsChanged(const Rect&) {
+    ++regionChanges_;
+    // The chosen region stays chosen wherever it moved; gone, its place is taken by its neighbour.
+    const MapRegions& regions = session_.map().regions();
+    if (tools_.region() == 0) return;
+    if (const auto place = regions.indexOf(tools_.region())) {
+        chosenPlace_ = *place;
+        return;
+    }
+    tools_.setRegion(regions.empty() ? 0 : regions[std::min(chosenPlace_, regions.size() - 1)].key);
+}
+
+std::string WebSession::newRegionName() const {
+    const MapRegions& regions = session_.map().regions();
+    // "New Region 3": a name no region has yet.
+    std::size_t n = regions.size() + 1;
+    while (regions.named("New Region " + std::to_string(n))) ++n;
+    return "New Region " + std::to_string(n);
+}
+
+Report WebSession::newRegion(const std::string& name) {
+    Report report = session_.map().newRegion(name);
+    if (report.ok) chooseRegion(session_.map().regions()[session_.map().regions().size() - 1].key);
+    return report;
+}
+
+Report WebSession::renameRegion(const std::string& name) {
+    const auto place = session_.map().regions().indexOf(tools_.region());
+    if (!place) return {false, "Choose a region in the Regions list first"};
+    return session_.map().renameRegion(*place, name);
+}
+
+Report WebSession::deleteRegion() {
+    const auto place = session_.map().regions().indexOf(tools_.region());
+    if (!place) return {false, "Choose a region in the Regions list first"};
+    return session_.map().deleteRegion(*place);
+}
+
+Report WebSession::setRegionProperties(const RegionProperties& properties) {
+    const auto place = session_.map().regions().indexOf(tools_.region());
+    if (!place) return {false, "Choose a region in the Regions list first"};
+    return session_.map().setRegionProperties(*place, properties);
+}
+
+PictureView WebSession::renderRegions(const Rect& cells, int cellPixels) {
+    drawnCellPixels(cellPixels, "editor");
+    checkArea(cells, cellPixels, "region view");
+    const MapRegions& regions = session_.map().regions();
+    std::vector<bool> shown(regions.size(), false);
+    bool any = false;
+    for (std::size_t i = 0; i < regions.size(); ++i) any |= shown[i] = regionsShown_ && regionShown(regions[i].key);
+    PictureView none;
+    if (!any) return none;
+    // The cells of the area that may hold a region: only they are drawn.
+    const RegionCoverage& coverage = regions.coverage();
+    Rect box{MapGrid::kMapSize, MapGrid::kMapSize, 0, 0};
+    for (int y = std::max(cells.top, 0); y < std::min(cells.bottom, MapGrid::kMapSize); ++y) {
+        const RowSpan span = coverage.span(y);
+        const int left = std::max(span.left, cells.left), right = std::min(span.right, cells.right);
+        if (left >= right) continue;
+        box = {std::min(box.left, left), std::min(box.top, y), std::max(box.right, right), y + 1};
+    }
+    if (box.width() <= 0 || box.height() <= 0) return none;
+    const int p = cellPixels, width = box.width() * p, height = box.height() * p;
+    const std::size_t count = std::size_t(width) * std::size_t(height);
+    std::uint32_t* pixels = drawingBuffer(count);
+    const RegionPaint paint(regions, shown, regions.indexOf(tools_.region()));
+    drawRegionOverlay({pixels, width, width, height}, coverage, paint, {box.left, box.top, p}, box);
+    for (std::uint32_t* at = pixels; at != pixels + count; ++at) *at = straightRgba(*at);
+    PictureView picture = viewOf(width, height);
+    picture.x = (box.left - cells.left) * p;
+    picture.y = (box.top - cells.top) * p;
     return picture;
 }
 

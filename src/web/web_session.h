@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "level/orientation.h"
@@ -27,6 +28,16 @@ struct FileOutcome {
 struct Picture {
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgba;
+};
+
+// The same in the session's one drawing buffer, good until its next drawing:
+// a page redraws often, and a fresh picture of megabytes each time costs more
+// than the drawing. (x, y) is where it goes, in pixels from the top-left of
+// the area asked for; a drawing of nothing is 0 x 0.
+struct PictureView {
+    int x = 0, y = 0, width = 0, height = 0;
+    const std::uint8_t* rgba = nullptr;
+    std::size_t size() const { return std::size_t(width) * std::size_t(height) * 4; }
 };
 
 enum class Preview { Source, Result };
@@ -101,7 +112,7 @@ public:
     // render draws them: the source level with its own tileset, or the last
     // swapped level with its own (read when it is first drawn, so a swap
     // costs no more than the swap).
-    Picture render(Preview which, const Rect& cells, int cellPixels);
+    PictureView render(Preview which, const Rect& cells, int cellPixels);
     // Whether the preview has a map to draw.
     bool hasPreview(Preview which) const;
 
@@ -113,12 +124,18 @@ public:
     Report editMap();
     bool editing() const { return !mapName_.empty(); }
     // Counts every change of what the map view shows (a cell, the table, the
-    // target tileset), so that a page knows when to draw its overview again.
+    // target tileset, a wall-tile set), so that a page knows when to draw its
+    // overview and its sets again.
     std::uint64_t mapChanges() const { return mapChanges_; }
     const std::string& mapName() const { return mapName_; }
     ToolController& tools() { return tools_; }
     const ToolController& tools() const { return tools_; }
     void setPaintCode(long long code) { session_.setPaintCode(code); }
+    // The Wall tiles panel's edits of a set, each one undo step.
+    Report setWallSlot(int set, int slot, std::uint8_t code) {
+        return session_.map().setWallSlots(set, {{slot, code}}, session_.table());
+    }
+    Report clearWallSet(int set) { return session_.map().clearWallSet(set); }
     void forgetMapEdits() { session_.forgetMapEdits(); }
     Report mapUndo() { return shownReport(session_.undo()); }
     Report mapRedo() { return shownReport(session_.redo()); }
@@ -131,7 +148,32 @@ public:
     // The editor's cells of `cells` at cellPixels (1-64) pixels a cell: the
     // map as Save writes it, drawn with the target tileset, with the tiles a
     // paste or a move would put down over it.
-    Picture renderMap(const Rect& cells, int cellPixels);
+    PictureView renderMap(const Rect& cells, int cellPixels);
+
+    // The regions as the desktop's Regions panel shows them: each shown or
+    // hidden by its box (by key), and all by "Show regions"; the chosen one
+    // is the one the region tool paints, drawn over the others.
+    bool regionsShown() const { return regionsShown_; }
+    void setRegionsShown(bool shown) { regionsShown_ = shown; }
+    bool regionShown(std::uint32_t key) const { return !hiddenRegions_.count(key); }
+    void setRegionShown(std::uint32_t key, bool shown);
+    std::uint32_t chosenRegion() const { return tools_.region(); }
+    void chooseRegion(std::uint32_t key);
+    // New Region... (the name the panel offers first), Rename Region... and
+    // Delete Region on the chosen region, each one undo step; a new region
+    // becomes the chosen one.
+    std::string newRegionName() const;
+    Report newRegion(const std::string& name);
+    Report renameRegion(const std::string& name);
+    Report deleteRegion();
+    Report setRegionProperties(const RegionProperties& properties);
+    // Counts every change of the regions (their list or their cells).
+    std::uint64_t regionChanges() const { return regionChanges_; }
+    // The shown regions over `cells` at cellPixels (1-64) pixels a cell, as
+    // the desktop lays them over its map (drawRegionOverlay's colours), for
+    // a canvas over the map's: straight R G B A, only the part where regions
+    // may lie (nothing when none is shown there).
+    PictureView renderRegions(const Rect& cells, int cellPixels);
 
     // karvell-cli info --json's object for the source level.
     std::string sourceInfoJson() const;
@@ -184,9 +226,14 @@ private:
     void tableChanged(int) override { ++mapChanges_; }
     void cellChanged(int, int) override { ++mapChanges_; }
     void cellsChanged(const Rect&) override { ++mapChanges_; }
+    void wallSetsChanged() override { ++mapChanges_; }
+    void regionsChanged(const Rect&) override;
     void gridReloaded() override { ++mapChanges_; }
     void gridReplaced() override { ++mapChanges_; }
     std::filesystem::path folder(const char* name) const;
+    // The drawing buffer, large enough for `pixels`.
+    std::uint32_t* drawingBuffer(std::size_t pixels);
+    PictureView viewOf(int width, int height) const;
     Report shownReport(Report report) const;
     void loadPreview(MapPreview& preview, const std::filesystem::path& level);
 
@@ -208,6 +255,13 @@ private:
     MapTiles mapTiles_;
     bool mapTilesStale_ = true;
     std::uint64_t mapChanges_ = 0;
+    std::vector<std::uint32_t> drawing_;
+    std::vector<std::uint32_t> halfSize_;  // 4x drawn at 2x first
+    bool regionsShown_ = true;
+    std::unordered_set<std::uint32_t> hiddenRegions_;
+    // Where the chosen region stood: gone, its neighbour is chosen, as in the panel.
+    std::size_t chosenPlace_ = 0;
+    std::uint64_t regionChanges_ = 0;
 };
 
 // A browser's file name as one safe name in a folder.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -173,6 +174,23 @@ TEST(DrawMap, TheWholeRealMapAtOneSixteenthIsEachTilesMeanColour) {
         for (int x = 0; x < 1024; ++x)
             if (out.at(x, y) != mean[grid.at(x, y)] && ++wrong <= 3)
                 ADD_FAILURE() << "cell (" << x << ", " << y << ") holding " << int(grid.at(x, y));
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(DrawMap, TilesInCanvasOrderHoldTheSameColoursAsRgbaBytes) {
+    const Image tileset = smallTileset();
+    const MapTiles argb(tileset), rgba(tileset, MapTiles::Order::RgbaBytes);
+    int wrong = 0;
+    for (const int p : kCellPixelSteps)
+        for (int code = 0; code < 256; ++code)
+            for (int i = 0; i < p * p; ++i) {
+                const std::uint32_t want = argb.picture(p, static_cast<std::uint8_t>(code))[i];
+                std::uint8_t bytes[4];
+                std::memcpy(bytes, rgba.picture(p, static_cast<std::uint8_t>(code)) + i, 4);
+                const std::uint32_t got = std::uint32_t{bytes[3]} << 24 | std::uint32_t{bytes[0]} << 16 |
+                                          std::uint32_t{bytes[1]} << 8 | bytes[2];
+                if (got != want && ++wrong <= 3) ADD_FAILURE() << "code " << code << " at " << p << " px, pixel " << i;
+            }
     EXPECT_EQ(wrong, 0);
 }
 

@@ -95,13 +95,22 @@ try {
   // The map editor on the same full map: a stroke's cell to the canvas, the
   // whole map drawn at 1/16, and a fill of the whole map, each in the worker.
   await finished(() => page.click('#edit-map'));
-  const wholeMap = [];
-  for (let i = 0; i <= runs; i++) {
-    const inWorker = await page.evaluate(async () => {
-      await core('renderMap', 0, 0, 1024, 1024, 1); // eslint-disable-line no-undef
-      return lastCoreMs; // eslint-disable-line no-undef
+  // In the worker: the drawing and its copy into the buffer the page gets;
+  // on the page: from the call to the picture put on a canvas, its buffer given back.
+  const wholeMap = [], wholeMapShown = [];
+  await page.evaluate(() => { window.benchCanvas = document.createElement('canvas'); window.benchCanvas.width = window.benchCanvas.height = 1024; });
+  for (let i = 0; i <= Math.max(runs, 20); i++) {
+    const [inWorker, shown] = await page.evaluate(async () => {
+      const t = performance.now();
+      const picture = await core('renderMap', 0, 0, 1024, 1024, 1); // eslint-disable-line no-undef
+      window.benchCanvas.getContext('2d').putImageData(imageOf(picture), 0, 0); // eslint-disable-line no-undef
+      giveBack(picture); // eslint-disable-line no-undef
+      return [lastCoreMs, performance.now() - t]; // eslint-disable-line no-undef
     });
-    if (i > 0) wholeMap.push(inWorker);
+    if (i > 0) {
+      wholeMap.push(inWorker);
+      wholeMapShown.push(shown);
+    }
   }
   const fills = [];
   await page.evaluate(() => { core('setTool', 'select'); core('selectAll'); return core('deleteSelection'); }); // eslint-disable-line no-undef
@@ -138,16 +147,18 @@ try {
   console.log(`page worker swap, first run: ${cold.toFixed(1)} ms`);
   console.log(`ratio: ${(median(browser) / median(native)).toFixed(2)}x by medians, ${(Math.min(...browser) / Math.min(...native)).toFixed(2)}x by best runs`);
   console.log(line(`editor stroke, pointer event to the end of its drawing (${latencies.length} events, 1x view)`, latencies));
-  console.log(line('editor whole map at 1/16 in the worker, 1,048,576 cells', wholeMap));
+  console.log(line('editor whole map at 1/16 in the worker (drawn and copied out), 1,048,576 cells', wholeMap));
+  console.log(line('the same from the page\'s call to the picture on a canvas', wholeMapShown));
   // The native renderer on the same map (bench/editor.cpp, built beside karvell-cli with KARVELL_BENCH).
   const editorBench = path.join(path.dirname(cliPath), 'editor');
   if (fs.existsSync(editorBench)) {
     const run = spawnSync(editorBench, ['--benchmark_filter=^BM_WholeMap', '--benchmark_format=json',
-      `--benchmark_repetitions=${runs}`, '--benchmark_report_aggregates_only=true'], { encoding: 'utf8' });
+      `--benchmark_repetitions=${Math.max(runs, 5)}`, '--benchmark_report_aggregates_only=true'], { encoding: 'utf8' });
     if (run.status !== 0) throw new Error(`the native benchmark failed: ${run.stderr}`);
     for (const b of JSON.parse(run.stdout).benchmarks.filter((b) => b.aggregate_name === 'median')) {
       const ms = b.real_time / { ns: 1e6, us: 1e3, ms: 1 }[b.time_unit];
-      console.log(`native ${b.run_name} (bench/editor.cpp): median ${ms.toFixed(2)} ms; the worker takes ${(median(wholeMap) / ms).toFixed(2)}x`);
+      console.log(`native ${b.run_name} (bench/editor.cpp): median ${ms.toFixed(2)} ms; page against native, by medians: ` +
+        `${(median(wholeMap) / ms).toFixed(2)}x in the worker, ${(median(wholeMapShown) / ms).toFixed(2)}x to the canvas`);
     }
   } else {
     console.log(`(no native figure for the whole map: build the benchmark ${editorBench})`);

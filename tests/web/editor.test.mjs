@@ -8,7 +8,7 @@ import { after, before, describe, test } from 'node:test';
 
 import {
   cli, comparePixels, decodePng, downloaded, editSession, launch, level, loadCore, openPage, readLevel,
-  replayedNatively, scratch, serve, wallSession,
+  regionSession, replayedNatively, scratch, serve, wallSession,
 } from './support.mjs';
 
 let core, tmp;
@@ -28,11 +28,28 @@ function replayThroughCore(session, commands = editSession) {
       case 'editMap': assert.equal(session.editMap().ok, true); break;
       case 'code': session.setPaintCode(c.code); break;
       case 'tool': assert.equal(session.setTool(c.tool), true); break;
-      case 'press': held[button] = true; session.press(button, Boolean(c.alt), c.x, c.y); break;
+      case 'press':
+        held[button] = true;
+        session.pressWithKeys(button, Boolean(c.alt), Boolean(c.shift), Boolean(c.ctrl), c.x, c.y);
+        break;
       case 'move': session.move(held.left, held.middle, held.right, c.x, c.y); break;
       case 'release': held[button] = false; session.release(held.left, held.middle, held.right, c.x, c.y); break;
       case 'wallSet': session.setWallSet(c.set); break;
       case 'wallShape': session.setWallShape(c.shape); break;
+      case 'wallSlot': assert.equal(session.setWallSlot(c.set, c.slot, c.code).ok, true); break;
+      case 'clearWallSet': assert.equal(session.clearWallSet(c.set).ok, true); break;
+      case 'newRegion': assert.equal(session.newRegion(c.name).ok, true); break;
+      case 'chooseRegion': session.chooseRegion(session.regions().find((r) => r.name === c.name).key); break;
+      case 'renameRegion': assert.equal(session.renameRegion(c.name).ok, true); break;
+      case 'deleteRegion': assert.equal(session.deleteRegion().ok, true); break;
+      case 'regionProperties': {
+        // As the dialog: the named boxes clicked, the auto-warp given.
+        const read = session.regionProperties();
+        const flags = Object.fromEntries(read.flags.map((f) => [f.chunk, c.flags.includes(f.chunk) ? !f.on : f.on]));
+        const autoWarp = c.autoWarp ? { x: c.autoWarp[0], y: c.autoWarp[1], arena: '' } : read.autoWarp;
+        assert.equal(session.setRegionProperties({ name: read.name, flags, autoWarp, colour: null }).ok, true);
+        break;
+      }
       case 'copy': session.copy(); break;
       case 'cut': session.cut(); break;
       case 'paste': session.startPaste(c.x, c.y); break;
@@ -57,10 +74,41 @@ function dcwtChunks(bytes) {
   return sets;
 }
 
+// Where karvell-cli render --regions outlines a level's regions over cells
+// (x, y, w, h) at 1x: each pixel its line's colour, or null. A drawing of
+// its own, apart from the editor's overlay.
+function outlines(file, area) {
+  const plain = rendered(file, area), lined = rendered(file, area, '1', '--regions');
+  const at = [];
+  for (let i = 0; i < plain.rgba.length; i += 4) {
+    const same = plain.rgba[i] === lined.rgba[i] && plain.rgba[i + 1] === lined.rgba[i + 1] && plain.rgba[i + 2] === lined.rgba[i + 2];
+    at.push(same ? null : [...lined.rgba.subarray(i, i + 3)]);
+  }
+  return { width: plain.width, height: plain.height, at };
+}
+
+// Where the overlay (straight R G B A, the view's size) draws a region's
+// edge, it is the line karvell-cli render --regions draws, in its colour
+// (within the rounding of the overlay's 230 of 255): the first pixel that
+// is not, or ''. A cell's corner pixel may lie on two regions' lines, which
+// the two drawings put one over the other each its own way.
+function edgesAgainstOutlines(overlay, lines) {
+  for (let i = 0; i < lines.at.length; i++) {
+    const line = lines.at[i], px = overlay.rgba.subarray(i * 4, i * 4 + 4);
+    const edge = px[3] === 230;
+    const x = (i % lines.width) % 16, y = Math.floor(i / lines.width) % 16;
+    const corner = (x === 0 || x === 15) && (y === 0 || y === 15);
+    const near = line && (corner || line.every((c, k) => Math.abs(c - px[k]) <= 1));
+    if (edge !== Boolean(line) || (line && !near))
+      return `pixel ${i % lines.width},${Math.floor(i / lines.width)}: overlay ${[...px]}, outline ${line}`;
+  }
+  return '';
+}
+
 // The picture karvell-cli render draws of a level over cells (x, y, w, h) at 1x.
-function rendered(file, [x, y, w, h], scale = '1') {
+function rendered(file, [x, y, w, h], scale = '1', ...more) {
   const png = tmp.file('rendered.png');
-  cli('render', file, '-o', png, '--scale', scale, '--area', [x, y, w, h].join(','));
+  cli('render', file, '-o', png, '--scale', scale, '--area', [x, y, w, h].join(','), ...more);
   return decodePng(fs.readFileSync(png));
 }
 
@@ -104,6 +152,91 @@ describe('the editor through the core', () => {
     assert.equal(replay.editor().wallShape, 'freehand');
   });
 
+  test('regions: drawn as the desktop overlays them, named under the pointer, and a session with the region tool and the panel\'s commands saves the native editor\'s bytes', () => {
+    const session = new core.KarvellSession();
+    assert.equal(session.openSource('hockey.lvl', readLevel('hockey.lvl')).ok, true);
+    assert.equal(session.editMap().ok, true);
+    const listed = session.regions();
+    assert.deepEqual(listed.slice(0, 2).map((r) => [r.name, r.colour, r.tiles, r.shown]), [['freq0goal', '#dcebe9', 120, true], ['freq1goal', '#efbba8', 120, true]]);
+    assert.equal(session.pointerLine(512, 512, 16), 'x 512, y 512 · code 0 · empty cell · regions: focircle, freq1area, droparea · 1x');
+    const area = [480, 430, 60, 40];
+    const fromCore = (picture) => {
+      // Laid into a picture of the whole area, as the page puts it on its canvas.
+      const whole = { width: area[2] * 16, height: area[3] * 16, rgba: new Uint8Array(area[2] * area[3] * 1024) };
+      for (let y = 0; y < picture.height; y++)
+        whole.rgba.set(picture.rgba.subarray(y * picture.width * 4, (y + 1) * picture.width * 4), ((picture.y + y) * whole.width + picture.x) * 4);
+      return whole;
+    };
+    const lines = outlines(level('hockey.lvl'), area);
+    assert.equal(edgesAgainstOutlines(fromCore(session.renderRegions(...area, 16)), lines), '');
+    // Hidden, one by its box or all: nothing of it is drawn.
+    const freq0box = listed[4];
+    assert.equal(freq0box.name, 'freq0box');
+    session.setRegionShown(freq0box.key, false);
+    const without = fromCore(session.renderRegions(...area, 16));
+    const hex = (rgb) => '#' + rgb.map((c) => c.toString(16).padStart(2, '0')).join('');
+    const othersOnly = { ...lines, at: lines.at.map((line) => (line && hex(line) === freq0box.colour ? null : line)) };
+    assert.notDeepEqual(othersOnly.at, lines.at);
+    assert.equal(edgesAgainstOutlines(without, othersOnly), '');
+    assert.equal(session.regions()[4].shown, false);
+    session.setRegionShown(freq0box.key, true);
+    session.setRegionsShown(false);
+    assert.equal(session.renderRegions(...area, 16).width, 0);
+    session.setRegionsShown(true);
+    // Past every region, nothing to draw.
+    assert.equal(session.renderRegions(0, 0, 64, 64, 16).width, 0);
+
+    const expected = replayedNatively('hockey.lvl', tmp.file('native-regions.lvl'), 'region-session.json');
+    const replay = new core.KarvellSession();
+    assert.equal(replay.openSource('hockey.lvl', readLevel('hockey.lvl')).ok, true);
+    const saved = replayThroughCore(replay, regionSession);
+    assert.equal(saved.ok, true, saved.text);
+    assert.deepEqual(saved.bytes, expected);
+    const bench = replay.regions().find((r) => r.name === 'bench1');
+    assert.deepEqual([bench.tiles, bench.what], [232, 'no weapons, auto-warp to (508, 449)']);
+    assert.equal(replay.regions().some((r) => r.name === 'freq1safe'), false);
+  });
+
+  test('the Regions panel\'s commands: named undo steps, refusals that change nothing, and the chosen region after a delete', () => {
+    const session = new core.KarvellSession();
+    assert.equal(session.openSource('hockey.lvl', readLevel('hockey.lvl')).ok, true);
+    assert.equal(session.editMap().ok, true);
+    assert.equal(session.newRegionName(), 'New Region 13');
+    session.setTool('region');
+    assert.equal(session.editor().region, 0);
+    // No region chosen: the tool says what to do and changes nothing.
+    assert.match(session.pressWithKeys('left', false, false, false, 500, 500).text, /^Choose a region in the Regions list first/);
+    session.release(false, false, false, 500, 500);
+    assert.equal(session.editor().undoCaption, 'Undo Edit Map');
+    for (const [name, why] of [['', /^A region needs a name/], ['FREQ0GOAL', /^There is a region "freq0goal" already/]]) {
+      const refused = session.newRegion(name);
+      assert.deepEqual([refused.ok, why.test(refused.text)], [false, true], refused.text);
+    }
+    assert.equal(session.editor().undoCaption, 'Undo Edit Map');
+    assert.equal(session.newRegion('bench0').ok, true);
+    const bench = session.regions().at(-1);
+    assert.deepEqual([bench.name, bench.tiles, session.editor().region], ['bench0', 0, bench.key]);
+    assert.equal(session.editor().undoCaption, 'Undo New region "bench0"');
+    assert.equal(session.renameRegion('freq1GOAL').ok, false);
+    assert.equal(session.renameRegion('bench1').ok, true);
+    assert.equal(session.editor().undoCaption, 'Undo Rename region "bench0" to "bench1"');
+    // Deleted, its neighbour in the list is chosen; the undo brings it back.
+    session.chooseRegion(session.regions()[4].key);
+    assert.equal(session.deleteRegion().ok, true);
+    assert.equal(session.editor().undoCaption, 'Undo Delete region "freq0box"');
+    assert.equal(session.editor().region, session.regions()[4].key);
+    assert.equal(session.regions()[4].name, 'freq1box');
+    session.mapUndo();
+    assert.equal(session.regions()[4].name, 'freq0box');
+    // A wall-tile slot takes codes 0-255 only.
+    assert.equal(session.setWallSlot(0, 3, 256).ok, false);
+    assert.equal(session.setWallSlot(0, 3, 40).ok, true);
+    assert.equal(session.wallSets().sets[0][3], 40);
+    assert.equal(session.editor().undoCaption, 'Undo Wall tile');
+    assert.equal(session.clearWallSet(0).ok, true);
+    assert.equal(session.editor().undoCaption, 'Undo Clear wall set');
+  });
+
   test('Edit Map shows the loaded cells as the table and the target tileset will save them', () => {
     const session = new core.KarvellSession();
     assert.equal(session.openSource('miniduel.lvl', readLevel('miniduel.lvl')).ok, true);
@@ -120,7 +253,9 @@ describe('the editor through the core', () => {
     for (const [p, scale] of [[16, '1'], [1, '1/16']])
       assert.equal(comparePixels(session.renderMap(...area, p), rendered(tmp.file('tabled.lvl'), area, scale)), '', scale);
     // 4x is 2x twice as large.
-    const twice = session.renderMap(500, 510, 3, 2, 32), four = session.renderMap(500, 510, 3, 2, 64);
+    // A picture lies in the core's drawing buffer until the next: the first is kept as a copy.
+    const drawn = session.renderMap(500, 510, 3, 2, 32);
+    const twice = { ...drawn, rgba: drawn.rgba.slice() }, four = session.renderMap(500, 510, 3, 2, 64);
     assert.equal(four.width, 2 * twice.width);
     for (let y = 0; y < four.height; y++)
       for (let x = 0; x < four.width; x++)
@@ -214,29 +349,94 @@ describe('the editor on the page', () => {
     await drawnAfter(() => act(() => page.click('#edit-map')));
   }
 
+  // The page pixel of a tile of a 16-pixel grid on a canvas (the palette, a wall-tile set).
+  async function tileOf(selector, column, row) {
+    const box = await page.$eval(selector, (e) => {
+      e.scrollIntoView({ block: 'nearest' });
+      const r = e.getBoundingClientRect();
+      return { left: r.left + e.clientLeft, top: r.top + e.clientTop };
+    });
+    return { x: box.left + column * 16 + 8, y: box.top + row * 16 + 8 };
+  }
+  async function clickCode(code) {
+    const at = await tileOf('#palette', code % 16, Math.floor(code / 16));
+    await page.mouse.click(at.x, at.y);
+  }
+  // A name typed into the name box that `button` opens.
+  async function named(button, name) {
+    await act(async () => {
+      await page.click(button);
+      await page.waitForSelector('#ask-name[open]');
+      await page.keyboard.type(name);
+      await page.keyboard.press('Enter');
+    });
+  }
+
   // Each command as a map maker gives it: keys for the tools and the
-  // clipboard, the palette for the code, the mouse on the map.
+  // clipboard, the palette for the code, the mouse on the map, the panels'
+  // buttons and boxes for the wall-tile sets and the regions.
   async function drive(commands) {
-    const keys = { stamp: 'b', eraser: 'e', fill: 'f', rectangle: 'p', select: 'r', pick: 'i', wall: 'w' };
+    const keys = { stamp: 'b', eraser: 'e', fill: 'f', rectangle: 'p', select: 'r', pick: 'i', wall: 'w', region: 'g' };
     for (const c of commands) {
+      // The map in sight, where a panel's button may have scrolled it.
+      if ('x' in c) await page.$eval('#map', (e) => e.scrollIntoView({ block: 'nearest' }));
       const at = 'x' in c ? await pixelOf(c.x, c.y) : null;
       switch (c.do) {
         case 'editMap': break;  // openEditor did it
-        case 'code': {
-          const palette = await page.$eval('#palette', (e) => {
-            const r = e.getBoundingClientRect();
-            return { left: r.left + e.clientLeft, top: r.top + e.clientTop };
-          });
-          await page.mouse.click(palette.left + (c.code % 16) * 16 + 8, palette.top + Math.floor(c.code / 16) * 16 + 8);
+        case 'code':
+          await clickCode(c.code);
           await page.waitForFunction((code) => document.getElementById('palette-code').textContent.startsWith(`Paints code ${code} `), {}, c.code);
           break;
-        }
         case 'tool': await page.keyboard.press(keys[c.tool]); break;
-        case 'press': await page.mouse.move(at.x, at.y); await page.mouse.down({ button: c.button || 'left' }); break;
+        case 'press': {
+          const held = [c.shift && 'Shift', c.ctrl && 'Control'].filter(Boolean);
+          for (const key of held) await page.keyboard.down(key);
+          await page.mouse.move(at.x, at.y);
+          await page.mouse.down({ button: c.button || 'left' });
+          for (const key of held) await page.keyboard.up(key);
+          break;
+        }
         case 'move': await page.mouse.move(at.x, at.y); break;
         case 'release': await page.mouse.move(at.x, at.y); await page.mouse.up({ button: c.button || 'left' }); break;
         case 'wallSet': await page.click(`#wall-sets figure:nth-child(${c.set + 1}) button`); break;
         case 'wallShape': await page.click(`input[name=wall-shape][value=${c.shape}]`); break;
+        case 'wallSlot': {
+          // The slot's place in the set's 4 x 4 grid, then the tile in the palette.
+          const place = (await page.evaluate(() => core('wallSets'))).layout.indexOf(c.slot); // eslint-disable-line no-undef
+          const slot = await tileOf(`#wall-set-${c.set + 1}`, place % 4, Math.floor(place / 4));
+          await page.mouse.click(slot.x, slot.y);
+          await page.waitForFunction((text) => document.getElementById('status').textContent.startsWith(text), {}, `Set ${c.set + 1}, slot ${c.slot} `);
+          await clickCode(c.code);
+          await page.waitForFunction((text) => document.getElementById('status').textContent.startsWith(text), {}, `Set ${c.set + 1}, slot ${c.slot} (`);
+          break;
+        }
+        case 'clearWallSet': await page.click(`#wall-sets figure:nth-child(${c.set + 1}) button.clear`); break;
+        case 'newRegion': await named('#region-new', c.name); break;
+        case 'renameRegion': await named('#region-rename', c.name); break;
+        case 'deleteRegion': await page.click('#region-delete'); break;
+        case 'chooseRegion': {
+          const row = await page.waitForFunction((name) => [...document.querySelectorAll('#region-list tbody tr')]
+            .find((tr) => tr.cells[0].textContent === name), {}, c.name);
+          await row.evaluate((tr) => tr.scrollIntoView({ block: 'nearest' }));
+          await (await row.$('td.tiles')).click();
+          await page.waitForFunction((name) => document.querySelector('#region-list tr.chosen').cells[0].textContent === name, {}, c.name);
+          break;
+        }
+        case 'regionProperties':
+          await act(async () => {
+            await page.click('#region-properties');
+            await page.waitForSelector('#region-dialog[open]');
+            for (const chunk of c.flags || []) await page.click(`#region-flags input[data-chunk=${chunk}]`);
+            if (c.autoWarp) {
+              if (!await page.$eval('#region-warp', (e) => e.checked)) await page.click('#region-warp');
+              for (const [id, value] of [['#region-warp-x', c.autoWarp[0]], ['#region-warp-y', c.autoWarp[1]]]) {
+                await page.click(id, { clickCount: 3 });
+                await page.keyboard.type(String(value));
+              }
+            }
+            await page.click('#region-dialog button[value=ok]');
+          });
+          break;
         case 'copy': await withCtrl('c'); break;
         case 'cut': await withCtrl('x'); break;
         case 'paste': await page.mouse.move(at.x, at.y); await withCtrl('v'); break;
@@ -248,17 +448,21 @@ describe('the editor on the page', () => {
       }
       await drawnAfter(() => Promise.resolve());
     }
+    // The editor back in sight as Edit Map shows it, where a panel's button scrolled the page.
+    await page.$eval('#editor-part', (e) => e.scrollIntoView({ block: 'start' }));
   }
 
-  async function mapPixels() {
-    const shown = await page.$eval('#map', (canvas) => {
-      const [, , w, h, p] = canvas.dataset.view.split(',').map(Number);
+  // The whole cells of the map's canvas, or of the one over it (the regions, the grid, the frames).
+  async function mapPixels(id = 'map') {
+    const shown = await page.$eval('#map', (map, id) => {
+      const [, , w, h, p] = map.dataset.view.split(',').map(Number);
+      const canvas = document.getElementById(id);
       const width = Math.floor(canvas.width / p), height = Math.floor(canvas.height / p);
       const data = canvas.getContext('2d').getImageData(0, 0, width * p, height * p);
       let text = '';
       for (let at = 0; at < data.data.length; at += 0x8000) text += String.fromCharCode(...data.data.subarray(at, at + 0x8000));
-      return { width: data.width, height: data.height, rgba: btoa(text), view: canvas.dataset.view, cells: [width, height], drawn: [w, h] };
-    });
+      return { width: data.width, height: data.height, rgba: btoa(text), view: map.dataset.view, cells: [width, height], drawn: [w, h] };
+    }, id);
     return { ...shown, rgba: new Uint8Array(Buffer.from(shown.rgba, 'base64')) };
   }
 
@@ -287,6 +491,7 @@ describe('the editor on the page', () => {
     assert.equal(await page.$eval('#map-pointer', (e) => e.textContent), 'x 507, y 514 · code 146 · wall tile · 1x');
     const palette = await page.$eval('#palette', (e) => e.getBoundingClientRect().toJSON());
     await page.mouse.move(palette.left + 1 + (171 % 16) * 16 + 4, palette.top + 1 + Math.floor(171 / 16) * 16 + 4);
+    await page.waitForFunction(() => document.getElementById('palette-hover').textContent !== '', { timeout: 5000 });
     assert.equal(await page.$eval('#palette-hover', (e) => e.textContent), 'code 171 · safe-zone tile');
 
     const view = async () => (await page.$eval('#map', (e) => e.dataset.view)).split(',').map(Number);
@@ -398,6 +603,8 @@ describe('the editor on the page', () => {
     const sets = dcwtChunks(readLevel('bugbat.lvl'));
     const first = await page.$eval('#wall-set-1', (e) => e.getBoundingClientRect().toJSON());
     await page.mouse.move(first.left + 4, first.top + 4);
+    // Chromium hands a move to the page with the next frame.
+    await page.waitForFunction(() => document.getElementById('wall-hover').textContent !== '', { timeout: 5000 });
     assert.match(await page.$eval('#wall-hover', (e) => e.textContent), new RegExp(`^set 1, slot 9 · [a-z -]+ · code ${sets[0][9]}$`));
     await page.focus('#map');
     await drive(wallSession);
@@ -406,8 +613,17 @@ describe('the editor on the page', () => {
     assert.equal(await page.$eval('#tools button[data-tool=wall]', (b) => b.getAttribute('aria-pressed')), 'true');
   });
 
+  // Another pixel ratio, and the page laid out for it as a browser's resize lays it out (the emulation
+  // sends none, and the preview above the editor would change size in the middle of a screenshot).
+  async function setPixelRatio(ratio) {
+    const previews = await page.$eval('#preview', (e) => Number(e.dataset.drawn || 0));
+    await page.setViewport({ width: 1400, height: 1000, deviceScaleFactor: ratio });
+    await page.evaluate(() => window.dispatchEvent(new Event('resize')));
+    await page.waitForFunction((n) => Number(document.getElementById('preview').dataset.drawn || 0) > n, { timeout: 5000 }, previews);
+  }
+
   test('on a screen of pixel ratio 2 the editor draws one canvas pixel to a screen pixel, and the pointer finds its cell', async () => {
-    await page.setViewport({ width: 1400, height: 1000, deviceScaleFactor: 2 });
+    await setPixelRatio(2);
     await page.focus('#map');
     for (const zoom of ['16', '64', '32']) {
       await drawnAfter(() => page.select('#map-zoom', zoom));
@@ -432,8 +648,54 @@ describe('the editor on the page', () => {
     const corner = await page.$eval('#map', (canvas) => [...canvas.getContext('2d').getImageData(0, 0, 320, 192).data]);
     const screen = decodePng(await (await page.$('#map')).screenshot({ clip: { x: 0, y: 0, width: 160, height: 96 } }));
     assert.equal(comparePixels(screen, { width: 320, height: 192, rgba: new Uint8Array(corner) }), '');
-    await page.setViewport({ width: 1400, height: 1000, deviceScaleFactor: 1 });
+    await setPixelRatio(1);
     await drawnAfter(() => page.select('#map-zoom', '16'));
+  });
+
+  test('regions on the page: listed, drawn over the map and the overview (never into the map), named under the pointer; the region tool and the panel by mouse and keys download the native editor\'s bytes', async () => {
+    const expected = replayedNatively('hockey.lvl', tmp.file('native-regions-page.lvl'), 'region-session.json');
+    await openEditor('hockey.lvl');
+    const listed = await page.$$eval('#region-list tbody tr', (rows) => rows.map((tr) =>
+      [tr.cells[0].textContent, tr.querySelector('.swatch').style.background, tr.cells[1].textContent, tr.querySelector('input').checked]));
+    assert.equal(listed.length, 12);
+    assert.deepEqual(listed[0], ['freq0goal', 'rgb(220, 235, 233)', '120', true]);
+    await page.focus('#map');
+    await drive(regionSession);
+    assert.deepEqual(new Uint8Array(await downloaded(downloads, 'hockey.lvl')), expected);
+    assert.deepEqual(await page.$$eval('#region-list tbody tr', (rows) => rows.filter((tr) => tr.cells[0].textContent === 'bench1')
+      .map((tr) => [tr.cells[1].textContent, tr.cells[2].textContent])), [['232', 'no weapons, auto-warp to (508, 449)']]);
+
+    // The map's canvas is the map alone; the regions lie over it as karvell-cli render --regions outlines them
+    // (the chosen region is drawn over the others: the last in the list, as there).
+    await drive([{ do: 'chooseRegion', name: 'bench1' }]);
+    const saved = tmp.file('page-regions.lvl');
+    fs.writeFileSync(saved, expected);
+    const map = await mapPixels();
+    const area = [...map.view.split(',').map(Number).slice(0, 2), ...map.cells];
+    assert.equal(comparePixels(map, rendered(saved, area)), '');
+    assert.equal(edgesAgainstOutlines(await mapPixels('map-over'), outlines(saved, area)), '');
+
+    const at = await pixelOf(500, 510);
+    await page.mouse.move(at.x, at.y);
+    await page.waitForFunction(() => document.getElementById('map-pointer').textContent.startsWith('x 500, y 510'));
+    assert.equal(await page.$eval('#map-pointer', (e) => e.textContent), 'x 500, y 510 · code 0 · empty cell · regions: focircle, freq0area · 1x');
+
+    // A cell of freq0area alone, its box unticked; then all of them by "Show regions".
+    const overAt = async (x, y) => {
+      const [left, top, , , p] = (await page.$eval('#map', (e) => e.dataset.view)).split(',').map(Number);
+      return page.$eval('#map-over', (c, px, py) => [...c.getContext('2d').getImageData(px, py, 1, 1).data], (x - left) * p + 8, (y - top) * p + 8);
+    };
+    const overview = () => page.$eval('#overview', (c) => [...c.getContext('2d').getImageData(0, 0, 256, 256).data].join());
+    const withRegions = await overview();
+    // freq0area's own colour, #6f34e3, at the fill's 90 of 255 (as a canvas rounds its premultiplied pixels).
+    const fill = await overAt(485, 510);
+    assert.ok(fill[3] === 90 && [111, 52, 227].every((c, k) => Math.abs(c - fill[k]) <= 2), String(fill));
+    await drawnAfter(() => page.$$eval('#region-list tbody tr', (rows) => rows.find((tr) => tr.cells[0].textContent === 'freq0area').querySelector('input').click()));
+    assert.deepEqual(await overAt(485, 510), [0, 0, 0, 0]);
+    await drawnAfter(() => page.click('#regions-shown'));
+    assert.equal((await mapPixels('map-over')).rgba.some((v) => v !== 0), false);
+    assert.notEqual(await overview(), withRegions);
+    assert.equal(comparePixels(await mapPixels(), map), '');
   });
 
   test('nothing but the page\'s own server was asked for anything, and no script failed', () => {

@@ -1,6 +1,7 @@
 // The page's picture for the docs: a real level re-tiled to another level's
 // tileset with a matched table and a quarter turn, the result in the preview;
-// with EDITOR.png, then the same map in the page's editor after a few strokes.
+// with EDITOR.png, then the same map in the page's editor after a few
+// strokes, zoomed out to its regions, one of them chosen in the Regions list.
 // Usage: node page_screenshot.mjs OUT.png [EDITOR.png] (levels from KARVELL_LEVELS_DIR).
 import fs from 'node:fs';
 
@@ -55,7 +56,14 @@ try {
     await page.mouse.move(map.x + 420, map.y + 120);
     await page.mouse.move(map.x + 600, map.y + 260);
     await page.mouse.up();
-    await page.mouse.move(map.x + 330, map.y + 240);
+    await page.select('#map-zoom', '2');
+    await page.evaluate(() => window.karvellEditorSettled());
+    const chosen = await page.$$('#region-list tbody tr');
+    await (await chosen[1].$('td.tiles')).click();
+    await page.keyboard.press('g');
+    await page.evaluate(() => window.karvellEditorSettled());
+    // The pointer over a region, for the line under the map.
+    await page.mouse.move(map.x + 300, map.y + 300);
     await page.evaluate(() => window.karvellEditorSettled());
     await new Promise((r) => setTimeout(r, 400));
     await (await page.$('#editor-part')).screenshot({ path: editorOut });

@@ -27,6 +27,7 @@ export const readLevel = (name) => new Uint8Array(fs.readFileSync(level(name)));
 
 // What the desktop editor's Save writes after the commands of edit-session.json on the level.
 export const wallSession = JSON.parse(fs.readFileSync(path.join(here, 'wall-session.json'), 'utf8'));
+export const regionSession = JSON.parse(fs.readFileSync(path.join(here, 'region-session.json'), 'utf8'));
 
 export function replayedNatively(levelName, outFile, commands = 'edit-session.json') {
   const run = spawnSync(editReplayPath, [level(levelName), path.join(here, commands), outFile], { encoding: 'utf8' });
