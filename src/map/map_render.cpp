@@ -64,6 +64,28 @@ void drawWholeCells(const PixelCanvas& canvas, const MapGrid& grid, const MapTil
     }
 }
 
+// One pixel a cell: each cell's colour straight from one table, the shown
+// code and its picture folded together, as the whole map at 1/16 is drawn
+// for every overview and zoomed-out view.
+void drawWholeMapPixels(const PixelCanvas& canvas, const MapGrid& grid, const MapTiles& tiles,
+                        const ShownCodes& shown, const MapView& view, int xs, int xe, int ys, int ye) {
+    constexpr int kStrip = 16;  // 64 bytes of a canvas row
+    std::array<std::uint32_t, 512> colour;
+    const std::uint32_t* pictures = tiles.picture(1, 0);
+    for (std::size_t i = 0; i < colour.size(); ++i) colour[i] = pictures[shown[i]];
+    const std::uint8_t* cells = grid.data();
+    const std::uint8_t* painted = grid.paintedData();
+    for (int x0 = xs; x0 < xe; x0 += kStrip) {
+        const int x1 = std::min(x0 + kStrip, xe);
+        for (int y = ys; y < ye; ++y) {
+            std::uint32_t* out = canvas.pixels + std::ptrdiff_t{y - view.top} * canvas.stride + (x0 - view.left);
+            std::size_t at = std::size_t(x0) * MapGrid::kStride + std::size_t(y);
+            for (int x = x0; x < x1; ++x, at += MapGrid::kStride)
+                *out++ = colour[(std::size_t{painted[at]} << 8) | cells[at]];
+        }
+    }
+}
+
 // A cell the canvas cuts off at its right or bottom edge.
 void drawClippedCell(const PixelCanvas& canvas, const MapGrid& grid, const MapTiles& tiles,
                      const ShownCodes& shown, const MapView& view, int x, int y) {
@@ -195,12 +217,12 @@ void drawMap(const PixelCanvas& canvas, const MapGrid& grid, const MapTiles& til
     const ShownCodes shown = shownCodes(table);
 
     switch (p) {
+        case 1: drawWholeMapPixels(canvas, grid, tiles, shown, view, x0, xWhole, y0, yWhole); break;
         case 32: drawWholeCells<32>(canvas, grid, tiles, shown, view, x0, xWhole, y0, yWhole); break;
         case 16: drawWholeCells<16>(canvas, grid, tiles, shown, view, x0, xWhole, y0, yWhole); break;
         case 8: drawWholeCells<8>(canvas, grid, tiles, shown, view, x0, xWhole, y0, yWhole); break;
         case 4: drawWholeCells<4>(canvas, grid, tiles, shown, view, x0, xWhole, y0, yWhole); break;
         case 2: drawWholeCells<2>(canvas, grid, tiles, shown, view, x0, xWhole, y0, yWhole); break;
-        default: drawWholeCells<1>(canvas, grid, tiles, shown, view, x0, xWhole, y0, yWhole); break;
     }
     for (int x = std::max(xWhole, x0); x < x1; ++x)
         for (int y = y0; y < y1; ++y) drawClippedCell(canvas, grid, tiles, shown, view, x, y);

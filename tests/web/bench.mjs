@@ -99,7 +99,12 @@ try {
   // on the page: from the call to the picture put on a canvas, its buffer given back.
   const wholeMap = [], wholeMapShown = [];
   await page.evaluate(() => { window.benchCanvas = document.createElement('canvas'); window.benchCanvas.width = window.benchCanvas.height = 1024; });
-  for (let i = 0; i <= Math.max(runs, 20); i++) {
+  // WebAssembly starts in the browser's baseline compiler and is compiled
+  // again, optimised, once it has run a while: the first drawings are timed
+  // apart, and the rest are compared with the native loop, which Google
+  // Benchmark times warmed up too.
+  const warmUp = 20, coldWholeMap = [];
+  for (let i = 0; i < warmUp + Math.max(runs, 20); i++) {
     const [inWorker, shown] = await page.evaluate(async () => {
       const t = performance.now();
       const picture = await core('renderMap', 0, 0, 1024, 1024, 1); // eslint-disable-line no-undef
@@ -107,9 +112,11 @@ try {
       giveBack(picture); // eslint-disable-line no-undef
       return [lastCoreMs, performance.now() - t]; // eslint-disable-line no-undef
     });
-    if (i > 0) {
+    if (i >= warmUp) {
       wholeMap.push(inWorker);
       wholeMapShown.push(shown);
+    } else {
+      coldWholeMap.push(inWorker);
     }
   }
   const fills = [];
@@ -147,6 +154,7 @@ try {
   console.log(`page worker swap, first run: ${cold.toFixed(1)} ms`);
   console.log(`ratio: ${(median(browser) / median(native)).toFixed(2)}x by medians, ${(Math.min(...browser) / Math.min(...native)).toFixed(2)}x by best runs`);
   console.log(line(`editor stroke, pointer event to the end of its drawing (${latencies.length} events, 1x view)`, latencies));
+  console.log(line(`editor whole map at 1/16 in the worker, its first ${warmUp} drawings (before the browser optimises)`, coldWholeMap));
   console.log(line('editor whole map at 1/16 in the worker (drawn and copied out), 1,048,576 cells', wholeMap));
   console.log(line('the same from the page\'s call to the picture on a canvas', wholeMapShown));
   // The native renderer on the same map (bench/editor.cpp, built beside karvell-cli with KARVELL_BENCH).
