@@ -21,7 +21,7 @@ let nextId = 1;
 let coreReady;
 let worker = null;
 // How long the worker spent on the last command, for the benchmark.
-let lastCoreMs = 0;
+let lastCoreMs = 0, lastCoreOnlyMs = 0;
 const ready = new Promise((resolve, reject) => { coreReady = { resolve, reject }; });
 
 function onCoreMessage(event) {
@@ -35,6 +35,7 @@ function onCoreMessage(event) {
   const call = pending.get(message.id);
   pending.delete(message.id);
   lastCoreMs = message.ms;
+  lastCoreOnlyMs = message.coreMs;
   if ('error' in message) call.reject(new Error(message.error));
   else call.resolve(message.result);
 }

@@ -65,9 +65,11 @@ self.onmessage = async (event) => {
     const session = await ready;
     if (typeof session[method] !== 'function') throw new Error('no such command: ' + method);
     const t0 = performance.now();
-    const result = handedOn(session[method](...args));
-    const ms = performance.now() - t0;
-    self.postMessage({ id, result, ms }, transfers(result));
+    const made = session[method](...args);
+    const t1 = performance.now();
+    const result = handedOn(made);
+    // The core's own time, and with the copy of a picture out of its memory.
+    self.postMessage({ id, result, ms: performance.now() - t0, coreMs: t1 - t0 }, transfers(result));
   } catch (error) {
     self.postMessage({ id, error: String(error && error.message || error) });
   }

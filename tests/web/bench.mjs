@@ -95,9 +95,10 @@ try {
   // The map editor on the same full map: a stroke's cell to the canvas, the
   // whole map drawn at 1/16, and a fill of the whole map, each in the worker.
   await finished(() => page.click('#edit-map'));
-  // In the worker: the drawing and its copy into the buffer the page gets;
-  // on the page: from the call to the picture put on a canvas, its buffer given back.
-  const wholeMap = [], wholeMapShown = [];
+  // In the worker: the core's drawing alone, and with its copy out into the
+  // buffer the page gets; on the page: from the call to the picture put on a
+  // canvas, its buffer given back.
+  const wholeMapDrawn = [], wholeMap = [], wholeMapShown = [];
   await page.evaluate(() => { window.benchCanvas = document.createElement('canvas'); window.benchCanvas.width = window.benchCanvas.height = 1024; });
   // WebAssembly starts in the browser's baseline compiler and is compiled
   // again, optimised, once it has run a while: the first drawings are timed
@@ -105,14 +106,15 @@ try {
   // Benchmark times warmed up too.
   const warmUp = 20, coldWholeMap = [];
   for (let i = 0; i < warmUp + Math.max(runs, 20); i++) {
-    const [inWorker, shown] = await page.evaluate(async () => {
+    const [drawn, inWorker, shown] = await page.evaluate(async () => {
       const t = performance.now();
       const picture = await core('renderMap', 0, 0, 1024, 1024, 1); // eslint-disable-line no-undef
       window.benchCanvas.getContext('2d').putImageData(imageOf(picture), 0, 0); // eslint-disable-line no-undef
       giveBack(picture); // eslint-disable-line no-undef
-      return [lastCoreMs, performance.now() - t]; // eslint-disable-line no-undef
+      return [lastCoreOnlyMs, lastCoreMs, performance.now() - t]; // eslint-disable-line no-undef
     });
     if (i >= warmUp) {
+      wholeMapDrawn.push(drawn);
       wholeMap.push(inWorker);
       wholeMapShown.push(shown);
     } else {
@@ -155,7 +157,8 @@ try {
   console.log(`ratio: ${(median(browser) / median(native)).toFixed(2)}x by medians, ${(Math.min(...browser) / Math.min(...native)).toFixed(2)}x by best runs`);
   console.log(line(`editor stroke, pointer event to the end of its drawing (${latencies.length} events, 1x view)`, latencies));
   console.log(line(`editor whole map at 1/16 in the worker, its first ${warmUp} drawings (before the browser optimises)`, coldWholeMap));
-  console.log(line('editor whole map at 1/16 in the worker (drawn and copied out), 1,048,576 cells', wholeMap));
+  console.log(line('editor whole map at 1/16 in the worker, the core\'s drawing alone, 1,048,576 cells', wholeMapDrawn));
+  console.log(line('the same with its copy out of the core\'s memory', wholeMap));
   console.log(line('the same from the page\'s call to the picture on a canvas', wholeMapShown));
   // The native renderer on the same map (bench/editor.cpp, built beside karvell-cli with KARVELL_BENCH).
   const editorBench = path.join(path.dirname(cliPath), 'editor');
@@ -166,7 +169,8 @@ try {
     for (const b of JSON.parse(run.stdout).benchmarks.filter((b) => b.aggregate_name === 'median')) {
       const ms = b.real_time / { ns: 1e6, us: 1e3, ms: 1 }[b.time_unit];
       console.log(`native ${b.run_name} (bench/editor.cpp): median ${ms.toFixed(2)} ms; page against native, by medians: ` +
-        `${(median(wholeMap) / ms).toFixed(2)}x in the worker, ${(median(wholeMapShown) / ms).toFixed(2)}x to the canvas`);
+        `${(median(wholeMapDrawn) / ms).toFixed(2)}x drawn in the worker, ${(median(wholeMap) / ms).toFixed(2)}x with the copy out, ` +
+        `${(median(wholeMapShown) / ms).toFixed(2)}x to the canvas`);
     }
   } else {
     console.log(`(no native figure for the whole map: build the benchmark ${editorBench})`);
