@@ -13,13 +13,15 @@ std::string pathToUtf8(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
+std::string quotedPath(const std::filesystem::path& path) { return "\"" + pathToUtf8(path) + "\""; }
+
 std::string fileErrorText(const std::string& what, const std::filesystem::path& path, int errnoValue) {
     return fileErrorText(what, path, std::string(std::strerror(errnoValue)));
 }
 
 std::string fileErrorText(const std::string& what, const std::filesystem::path& path,
                           const std::string& reason) {
-    return what + " \"" + pathToUtf8(path) + "\": " + reason;
+    return what + " " + quotedPath(path) + ": " + reason;
 }
 
 void throwFileError(const std::string& what, const std::filesystem::path& path, int errnoValue) {

@@ -22,10 +22,9 @@ constexpr const char* kNotRegular = "it is not a regular file";
 // Tries at a fresh temporary name before giving up: a clash is already one in 4 billion.
 constexpr int kTempNameTries = 16;
 
-std::string quoted(const std::filesystem::path& path) { return "\"" + pathToUtf8(path) + "\""; }
 
 std::string cutShortCopyReason(const std::filesystem::path& copy) {
-    return "a write to it was cut short and its old bytes are in " + quoted(copy) +
+    return "a write to it was cut short and its old bytes are in " + quotedPath(copy) +
            ": keep whichever is right and remove that copy first";
 }
 
@@ -515,7 +514,7 @@ void AtomicFileWriter::copyIntoTarget() {
         // what one that is gone left is settled as the constructor does.
         const std::optional<KeptCopyRecord> other = readKeptCopyRecord(recordPath_);
         if (!other)
-            fail("the record " + quoted(recordPath_) +
+            fail("the record " + quotedPath(recordPath_) +
                      " of another write to it cannot be read: remove it once no write to it is under way",
                  target, nullptr, false);
         if (writerMayBeRunning(other->writer, other->machine)) fail(underWayReason(other->writer), target, nullptr, false);
@@ -590,7 +589,7 @@ void AtomicFileWriter::copyIntoTarget() {
     discard();
     committed_ = true;
     throwFileError(failed, finalPath_,
-                   reasonOf(error) + "; its old bytes are in " + quoted(oldBytesPath_) +
+                   reasonOf(error) + "; its old bytes are in " + quotedPath(oldBytesPath_) +
                        ", and the next write to it puts them back first");
 }
 

@@ -150,27 +150,21 @@ std::optional<LeftoverName> parseLeftoverName(const Native& name) {
     return parsed;
 }
 
-// The copy a record belongs to: the same name with the copy's ending.
-fs::path copyOfRecord(const fs::path& record) {
-    Native name = record.filename().native();
-    name.resize(name.size() - kRecordEnding.size());
-    fs::path copy = record;
-    copy.replace_filename(name + native(kCopyEnding));
-    return copy;
+// The same name with another of our endings: a record's copy, a copy's record.
+fs::path withEnding(const fs::path& path, std::string_view from, std::string_view to) {
+    Native name = path.filename().native();
+    name.resize(name.size() - from.size());
+    fs::path other = path;
+    other.replace_filename(name + native(to));
+    return other;
 }
 
-fs::path recordOfCopy(const fs::path& copy) {
-    Native name = copy.filename().native();
-    name.resize(name.size() - kCopyEnding.size());
-    fs::path record = copy;
-    record.replace_filename(name + native(kRecordEnding));
-    return record;
-}
+fs::path copyOfRecord(const fs::path& record) { return withEnding(record, kRecordEnding, kCopyEnding); }
+fs::path recordOfCopy(const fs::path& copy) { return withEnding(copy, kCopyEnding, kRecordEnding); }
 
 // The path a leftover is named by: under the folder as it was given.
 fs::path inFolder(const fs::path& folder, const fs::path& name) { return folder.empty() ? name : folder / name; }
 
-std::string quoted(const fs::path& path) { return "\"" + pathToUtf8(path) + "\""; }
 
 std::string processText(std::uint32_t writer) { return "process " + std::to_string(writer); }
 
@@ -318,7 +312,7 @@ std::optional<Warning> warningOf(const KeptCopy& kept) {
                            "it again once that write is done"};
     return Warning{WarningKind::InterruptedWrite,
                    "a write into it in place was cut short (" + endedText(kept.facts.writer) +
-                       "), so it may be cut too: its old bytes are kept in " + quoted(kept.copy) +
+                       "), so it may be cut too: its old bytes are kept in " + quotedPath(kept.copy) +
                        ", and the next write to it puts them back first (or copy them over it yourself)"};
 }
 
@@ -342,10 +336,10 @@ void putBackKeptCopy(const KeptCopy& kept, const fs::path& through) {
     const std::string failed = "cannot put back the old bytes of";
     std::error_code ec;
     const std::uintmax_t held = fs::file_size(kept.copy, ec);
-    if (ec) throwFileError(failed, through, "its kept copy " + quoted(kept.copy) + ": " + ec.message());
+    if (ec) throwFileError(failed, through, "its kept copy " + quotedPath(kept.copy) + ": " + ec.message());
     if (held != kept.facts.bytes)
         throwFileError(failed, through,
-                       "its kept copy " + quoted(kept.copy) + " holds " + std::to_string(held) + " of its " +
+                       "its kept copy " + quotedPath(kept.copy) + " holds " + std::to_string(held) + " of its " +
                            std::to_string(kept.facts.bytes) + " bytes");
     std::FILE* in = platform::openExisting(kept.copy, false);
     if (!in) throwFileError(failed, through, platform::lastErrno());
@@ -431,7 +425,7 @@ std::vector<Leftover> tidyLeftovers(const fs::path& folder, bool removeUnknown) 
                 found.push_back({entry.path, "the record of a kept copy that cannot be read" + unknownHint});
             continue;
         }
-        const std::string file = quoted(facts->target);
+        const std::string file = quotedPath(facts->target);
         if (writerMayBeRunning(facts->writer, facts->machine)) {
             found.push_back({entry.path, "a write to " + file + " is under way (" + processText(facts->writer) +
                                              (facts->machine == machineTag() ? "" : " on another machine") +
