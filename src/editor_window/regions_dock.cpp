@@ -199,12 +199,9 @@ void RegionsDock::updateButtons() {
 }
 
 void RegionsDock::newRegion() {
-    const karvell::MapRegions& regions = session_.map().regions();
-    // "New Region 3": a name no region has yet.
-    int n = static_cast<int>(regions.size()) + 1;
-    while (regions.named("New Region " + std::to_string(n))) ++n;
-    const std::optional<QString> name = askName_(this, QStringLiteral("New region"), QStringLiteral("Name:"),
-                                                 QStringLiteral("New Region %1").arg(n));
+    const std::optional<QString> name =
+        askName_(this, QStringLiteral("New region"), QStringLiteral("Name:"),
+                 QString::fromStdString(session_.map().regions().unusedName()));
     if (!name) return;
     const karvell::Report report = session_.map().newRegion(name->toStdString());
     if (report.ok) choose(session_.map().regions().size() - 1);

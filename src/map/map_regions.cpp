@@ -78,6 +78,12 @@ std::optional<std::size_t> MapRegions::named(const std::string& name) const {
     return std::nullopt;
 }
 
+std::string MapRegions::unusedName() const {
+    std::size_t n = regions_.size() + 1;
+    while (named("New Region " + std::to_string(n))) ++n;
+    return "New Region " + std::to_string(n);
+}
+
 std::size_t MapRegions::held() const {
     return static_cast<std::size_t>(
         std::count_if(regions_.begin(), regions_.end(), [](const Region& r) { return r.state == State::Held; }));

@@ -55,6 +55,8 @@ public:
     std::optional<std::size_t> indexOf(std::uint32_t key) const;
     // The first region of that name, ignoring case as the servers do.
     std::optional<std::size_t> named(const std::string& name) const;
+    // What New Region offers: "New Region 3", a name no region has yet.
+    std::string unusedName() const;
     std::uint32_t colour(std::size_t i) const { return regionColour(regions_[i].properties, i); }
     std::size_t held() const;
     const RegionCoverage& coverage() const { return coverage_; }

@@ -539,13 +539,7 @@ void WebSession::regionsChanged(const Rect&) {
     tools_.setRegion(regions.empty() ? 0 : regions[std::min(chosenPlace_, regions.size() - 1)].key);
 }
 
-std::string WebSession::newRegionName() const {
-    const MapRegions& regions = session_.map().regions();
-    // "New Region 3": a name no region has yet.
-    std::size_t n = regions.size() + 1;
-    while (regions.named("New Region " + std::to_string(n))) ++n;
-    return "New Region " + std::to_string(n);
-}
+std::string WebSession::newRegionName() const { return session_.map().regions().unusedName(); }
 
 Report WebSession::newRegion(const std::string& name) {
     Report report = session_.map().newRegion(name);
