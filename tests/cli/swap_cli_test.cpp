@@ -133,7 +133,8 @@ TEST(SwapBatch, EveryLevelMatchesTheCoreSwapOnTwoThreads) {
                               dir.path());
 
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_THAT(run.err, FullyMatches("Swapped 14 levels in [0-9.]+ s\n"));
+    const std::string count = std::to_string(sources.size());
+    EXPECT_THAT(run.err, FullyMatches("Swapped " + count + " levels in [0-9.]+ s\n"));
     ASSERT_EQ(fs::path(dir / "out").empty(), false);
     std::vector<std::string> written;
     for (const auto& entry : fs::directory_iterator(dir / "out")) written.push_back(entry.path().filename().string());
@@ -307,11 +308,13 @@ TEST(SwapProgress, DrawnOnATerminalOnly) {
 
     ASSERT_EQ(terminal.status, 0) << terminal.err;
     // Redrawn in place: carriage returns, no new lines before the summary's.
-    EXPECT_THAT(terminal.err, FullyMatches("\r0/14 levels[^\n]*\r *\rSwapped 14 levels in [0-9.]+ s\r?\n"));
-    EXPECT_THAT(terminal.err, HasSubstr("/14 levels, "));
+    const std::string count = std::to_string(sources.size());
+    EXPECT_THAT(terminal.err,
+                FullyMatches("\r0/" + count + " levels[^\n]*\r *\rSwapped " + count + " levels in [0-9.]+ s\r?\n"));
+    EXPECT_THAT(terminal.err, HasSubstr("/" + count + " levels, "));
     EXPECT_THAT(terminal.err, HasSubstr(" levels/s"));
     EXPECT_EQ(piped.status, 0);
-    EXPECT_THAT(piped.err, FullyMatches("Swapped 14 levels in [0-9.]+ s\n"));
+    EXPECT_THAT(piped.err, FullyMatches("Swapped " + count + " levels in [0-9.]+ s\n"));
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.err, "");
 }

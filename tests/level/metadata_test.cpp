@@ -88,7 +88,10 @@ std::vector<RealRow> realRows() {
             // Bytes 6-9 point at zeros.
             RealRow{"turfwars.lvl", false, 0, 0, 0}, RealRow{"tactical2.lvl", false, 0, 0, 0},
             RealRow{"bbase.lvl", false, 0, 0, 0}, RealRow{"smallmap.lvl", false, 0, 0, 0},
-            RealRow{"afterburner.lvl", false, 0, 0, 0}};
+            RealRow{"afterburner.lvl", false, 0, 0, 0},
+            // Its DCLV chunk, too, runs past the section's end.
+            RealRow{"elim.lvl", true, 0, 0, 2, true}, RealRow{"zelda.lvl", true, 0, 0, 1},
+            RealRow{"turretd.lvl", false, 0, 0, 0}};
 }
 
 class RealSections : public testing::TestWithParam<RealRow> {};

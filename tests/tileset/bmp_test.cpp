@@ -87,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, RealLevelTest,
                                            LevelRow{"bbase.lvl", 8}, LevelRow{"smallmape.lvl", 8},
                                            LevelRow{"hockey.lvl", 8}, LevelRow{"bugbat.lvl", 8},
                                            LevelRow{"balance.lvl", 8}, LevelRow{"pandora.lvl", 8},
-                                           LevelRow{"turfwars.lvl", 8},
+                                           LevelRow{"turfwars.lvl", 8}, LevelRow{"elim.lvl", 24},
+                                           LevelRow{"zelda.lvl", 8}, LevelRow{"turretd.lvl", 8},
                                            LevelRow{"smallmap.lvl", 0},
                                            LevelRow{"afterburner.lvl", 0}),
                          [](const auto& info) {
@@ -132,7 +133,7 @@ TEST(BmpCutShortTest, TellsHowManyOfTheImagesBytesTheFileHeld) {
 }
 
 TEST(RealLevelFilesTest, EveryLevelFileHasARow) {
-    EXPECT_EQ(test::realLevels().size(), 14u) << "a new level file needs a row above";
+    EXPECT_EQ(test::realLevels().size(), 17u) << "a new level file needs a row above";
 }
 
 // ---- Round trips ---------------------------------------------------------
