@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "common/error.h"
+#include "common/path_text.h"
 #include "level/orientation.h"
 #include "level/swap.h"
 #include "level/swap_table.h"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/path_text.h"
 #include "level/level_file.h"
 #include "level/tile_record.h"
 #include "tileset/bmp.h"

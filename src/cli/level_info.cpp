@@ -6,6 +6,7 @@
 
 #include "common/error.h"
 #include "common/leftovers.h"
+#include "common/path_text.h"
 #include "common/text.h"
 #include "level/level_file.h"
 #include "level/metadata.h"

@@ -16,6 +16,7 @@
 #include "cli/messages.h"
 #include "cli/usage_error.h"
 #include "common/error.h"
+#include "common/path_text.h"
 #include "common/same_file.h"
 #include "level/code_usage.h"
 #include "level/level_file.h"

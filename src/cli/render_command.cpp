@@ -20,7 +20,7 @@
 #include "cli/messages.h"
 #include "cli/png_file.h"
 #include "cli/usage_error.h"
-#include "common/error.h"
+#include "common/path_text.h"
 #include "common/same_file.h"
 #include "common/text.h"
 #include "level/level_file.h"

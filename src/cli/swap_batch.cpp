@@ -12,6 +12,7 @@
 #include "cli/progress.h"
 #include "common/error.h"
 #include "common/file_io.h"
+#include "common/path_text.h"
 #include "common/text.h"
 #include "level/level_file.h"
 #include "level/swap.h"

@@ -17,6 +17,7 @@
 #include "cli/terminal.h"
 #include "cli/usage_error.h"
 #include "common/error.h"
+#include "common/path_text.h"
 #include "common/same_file.h"
 #include "common/text.h"
 #include "level/level_file.h"

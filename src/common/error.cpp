@@ -2,18 +2,9 @@
 
 #include <cstring>
 
+#include "common/path_text.h"
+
 namespace karvell {
-
-std::filesystem::path pathFromUtf8(const std::string& text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
-std::string pathToUtf8(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-std::string quotedPath(const std::filesystem::path& path) { return "\"" + pathToUtf8(path) + "\""; }
 
 std::string fileErrorText(const std::string& what, const std::filesystem::path& path, int errnoValue) {
     return fileErrorText(what, path, std::string(std::strerror(errnoValue)));

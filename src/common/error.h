@@ -20,12 +20,6 @@ public:
     using KarvellError::KarvellError;
 };
 
-// Paths cross the core's interface as UTF-8 text, exactly as the user typed them.
-std::filesystem::path pathFromUtf8(const std::string& text);
-std::string pathToUtf8(const std::filesystem::path& path);
-// The path in double quotes, as messages name files.
-std::string quotedPath(const std::filesystem::path& path);
-
 // "cannot open source level \"maps/a.lvl\": No such file or directory"
 std::string fileErrorText(const std::string& what, const std::filesystem::path& path, int errnoValue);
 std::string fileErrorText(const std::string& what, const std::filesystem::path& path,

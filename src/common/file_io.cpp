@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "common/error.h"
+#include "common/path_text.h"
 #include "common/platform_file.h"
 
 namespace karvell {

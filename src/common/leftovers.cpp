@@ -14,6 +14,7 @@
 
 #include "common/error.h"
 #include "common/file_io.h"
+#include "common/path_text.h"
 #include "common/platform_file.h"
 
 namespace karvell {

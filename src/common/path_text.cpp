@@ -1,9 +1,19 @@
 #include "common/path_text.h"
 
-#include "common/error.h"
 #include "common/platform_file.h"
 
 namespace karvell {
+
+std::filesystem::path pathFromUtf8(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string pathToUtf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::string quotedPath(const std::filesystem::path& path) { return "\"" + pathToUtf8(path) + "\""; }
 
 std::filesystem::path pathFromText(const std::string& text) {
     constexpr const char* kSpace = " \t\r\n\v\f";

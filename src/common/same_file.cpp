@@ -2,7 +2,6 @@
 
 #include <system_error>
 
-#include "common/error.h"
 #include "common/path_text.h"
 #include "common/platform_file.h"
 

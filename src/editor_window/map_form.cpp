@@ -25,7 +25,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "common/error.h"
+#include "common/path_text.h"
 #include "editor_window/map_pane.h"
 #include "editor_window/overview_panel.h"
 #include "editor_window/regions_dock.h"

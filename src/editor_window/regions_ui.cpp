@@ -6,12 +6,12 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "common/path_text.h"
 #include "editor_window/map_pane.h"
 #include "editor_window/map_properties_dialog.h"
 #include "editor_window/overview_panel.h"
 #include "editor_window/region_layer.h"
 #include "editor_window/regions_dock.h"
-#include "common/error.h"
 #include "level/level_file.h"
 #include "widgets/picture_box.h"
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "common/error.h"
+#include "common/path_text.h"
 #include "level/level_file.h"
 
 namespace karvell {

@@ -6,6 +6,7 @@
 
 #include "common/error.h"
 #include "common/file_io.h"
+#include "common/path_text.h"
 #include "common/text.h"
 
 namespace karvell {

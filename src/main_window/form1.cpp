@@ -24,7 +24,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "common/error.h"
+#include "common/path_text.h"
 #include "level/level_file.h"
 #include "main_window/guide_window.h"
 #include "main_window/recent_levels.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/error.h"
+#include "common/path_text.h"
 #include "level/level_file.h"
 
 namespace karvell {

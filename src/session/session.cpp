@@ -4,7 +4,7 @@
 #include <system_error>
 #include <utility>
 
-#include "common/error.h"
+#include "common/path_text.h"
 #include "common/same_file.h"
 #include "common/text.h"
 #include "level/level_file.h"

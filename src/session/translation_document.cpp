@@ -4,7 +4,7 @@
 #include <exception>
 #include <utility>
 
-#include "common/error.h"
+#include "common/path_text.h"
 #include "common/text.h"
 #include "level/code_usage.h"
 #include "level/level_file.h"

@@ -9,6 +9,7 @@
 
 #include "cli/level_info.h"
 #include "common/error.h"
+#include "common/path_text.h"
 #include "level/code_usage.h"
 #include "level/level_file.h"
 #include "level/tile_kind.h"

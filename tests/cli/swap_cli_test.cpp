@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli_process.h"
-#include "common/error.h"
+#include "common/path_text.h"
 #include "level/swap.h"
 #include "test_support.h"
 #include "tileset/bmp.h"

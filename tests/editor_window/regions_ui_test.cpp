@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "common/error.h"
+#include "common/path_text.h"
 #include "editor_window/map_properties_dialog.h"
 #include "editor_window/region_dialog.h"
 #include "editor_window/region_layer.h"

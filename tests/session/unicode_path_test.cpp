@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/error.h"
+#include "common/path_text.h"
 #include "session/session.h"
 #include "test_support.h"
 

@@ -9,6 +9,7 @@
 
 #include "common/error.h"
 #include "common/file_io.h"
+#include "common/path_text.h"
 #include "test_support.h"
 #include "tileset/tileset_test_util.h"
 
