@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "cli/arguments.h"
-#include "cli/level_info.h"
 #include "cli/messages.h"
 #include "common/text.h"
+#include "level/level_info.h"
 
 namespace karvell::cli {
 

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "cli/leftover_files.h"
-#include "cli/level_metadata.h"
 #include "cli/messages.h"
 #include "cli/png_file.h"
 #include "cli/usage_error.h"
@@ -24,6 +23,7 @@
 #include "common/same_file.h"
 #include "common/text.h"
 #include "level/level_file.h"
+#include "level/metadata_summary.h"
 #include "map/map_grid.h"
 #include "map/map_regions.h"
 #include "map/map_render.h"

@@ -8,13 +8,13 @@
 #include <system_error>
 #include <thread>
 
-#include "cli/level_info.h"
 #include "cli/progress.h"
 #include "common/error.h"
 #include "common/file_io.h"
 #include "common/path_text.h"
 #include "common/text.h"
 #include "level/level_file.h"
+#include "level/level_info.h"
 #include "level/swap.h"
 #include "level/tile_match.h"
 #include "tileset/tile_grid.h"

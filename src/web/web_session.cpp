@@ -7,11 +7,11 @@
 #include <fstream>
 #include <system_error>
 
-#include "cli/level_info.h"
 #include "common/error.h"
 #include "common/path_text.h"
 #include "level/code_usage.h"
 #include "level/level_file.h"
+#include "level/level_info.h"
 #include "level/tile_kind.h"
 #include "map/region_overlay.h"
 #include "tileset/bmp.h"
@@ -599,9 +599,9 @@ PictureView WebSession::renderRegions(const Rect& cells, int cellPixels) {
 
 std::string WebSession::sourceInfoJson() const {
     if (!hasSourceLevel()) throw KarvellError("Choose a source level first");
-    cli::LevelInfo info = cli::inspectLevel(session_.sourcePath());
+    LevelInfo info = inspectLevel(session_.sourcePath());
     info.path = sourceName_;
-    return shown(cli::infoJson(info).dump());
+    return shown(infoJson(info).dump());
 }
 
 Picture WebSession::tilesetPicture(const Image& tileset) {

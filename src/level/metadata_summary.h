@@ -11,7 +11,7 @@
 #include "level/region_chunk.h"
 #include "level/region_tiles.h"
 
-namespace karvell::cli {
+namespace karvell {
 
 struct RegionSummary {
     std::string name;  // printable, up to its first NUL; empty when it has none
@@ -39,4 +39,4 @@ std::optional<MetadataSummary> summarizeMetadata(const LevelMetadata& metadata);
 // empty for a region without one or a damaged region. Points into `metadata`.
 std::vector<std::span<const std::uint8_t>> regionCodings(const LevelMetadata& metadata);
 
-}  // namespace karvell::cli
+}  // namespace karvell

@@ -1,4 +1,4 @@
-#include "cli/level_info.h"
+#include "level/level_info.h"
 
 #include <cstdio>
 #include <exception>
@@ -13,10 +13,9 @@
 #include "level/orientation.h"
 #include "level/swap_table.h"
 #include "level/tile_kind.h"
-#include "map/map_grid.h"
 #include "tileset/bmp.h"
 
-namespace karvell::cli {
+namespace karvell {
 
 namespace {
 
@@ -170,9 +169,8 @@ LevelInfo inspectLevel(const std::string& path, KeptCopyFinder* keptCopies) {
     refuseTooShortLevel(file);
     reader.forEachBlock([&](const RecordBytes* block, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) {
-            const TileRecord record = decodeRecord(block[i]);
-            ++info.codes[record.code];
-            if (!MapGrid::inMap(record.x, record.y)) ++info.outsideMap;
+            ++info.codes[decodeRecord(block[i]).code];
+            info.outsideMap += outsideMap(block[i]);
         }
         info.records += count;
     });
@@ -304,4 +302,4 @@ nlohmann::json infoJson(const LevelInfo& info) {
     return level;
 }
 
-}  // namespace karvell::cli
+}  // namespace karvell

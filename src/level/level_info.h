@@ -8,11 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/level_metadata.h"
 #include "common/leftovers.h"
 #include "common/warning.h"
+#include "level/metadata_summary.h"
 
-namespace karvell::cli {
+namespace karvell {
 
 struct TilesetInfo {
     int width = 0;
@@ -22,7 +22,7 @@ struct TilesetInfo {
     std::string error;        // why the image could not be read; then the rest is unknown
 };
 
-// What `info` tells about one level.
+// What `karvell-cli info` tells about one level, and the page shows of its source level.
 struct LevelInfo {
     std::string path;
     std::uint64_t bytes = 0;
@@ -50,4 +50,4 @@ void refuseTooShortLevel(const std::filesystem::path& level);
 std::string infoText(const LevelInfo& info);
 nlohmann::json infoJson(const LevelInfo& info);
 
-}  // namespace karvell::cli
+}  // namespace karvell

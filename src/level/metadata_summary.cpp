@@ -1,4 +1,4 @@
-#include "cli/level_metadata.h"
+#include "level/metadata_summary.h"
 
 #include <algorithm>
 #include <span>
@@ -6,7 +6,7 @@
 #include "common/bytes.h"
 #include "common/text.h"
 
-namespace karvell::cli {
+namespace karvell {
 
 namespace {
 
@@ -102,4 +102,4 @@ std::vector<std::span<const std::uint8_t>> regionCodings(const LevelMetadata& me
     return codings;
 }
 
-}  // namespace karvell::cli
+}  // namespace karvell
