@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "level/chunk_kind.h"
+
 namespace karvell {
 
 namespace {
@@ -75,6 +77,26 @@ std::string attributeEditProblem(const std::vector<AttributeEdit>& edits, const 
                 return "The key " + a.key + " is given twice: the servers read one entry a key";
     }
     return {};
+}
+
+namespace {
+
+class AttributeChunks final : public ChunkKind {
+public:
+    AttributeChunks() : ChunkKind("ATTR") {}
+
+    std::string partName(ChunkType type, std::span<const std::uint8_t>, std::size_t) const override {
+        return chunkOfType(type);
+    }
+    std::optional<CountWords> counted() const override { return CountWords{"attribute", "attributes"}; }
+    const char* carriedUnchangedNote() const override { return "attributes carried unchanged"; }
+};
+
+}  // namespace
+
+const ChunkKind& attributeChunks() {
+    static const AttributeChunks kind;
+    return kind;
 }
 
 }  // namespace karvell

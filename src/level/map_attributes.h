@@ -10,6 +10,8 @@
 
 namespace karvell {
 
+class ChunkKind;
+
 // One ATTR chunk: "KEY=VALUE", split at the first "=" as the servers split it.
 struct MapAttribute {
     std::string key, value;
@@ -52,5 +54,10 @@ std::string attributeValueProblem(const std::string& key, const std::string& val
 // can): the first problem of an attribute it adds or changes, or a key given
 // twice.
 std::string attributeEditProblem(const std::vector<AttributeEdit>& edits, const std::vector<AttributeEntry>& read);
+
+// ATTR chunks as a kind of metadata (chunk_kind.h): kept as they are by
+// every transform, counted on their own, and said to be carried unchanged
+// when the map turns (a value may name a place, as hockey.lvl's freq0boxX).
+const ChunkKind& attributeChunks();
 
 }  // namespace karvell

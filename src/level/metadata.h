@@ -136,15 +136,28 @@ struct DamagedPart {
 // of its file: not metadata, but told with it.
 inline constexpr char kRecordsPart[] = "records";
 
+// How many chunks of one kind a level's metadata kept.
+struct KeptChunks {
+    ChunkType type;
+    std::uint64_t count = 0;
+    friend bool operator==(const KeptChunks&, const KeptChunks&) = default;
+};
+
 // What became of a level's metadata on its way into a written level.
 struct MetadataOutcome {
-    std::uint64_t regions = 0;  // kept
-    std::uint64_t attributes = 0;
+    // The chunks kept: of each kind the status line counts on its own
+    // (regions, attributes), in the order of the kinds (chunk_kind.h), and
+    // of all others together.
+    std::vector<KeptChunks> kept;
     std::uint64_t otherChunks = 0;
     std::string sectionDamage;        // why the section could not be read; nothing was carried
     bool noTargetTileset = false;     // nothing was written: metadata needs a tileset image
-    bool attributesUnchanged = false;  // attributes carried although the map was turned or mirrored
+    // The kinds carried unchanged although the map was turned or mirrored (attributes).
+    std::vector<ChunkType> carriedUnchanged;
     std::vector<DamagedPart> damaged;
+    // The chunks of a counted kind kept; 0 for a kind that is not counted on its own.
+    std::uint64_t keptOf(ChunkType type) const;
+    bool wasCarriedUnchanged(ChunkType type) const;
     friend bool operator==(const MetadataOutcome&, const MetadataOutcome&) = default;
 };
 
@@ -183,31 +196,13 @@ std::vector<std::uint8_t> encodeMetadataSection(const Metadata& metadata);
 // for a writer that need not hold the whole section. Writing throws past 4 GiB.
 std::uint64_t encodedSectionSize(const Metadata& metadata);
 
-// The rows of region tiles one level's regions may cost together, whether
-// moved by a swap or outlined in a picture: some passes over the map plus a
-// row for every 8 bytes of its section, and a few passes at most for one
-// region. Past it a region is passed over rather than costing minutes.
-class RegionRowBudget {
-public:
-    explicit RegionRowBudget(std::uint64_t sectionBytes);
-    // Takes a region's rows; false, and nothing taken, when they do not fit.
-    bool take(std::uint64_t rows);
-
-private:
-    std::uint64_t rowsLeft_;
-};
 void writeMetadataSection(const Metadata& metadata, const std::function<void(const std::uint8_t*, std::size_t)>& write);
 
-// How messages name a region: `region "Goal"`, or by its place among the
-// level's regions (from 1) when it has no name: `region 3`. In a list under a
-// "regions" heading the word before a name goes without saying: `"Goal"`.
-enum class RegionWord { Always, ForNumberOnly };
-std::string regionName(const std::string& name, std::size_t number, RegionWord word = RegionWord::Always);
-
-// Moves positions by the flags and translates tile codes through the table.
-// With no flags and the identity table every byte stays as it was. A damaged
-// part that the transform would change is left out. Chunks that it does not
-// change are moved out of `metadata`: pass an rvalue to spare a copy.
+// Moves positions by the flags and translates tile codes through the table,
+// each chunk as its kind says (chunk_kind.h). With no flags and the identity
+// table every byte stays as it was. A damaged part that the transform would
+// change is left out. Chunks that it does not change are moved out of
+// `metadata`: pass an rvalue to spare a copy.
 LevelMetadata transformMetadata(LevelMetadata metadata, OrientationFlags flags,
                                 const SwapTable& table);
 

@@ -6,6 +6,9 @@
 
 #include "common/bytes.h"
 #include "common/text.h"
+#include "level/chunk_coding.h"
+#include "level/chunk_kind.h"
+#include "level/region_tiles.h"
 
 namespace karvell {
 
@@ -281,6 +284,213 @@ bool sameRegionName(const std::string& a, const std::string& b) {
                const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
                return lower(x) == lower(y);
            });
+}
+
+std::string regionName(const std::string& name, std::size_t number, RegionWord word) {
+    if (name.empty()) return "region " + std::to_string(number);
+    return (word == RegionWord::Always ? "region \"" : "\"") + name + "\"";
+}
+
+std::uint64_t regionCount(const LevelMetadata& metadata) {
+    if (!metadata.section) return 0;
+    return static_cast<std::uint64_t>(std::count_if(
+        metadata.section->chunks.begin(), metadata.section->chunks.end(),
+        [](const MetadataChunk& chunk) { return chunk.type == "REGN"; }));
+}
+
+RegionRowBudget::RegionRowBudget(std::uint64_t sectionBytes)
+    : rowsLeft_(64 * RegionTiles::kSize + sectionBytes / 8) {}
+
+bool RegionRowBudget::take(std::uint64_t rows) {
+    // A few passes over the map for one region.
+    constexpr std::uint64_t kMostRowsPerRegion = 4 * RegionTiles::kSize;
+    if (rows > kMostRowsPerRegion || rows > rowsLeft_) return false;
+    rowsLeft_ -= rows;
+    return true;
+}
+
+namespace {
+
+// A region name fit for a status line.
+constexpr std::size_t kLongestName = 64;
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::int16_t le16s(const std::uint8_t* p) { return static_cast<std::int16_t>(p[0] | p[1] << 8); }
+
+// An auto-warp: x, y in this arena move; -1 (the player's own coordinate) and
+// 0 (the default) stay and go with their axis. False when damaged.
+bool moveWarp(std::uint8_t* data, std::size_t size, OrientationFlags flags) {
+    if (size != 4 && size != 20) return false;
+    // A warp into another arena points into that arena's map, which stays as it is.
+    if (size == 20 && data[4] != 0) return true;
+    const std::int32_t x = le16s(data);
+    const std::int32_t y = le16s(data + 2);
+    const auto inRange = [](std::int32_t v) { return v >= -1 && v < RegionTiles::kSize; };
+    if (!inRange(x) || !inRange(y)) return false;
+    const auto marker = [](std::int32_t v) { return v == -1 || v == 0; };
+    std::int32_t tx = x, ty = y;
+    transformPosition(tx, ty, 0, flags);
+    // Each new coordinate comes from one old one; a turn exchanges the axes.
+    const bool exchange = axisMapOf(flags).exchange;
+    const std::int32_t fromX = exchange ? y : x;
+    const std::int32_t fromY = exchange ? x : y;
+    const std::int32_t nx = marker(fromX) ? fromX : tx;
+    const std::int32_t ny = marker(fromY) ? fromY : ty;
+    data[0] = static_cast<std::uint8_t>(nx);
+    data[1] = static_cast<std::uint8_t>(nx >> 8);
+    data[2] = static_cast<std::uint8_t>(ny);
+    data[3] = static_cast<std::uint8_t>(ny >> 8);
+    return true;
+}
+
+// The name a region's first rNAM part gives it, read in place; empty when none.
+std::string nameIn(const std::uint8_t* data, std::size_t size) {
+    std::string name;
+    forEachChunk(data, size, [&](const std::uint8_t* head, const std::uint8_t* body, std::size_t n) {
+        if (name.empty() && std::memcmp(head, "rNAM", 4) == 0)
+            name = printableText(std::string(reinterpret_cast<const char*>(body), n), kLongestName);
+    });
+    return name;
+}
+
+// Regions are moved through two bitmaps made once for a whole transform, and
+// within a budget of rows decoded: past it, or past a count of regions no map
+// has, a region is carried as it stands rather than costing minutes.
+constexpr std::uint64_t kMostMovedRegions = 65536;
+
+class RegionMover {
+public:
+    explicit RegionMover(std::uint64_t sectionBytes) : budget_(sectionBytes) {}
+
+    enum class Result { Unchanged, Done, Damaged, OverBudget };
+
+    // Appends the region's data moved by the flags to `out`; Unchanged when
+    // nothing moves it. Anything but Done leaves `out` as it was.
+    Result transform(const ChunkBytes& data, OrientationFlags flags, Bytes& out) {
+        bool damaged = false;
+        std::uint64_t rows = 0;
+        const std::size_t rest = forEachChunk(data.data(), data.size(),
+                                              [&](const std::uint8_t* head, const std::uint8_t* body, std::size_t n) {
+            if (damaged) return;
+            if (std::memcmp(head, "rTIL", 4) == 0) {
+                const std::optional<RegionTilesScan> scan = scanRegionTiles(body, n);
+                if (!scan) damaged = true;
+                else rows += static_cast<std::uint64_t>(scan->rows());
+            } else if (std::memcmp(head, "rAWP", 4) == 0) {
+                // Checked on a copy: the region's own bytes are shared, never changed.
+                std::uint8_t warp[20];
+                if (n > sizeof warp) {
+                    damaged = true;
+                    return;
+                }
+                std::memcpy(warp, body, n);
+                damaged = !moveWarp(warp, n, flags);
+            }
+        });
+        if (damaged || rest != data.size()) return Result::Damaged;
+        if (!flags.any()) return Result::Unchanged;
+        if (!budget_.take(rows)) return Result::OverBudget;
+
+        if (!decoded_) {
+            decoded_ = std::make_unique<RegionTiles>();
+            moved_ = std::make_unique<RegionTiles>();
+        }
+        const std::size_t start = out.size();
+        forEachChunk(data.data(), data.size(), [&](const std::uint8_t* head, const std::uint8_t* body, std::size_t n) {
+            const ChunkType type = ChunkType::of(head);
+            const std::size_t at = out.size();
+            if (type == "rTIL") {
+                decodeRegionTilesInto(body, n, *decoded_);
+                moveRegionTilesInto(*decoded_, flags, *moved_);
+                out.resize(at + kChunkHeader);
+                encodeRegionTiles(*moved_, out);
+                const std::size_t size = out.size() - at - kChunkHeader;
+                putChunkHeader(out, at, type, size);
+                out.resize(at + kChunkHeader + paddedChunkSize(size), 0);
+            } else {
+                appendChunk(out, type, body, n);
+                if (type == "rAWP") moveWarp(out.data() + at + kChunkHeader, n, flags);
+            }
+        });
+        // The game would refuse it; a coding grown this much is not worth carrying.
+        if (out.size() - start > kLargestChunk) {
+            out.resize(start);
+            return Result::Damaged;
+        }
+        return Result::Done;
+    }
+
+private:
+    RegionRowBudget budget_;
+    // Made for the first region that moves: 128 KiB each.
+    std::unique_ptr<RegionTiles> decoded_, moved_;
+};
+
+// A transform's work on a level's regions: each one checked, and moved when
+// the map turns or mirrors.
+class RegionsMover final : public ChunkMover {
+public:
+    explicit RegionsMover(const ChunkTransform& transform)
+        : flags_(transform.flags), move_(transform.move), mover_(transform.sectionBytes) {}
+
+    Result move(const MetadataChunk& chunk, std::size_t number, Bytes& out, MetadataOutcome& outcome) override {
+        ++regions_;
+        if (move_ && regions_ > kMostMovedRegions) {
+            ++unmoved_;
+            return Result::Kept;
+        }
+        const RegionMover::Result result = mover_.transform(chunk.data, flags_, out);
+        if (result == RegionMover::Result::Unchanged) return Result::Kept;
+        if (result == RegionMover::Result::Done) return Result::Changed;
+        const std::string name = regionName(nameIn(chunk.data.data(), chunk.data.size()), number);
+        if (result == RegionMover::Result::OverBudget) {
+            // Too costly to move: the game still reads it where it was.
+            outcome.damaged.push_back(
+                {name, false, name + " asks for more work than a few passes over the map and was carried as it is"});
+            return Result::Kept;
+        }
+        // Nothing moves it: carried as it stood, for the game to judge.
+        outcome.damaged.push_back({name, move_});
+        return move_ ? Result::LeftOut : Result::Kept;
+    }
+
+    void finish(MetadataOutcome& outcome) override {
+        if (unmoved_ == 0) return;
+        outcome.damaged.push_back({"regions", false,
+                                   countOf(regions_, "region", "regions") + "; the " + withThousands(unmoved_) +
+                                       " past the first " + withThousands(kMostMovedRegions) +
+                                       " were carried as they are"});
+    }
+
+private:
+    OrientationFlags flags_;
+    bool move_;
+    RegionMover mover_;
+    std::uint64_t regions_ = 0;
+    std::uint64_t unmoved_ = 0;  // past the most regions moved
+};
+
+class RegionChunks final : public ChunkKind {
+public:
+    RegionChunks() : ChunkKind("REGN") {}
+
+    std::string partName(ChunkType, std::span<const std::uint8_t> data, std::size_t number) const override {
+        return regionName(nameIn(data.data(), data.size()), number);
+    }
+    bool changes(const ChunkTransform& t) const override { return t.move; }
+    bool checkedAlways() const override { return true; }
+    std::unique_ptr<ChunkMover> mover(const ChunkTransform& t) const override {
+        return std::make_unique<RegionsMover>(t);
+    }
+    std::optional<CountWords> counted() const override { return CountWords{"region", "regions"}; }
+};
+
+}  // namespace
+
+const ChunkKind& regionChunks() {
+    static const RegionChunks kind;
+    return kind;
 }
 
 }  // namespace karvell

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,6 +9,8 @@
 #include "level/metadata.h"
 
 namespace karvell {
+
+class ChunkKind;
 
 // Where entering a region sends a ship (rAWP).
 struct AutoWarp {
@@ -90,5 +93,33 @@ std::string regionNameProblem(const std::string& name);
 std::string arenaNameProblem(const std::string& arena);
 // Servers look regions up by name, ignoring case.
 bool sameRegionName(const std::string& a, const std::string& b);
+
+// How messages name a region: `region "Goal"`, or by its place among the
+// level's regions (from 1) when it has no name: `region 3`. In a list under a
+// "regions" heading the word before a name goes without saying: `"Goal"`.
+enum class RegionWord { Always, ForNumberOnly };
+std::string regionName(const std::string& name, std::size_t number, RegionWord word = RegionWord::Always);
+
+// The regions a level's metadata holds (its REGN chunks).
+std::uint64_t regionCount(const LevelMetadata& metadata);
+
+// The rows of region tiles one level's regions may cost together, whether
+// moved by a swap or outlined in a picture: some passes over the map plus a
+// row for every 8 bytes of its section, and a few passes at most for one
+// region. Past it a region is passed over rather than costing minutes.
+class RegionRowBudget {
+public:
+    explicit RegionRowBudget(std::uint64_t sectionBytes);
+    // Takes a region's rows; false, and nothing taken, when they do not fit.
+    bool take(std::uint64_t rows);
+
+private:
+    std::uint64_t rowsLeft_;
+};
+
+// REGN chunks as a kind of metadata (chunk_kind.h): named by their rNAM,
+// looked at by every transform (a damaged one is named), their tiles and
+// auto-warps moved by a turn or a mirror, counted on their own.
+const ChunkKind& regionChunks();
 
 }  // namespace karvell

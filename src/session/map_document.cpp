@@ -14,18 +14,6 @@
 
 namespace karvell {
 
-namespace {
-
-// The regions a level's metadata holds.
-std::uint64_t regionCount(const LevelMetadata& metadata) {
-    if (!metadata.section) return 0;
-    return static_cast<std::uint64_t>(std::count_if(
-        metadata.section->chunks.begin(), metadata.section->chunks.end(),
-        [](const MetadataChunk& chunk) { return chunk.type == "REGN"; }));
-}
-
-}  // namespace
-
 CodeCounts loadedCodes(const MapGrid& grid) {
     CodeCounts counts{};
     const std::uint8_t* codes = grid.data();

@@ -509,7 +509,7 @@ TEST_F(MapSaveTest, KeepsTheMetadataThatEditMapReadWithTheGrid) {
     const std::vector<std::uint8_t> saved = karvell::test::readBytes(dir_ / "b.lvl");
     const karvell::LevelMetadata metadata = karvell::readMetadata(saved.data(), saved.size());
     ASSERT_TRUE(metadata.section);
-    EXPECT_EQ(metadata.outcome.regions, 1u);
+    EXPECT_EQ(metadata.outcome.keptOf("REGN"), 1u);
 
     // A level without metadata loaded next leaves none behind for the save.
     fs::copy_file(karvell::test::levelsDir() / "smallmap.lvl", dir_ / "c.lvl");

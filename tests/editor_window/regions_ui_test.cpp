@@ -331,7 +331,7 @@ TEST_F(RegionsTest, SaveWithoutATilesetAsksToAddOneOrToLeaveTheRegionsOut) {
     const auto savedRegions = [&]() -> std::optional<std::uint64_t> {
         if (!fs::exists(dir_ / "out.lvl")) return std::nullopt;
         const std::vector<std::uint8_t> file = readBytes(dir_ / "out.lvl");
-        return readMetadata(file.data(), file.size()).outcome.regions;
+        return readMetadata(file.data(), file.size()).outcome.keptOf("REGN");
     };
 
     answers = {2};  // Cancel

@@ -33,7 +33,7 @@ TEST(CraftedMetadata, ARegionOfEmptyTilingsTurnsToItselfInFull) {
         const LevelMetadata out = transformMetadata(source, flags, {});
         EXPECT_EQ(out.section, source.section);
         EXPECT_TRUE(out.outcome.damaged.empty());
-        EXPECT_EQ(out.outcome.regions, 1u);
+        EXPECT_EQ(out.outcome.keptOf("REGN"), 1u);
     }
 }
 
@@ -47,7 +47,7 @@ TEST(CraftedMetadata, RegionsOfManyWholeMapTilingsAreCarriedAndNamedWhenTurned) 
 
         const LevelMetadata turned = transformMetadata(source, kRight, {});
         EXPECT_EQ(turned.section, source.section);
-        EXPECT_EQ(turned.outcome.regions, static_cast<std::uint64_t>(count));
+        EXPECT_EQ(turned.outcome.keptOf("REGN"), static_cast<std::uint64_t>(count));
         ASSERT_EQ(turned.outcome.damaged.size(), static_cast<std::size_t>(count));
         EXPECT_EQ(turned.outcome.damaged[0],
                   (DamagedPart{"region 1", false,
@@ -63,7 +63,7 @@ TEST(CraftedMetadata, FiftyThousandSmallRegionsAllTurn) {
     const LevelMetadata source = readLevel(crafted::level(crafted::manyRegions(kCount)));
     const LevelMetadata turned = transformMetadata(source, kRight, {});
     EXPECT_TRUE(turned.outcome.damaged.empty());
-    EXPECT_EQ(turned.outcome.regions, static_cast<std::uint64_t>(kCount));
+    EXPECT_EQ(turned.outcome.keptOf("REGN"), static_cast<std::uint64_t>(kCount));
     const auto regions = regionsOf(turned);
     ASSERT_EQ(regions.size(), static_cast<std::size_t>(kCount));
     for (int i = 0; i < kCount; ++i) {
@@ -78,7 +78,7 @@ TEST(CraftedMetadata, RegionsPastTheMostMovedAreCarriedAndCounted) {
     constexpr int kCount = 70000;
     const LevelMetadata source = readLevel(crafted::level(crafted::manyRegions(kCount)));
     const LevelMetadata turned = transformMetadata(source, kRight, {});
-    EXPECT_EQ(turned.outcome.regions, static_cast<std::uint64_t>(kCount));
+    EXPECT_EQ(turned.outcome.keptOf("REGN"), static_cast<std::uint64_t>(kCount));
     EXPECT_EQ(turned.outcome.damaged,
               (std::vector<DamagedPart>{
                   {"regions", false, "70,000 regions; the 4,464 past the first 65,536 were carried as they are"}}));
@@ -108,7 +108,7 @@ TEST(CraftedMetadata, ManyCostlyRegionsAreMovedUntilTheBudgetAndCarriedAfter) {
     ASSERT_GT(firstCarried, 0u);
     ASSERT_LT(firstCarried, after.size());
     EXPECT_EQ(turned.outcome.damaged.size(), after.size() - firstCarried);
-    EXPECT_EQ(turned.outcome.regions, after.size());
+    EXPECT_EQ(turned.outcome.keptOf("REGN"), after.size());
 }
 
 TEST(CraftedMetadata, AMillionEmptyChunksAreCarried) {

@@ -103,8 +103,8 @@ TEST_P(RealSections, ReadWithTheirChunksAndWriteBackByteForByte) {
     const LevelMetadata metadata = read(file);
     ASSERT_EQ(metadata.section.has_value(), row.present);
     EXPECT_EQ(metadata.outcome.sectionDamage, "");
-    EXPECT_EQ(metadata.outcome.regions, row.regions);
-    EXPECT_EQ(metadata.outcome.attributes, row.attributes);
+    EXPECT_EQ(metadata.outcome.keptOf("REGN"), row.regions);
+    EXPECT_EQ(metadata.outcome.keptOf("ATTR"), row.attributes);
     EXPECT_EQ(metadata.outcome.otherChunks, row.otherChunks);
     EXPECT_TRUE(metadata.outcome.damaged.empty());
     // The level reader finds the same from the file.
@@ -443,16 +443,16 @@ TEST(TransformMetadata, ADamagedRegionIsCarriedWhenNothingMovesItAndLeftOutOther
     EXPECT_EQ(kept.section, source.section);
     EXPECT_EQ(kept.outcome.damaged,
               (std::vector<DamagedPart>{{"region \"Goal\"", false}, {"region 3", false}}));
-    EXPECT_EQ(kept.outcome.regions, 3u);
-    EXPECT_FALSE(kept.outcome.attributesUnchanged);
+    EXPECT_EQ(kept.outcome.keptOf("REGN"), 3u);
+    EXPECT_FALSE(kept.outcome.wasCarriedUnchanged("ATTR"));
 
     const LevelMetadata turned = transformMetadata(source, kRight, {});
     ASSERT_EQ(turned.section->chunks.size(), 2u);
     EXPECT_EQ(turned.section->chunks[1].type, "ATTR");
     EXPECT_EQ(turned.outcome.damaged,
               (std::vector<DamagedPart>{{"region \"Goal\"", true}, {"region 3", true}}));
-    EXPECT_EQ(turned.outcome.regions, 1u);
-    EXPECT_TRUE(turned.outcome.attributesUnchanged);
+    EXPECT_EQ(turned.outcome.keptOf("REGN"), 1u);
+    EXPECT_TRUE(turned.outcome.wasCarriedUnchanged("ATTR"));
     EXPECT_EQ(describeMetadata(turned.outcome),
               "1 region, 1 attribute kept; attributes carried unchanged; region \"Goal\" is damaged and "
               "was left out; region 3 is damaged and was left out");
@@ -484,15 +484,14 @@ void PrintTo(const DescribeRow& row, std::ostream* os) { *os << row.name; }
 
 MetadataOutcome outcomeOf(std::uint64_t regions, std::uint64_t attributes, std::uint64_t others) {
     MetadataOutcome o;
-    o.regions = regions;
-    o.attributes = attributes;
+    o.kept = {{"REGN", regions}, {"ATTR", attributes}};
     o.otherChunks = others;
     return o;
 }
 
 std::vector<DescribeRow> describeRows() {
     MetadataOutcome turned = outcomeOf(4, 8, 0);
-    turned.attributesUnchanged = true;
+    turned.carriedUnchanged = {"ATTR"};
     MetadataOutcome carried = outcomeOf(1, 0, 0);
     carried.damaged = {{"region \"Goal\"", false}};
     MetadataOutcome noTileset;

@@ -130,7 +130,7 @@ TEST(SwapMetadata, ATurnedSwapMovesEveryTileOfEveryRegion) {
         ASSERT_EQ(after.size(), before.size()) << file;
         for (std::size_t i = 0; i < before.size(); ++i)
             EXPECT_TRUE(after[i] == moveRegionTiles(before[i], kLeft)) << file << " region " << i + 1;
-        EXPECT_EQ(result.metadata.regions, before.size());
+        EXPECT_EQ(result.metadata.keptOf("REGN"), before.size());
         EXPECT_TRUE(result.metadata.damaged.empty());
     }
 }
@@ -211,7 +211,7 @@ TEST(SwapMetadata, ReplacingTheSourceInPlaceKeepsItsMetadata) {
     const Bytes source = test::readBytes(test::levelsDir() / "smallmape.lvl");
     test::writeBytes(path, source);
     const SwapResult result = runSwap(path, path, loadBmp(path), {}, kRight);
-    EXPECT_EQ(result.metadata.regions, 1u);
+    EXPECT_EQ(result.metadata.keptOf("REGN"), 1u);
     runSwap(path, path, loadBmp(path), {}, kLeft);
     EXPECT_EQ(test::sectionBytes(test::readBytes(path)), test::sectionBytes(source));
 }
