@@ -38,19 +38,19 @@ enum Layout {
 void paintRegions(karvell::Session& session, int count, Layout layout) {
     karvell::MapDocument& map = session.map();
     for (int i = 0; i < count; ++i) {
-        map.newRegion("Region " + std::to_string(i));
+        map.regions().add("Region " + std::to_string(i));
         const auto region = static_cast<std::size_t>(i);
         if (layout == Overlapping) {
             const int x = (i % 8) * 128 + 10, y = (i / 8) * 128 + 10;
             const int w = 100 + (i * 37) % 100, h = 90 + (i * 53) % 100;
-            map.regionRectangle(region, {x, y, x + w, y + h}, true);
-            map.regionRectangle(region, {x + 20, y + 20, x + 40, y + 70}, false);
+            map.regions().rectangle(region, {x, y, x + w, y + h}, true);
+            map.regions().rectangle(region, {x + 20, y + 20, x + 40, y + 70}, false);
         } else if (i < 8) {
             const int x = 150 + (i % 4) * 180, y = 250 + (i / 4) * 260;
-            map.regionRectangle(region, {x, y, x + 150, y + 150}, true);
+            map.regions().rectangle(region, {x, y, x + 150, y + 150}, true);
         } else {
             const int x = (i * 97) % 960 + 20, y = (i * 59) % 960 + 20, side = 2 + (i * 7) % 29;
-            map.regionRectangle(region, {x, y, x + side, y + side + (i % 3) * 8}, true);
+            map.regions().rectangle(region, {x, y, x + side, y + side + (i % 3) * 8}, true);
         }
     }
 }
@@ -93,7 +93,7 @@ void BM_DrawWholeMap(benchmark::State& state) {
         box->render(&screen);
         benchmark::DoNotOptimize(screen.constBits());
     }
-    state.counters["regions"] = static_cast<double>(session.map().regions().size());
+    state.counters["regions"] = static_cast<double>(session.map().regions().list().size());
     // Closing would ask to save the painted regions.
     session.forgetMapEdits();
     form.close();
@@ -108,7 +108,7 @@ void BM_DrawCore(benchmark::State& state) {
     const karvell::MapTiles tiles(session.targetTileset());
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kMapSize) * kMapSize);
     const karvell::PixelCanvas canvas{pixels.data(), kMapSize, kMapSize, kMapSize};
-    const karvell::MapRegions& regions = session.map().regions();
+    const karvell::MapRegions& regions = session.map().regions().list();
     std::vector<karvell::RowSpan> spans(kMapSize);
     for (auto _ : state) {
         if (state.range(0) == 0) {
@@ -127,11 +127,11 @@ void BM_DrawCore(benchmark::State& state) {
 void BM_RegionRectangleWholeMap(benchmark::State& state) {
     karvell::Session session;
     paintRegions(session, static_cast<int>(state.range(0)), Overlapping);
-    session.map().newRegion("Everything");
-    const std::size_t region = session.map().regions().size() - 1;
+    session.map().regions().add("Everything");
+    const std::size_t region = session.map().regions().list().size() - 1;
     bool add = true;
     for (auto _ : state) {
-        const karvell::Report report = session.map().regionRectangle(region, {0, 0, kMapSize, kMapSize}, add);
+        const karvell::Report report = session.map().regions().rectangle(region, {0, 0, kMapSize, kMapSize}, add);
         if (!report.ok) {
             state.SkipWithError(report.text.c_str());
             break;
@@ -153,7 +153,7 @@ void BM_SaveMap(benchmark::State& state) {
             break;
         }
     }
-    state.counters["regions"] = static_cast<double>(session.map().regions().size());
+    state.counters["regions"] = static_cast<double>(session.map().regions().list().size());
 }
 
 // Arguments: regions, layout, and for the drawing whether the overlay is drawn anew.

@@ -25,11 +25,11 @@ void prepare(karvell::Session& session) {
     const karvell::WallSets sets = fullSets();
     std::vector<std::pair<int, std::uint8_t>> codes;
     for (int slot = 0; slot < karvell::kWallSlotCount; ++slot) codes.emplace_back(slot, sets[0].entries[slot].code);
-    session.map().setWallSlots(0, codes, session.table());
+    session.map().walls().setSlots(0, codes, session.table());
     for (int y = 0; y < karvell::MapGrid::kMapSize; y += 4) {
-        session.map().beginWallStroke(0, session.table());
-        for (int x = 0; x < karvell::MapGrid::kMapSize; ++x) session.map().paintWall(x, y);
-        session.map().endWallStroke();
+        session.map().walls().beginStroke(0, session.table());
+        for (int x = 0; x < karvell::MapGrid::kMapSize; ++x) session.map().walls().paint(x, y);
+        session.map().walls().endStroke();
     }
 }
 
@@ -40,9 +40,9 @@ void BM_WallStroke(benchmark::State& state) {
     prepare(session);
     int x = 1;
     for (auto _ : state) {
-        session.map().beginWallStroke(0, session.table());
-        for (int y = 0; y < karvell::MapGrid::kMapSize; ++y) session.map().paintWall(x, y);
-        benchmark::DoNotOptimize(session.map().endWallStroke());
+        session.map().walls().beginStroke(0, session.table());
+        for (int y = 0; y < karvell::MapGrid::kMapSize; ++y) session.map().walls().paint(x, y);
+        benchmark::DoNotOptimize(session.map().walls().endStroke());
         state.PauseTiming();
         session.undo();
         state.ResumeTiming();
@@ -75,7 +75,7 @@ void BM_WallsOfASelection(benchmark::State& state) {
     prepare(session);
     session.fillRectangle({300, 300, 556, 556}, 99);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(session.map().convertToWalls({300, 300, 556, 556}, 0,
+        benchmark::DoNotOptimize(session.map().walls().convert({300, 300, 556, 556}, 0,
                                                               karvell::WallConvert::AllTiles, session.table()));
         state.PauseTiming();
         session.undo();

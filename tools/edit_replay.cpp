@@ -32,14 +32,14 @@ Tool toolOf(const std::string& name) {
 
 // The place of the region of that name, as a click on its row chooses it.
 std::size_t regionNamed(const karvell::Session& session, const std::string& name) {
-    const auto place = session.map().regions().named(name);
+    const auto place = session.map().regions().list().named(name);
     if (!place) throw std::runtime_error("no region named " + name);
     return *place;
 }
 
 // What the Regions panel does with the chosen region.
 std::size_t chosenRegion(const karvell::Session& session, const karvell::ToolController& tools) {
-    const auto place = session.map().regions().indexOf(tools.region());
+    const auto place = session.map().regions().list().indexOf(tools.region());
     if (!place) throw std::runtime_error("no region is chosen");
     return *place;
 }
@@ -93,23 +93,23 @@ int main(int argc, char** argv) {
             } else if (what == "wallShape") {
                 tools.setWallShape(c.at("shape") == "box" ? karvell::WallShape::Box : karvell::WallShape::Freehand);
             } else if (what == "wallSlot") {
-                mustDo(session.map().setWallSlots(c.at("set").get<int>(), {{c.at("slot").get<int>(), c.at("code").get<std::uint8_t>()}}, session.table()));
+                mustDo(session.map().walls().setSlots(c.at("set").get<int>(), {{c.at("slot").get<int>(), c.at("code").get<std::uint8_t>()}}, session.table()));
             } else if (what == "clearWallSet") {
-                mustDo(session.map().clearWallSet(c.at("set").get<int>()));
+                mustDo(session.map().walls().clear(c.at("set").get<int>()));
             } else if (what == "newRegion") {
                 // The panel chooses a region it made.
-                mustDo(session.map().newRegion(c.at("name")));
-                tools.setRegion(session.map().regions()[session.map().regions().size() - 1].key);
+                mustDo(session.map().regions().add(c.at("name")));
+                tools.setRegion(session.map().regions().list()[session.map().regions().list().size() - 1].key);
             } else if (what == "chooseRegion") {
-                tools.setRegion(session.map().regions()[regionNamed(session, c.at("name"))].key);
+                tools.setRegion(session.map().regions().list()[regionNamed(session, c.at("name"))].key);
             } else if (what == "renameRegion") {
-                mustDo(session.map().renameRegion(chosenRegion(session, tools), c.at("name")));
+                mustDo(session.map().regions().rename(chosenRegion(session, tools), c.at("name")));
             } else if (what == "deleteRegion") {
-                mustDo(session.map().deleteRegion(chosenRegion(session, tools)));
+                mustDo(session.map().regions().remove(chosenRegion(session, tools)));
             } else if (what == "regionProperties") {
                 // The dialog with the named flags' boxes clicked and, if given, an auto-warp to (x, y) here.
                 const std::size_t place = chosenRegion(session, tools);
-                karvell::RegionProperties p = session.map().regions()[place].properties;
+                karvell::RegionProperties p = session.map().regions().list()[place].properties;
                 for (const std::string& chunk : c.value("flags", std::vector<std::string>{}))
                     for (const karvell::RegionFlag flag : karvell::kRegionFlags)
                         if (chunk == karvell::flagChunk(flag)) karvell::flagOf(p, flag) = !karvell::flagOf(p, flag);
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
                     warp.y = c["autoWarp"].at(1).get<std::int16_t>();
                     p.autoWarp = warp;
                 }
-                mustDo(session.map().setRegionProperties(place, p));
+                mustDo(session.map().regions().setProperties(place, p));
             } else if (what == "copy") {
                 tools.copy();
             } else if (what == "cut") {

@@ -378,7 +378,10 @@ void TMapForm::historyChanged() {
     updateTitle();
 }
 
-void TMapForm::regionsChanged(const karvell::Rect&) { showPointer(); }
+// The pointer line names the regions under the pointer.
+void TMapForm::contentChanged(const karvell::ContentKind& kind, const karvell::Rect&) {
+    if (kind == karvell::RegionsContent::kind()) showPointer();
+}
 
 void TMapForm::paintCodeChanged() {
     if (ui_.Palette) ui_.Palette->setBrush(session_.paintCode());
@@ -502,7 +505,7 @@ void TMapForm::showPointer() {
     if (!cell) return;
     pointer_->setText(QString::fromStdString(
         karvell::cellUnderPointer(cell->x, cell->y, session_.grid(), session_.table(), cellPixels(),
-                                  &session_.map().regions())));
+                                  &session_.map().regions().list())));
 }
 
 void TMapForm::Save1Click() { saveMap(); }

@@ -216,7 +216,7 @@ private:
     void cellsChanged(const karvell::Rect& cells) override;
     void gridReplaced() override;
     void historyChanged() override;
-    void regionsChanged(const karvell::Rect& cells) override;
+    void contentChanged(const karvell::ContentKind& kind, const karvell::Rect& cells) override;
 
     karvell::Session& session_;
     Asker ask_;

@@ -45,7 +45,7 @@ QSpinBox* coordinateBox(std::int16_t value) {
 
 RegionDialog::RegionDialog(const karvell::MapDocument& map, std::size_t region, QWidget* parent)
     : QDialog(parent), map_(map), region_(region) {
-    const karvell::MapRegions& regions = map.regions();
+    const karvell::MapRegions& regions = map.regions().list();
     read_ = regions[region].properties;
     const QString title = QString::fromStdString(karvell::regionName(karvell::printableText(read_.name), region + 1));
     setWindowTitle(QStringLiteral("Properties of %1").arg(title));
@@ -169,7 +169,7 @@ karvell::RegionProperties RegionDialog::properties() const {
 QString RegionDialog::problem() const {
     const karvell::RegionProperties p = properties();
     if (p.name != read_.name)
-        if (std::string problem = map_.regionNameProblem(p.name, region_); !problem.empty())
+        if (std::string problem = map_.regions().nameProblem(p.name, region_); !problem.empty())
             return QString::fromStdString(problem);
     if (p.autoWarp && p.autoWarp->arena)
         if (std::string problem = karvell::arenaNameProblem(*p.autoWarp->arena); !problem.empty())

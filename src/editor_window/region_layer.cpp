@@ -20,13 +20,14 @@ void RegionLayer::showChanged() {
     box_->update();
 }
 
-void RegionLayer::regionsChanged(const karvell::Rect& cells) {
+void RegionLayer::contentChanged(const karvell::ContentKind& kind, const karvell::Rect& cells) {
+    if (kind != karvell::RegionsContent::kind()) return;
     if (!all_) dirty_ = dirty_ ? karvell::unite(*dirty_, cells) : cells;
     box_->update();
 }
 
 void RegionLayer::paint(QPainter& painter) {
-    const karvell::MapRegions& regions = session_.map().regions();
+    const karvell::MapRegions& regions = session_.map().regions().list();
     const RegionShow show = show_();
     const QSize size = box_->picture().size();
     if (regions.empty() || !show.any() || size.isEmpty()) {

@@ -34,7 +34,7 @@ public:
     const QImage& overlay() const { return overlay_; }
 
 private:
-    void regionsChanged(const karvell::Rect& cells) override;
+    void contentChanged(const karvell::ContentKind& kind, const karvell::Rect& cells) override;
     void gridReloaded() override { showChanged(); }
 
     karvell::Session& session_;

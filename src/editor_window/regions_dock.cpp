@@ -108,14 +108,14 @@ RegionsDock::RegionsDock(karvell::Session& session, QWidget* parent)
 
 RegionsDock::~RegionsDock() { session_.removeObserver(this); }
 
-std::optional<std::size_t> RegionsDock::chosen() const { return session_.map().regions().indexOf(chosen_); }
+std::optional<std::size_t> RegionsDock::chosen() const { return session_.map().regions().list().indexOf(chosen_); }
 
 void RegionsDock::choose(std::size_t region) {
     if (QTreeWidgetItem* item = list_->topLevelItem(static_cast<int>(region))) list_->setCurrentItem(item);
 }
 
 RegionShow RegionsDock::show() const {
-    const karvell::MapRegions& regions = session_.map().regions();
+    const karvell::MapRegions& regions = session_.map().regions().list();
     RegionShow show;
     show.shown.resize(regions.size(), false);
     if (showAll_->isChecked())
@@ -129,10 +129,12 @@ void RegionsDock::setShown(std::size_t region, bool shown) {
         item->setCheckState(kName, shown ? Qt::Checked : Qt::Unchecked);
 }
 
-void RegionsDock::regionsChanged(const karvell::Rect&) { refresh(); }
+void RegionsDock::contentChanged(const karvell::ContentKind& kind, const karvell::Rect&) {
+    if (kind == karvell::RegionsContent::kind()) refresh();
+}
 
 void RegionsDock::refresh() {
-    const karvell::MapRegions& regions = session_.map().regions();
+    const karvell::MapRegions& regions = session_.map().regions().list();
     refreshing_ = true;
     // The chosen region stays chosen wherever it moved; gone, its place is taken by its neighbour.
     const int oldRow = list_->currentIndex().row();
@@ -201,24 +203,24 @@ void RegionsDock::updateButtons() {
 void RegionsDock::newRegion() {
     const std::optional<QString> name =
         askName_(this, QStringLiteral("New region"), QStringLiteral("Name:"),
-                 QString::fromStdString(session_.map().regions().unusedName()));
+                 QString::fromStdString(session_.map().regions().list().unusedName()));
     if (!name) return;
-    const karvell::Report report = session_.map().newRegion(name->toStdString());
-    if (report.ok) choose(session_.map().regions().size() - 1);
+    const karvell::Report report = session_.map().regions().add(name->toStdString());
+    if (report.ok) choose(session_.map().regions().list().size() - 1);
     emit reported(report);
 }
 
 void RegionsDock::renameRegion() {
     const std::optional<std::size_t> region = chosen();
     if (!region) return;
-    const QString old = QString::fromStdString(session_.map().regions()[*region].properties.name);
+    const QString old = QString::fromStdString(session_.map().regions().list()[*region].properties.name);
     const std::optional<QString> name = askName_(this, QStringLiteral("Rename region"), QStringLiteral("Name:"), old);
     if (!name || *name == old) return;
-    emit reported(session_.map().renameRegion(*region, name->toStdString()));
+    emit reported(session_.map().regions().rename(*region, name->toStdString()));
 }
 
 void RegionsDock::deleteRegion() {
-    if (const std::optional<std::size_t> region = chosen()) emit reported(session_.map().deleteRegion(*region));
+    if (const std::optional<std::size_t> region = chosen()) emit reported(session_.map().regions().remove(*region));
 }
 
 void RegionsDock::editProperties() {
@@ -226,5 +228,5 @@ void RegionsDock::editProperties() {
     if (!region) return;
     RegionDialog dialog(session_.map(), *region, this);
     if (!runDialog_(dialog)) return;
-    emit reported(session_.map().setRegionProperties(*region, dialog.properties()));
+    emit reported(session_.map().regions().setProperties(*region, dialog.properties()));
 }

@@ -75,7 +75,7 @@ private:
     void refresh();
     // Says shownChanged when what the views draw changed.
     void tellShown();
-    void regionsChanged(const karvell::Rect& cells) override;
+    void contentChanged(const karvell::ContentKind& kind, const karvell::Rect& cells) override;
     void updateButtons();
 
     karvell::Session& session_;

@@ -69,9 +69,9 @@ QAction* RegionsUi::shown() const { return dock_->toggleViewAction(); }
 void RegionsUi::paintMap(QPainter& painter) { mapLayer_->paint(painter); }
 
 void RegionsUi::editMapProperties() {
-    MapPropertiesDialog dialog(session_.map().attributes(), window_);
+    MapPropertiesDialog dialog(session_.map().attributes().list(), window_);
     if (!dock_->run(dialog)) return;
-    emit reported(session_.map().setAttributes(dialog.edits()));
+    emit reported(session_.map().attributes().set(dialog.edits()));
 }
 
 std::optional<karvell::Report> RegionsUi::readyToSave(const Asker& ask, const std::string& path) {

@@ -47,7 +47,7 @@ WallSetsPanel::WallSetsPanel(karvell::Session& session, karvell::ToolController&
         clear->setText(QStringLiteral("Clear"));
         clear->setToolTip(QString("Empty set %1").arg(set + 1));
         connect(clear, &QToolButton::clicked, this, [this, set] {
-            emit reported(QString::fromStdString(session_.map().clearWallSet(set).text));
+            emit reported(QString::fromStdString(session_.map().walls().clear(set).text));
         });
         connect(choose, &QToolButton::clicked, this, [this, set] {
             chooseSet(set);
@@ -121,7 +121,7 @@ void WallSetsPanel::dropBlock(int set, int column, int row, const TileBlock& blo
             codes.emplace_back(karvell::kWallLayout[r][c], static_cast<std::uint8_t>(code));
         }
     if (codes.empty()) return;
-    const karvell::Report report = session_.map().setWallSlots(set, codes, session_.table());
+    const karvell::Report report = session_.map().walls().setSlots(set, codes, session_.table());
     emit reported(QString::fromStdString(report.text));
 }
 
@@ -154,7 +154,9 @@ void WallSetsPanel::targetTilesetChanged() {
 void WallSetsPanel::tableChanged(int) { redrawSets(); }
 void WallSetsPanel::gridReloaded() { redrawSets(); }
 void WallSetsPanel::gridReplaced() { redrawSets(); }
-void WallSetsPanel::wallSetsChanged() { redrawSets(); }
+void WallSetsPanel::contentChanged(const karvell::ContentKind& kind, const karvell::Rect&) {
+    if (kind == karvell::WallSetsContent::kind()) redrawSets();
+}
 
 WallSetView::WallSetView(WallSetsPanel& panel, int set, QWidget* parent)
     : QWidget(parent), panel_(panel), set_(set) {
@@ -172,7 +174,7 @@ std::optional<QPoint> WallSetView::placeAt(QPoint point) {
 void WallSetView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(48, 48, 48));
-    const karvell::WallSet& set = panel_.session().map().wallSets()[static_cast<std::size_t>(set_)];
+    const karvell::WallSet& set = panel_.session().map().walls().sets()[static_cast<std::size_t>(set_)];
     QFont small = painter.font();
     small.setPixelSize(8);
     painter.setFont(small);
@@ -251,7 +253,7 @@ bool WallSetView::event(QEvent* event) {
             return true;
         }
         const int slot = karvell::kWallLayout[place->y()][place->x()];
-        const karvell::WallSet& set = panel_.session().map().wallSets()[static_cast<std::size_t>(set_)];
+        const karvell::WallSet& set = panel_.session().map().walls().sets()[static_cast<std::size_t>(set_)];
         const std::uint8_t code = set.savedCode(slot, panel_.session().table());
         QToolTip::showText(help->globalPos(),
                            QString("slot %1 \u00B7 %2 \u00B7 %3")

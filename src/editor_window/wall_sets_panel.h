@@ -56,7 +56,7 @@ private:
     void tableChanged(int source) override;
     void gridReloaded() override;
     void gridReplaced() override;
-    void wallSetsChanged() override;
+    void contentChanged(const karvell::ContentKind& kind, const karvell::Rect& cells) override;
     void redrawSets();
 
     karvell::Session& session_;

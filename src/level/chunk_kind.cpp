@@ -18,7 +18,8 @@ public:
         const std::size_t start = out.size();
         if (kind_.transform(chunk.data, transform_, out)) return Result::Changed;
         out.resize(start);
-        outcome.damaged.push_back({kind_.partName(chunk.type, std::span(chunk.data.data(), chunk.data.size()), number), true});
+        const std::span<const std::uint8_t> data(chunk.data.data(), chunk.data.size());
+        outcome.damaged.push_back({kind_.partName(chunk.type, data, number), true});
         return Result::LeftOut;
     }
 

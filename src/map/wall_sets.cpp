@@ -54,8 +54,13 @@ WallSets readWallSets(const LevelMetadata& metadata) {
 
 LevelMetadata savedMetadata(const LevelMetadata& metadata, const WallSets& sets, const SwapTable& table) {
     LevelMetadata out = transformMetadata(metadata, {}, table);
+    putWallSets(out, metadata, sets, table);
+    return out;
+}
+
+void putWallSets(LevelMetadata& out, const LevelMetadata& metadata, const WallSets& sets, const SwapTable& table) {
     // Sets as the level holds them keep their chunks as the rest of the metadata keeps its own.
-    if (sets == readWallSets(metadata)) return out;
+    if (sets == readWallSets(metadata)) return;
 
     std::vector<MetadataChunk> walls;
     for (const WallSet& set : sets) {
@@ -63,7 +68,7 @@ LevelMetadata savedMetadata(const LevelMetadata& metadata, const WallSets& sets,
         if (std::all_of(codes.begin(), codes.end(), [](std::uint8_t c) { return c == 0; })) continue;
         walls.emplace_back("DCWT", ChunkBytes(std::vector<std::uint8_t>(codes.begin(), codes.end())));
     }
-    if (walls.empty() && !out.section) return out;
+    if (walls.empty() && !out.section) return;
 
     Metadata& section = out.section ? *out.section : out.section.emplace();
     std::vector<MetadataChunk>& chunks = section.chunks;
@@ -95,7 +100,6 @@ LevelMetadata savedMetadata(const LevelMetadata& metadata, const WallSets& sets,
     if (beyond > 0)
         outcome.damaged.push_back({"wall-tile sets", true,
                                    countOf(beyond, "wall-tile set", "wall-tile sets") + " past the eighth left out"});
-    return out;
 }
 
 }  // namespace karvell

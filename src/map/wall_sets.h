@@ -55,5 +55,8 @@ WallSets readWallSets(const LevelMetadata& metadata);
 // The new chunks stand where the first old one stood (or after the
 // attributes, regions, id and bookmarks when there was none).
 LevelMetadata savedMetadata(const LevelMetadata& metadata, const WallSets& sets, const SwapTable& table);
+// The second half of that: into `out`, the metadata already translated,
+// the sets' chunks when they differ from those `metadata` holds.
+void putWallSets(LevelMetadata& out, const LevelMetadata& metadata, const WallSets& sets, const SwapTable& table);
 
 }  // namespace karvell

@@ -36,52 +36,46 @@ void MapDocument::tellChanged(const MapChange& change) const {
         observers_.notify([](SessionObserver& o) { o.gridReplaced(); });
     else if (change.cells.width() > 0)
         observers_.notify([&change](SessionObserver& o) { o.cellsChanged(change.cells); });
-    if (change.wholeGrid || change.regionList || change.regionCells.width() > 0) {
-        const Rect cells = change.wholeGrid ? Rect{0, 0, MapGrid::kMapSize, MapGrid::kMapSize} : change.regionCells;
-        observers_.notify([&cells](SessionObserver& o) { o.regionsChanged(cells); });
-    }
-    if (change.wallSets) observers_.notify([](SessionObserver& o) { o.wallSetsChanged(); });
+    for (const ContentChange& c : change.content)
+        observers_.notify([&c](SessionObserver& o) { o.contentChanged(*c.kind, c.cells); });
+}
+
+void MapDocument::tellCellChanged(int x, int y) {
+    observers_.notify([x, y](SessionObserver& o) { o.cellChanged(x, y); });
 }
 
 Report MapDocument::load(const std::string& sourcePath, OrientationFlags flags, const std::string& savePath,
                          const SwapTable& table, const Image& targetTileset) {
     endStroke();
     const bool wasModified = modified(table, targetTileset);
-    PackedGrid before = PackedGrid::pack(content_.grid);
-    LevelMetadata metadataBefore = std::exchange(content_.metadata, {});
-    const WallSets wallsBefore = content_.walls;
+    LoadedMap before{PackedGrid::pack(content_.grid), std::exchange(content_.metadata, {}), content_.parts.kept()};
     // loadMap leaves the grid empty on a failure: the editor opens on an empty map.
     Report report = guarded([&] {
         MapLoadResult result = loadMap(content_.grid, sourcePath, flags);
         content_.metadata = std::move(result.metadata);
-        content_.regions.read(content_.metadata);
-        content_.walls = readWallSets(content_.metadata);
         Warnings warnings = recordWarnings(result.read, result.read - result.stored, false, true);
         warnings.insert(warnings.end(), result.warnings.begin(), result.warnings.end());
         return withWarnings({true, "Loaded " + withThousands(result.stored) + " tiles of " + sourcePath +
                                        " into the editor"},
                             std::move(warnings));
     });
-    if (!report.ok) {
-        report.text += "; the editor shows an empty map";
-        content_.regions.read(content_.metadata);
-        content_.walls = {};
-    }
+    if (!report.ok) report.text += "; the editor shows an empty map";
+    content_.parts.read(content_.metadata);
     loadedMetadata_ = content_.metadata;
-    // Reloading never loses edits: the grid it replaced is one undo away.
-    PackedGrid after = PackedGrid::pack(content_.grid);
+    // Reloading never loses edits: the map it replaced is one undo away.
+    LoadedMap after{PackedGrid::pack(content_.grid), content_.metadata, content_.parts.kept()};
     const bool changed =
-        !(after == before) || !(content_.metadata == metadataBefore) || !(content_.walls == wallsBefore);
-    if (changed)
-        history_.push(std::make_unique<ReloadStep>(std::move(before), std::move(after), std::move(metadataBefore),
-                                                   content_.metadata, wallsBefore, content_.walls));
+        !(after.grid == before.grid) || !(after.metadata == before.metadata) || !(after.parts == before.parts);
+    if (changed) history_.push(std::make_unique<ReloadStep>(std::move(before), std::move(after)));
     markClean(table, targetTileset);
     sourcePath_ = sourcePath;
     savePath_ = savePath;
     loadReport_ = report.text;
     observers_.notify([](SessionObserver& o) { o.gridReloaded(); });
-    observers_.notify([](SessionObserver& o) { o.regionsChanged({0, 0, MapGrid::kMapSize, MapGrid::kMapSize}); });
-    observers_.notify([](SessionObserver& o) { o.wallSetsChanged(); });
+    std::vector<ContentChange> everything;
+    MapParts::allChanged(everything, {0, 0, MapGrid::kMapSize, MapGrid::kMapSize});
+    for (const ContentChange& c : everything)
+        observers_.notify([&c](SessionObserver& o) { o.contentChanged(*c.kind, c.cells); });
     if (changed || wasModified) tellHistoryChanged();
     return report;
 }
@@ -106,9 +100,15 @@ void MapDocument::beginStroke() {
     if (!stroke_) stroke_.emplace();
 }
 
+void MapDocument::beginStroke(StrokeFinish finish) {
+    stroke_.emplace();
+    strokeFinish_ = std::move(finish);
+}
+
 std::optional<std::string> MapDocument::endStroke() {
     if (!stroke_) return std::nullopt;
-    std::unique_ptr<MapStep> step = wallBrush_ ? endWallBrush() : StrokeStep::of(std::move(*stroke_));
+    const StrokeFinish finish = std::exchange(strokeFinish_, {});
+    std::unique_ptr<MapStep> step = finish ? finish(std::move(*stroke_)) : StrokeStep::of(std::move(*stroke_));
     stroke_.reset();
     if (!step) return std::nullopt;
     std::string summary = step->summary();
@@ -222,8 +222,10 @@ WriteOutcome MapDocument::save(const SwapTable& table, const Image& targetTilese
     const std::string path = savePath_.empty() ? targetPath : savePath_;
     WriteOutcome outcome;
     outcome.report = guarded([&] {
-        const MapSaveResult result = saveMapWithSavedMetadata(content_.grid, table, targetTileset, path,
-                                                              savedMetadata(content_.metadata, content_.walls, table));
+        LevelMetadata saved = transformMetadata(content_.metadata, {}, table);
+        content_.parts.save(saved, content_.metadata, table);
+        const MapSaveResult result =
+            saveMapWithSavedMetadata(content_.grid, table, targetTileset, path, std::move(saved));
         outcome.writtenPath = result.writtenPath;
         return withWarnings({true, "Saved " + countOf(result.written, "tile", "tiles") + " to " + result.writtenPath +
                                        " (" + withThousands(result.dropped) + " dropped" +
@@ -250,7 +252,7 @@ bool MapDocument::modified(const SwapTable& table, const Image& targetTileset) c
     if (!(targetTileset == cleanTileset_)) return true;
     if (table == cleanTable_) return false;
     // Only loaded cells go through the table.
-    std::array<bool, 256> changed{};
+    CodeSet changed{};
     bool any = false;
     for (int code = 1; code < 256; ++code) {
         const auto c = static_cast<std::uint8_t>(code);
@@ -258,10 +260,7 @@ bool MapDocument::modified(const SwapTable& table, const Image& targetTileset) c
         any |= changed[c];
     }
     if (!any) return false;
-    // Loaded slots of the wall sets go through the table as loaded cells do.
-    for (const WallSet& set : content_.walls)
-        for (const MapGrid::Cell& slot : set.entries)
-            if (!slot.painted && slot.code != 0 && changed[slot.code]) return true;
+    if (content_.parts.savedThrough(changed)) return true;
     const std::uint8_t* codes = content_.grid.data();
     const std::uint8_t* painted = content_.grid.paintedData();
     for (int x = 0; x < MapGrid::kMapSize; ++x) {
@@ -325,6 +324,20 @@ std::string MapDocument::emptyMapQuestion(const std::string& targetPath) const {
     if (!holds || holds->tiles == 0) return {};
     return "The map is empty. Saving replaces " + pathToUtf8(target.filename()) + " (" + heldText(*holds) +
            ") with a level without tiles.";
+}
+
+bool MapDocument::editedMetadataNeedsTileset(const Image& targetTileset) const {
+    if (!targetTileset.empty()) return false;
+    const auto ours = [](const LevelMetadata& metadata) {
+        std::vector<MetadataChunk> chunks;
+        if (metadata.section)
+            for (const MetadataChunk& chunk : metadata.section->chunks)
+                if (chunk.type == RegionsEditor::kChunk || chunk.type == AttributesEditor::kChunk)
+                    chunks.push_back(chunk);
+        return chunks;
+    };
+    const std::vector<MetadataChunk> now = ours(content_.metadata);
+    return !now.empty() && now != ours(loadedMetadata_);
 }
 
 }  // namespace karvell

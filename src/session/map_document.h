@@ -6,26 +6,28 @@
 #include <vector>
 
 #include "level/code_usage.h"
-#include "level/map_attributes.h"
-#include "level/region_chunk.h"
 #include "level/orientation.h"
 #include "level/swap_table.h"
 #include "map/map_grid.h"
-#include "map/map_regions.h"
 #include "map/map_tools.h"
-#include "map/wall_brush.h"
+#include "session/attributes_editor.h"
+#include "session/map_editing.h"
 #include "session/map_steps.h"
+#include "session/regions_editor.h"
 #include "session/report.h"
 #include "session/session_observer.h"
+#include "session/wall_sets_editor.h"
 #include "tileset/image.h"
 
 namespace karvell {
 
 // The editor's side of a session: the map grid with the metadata "Edit Map"
-// read with it, and the map's own undo history. It knows nothing of windows;
-// the table and the target tileset that drawing and saving go through belong
-// to the translation side and are handed in.
-class MapDocument {
+// read with it, the content of each kind beside them (content_kinds.h), and
+// the map's own undo history. The grid's tools are its own; each other kind
+// has an editor of its own here (regions(), walls(), attributes()). It knows
+// nothing of windows; the table and the target tileset that drawing and
+// saving go through belong to the translation side and are handed in.
+class MapDocument : private MapEditing {
 public:
     MapDocument(const Observers& observers, MapHistory::Limits limits = {})
         : observers_(observers), history_(limits) {}
@@ -59,7 +61,7 @@ public:
     // A press starts a stroke, the release of the last button ends it.
     void beginStroke();
     // What the stroke did ("Paint of 14 cells"); nothing when it changed no cell.
-    std::optional<std::string> endStroke();
+    std::optional<std::string> endStroke() override;
 
     // The tools: each edit is one undo step named after it; cells are painted
     // with codes saved as they are, and what lies outside the map is left out.
@@ -73,24 +75,13 @@ public:
     // The code Save writes for a cell; 0 outside the map.
     std::uint8_t savedCodeAt(int x, int y, const SwapTable& table) const;
 
-    // The map's regions, read from its metadata in the order of their chunks.
-    const MapRegions& regions() const { return content_.regions; }
-    // The regions' commands, a region named by its place in the list. Each is
-    // one named undo step that writes the region's chunk of the metadata Save
-    // writes; one that is refused or would change nothing adds no step and says so.
-    Report newRegion(const std::string& name);
-    Report renameRegion(std::size_t region, const std::string& name);
-    Report deleteRegion(std::size_t region);
-    Report setRegionProperties(std::size_t region, const RegionProperties& properties);
-    // Adds the region the cells of a rectangle (clipped to the map), or takes them from it.
-    Report regionRectangle(std::size_t region, Rect cells, bool add);
-    // The same with the bucket fill's area at (x, y).
-    Report regionWand(std::size_t region, int x, int y, bool add, const SwapTable& table);
-    // Why a region cannot be given this name ("" when it can); `except` may keep it.
-    std::string regionNameProblem(const std::string& name, std::optional<std::size_t> except = {}) const;
-    // The map's attributes (ATTR) in file order, and their edit as one undo step.
-    std::vector<AttributeEntry> attributes() const;
-    Report setAttributes(const std::vector<AttributeEdit>& edits);
+    // The map's content of each kind beside the grid, each with its commands.
+    RegionsEditor& regions() { return regions_; }
+    const RegionsEditor& regions() const { return regions_; }
+    WallSetsEditor& walls() { return walls_; }
+    const WallSetsEditor& walls() const { return walls_; }
+    AttributesEditor& attributes() { return attributes_; }
+    const AttributesEditor& attributes() const { return attributes_; }
     // Whether Save with this tileset would leave out regions or attributes
     // edited since "Edit Map": a level without a tileset has no place for them.
     bool editedMetadataNeedsTileset(const Image& targetTileset) const;
@@ -124,41 +115,21 @@ public:
     // ("Replace duel-kb.lvl (8,876 tiles) with this map?"); empty for a new one.
     std::string replaceQuestion(const std::string& path) const;
 
-    // The wall-tile sets "Edit Map" read from the level (DCWT) and Save
-    // writes back (map_document_walls.cpp). Sets are numbered 0-7 here and
-    // from 1 for the user; each change is one undo step, none when nothing
-    // changes.
-    const WallSets& wallSets() const { return content_.walls; }
-    // Slots of one set (slot, code) set to codes Save writes as they are; 0 empties a slot.
-    Report setWallSlots(int set, const std::vector<std::pair<int, std::uint8_t>>& codes, const SwapTable& table);
-    Report clearWallSet(int set);
-    // A wall stroke with one set, its cells joined as they come; endStroke
-    // or endWallStroke ends it as one undo step.
-    void beginWallStroke(int set, const SwapTable& table);
-    bool paintWall(int x, int y);
-    bool eraseWall(int x, int y);
-    // What the stroke did, and the slots it lacked; nothing when neither.
-    std::optional<Report> endWallStroke();
-    // A joined box outline; every cell emptied with the set's tiles around
-    // joined again; Map > "Walls of the selection".
-    Report wallOutline(Rect cells, int set, const SwapTable& table);
-    Report eraseWalls(Rect cells, int set, const SwapTable& table);
-    Report convertToWalls(Rect cells, int set, WallConvert which, const SwapTable& table);
-
 private:
-    // The wall stroke's step, from the stroke's changes (map_document_walls.cpp).
-    std::unique_ptr<MapStep> endWallBrush();
+    // What the editors of each kind use (map_editing.h).
+    MapContent& content() override { return content_; }
+    const MapContent& content() const override { return content_; }
+    void beginStroke(StrokeFinish finish) override;
+    std::vector<CellChange>* strokeChanges() override { return stroke_ ? &*stroke_ : nullptr; }
+    void tellCellChanged(int x, int y) override;
+    // Adds a step that is already applied, and tells the views.
+    void pushApplied(std::unique_ptr<const MapStep> step) override;
+
     // Runs a tool's edit of the grid inside `bounds` as one undo step.
     template <class Edit>
     Report blockStep(const std::string& name, BlockStep::Counted counted, Rect bounds, Edit edit);
-    // Adds a step that is already applied, and tells the views.
-    void pushApplied(std::unique_ptr<const MapStep> step);
     Report stepTaken(const MapStep* step, const char* done, const char* none);
     void tellChanged(const MapChange& change) const;
-    // Turns the flip's cells over in the region and its chunk, as one step.
-    Report regionTiles(std::size_t region, TileFlip flip, bool add);
-    // Refuses what cannot be done to region i; empty when it can.
-    std::optional<Report> regionRefused(std::size_t region, const char* what) const;
     void tellHistoryChanged() const;
     void markClean(const SwapTable& table, const Image& targetTileset);
 
@@ -166,10 +137,11 @@ private:
     MapContent content_;
     MapHistory history_;
     std::optional<std::vector<CellChange>> stroke_;
-    // While a wall stroke is open: its brush, set, and whether it painted.
-    std::optional<WallBrush> wallBrush_;
-    int wallSet_ = 0;
-    bool wallPainted_ = false;
+    // What makes the open stroke's step; none for a stroke of the brush or the eraser.
+    StrokeFinish strokeFinish_;
+    RegionsEditor regions_{*this};
+    WallSetsEditor walls_{*this};
+    AttributesEditor attributes_{*this};
     std::string sourcePath_;
     std::string loadReport_;
     LevelMetadata loadedMetadata_;  // as "Edit Map" read it

@@ -111,26 +111,22 @@ std::size_t metadataBytes(const LevelMetadata& metadata) {
 
 }  // namespace
 
-ReloadStep::ReloadStep(PackedGrid before, PackedGrid after, LevelMetadata metadataBefore,
-                       LevelMetadata metadataAfter, WallSets wallsBefore, WallSets wallsAfter)
-    : before_(std::move(before)), after_(std::move(after)), metadataBefore_(std::move(metadataBefore)),
-      metadataAfter_(std::move(metadataAfter)), wallsBefore_(wallsBefore), wallsAfter_(wallsAfter) {
-    bytes_ = sizeof *this + before_.bytes() + after_.bytes() + metadataBytes(metadataBefore_) +
-             metadataBytes(metadataAfter_);
+ReloadStep::ReloadStep(LoadedMap before, LoadedMap after) : before_(std::move(before)), after_(std::move(after)) {
+    bytes_ = sizeof *this + before_.grid.bytes() + after_.grid.bytes() + metadataBytes(before_.metadata) +
+             metadataBytes(after_.metadata);
 }
 
-void ReloadStep::undo(MapContent& map) const {
-    before_.unpackInto(map.grid);
-    map.metadata = metadataBefore_;
-    map.regions.read(map.metadata);
-    map.walls = wallsBefore_;
+void ReloadStep::put(const LoadedMap& loaded, MapContent& map) {
+    loaded.grid.unpackInto(map.grid);
+    map.metadata = loaded.metadata;
+    map.parts.restore(loaded.parts, map.metadata);
 }
 
-void ReloadStep::redo(MapContent& map) const {
-    after_.unpackInto(map.grid);
-    map.metadata = metadataAfter_;
-    map.regions.read(map.metadata);
-    map.walls = wallsAfter_;
+MapChange ReloadStep::change() const {
+    const Rect map{0, 0, MapGrid::kMapSize, MapGrid::kMapSize};
+    MapChange change{true, map, {}};
+    MapParts::allChanged(change.content, map);
+    return change;
 }
 
 }  // namespace karvell

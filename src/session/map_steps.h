@@ -8,33 +8,12 @@
 
 #include "level/metadata.h"
 #include "map/map_grid.h"
-#include "map/map_regions.h"
 #include "map/map_tools.h"
 #include "map/packed_grid.h"
-#include "map/wall_sets.h"
 #include "session/history.h"
-#include "tileset/image.h"
+#include "session/map_content.h"
 
 namespace karvell {
-
-// What the map's steps act on: the grid and the metadata read with it, which
-// is what Save writes, and its regions decoded, always in step with it.
-struct MapContent {
-    MapGrid grid;
-    LevelMetadata metadata;
-    MapRegions regions;
-    // Read from the metadata at "Edit Map"; Save writes them back into it.
-    WallSets walls{};
-};
-
-// What a step changed, for the views to redraw.
-struct MapChange {
-    bool wholeGrid = false;   // a reload: every cell may have changed
-    Rect cells;               // otherwise the changed cells' bounds
-    bool wallSets = false;    // the wall-tile sets changed
-    Rect regionCells{};       // cells whose regions changed
-    bool regionList = false;  // regions came, went, or changed name or properties
-};
 
 // One edit of the map that applies and takes itself back. A new kind of edit
 // is one new subclass; the history and the document need nothing else.
@@ -119,23 +98,29 @@ private:
     MapGrid::Cell after_;
 };
 
-// "Edit Map": the grid before and after, packed, with the metadata read with
-// each and the wall-tile sets.
+// What "Edit Map" replaces: the grid, packed, the metadata read with it and
+// what each kind of content keeps beside the metadata.
+struct LoadedMap {
+    PackedGrid grid;
+    LevelMetadata metadata;
+    MapParts::Kept parts;
+};
+
+// "Edit Map": the map before and after.
 class ReloadStep final : public MapStep {
 public:
-    ReloadStep(PackedGrid before, PackedGrid after, LevelMetadata metadataBefore, LevelMetadata metadataAfter,
-               WallSets wallsBefore, WallSets wallsAfter);
+    ReloadStep(LoadedMap before, LoadedMap after);
 
     std::string caption() const override { return "Edit Map"; }
     std::size_t bytes() const override { return bytes_; }
-    void undo(MapContent& map) const override;
-    void redo(MapContent& map) const override;
-    MapChange change() const override { return {true, {0, 0, MapGrid::kMapSize, MapGrid::kMapSize}, true}; }
+    void undo(MapContent& map) const override { put(before_, map); }
+    void redo(MapContent& map) const override { put(after_, map); }
+    MapChange change() const override;
 
 private:
-    PackedGrid before_, after_;
-    LevelMetadata metadataBefore_, metadataAfter_;
-    WallSets wallsBefore_, wallsAfter_;
+    static void put(const LoadedMap& loaded, MapContent& map);
+
+    LoadedMap before_, after_;
     std::size_t bytes_ = 0;
 };
 

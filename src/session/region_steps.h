@@ -9,12 +9,13 @@
 #include "level/metadata.h"
 #include "map/region_edit.h"
 #include "session/map_steps.h"
+#include "session/regions_content.h"
 
 namespace karvell {
 
-// The steps of regions and attributes. Each changes the metadata's chunks,
-// which are what Save writes, and the decoded regions with them; it keeps
-// the chunks it replaces, so undo puts back the very bytes that were there.
+// The steps of regions. Each changes the metadata's REGN chunks, which are
+// what Save writes, and the decoded regions with them; it keeps the chunks it
+// replaces, so undo puts back the very bytes that were there.
 
 // Cells added to a region or taken from it (a rectangle, the wand, a
 // selection): the cells turned over, and the region's chunk before and after.
@@ -86,33 +87,8 @@ private:
     bool sectionMade_;  // the level had no metadata before the region came
 };
 
-// One chunk of the metadata replaced, taken out or put in at a place.
-struct ChunkSplice {
-    std::size_t at = 0;
-    std::optional<MetadataChunk> before, after;
-};
-
-// The map's attributes: ATTR chunks replaced, taken out and put in, in order.
-class AttributesStep final : public MapStep {
-public:
-    AttributesStep(std::vector<ChunkSplice> splices, bool sectionMade)
-        : splices_(std::move(splices)), sectionMade_(sectionMade) {}
-
-    std::string caption() const override { return "Map properties"; }
-    std::size_t bytes() const override;
-    void undo(MapContent& map) const override;
-    void redo(MapContent& map) const override;
-    MapChange change() const override { return {}; }
-
-private:
-    std::vector<ChunkSplice> splices_;
-    bool sectionMade_;
-};
-
 // The region's REGN chunk in the map's metadata.
 MetadataChunk& regionChunk(MapContent& map, std::size_t region);
-// Applies a splice, or takes it back.
-void applySplice(Metadata& metadata, const ChunkSplice& splice);
-void revertSplice(Metadata& metadata, const ChunkSplice& splice);
+MapRegions& regionsOf(MapContent& map);
 
 }  // namespace karvell

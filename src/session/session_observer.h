@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "session/content_kind.h"
 #include "tileset/image.h"
 
 namespace karvell {
@@ -37,13 +38,13 @@ public:
     virtual void paintCodeChanged() {}
     // The main window's undo and redo steps changed.
     virtual void translationHistoryChanged() {}
-    // The map's regions changed: their list (names, properties, tile counts)
-    // and what covers the cells of this rectangle.
-    virtual void regionsChanged(const Rect& cells) { (void)cells; }
+    // A kind of the map's content beside its grid changed (content_kinds.h):
+    // the regions (their list, names, properties and tile counts, and what
+    // covers these cells), the wall-tile sets (no cells), ... An edit, its
+    // undo and "Edit Map" tell it.
+    virtual void contentChanged(const ContentKind& kind, const Rect& cells) { (void)kind, (void)cells; }
     // A window said something: the message log has a new entry.
     virtual void messageLogged() {}
-    // The map's wall-tile sets changed (an edit, its undo, "Edit Map").
-    virtual void wallSetsChanged() {}
 
 protected:
     ~SessionObserver() = default;

@@ -83,7 +83,7 @@ ToolOutcome ToolController::press(PointerButton button, KeyModifiers modifiers, 
             // As in the map editors: the right button or Shift takes cells out.
             const bool add = button == PointerButton::Left && !modifiers.shift;
             if (modifiers.ctrl) {
-                outcome.report = session_.map().regionWand(*region, cell.x, cell.y, add, session_.table());
+                outcome.report = session_.map().regions().wand(*region, cell.x, cell.y, add, session_.table());
                 return outcome;
             }
             drag_ = Drag::Region;
@@ -108,7 +108,7 @@ ToolOutcome ToolController::press(PointerButton button, KeyModifiers modifiers, 
 
 void ToolController::pressWall(PointerButton button, CellPoint cell, ToolOutcome& outcome) {
     const bool erase = button == PointerButton::Right;
-    const WallSet& set = session_.map().wallSets()[static_cast<std::size_t>(wallSet_)];
+    const WallSet& set = session_.map().walls().sets()[static_cast<std::size_t>(wallSet_)];
     const WallCodes codes = set.savedCodes(session_.table());
     // Taking walls out needs no tiles; drawing them does.
     if (!erase && std::all_of(codes.begin(), codes.end(), [](std::uint8_t c) { return c == 0; })) {
@@ -121,20 +121,20 @@ void ToolController::pressWall(PointerButton button, CellPoint cell, ToolOutcome
         dragErases_ = erase;
         return;
     }
-    session_.map().beginWallStroke(wallSet_, session_.table());
+    session_.map().walls().beginStroke(wallSet_, session_.table());
     drag_ = Drag::WallStroke;
     if (erase)
-        session_.map().eraseWall(cell.x, cell.y);
+        session_.map().walls().erase(cell.x, cell.y);
     else
-        session_.map().paintWall(cell.x, cell.y);
+        session_.map().walls().paint(cell.x, cell.y);
 }
 
 void ToolController::wallStrokeTo(CellPoint cell, bool erase) {
     visitSideLine(dragTo_, cell, [&](CellPoint at) {
         if (erase)
-            session_.map().eraseWall(at.x, at.y);
+            session_.map().walls().erase(at.x, at.y);
         else
-            session_.map().paintWall(at.x, at.y);
+            session_.map().walls().paint(at.x, at.y);
     });
     dragTo_ = cell;
 }
@@ -145,7 +145,7 @@ void ToolController::setWallSet(int set) {
 
 Report ToolController::convertSelection(WallConvert which) {
     if (selection_.width() <= 0) return {false, "Nothing to turn into walls: select cells first (R)"};
-    return session_.map().convertToWalls(selection_, wallSet_, which, session_.table());
+    return session_.map().walls().convert(selection_, wallSet_, which, session_.table());
 }
 
 void ToolController::strokeTo(CellPoint cell, std::uint8_t code) {
@@ -194,12 +194,12 @@ ToolOutcome ToolController::release(HeldButtons held, CellPoint cell) {
             // The release of the last button ends the stroke: one undo step.
             if (auto done = session_.endStroke()) outcome.report = Report{true, *done};
             break;
-        case Drag::WallStroke: outcome.report = session_.map().endWallStroke(); break;
+        case Drag::WallStroke: outcome.report = session_.map().walls().endStroke(); break;
         case Drag::Rectangle:
             if (tool_ == Tool::Wall)
                 outcome.report = dragErases_
-                                     ? session_.map().eraseWalls(spanning(dragFrom_, dragTo_), wallSet_, session_.table())
-                                     : session_.map().wallOutline(spanning(dragFrom_, dragTo_), wallSet_, session_.table());
+                                     ? session_.map().walls().eraseArea(spanning(dragFrom_, dragTo_), wallSet_, session_.table())
+                                     : session_.map().walls().outline(spanning(dragFrom_, dragTo_), wallSet_, session_.table());
             else
                 outcome.report = session_.fillRectangle(spanning(dragFrom_, dragTo_), dragCode_);
             break;
@@ -209,7 +209,7 @@ ToolOutcome ToolController::release(HeldButtons held, CellPoint cell) {
             break;
         case Drag::Region:
             if (const std::optional<std::size_t> region = chosenRegion(outcome))
-                outcome.report = session_.map().regionRectangle(*region, spanning(dragFrom_, dragTo_), regionAdd_);
+                outcome.report = session_.map().regions().rectangle(*region, spanning(dragFrom_, dragTo_), regionAdd_);
             break;
         case Drag::Moving: {
             const int dx = dragTo_.x - dragFrom_.x, dy = dragTo_.y - dragFrom_.y;
@@ -224,7 +224,7 @@ ToolOutcome ToolController::release(HeldButtons held, CellPoint cell) {
 }
 
 std::optional<std::size_t> ToolController::chosenRegion(ToolOutcome& outcome) const {
-    const std::optional<std::size_t> region = session_.map().regions().indexOf(regionKey_);
+    const std::optional<std::size_t> region = session_.map().regions().list().indexOf(regionKey_);
     if (!region)
         outcome.report = Report{false, "Choose a region in the Regions list first, or make one with New Region..."};
     return region;
@@ -235,7 +235,7 @@ Report ToolController::selectionToRegion(bool add) {
     ToolOutcome outcome;
     const std::optional<std::size_t> region = chosenRegion(outcome);
     if (!region) return *outcome.report;
-    return session_.map().regionRectangle(*region, selection_, add);
+    return session_.map().regions().rectangle(*region, selection_, add);
 }
 
 void ToolController::cancelDrag() {
@@ -321,7 +321,7 @@ std::string ToolController::hint() const {
             return "Rectangular select: drag to select, drag the selection to move it; Ctrl+C, Ctrl+X, Ctrl+V, Delete";
         case Tool::Pick: return "Pick: click a cell to paint with its code (Alt+click with any tool)";
         case Tool::Region: {
-            const MapRegions& regions = session_.map().regions();
+            const MapRegions& regions = session_.map().regions().list();
             const std::optional<std::size_t> region = regions.indexOf(regionKey_);
             if (!region) return "Regions: choose a region in the Regions list first, or make one with New Region...";
             const std::string name = regionName(printableText(regions[*region].properties.name), *region + 1);

@@ -8,6 +8,7 @@
 #include "map/wall_brush.h"
 #include "map/wall_sets.h"
 #include "session/map_steps.h"
+#include "session/wall_sets_content.h"
 
 namespace karvell {
 
@@ -46,21 +47,16 @@ public:
     std::string caption() const override { return caption_; }
     std::string summary() const override { return summary_; }
     std::size_t bytes() const override { return sizeof *this; }
-    void undo(MapContent& map) const override { map.walls[static_cast<std::size_t>(set_)] = before_; }
-    void redo(MapContent& map) const override { map.walls[static_cast<std::size_t>(set_)] = after_; }
-    MapChange change() const override { return {false, {}, true}; }
+    void undo(MapContent& map) const override { setOf(map) = before_; }
+    void redo(MapContent& map) const override { setOf(map) = after_; }
+    MapChange change() const override { return {false, {}, {{&WallSetsContent::kind(), {}}}}; }
 
 private:
+    WallSet& setOf(MapContent& map) const { return map.part<WallSetsContent>().sets[static_cast<std::size_t>(set_)]; }
+
     std::string caption_, summary_;
     int set_;
     WallSet before_, after_;
 };
-
-// The slots a wall edit lacked, for the status line: "set 2 has no tile for
-// slot 0 (single): 1 cell left as it was"; empty when none.
-std::string missingSlotsText(int set, const MissingSlots& missing);
-// Why a set cannot draw: "Set 1 has no tiles: drop tiles from the palette on
-// it in the Wall tiles panel".
-std::string emptyWallSetText(int set);
 
 }  // namespace karvell

@@ -257,7 +257,7 @@ public:
     val wallSets() const {
         const karvell::Session& s = web_.session();
         val sets = val::array();
-        for (const karvell::WallSet& set : s.map().wallSets()) {
+        for (const karvell::WallSet& set : s.map().walls().sets()) {
             val codes = val::array();
             for (int slot = 0; slot < karvell::kWallSlotCount; ++slot) codes.call<void>("push", set.savedCode(slot, s.table()));
             sets.call<void>("push", codes);
@@ -286,7 +286,7 @@ public:
     // their chunks: key, name, colour (#rrggbb), tiles, what they do in
     // short (or why they are kept as they are), the parts kept, shown.
     val regions() const {
-        const karvell::MapRegions& regions = web_.session().map().regions();
+        const karvell::MapRegions& regions = web_.session().map().regions().list();
         val out = val::array();
         for (std::size_t i = 0; i < regions.size(); ++i) {
             const karvell::MapRegions::Region& region = regions[i];
@@ -318,7 +318,7 @@ public:
     // "where the ship is", arena "" for this one) or null, the colour shown,
     // and the parts kept; null when none is chosen.
     val regionProperties() const {
-        const karvell::MapRegions& regions = web_.session().map().regions();
+        const karvell::MapRegions& regions = web_.session().map().regions().list();
         const auto place = regions.indexOf(web_.chosenRegion());
         if (!place) return val::null();
         const karvell::RegionProperties& p = regions[*place].properties;
@@ -350,7 +350,7 @@ public:
     }
     // The dialog's fields back, in the same shape; a colour only when one was chosen.
     val setRegionProperties(val fields) {
-        const karvell::MapRegions& regions = web_.session().map().regions();
+        const karvell::MapRegions& regions = web_.session().map().regions().list();
         const auto place = regions.indexOf(web_.chosenRegion());
         if (!place) return reportOf(web_.setRegionProperties({}), web_);
         const karvell::RegionProperties& read = regions[*place].properties;

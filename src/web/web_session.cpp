@@ -465,7 +465,7 @@ std::string WebSession::pointerLine(int x, int y, int cellPixels) const {
     // The desktop's scales end at 2x; the page's 4x is said as such.
     const bool quadruple = cellPixels == 4 * kActualCellPixels;
     std::string line = cellUnderPointer(x, y, session_.grid(), session_.table(), quadruple ? 32 : cellPixels,
-                                        &session_.map().regions());
+                                        &session_.map().regions().list());
     if (quadruple) line.replace(line.size() - 2, 2, "4x");
     return line;
 }
@@ -523,15 +523,17 @@ void WebSession::setRegionShown(std::uint32_t key, bool shown) {
 }
 
 void WebSession::chooseRegion(std::uint32_t key) {
-    const auto place = session_.map().regions().indexOf(key);
+    const auto place = session_.map().regions().list().indexOf(key);
     tools_.setRegion(place ? key : 0);
     if (place) chosenPlace_ = *place;
 }
 
-void WebSession::regionsChanged(const Rect&) {
+void WebSession::contentChanged(const ContentKind& kind, const Rect&) {
+    if (kind == WallSetsContent::kind()) ++mapChanges_;
+    if (kind != RegionsContent::kind()) return;
     ++regionChanges_;
     // The chosen region stays chosen wherever it moved; gone, its place is taken by its neighbour.
-    const MapRegions& regions = session_.map().regions();
+    const MapRegions& regions = session_.map().regions().list();
     if (tools_.region() == 0) return;
     if (const auto place = regions.indexOf(tools_.region())) {
         chosenPlace_ = *place;
@@ -540,36 +542,36 @@ void WebSession::regionsChanged(const Rect&) {
     tools_.setRegion(regions.empty() ? 0 : regions[std::min(chosenPlace_, regions.size() - 1)].key);
 }
 
-std::string WebSession::newRegionName() const { return session_.map().regions().unusedName(); }
+std::string WebSession::newRegionName() const { return session_.map().regions().list().unusedName(); }
 
 Report WebSession::newRegion(const std::string& name) {
-    Report report = session_.map().newRegion(name);
-    if (report.ok) chooseRegion(session_.map().regions()[session_.map().regions().size() - 1].key);
+    Report report = session_.map().regions().add(name);
+    if (report.ok) chooseRegion(session_.map().regions().list()[session_.map().regions().list().size() - 1].key);
     return report;
 }
 
 Report WebSession::renameRegion(const std::string& name) {
-    const auto place = session_.map().regions().indexOf(tools_.region());
+    const auto place = session_.map().regions().list().indexOf(tools_.region());
     if (!place) return {false, "Choose a region in the Regions list first"};
-    return session_.map().renameRegion(*place, name);
+    return session_.map().regions().rename(*place, name);
 }
 
 Report WebSession::deleteRegion() {
-    const auto place = session_.map().regions().indexOf(tools_.region());
+    const auto place = session_.map().regions().list().indexOf(tools_.region());
     if (!place) return {false, "Choose a region in the Regions list first"};
-    return session_.map().deleteRegion(*place);
+    return session_.map().regions().remove(*place);
 }
 
 Report WebSession::setRegionProperties(const RegionProperties& properties) {
-    const auto place = session_.map().regions().indexOf(tools_.region());
+    const auto place = session_.map().regions().list().indexOf(tools_.region());
     if (!place) return {false, "Choose a region in the Regions list first"};
-    return session_.map().setRegionProperties(*place, properties);
+    return session_.map().regions().setProperties(*place, properties);
 }
 
 PictureView WebSession::renderRegions(const Rect& cells, int cellPixels) {
     drawnCellPixels(cellPixels, "editor");
     checkArea(cells, cellPixels, "region view");
-    const MapRegions& regions = session_.map().regions();
+    const MapRegions& regions = session_.map().regions().list();
     std::vector<bool> shown(regions.size(), false);
     bool any = false;
     for (std::size_t i = 0; i < regions.size(); ++i) any |= shown[i] = regionsShown_ && regionShown(regions[i].key);

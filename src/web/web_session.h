@@ -133,9 +133,9 @@ public:
     void setPaintCode(long long code) { session_.setPaintCode(code); }
     // The Wall tiles panel's edits of a set, each one undo step.
     Report setWallSlot(int set, int slot, std::uint8_t code) {
-        return session_.map().setWallSlots(set, {{slot, code}}, session_.table());
+        return session_.map().walls().setSlots(set, {{slot, code}}, session_.table());
     }
-    Report clearWallSet(int set) { return session_.map().clearWallSet(set); }
+    Report clearWallSet(int set) { return session_.map().walls().clear(set); }
     void forgetMapEdits() { session_.forgetMapEdits(); }
     Report mapUndo() { return shownReport(session_.undo()); }
     Report mapRedo() { return shownReport(session_.redo()); }
@@ -226,8 +226,7 @@ private:
     void tableChanged(int) override { ++mapChanges_; }
     void cellChanged(int, int) override { ++mapChanges_; }
     void cellsChanged(const Rect&) override { ++mapChanges_; }
-    void wallSetsChanged() override { ++mapChanges_; }
-    void regionsChanged(const Rect&) override;
+    void contentChanged(const ContentKind& kind, const Rect& cells) override;
     void gridReloaded() override { ++mapChanges_; }
     void gridReplaced() override { ++mapChanges_; }
     std::filesystem::path folder(const char* name) const;

@@ -193,17 +193,17 @@ TEST(InfoText, SaysWhatEachRegionDoesInTheGame) {
     session.editMap();
     session.setTargetPath((dir / "edited.lvl").string());
     MapDocument& map = session.map();
-    ASSERT_TRUE(map.newRegion("Safe").ok);
-    ASSERT_TRUE(map.regionRectangle(1, {500, 500, 510, 505}, true).ok);
-    RegionProperties safe = map.regions()[1].properties;
+    ASSERT_TRUE(map.regions().add("Safe").ok);
+    ASSERT_TRUE(map.regions().rectangle(1, {500, 500, 510, 505}, true).ok);
+    RegionProperties safe = map.regions().list()[1].properties;
     safe.noWeapons = true;
     safe.noFlagDrops = true;
-    ASSERT_TRUE(map.setRegionProperties(1, safe).ok);
-    ASSERT_TRUE(map.newRegion("Away").ok);
-    RegionProperties away = map.regions()[2].properties;
+    ASSERT_TRUE(map.regions().setProperties(1, safe).ok);
+    ASSERT_TRUE(map.regions().add("Away").ok);
+    RegionProperties away = map.regions().list()[2].properties;
     away.autoWarp = AutoWarp{AutoWarp::kShipsOwn, 300, std::string("duel")};
-    ASSERT_TRUE(map.setRegionProperties(2, away).ok);
-    ASSERT_TRUE(map.setAttributes({{std::nullopt, {"NAME", "Small map"}}, {std::nullopt, {"MAPCREATOR", "Me"}}}).ok);
+    ASSERT_TRUE(map.regions().setProperties(2, away).ok);
+    ASSERT_TRUE(map.attributes().set({{std::nullopt, {"NAME", "Small map"}}, {std::nullopt, {"MAPCREATOR", "Me"}}}).ok);
     ASSERT_TRUE(session.saveMap().ok);
 
     const CliRun text = runCli({"info", (dir / "edited.lvl").string()});

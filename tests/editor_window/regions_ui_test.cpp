@@ -73,7 +73,7 @@ protected:
     }
     // The box as it shows on the screen: the picture with what is drawn over it.
     QImage onScreen() const { return box()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
-    std::size_t regionNamed(const std::string& name) const { return *session_.map().regions().named(name); }
+    std::size_t regionNamed(const std::string& name) const { return *session_.map().regions().list().named(name); }
 
     std::vector<QString> names;      // the names the user types, in turn
     std::vector<QString> suggested;  // what each name question offered
@@ -82,7 +82,7 @@ protected:
 TEST_F(RegionsTest, HockeysRegionsAreListedWithTheirTilesAndProperties) {
     openLevel("hockey.lvl");
     ASSERT_EQ(list()->topLevelItemCount(), 12);
-    const MapRegions& regions = session_.map().regions();
+    const MapRegions& regions = session_.map().regions().list();
     for (int i = 0; i < 12; ++i) {
         const QTreeWidgetItem* row = list()->topLevelItem(i);
         EXPECT_EQ(row->text(0).toStdString(), regions[static_cast<std::size_t>(i)].properties.name);
@@ -142,17 +142,17 @@ TEST_F(RegionsTest, RegionsShowOverThePictureAndNeverInIt) {
 TEST_F(RegionsTest, ThePointerLineNamesTheRegionsUnderTheCell) {
     openLevel("hockey.lvl");
     MapForm->scrollTo(0, 0);
-    ASSERT_TRUE(session_.map().newRegion("Base1").ok);
-    ASSERT_TRUE(session_.map().newRegion("NoWeapons").ok);
-    session_.map().regionRectangle(12, {10, 10, 12, 12}, true);
-    session_.map().regionRectangle(13, {11, 10, 20, 12}, true);
+    ASSERT_TRUE(session_.map().regions().add("Base1").ok);
+    ASSERT_TRUE(session_.map().regions().add("NoWeapons").ok);
+    session_.map().regions().rectangle(12, {10, 10, 12, 12}, true);
+    session_.map().regions().rectangle(13, {11, 10, 20, 12}, true);
     sendMove(box(), at(11, 11), Qt::NoButton);
     EXPECT_TRUE(MapForm->pointerText().endsWith(" \u00B7 regions: Base1, NoWeapons \u00B7 1x"))
         << MapForm->pointerText().toStdString();
     sendMove(box(), at(15, 11), Qt::NoButton);
     EXPECT_TRUE(MapForm->pointerText().contains(" \u00B7 regions: NoWeapons \u00B7 "));
     // Painting under the pointer tells it again.
-    session_.map().regionRectangle(12, {15, 11, 16, 12}, true);
+    session_.map().regions().rectangle(12, {15, 11, 16, 12}, true);
     EXPECT_TRUE(MapForm->pointerText().contains(" \u00B7 regions: Base1, NoWeapons \u00B7 "));
     sendMove(box(), at(15, 15), Qt::NoButton);
     EXPECT_FALSE(MapForm->pointerText().contains("regions:"));
@@ -173,7 +173,7 @@ TEST_F(RegionsTest, TheRegionToolAddsRectanglesTakesThemOutAndUsesTheWand) {
     ASSERT_EQ(list()->topLevelItemCount(), 13);
     EXPECT_EQ(dock()->chosen(), std::optional<std::size_t>(12));
     const std::size_t safe = 12;
-    const MapRegions& regions = session_.map().regions();
+    const MapRegions& regions = session_.map().regions().list();
 
     dragRegion({370, 460}, {379, 469});
     EXPECT_EQ(regions[safe].count, 100u);
@@ -209,7 +209,7 @@ TEST_F(RegionsTest, TheRegionToolAddsRectanglesTakesThemOutAndUsesTheWand) {
 
 TEST_F(RegionsTest, NewRenameAndDeleteAreNamedStepsAndRefuseNamesInUse) {
     openLevel("hockey.lvl");
-    const std::string taken = session_.map().regions()[3].properties.name;
+    const std::string taken = session_.map().regions().list()[3].properties.name;
     names = {QString::fromStdString(taken)};
     dock()->newRegion();
     EXPECT_EQ(suggested.back(), "New Region 13");
@@ -222,7 +222,7 @@ TEST_F(RegionsTest, NewRenameAndDeleteAreNamedStepsAndRefuseNamesInUse) {
     dock()->newRegion();
     ASSERT_EQ(list()->topLevelItemCount(), 13);
     EXPECT_EQ(MapForm->ui().Undo1->text(), "Undo New region \"Goalie\"");
-    session_.map().regionRectangle(12, {10, 10, 20, 20}, true);
+    session_.map().regions().rectangle(12, {10, 10, 20, 20}, true);
 
     names = {"Keeper"};
     dock()->renameRegion();
@@ -237,14 +237,14 @@ TEST_F(RegionsTest, NewRenameAndDeleteAreNamedStepsAndRefuseNamesInUse) {
     EXPECT_EQ(MapForm->statusText(), "Deleted region \"Keeper\" (100 tiles)");
     MapForm->ui().Undo1->trigger();
     ASSERT_EQ(list()->topLevelItemCount(), 13);
-    EXPECT_EQ(session_.map().regions()[12].count, 100u);
+    EXPECT_EQ(session_.map().regions().list()[12].count, 100u);
     EXPECT_EQ(MapForm->statusText(), "Undid Delete region \"Keeper\"");
 }
 
 TEST_F(RegionsTest, ThePropertiesDialogSetsWhatTheGameDoesAndListsWhatItKeeps) {
     openLevel("hockey.lvl");
     dock()->choose(2);
-    const std::string name = session_.map().regions()[2].properties.name;
+    const std::string name = session_.map().regions().list()[2].properties.name;
     dock()->setDialogRunner([](QDialog& dialog) {
         auto& d = dynamic_cast<RegionDialog&>(dialog);
         EXPECT_EQ(d.kept()->text(), "Nothing else is stored with it.");
@@ -259,7 +259,7 @@ TEST_F(RegionsTest, ThePropertiesDialogSetsWhatTheGameDoesAndListsWhatItKeeps) {
         return d.result() == QDialog::Accepted;
     });
     MapForm->regions().menu()->findChild<QAction*>("RegionProperties1")->trigger();
-    const RegionProperties& p = session_.map().regions()[2].properties;
+    const RegionProperties& p = session_.map().regions().list()[2].properties;
     EXPECT_TRUE(p.noWeapons);
     EXPECT_TRUE(p.noAntiwarp);
     EXPECT_FALSE(p.base);
@@ -272,14 +272,14 @@ TEST_F(RegionsTest, ThePropertiesDialogSetsWhatTheGameDoesAndListsWhatItKeeps) {
     // A name in use is refused in the dialog, which stays open and says why.
     dock()->setDialogRunner([&](QDialog& dialog) {
         auto& d = dynamic_cast<RegionDialog&>(dialog);
-        d.name()->setText(QString::fromStdString(session_.map().regions()[0].properties.name));
+        d.name()->setText(QString::fromStdString(session_.map().regions().list()[0].properties.name));
         d.accept();
         EXPECT_NE(d.result(), QDialog::Accepted);
         EXPECT_TRUE(d.findChild<QLabel*>("RegionError")->text().startsWith("There is a region"));
         return false;
     });
     dock()->editProperties();
-    EXPECT_EQ(session_.map().regions()[2].properties.name, name);
+    EXPECT_EQ(session_.map().regions().list()[2].properties.name, name);
 }
 
 TEST_F(RegionsTest, MapPropertiesEditTheAttributesKeepingTheirKeys) {
@@ -295,13 +295,13 @@ TEST_F(RegionsTest, MapPropertiesEditTheAttributesKeepingTheirKeys) {
     });
     MapForm->regions().properties()->trigger();
     std::vector<std::string> keys;
-    for (const AttributeEntry& e : session_.map().attributes())
+    for (const AttributeEntry& e : session_.map().attributes().list())
         keys.push_back(e.attribute.key + "=" + e.attribute.value);
     EXPECT_EQ(keys, (std::vector<std::string>{"Name=Duel pub", "Version=1.0", "Zone=", "MapCreator=Me <me@example.org>",
                                               "Program=", "TilesetCreator=", "freq0boxX=505"}));
     EXPECT_EQ(MapForm->ui().Undo1->text(), "Undo Map properties");
     MapForm->ui().Undo1->trigger();
-    EXPECT_EQ(session_.map().attributes()[0].attribute.value, "duelpub");
+    EXPECT_EQ(session_.map().attributes().list()[0].attribute.value, "duelpub");
 
     // A key given twice is refused and changes nothing.
     dock()->setDialogRunner([](QDialog& dialog) {
@@ -313,7 +313,7 @@ TEST_F(RegionsTest, MapPropertiesEditTheAttributesKeepingTheirKeys) {
         return d.result() == QDialog::Accepted;
     });
     MapForm->regions().properties()->trigger();
-    EXPECT_EQ(session_.map().attributes().size(), 6u);
+    EXPECT_EQ(session_.map().attributes().list().size(), 6u);
 }
 
 // A level written without a tileset has no place for metadata: Save asks
@@ -324,8 +324,8 @@ TEST_F(RegionsTest, SaveWithoutATilesetAsksToAddOneOrToLeaveTheRegionsOut) {
     Form1->ui().EditSourceMap1->trigger();
     Form1->ui().Edit2->setText("out.lvl");
     ASSERT_TRUE(session_.targetTileset().empty());
-    ASSERT_TRUE(session_.map().newRegion("Spawn").ok);
-    session_.map().regionRectangle(0, {500, 500, 510, 510}, true);
+    ASSERT_TRUE(session_.map().regions().add("Spawn").ok);
+    session_.map().regions().rectangle(0, {500, 500, 510, 510}, true);
     QString chosen;
     MapForm->regions().setTilesetChooser([&](QWidget*) { return chosen; });
     const auto savedRegions = [&]() -> std::optional<std::uint64_t> {

@@ -125,7 +125,7 @@ TEST_F(WallToolsTest, ABlockChosenInThePaletteAndDroppedSetsSlotsAsOneStep) {
     // On set 3 at the top-left: slots 9, 13 / 11, 15.
     drop(2, {0, 0}, dragged.get());
     EXPECT_EQ(MapForm->statusText(), "Set 3: 4 slots set");
-    const WallCodes codes = session_.map().wallSets()[2].savedCodes(session_.table());
+    const WallCodes codes = session_.map().walls().sets()[2].savedCodes(session_.table());
     EXPECT_EQ(codes[9], 52);
     EXPECT_EQ(codes[13], 53);
     EXPECT_EQ(codes[11], 71);
@@ -146,11 +146,11 @@ TEST_F(WallToolsTest, ABlockChosenInThePaletteAndDroppedSetsSlotsAsOneStep) {
     MapForm->ui().Undo1->trigger();
     MapForm->ui().Undo1->trigger();
     MapForm->ui().Undo1->trigger();
-    EXPECT_TRUE(session_.map().wallSets()[2].empty());
+    EXPECT_TRUE(session_.map().walls().sets()[2].empty());
     panel()->clearButton(0)->click();
     EXPECT_EQ(MapForm->statusText(), "Set 1 cleared");
     EXPECT_EQ(MapForm->ui().Undo1->text(), "Undo Clear wall set");
-    EXPECT_TRUE(session_.map().wallSets()[0].empty());
+    EXPECT_TRUE(session_.map().walls().sets()[0].empty());
     MapForm->ui().Undo1->trigger();
     EXPECT_TRUE(setShows(0, 0, 0, 52));
 }

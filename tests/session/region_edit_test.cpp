@@ -87,7 +87,7 @@ TEST_F(RegionEdit, EditMapThenSaveKeepsEveryMetadataSectionByteForByte) {
 
 TEST_F(RegionEdit, TheRealLevelsRegionsAreListedWithTheirTiles) {
     open(test::levelsDir() / "hockey.lvl");
-    const MapRegions& regions = map().regions();
+    const MapRegions& regions = map().regions().list();
     ASSERT_EQ(regions.size(), 12u);
     const std::vector<MetadataChunk> chunks = regionChunks(*session_.mapMetadata().section);
     for (std::size_t i = 0; i < regions.size(); ++i) {
@@ -102,9 +102,9 @@ TEST_F(RegionEdit, ARenameChangesOnlyThatRegionsName) {
     for (const fs::path& level : levelsWithRegions()) {
         SCOPED_TRACE(level.filename().string());
         open(level);
-        const std::size_t last = map().regions().size() - 1;
-        const std::string old = map().regions()[last].properties.name;
-        ASSERT_TRUE(map().renameRegion(last, "Renamed").ok);
+        const std::size_t last = map().regions().list().size() - 1;
+        const std::string old = map().regions().list()[last].properties.name;
+        ASSERT_TRUE(map().regions().rename(last, "Renamed").ok);
         save();
         const Metadata before = *sectionOf(level), after = *sectionOf(out());
         ASSERT_EQ(after.chunks.size(), before.chunks.size());
@@ -124,22 +124,22 @@ TEST_F(RegionEdit, ARenameChangesOnlyThatRegionsName) {
             }
         }
         EXPECT_EQ(changed, 1u);
-        EXPECT_TRUE(map().regionNameProblem(old).empty());
+        EXPECT_TRUE(map().regions().nameProblem(old).empty());
     }
 }
 
 TEST_F(RegionEdit, NamesMustBeGivenAndNotUsedAlready) {
     open(test::levelsDir() / "hockey.lvl");
-    const std::string first = map().regions()[0].properties.name;
+    const std::string first = map().regions().list()[0].properties.name;
     std::string shouted = first;
     for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const std::size_t steps = session_.history().undoSteps();
-    EXPECT_FALSE(map().newRegion("").ok);
-    EXPECT_FALSE(map().newRegion(shouted).ok);
-    EXPECT_FALSE(map().renameRegion(1, first).ok);
+    EXPECT_FALSE(map().regions().add("").ok);
+    EXPECT_FALSE(map().regions().add(shouted).ok);
+    EXPECT_FALSE(map().regions().rename(1, first).ok);
     EXPECT_EQ(session_.history().undoSteps(), steps);
     // A region may keep its own name in another case.
-    EXPECT_TRUE(map().renameRegion(0, shouted).ok);
+    EXPECT_TRUE(map().regions().rename(0, shouted).ok);
 }
 
 // A plain mask painted the slow way, cell by cell.
@@ -203,9 +203,9 @@ TEST_F(RegionEdit, PaintedShapesReadBackCellForCellAsTheSlowMaskSays) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         open(test::levelsDir() / "hockey.lvl");
-        ASSERT_TRUE(map().newRegion(row.name).ok);
+        ASSERT_TRUE(map().regions().add(row.name).ok);
         ToolController tools(session_);
-        tools.setRegion(map().regions()[12].key);
+        tools.setRegion(map().regions().list()[12].key);
         Mask mask;
         for (const Paint& paint : row.paints) paint(tools, mask);
         save();
@@ -234,22 +234,22 @@ TEST_F(RegionEdit, TheWandAddsAndTakesOutTheBucketFillsArea) {
     session_.setSourcePath((dir_ / "a.lvl").string());
     session_.editMap();
     session_.setTableEntry(8, 7, false);
-    ASSERT_TRUE(map().newRegion("Wall").ok);
+    ASSERT_TRUE(map().regions().add("Wall").ok);
     ToolController tools(session_);
     tools.setTool(Tool::Region);
-    tools.setRegion(map().regions()[0].key);
+    tools.setRegion(map().regions().list()[0].key);
     const ToolOutcome added = tools.press(PointerButton::Left, KeyModifiers{false, false, true}, {120, 100});
     ASSERT_TRUE(added.report);
     EXPECT_EQ(added.report->text, "Added 60 cells to region \"Wall\" (60 tiles)");
-    const RegionTiles& tiles = *map().regions()[0].tiles;
+    const RegionTiles& tiles = *map().regions().list()[0].tiles;
     EXPECT_TRUE(tiles.test(100, 100) && tiles.test(139, 100) && tiles.test(140, 119));
     EXPECT_FALSE(tiles.test(200, 100));
     EXPECT_FALSE(tiles.test(141, 100));
     // Ctrl+Shift takes the area out again; on the empty area the wand takes every empty cell.
     tools.press(PointerButton::Left, KeyModifiers{false, true, true}, {140, 110});
-    EXPECT_EQ(map().regions()[0].count, 0u);
+    EXPECT_EQ(map().regions().list()[0].count, 0u);
     tools.press(PointerButton::Left, KeyModifiers{false, false, true}, {0, 0});
-    EXPECT_EQ(map().regions()[0].count, std::uint64_t{kSize} * kSize - 61);
+    EXPECT_EQ(map().regions().list()[0].count, std::uint64_t{kSize} * kSize - 61);
     EXPECT_EQ(session_.undoCaption(), "Undo Add to region \"Wall\"");
 }
 
@@ -265,7 +265,7 @@ TEST_F(RegionEdit, EachPropertyOnAndOffReadsBackAndUnknownPartsStay) {
     grid.set(1, 1, 1);
     saveMap(grid, SwapTable(), loadBmp(test::levelsDir() / "hockey.lvl"), (dir_ / "a.lvl").string(), metadata);
     open(dir_ / "a.lvl");
-    EXPECT_EQ(map().regions()[0].kept, (std::vector<std::string>{"rPYC", "zZZZ"}));
+    EXPECT_EQ(map().regions().list()[0].kept, (std::vector<std::string>{"rPYC", "zZZZ"}));
 
     std::vector<RegionProperties> settings;
     for (const RegionFlag flag : kRegionFlags) {
@@ -289,7 +289,7 @@ TEST_F(RegionEdit, EachPropertyOnAndOffReadsBackAndUnknownPartsStay) {
     settings.push_back(none);
     for (const RegionProperties& p : settings) {
         SCOPED_TRACE(propertiesInShort(p));
-        ASSERT_TRUE(map().setRegionProperties(0, p).ok);
+        ASSERT_TRUE(map().regions().setProperties(0, p).ok);
         save();
         const RegionChunk saved = savedRegion("Safe");
         EXPECT_EQ(saved.properties, p);
@@ -304,16 +304,16 @@ TEST_F(RegionEdit, EachPropertyOnAndOffReadsBackAndUnknownPartsStay) {
     // Warps outside the map and long arena names are refused.
     RegionProperties bad = none;
     bad.autoWarp = AutoWarp{0, 5, std::nullopt};
-    EXPECT_FALSE(map().setRegionProperties(0, bad).ok);
+    EXPECT_FALSE(map().regions().setProperties(0, bad).ok);
     bad.autoWarp = AutoWarp{1025, 5, std::nullopt};
-    EXPECT_FALSE(map().setRegionProperties(0, bad).ok);
+    EXPECT_FALSE(map().regions().setProperties(0, bad).ok);
     bad.autoWarp = AutoWarp{5, 5, "sixteen-letters!"};
-    EXPECT_FALSE(map().setRegionProperties(0, bad).ok);
+    EXPECT_FALSE(map().regions().setProperties(0, bad).ok);
 }
 
 TEST_F(RegionEdit, AttributesAreEditedInPlaceWithTheirKeysAsWritten) {
     open(test::levelsDir() / "duelpub.lvl");
-    const std::vector<AttributeEntry> read = map().attributes();
+    const std::vector<AttributeEntry> read = map().attributes().list();
     ASSERT_EQ(read.size(), 6u);
     ASSERT_EQ(read[0].attribute.key, "Name");
     std::vector<AttributeEdit> edits;
@@ -321,7 +321,7 @@ TEST_F(RegionEdit, AttributesAreEditedInPlaceWithTheirKeysAsWritten) {
     edits[0].attribute.value = "Duel pub";         // changed in place, its key as it was
     edits.erase(edits.begin() + 2);                // removed
     edits.push_back({std::nullopt, {"freq0boxX", "505"}});  // added after the last
-    const Report report = map().setAttributes(edits);
+    const Report report = map().attributes().set(edits);
     EXPECT_EQ(report.text, "Map properties: 1 changed, 1 added, 1 removed");
     EXPECT_EQ(session_.undoCaption(), "Undo Map properties");
     save();
@@ -337,8 +337,8 @@ TEST_F(RegionEdit, AttributesAreEditedInPlaceWithTheirKeysAsWritten) {
     // The same again changes nothing and adds no step.
     const std::size_t steps = session_.history().undoSteps();
     std::vector<AttributeEdit> same;
-    for (const AttributeEntry& e : map().attributes()) same.push_back({e.place, e.attribute});
-    EXPECT_EQ(map().setAttributes(same).text, "The map's properties are as they were");
+    for (const AttributeEntry& e : map().attributes().list()) same.push_back({e.place, e.attribute});
+    EXPECT_EQ(map().attributes().set(same).text, "The map's properties are as they were");
     EXPECT_EQ(session_.history().undoSteps(), steps);
 }
 
@@ -356,9 +356,9 @@ TEST_F(RegionEdit, EveryEditUndoesAndRedoesExactly) {
     const auto state = [&] {
         State s;
         s.section = encodeMetadataSection(*session_.mapMetadata().section);
-        for (std::size_t i = 0; i < map().regions().size(); ++i) {
-            s.counts.push_back(map().regions()[i].count);
-            s.tiles.push_back(*map().regions()[i].tiles);
+        for (std::size_t i = 0; i < map().regions().list().size(); ++i) {
+            s.counts.push_back(map().regions().list()[i].count);
+            s.tiles.push_back(*map().regions().list()[i].tiles);
         }
         return s;
     };
@@ -368,31 +368,31 @@ TEST_F(RegionEdit, EveryEditUndoesAndRedoesExactly) {
     };
     std::vector<State> states{state()};
     const std::vector<std::function<Report()>> edits = {
-        [&] { return map().newRegion("Safe"); },
+        [&] { return map().regions().add("Safe"); },
         [&] {
-            tools.setRegion(map().regions()[12].key);
+            tools.setRegion(map().regions().list()[12].key);
             tools.press(PointerButton::Left, KeyModifiers{}, {400, 400});
             return *tools.release({}, {450, 420}).report;
         },
-        [&] { return map().regionWand(12, 600, 600, true, session_.table()); },
-        [&] { return map().regionRectangle(12, {410, 0, 420, 1024}, false); },
-        [&] { return map().renameRegion(12, "Safer"); },
+        [&] { return map().regions().wand(12, 600, 600, true, session_.table()); },
+        [&] { return map().regions().rectangle(12, {410, 0, 420, 1024}, false); },
+        [&] { return map().regions().rename(12, "Safer"); },
         [&] {
-            RegionProperties p = map().regions()[12].properties;
+            RegionProperties p = map().regions().list()[12].properties;
             p.noWeapons = true;
             p.autoWarp = AutoWarp{512, 512, std::nullopt};
-            return map().setRegionProperties(12, p);
+            return map().regions().setProperties(12, p);
         },
-        [&] { return map().regionRectangle(0, {0, 0, 1024, 1024}, true); },
+        [&] { return map().regions().rectangle(0, {0, 0, 1024, 1024}, true); },
         [&] {
             std::vector<AttributeEdit> edits;
-            for (const AttributeEntry& e : map().attributes()) edits.push_back({e.place, e.attribute});
+            for (const AttributeEntry& e : map().attributes().list()) edits.push_back({e.place, e.attribute});
             edits.erase(edits.begin());
             edits.push_back({std::nullopt, {"NAME", "Hockey"}});
-            return map().setAttributes(edits);
+            return map().attributes().set(edits);
         },
-        [&] { return map().deleteRegion(0); },
-        [&] { return map().deleteRegion(11); },  // the painted one, now 12th
+        [&] { return map().regions().remove(0); },
+        [&] { return map().regions().remove(11); },  // the painted one, now 12th
     };
     for (const auto& edit : edits) {
         const Report report = edit();
@@ -431,10 +431,10 @@ TEST_F(RegionEdit, RegionsAndWallSetsAreSavedSideBySide) {
     };
     const std::vector<Bytes> walls = chunksOf(bugbat, "DCWT");
     ASSERT_FALSE(walls.empty());
-    const std::uint8_t firstSlot = map().wallSets()[0].entries[0].code;
-    ASSERT_TRUE(map().newRegion("Walled").ok);
-    ASSERT_TRUE(map().regionRectangle(0, {10, 10, 20, 20}, true).ok);
-    ASSERT_TRUE(map().setWallSlots(0, {{0, 7}}, session_.table()).ok);
+    const std::uint8_t firstSlot = map().walls().sets()[0].entries[0].code;
+    ASSERT_TRUE(map().regions().add("Walled").ok);
+    ASSERT_TRUE(map().regions().rectangle(0, {10, 10, 20, 20}, true).ok);
+    ASSERT_TRUE(map().walls().setSlots(0, {{0, 7}}, session_.table()).ok);
     save();
     EXPECT_EQ(savedTiles("Walled"), 100u);
     const std::vector<Bytes> saved = chunksOf(out(), "DCWT");
@@ -442,8 +442,8 @@ TEST_F(RegionEdit, RegionsAndWallSetsAreSavedSideBySide) {
     EXPECT_EQ(saved[0][0], 7);
 
     session_.undo();  // the wall slot
-    EXPECT_EQ(map().wallSets()[0].entries[0].code, firstSlot);
-    EXPECT_EQ(map().regions()[0].count, 100u);
+    EXPECT_EQ(map().walls().sets()[0].entries[0].code, firstSlot);
+    EXPECT_EQ(map().regions().list()[0].count, 100u);
     save();
     EXPECT_EQ(chunksOf(out(), "DCWT"), walls);
     EXPECT_EQ(savedTiles("Walled"), 100u);
@@ -456,16 +456,16 @@ TEST_F(RegionEdit, RegionsAndWallSetsAreSavedSideBySide) {
 // Undoing an Edit Map brings back the regions as they were edited.
 TEST_F(RegionEdit, UndoingEditMapBringsBackEditedRegions) {
     open(test::levelsDir() / "hockey.lvl");
-    ASSERT_TRUE(map().newRegion("Mine").ok);
-    ASSERT_TRUE(map().regionRectangle(12, {1, 1, 5, 5}, true).ok);
+    ASSERT_TRUE(map().regions().add("Mine").ok);
+    ASSERT_TRUE(map().regions().rectangle(12, {1, 1, 5, 5}, true).ok);
     session_.setSourcePath((test::levelsDir() / "duelpub.lvl").string());
     session_.editMap();
-    EXPECT_EQ(map().regions().size(), 4u);
+    EXPECT_EQ(map().regions().list().size(), 4u);
     session_.undo();
-    ASSERT_EQ(map().regions().size(), 13u);
-    EXPECT_EQ(map().regions()[12].count, 16u);
+    ASSERT_EQ(map().regions().list().size(), 13u);
+    EXPECT_EQ(map().regions().list()[12].count, 16u);
     session_.undo();
-    EXPECT_EQ(map().regions()[12].count, 0u);
+    EXPECT_EQ(map().regions().list()[12].count, 0u);
 }
 
 TEST_F(RegionEdit, AMapWithoutATilesetAsksBeforeEditedMetadataWouldBeLeftOut) {
@@ -473,7 +473,7 @@ TEST_F(RegionEdit, AMapWithoutATilesetAsksBeforeEditedMetadataWouldBeLeftOut) {
     const Image none;
     EXPECT_FALSE(map().editedMetadataNeedsTileset(none));  // nothing edited: Save says what it left out
     EXPECT_FALSE(map().editedMetadataNeedsTileset(session_.targetTileset()));
-    ASSERT_TRUE(map().regionRectangle(0, {0, 0, 2, 2}, true).ok);
+    ASSERT_TRUE(map().regions().rectangle(0, {0, 0, 2, 2}, true).ok);
     EXPECT_TRUE(map().editedMetadataNeedsTileset(none));
     EXPECT_FALSE(map().editedMetadataNeedsTileset(session_.targetTileset()));
     session_.undo();
@@ -491,15 +491,15 @@ TEST_F(RegionEdit, ARegionTooLargeForTheGameIsRefusedAndChangesNothing) {
     saveMap(grid, SwapTable(), Image(), (dir_ / "comb.lvl").string());
     session_.setSourcePath((dir_ / "comb.lvl").string());
     session_.editMap();
-    ASSERT_TRUE(map().newRegion("Comb").ok);
+    ASSERT_TRUE(map().regions().add("Comb").ok);
     const Bytes section = encodeMetadataSection(*session_.mapMetadata().section);
     const std::size_t steps = session_.history().undoSteps();
-    const Report report = map().regionWand(0, 0, 0, true, session_.table());
+    const Report report = map().regions().wand(0, 0, 0, true, session_.table());
     EXPECT_FALSE(report.ok);
     EXPECT_NE(report.text.find("more than the game reads in a region (131,072)"), std::string::npos) << report.text;
     EXPECT_EQ(encodeMetadataSection(*session_.mapMetadata().section), section);
-    EXPECT_EQ(map().regions()[0].count, 0u);
-    EXPECT_TRUE(map().regions().coverage().regions(map().regions().coverage().at(0, 0)).empty());
+    EXPECT_EQ(map().regions().list()[0].count, 0u);
+    EXPECT_TRUE(map().regions().list().coverage().regions(map().regions().list().coverage().at(0, 0)).empty());
     EXPECT_EQ(session_.history().undoSteps(), steps);
 }
 

@@ -24,7 +24,7 @@ const Bytes kBugbatFirst{0, 58, 60, 71, 59, 83, 72, 34, 61, 52, 49, 16, 53, 15, 
 const Bytes kBugbatSecond{150, 97, 129, 140, 99, 98, 142, 141, 91, 102, 110, 121, 104, 103, 123, 122};
 
 Bytes savedSlots(const Session& session, int set) {
-    const WallCodes codes = session.map().wallSets()[set].savedCodes(session.table());
+    const WallCodes codes = session.map().walls().sets()[set].savedCodes(session.table());
     return Bytes(codes.begin(), codes.end());
 }
 
@@ -72,13 +72,13 @@ protected:
 TEST_F(WallSessionTest, BugbatsSetsAreReadAndItsChunksWrittenBackByteForByte) {
     EXPECT_EQ(savedSlots(session_, 0), kBugbatFirst);
     EXPECT_EQ(savedSlots(session_, 1), kBugbatSecond);
-    for (int set = 2; set < kWallSetCount; ++set) EXPECT_TRUE(session_.map().wallSets()[set].empty());
+    for (int set = 2; set < kWallSetCount; ++set) EXPECT_TRUE(session_.map().walls().sets()[set].empty());
     ASSERT_TRUE(session_.saveMap().ok);
     EXPECT_EQ(metadataOf(out()), metadataOf(test::levelsDir() / "bugbat.lvl"));
 }
 
 TEST_F(WallSessionTest, AnEditedSetIsSavedReadBackAndCleared) {
-    session_.map().setWallSlots(0, {{0, 7}}, session_.table());
+    session_.map().walls().setSlots(0, {{0, 7}}, session_.table());
     ASSERT_TRUE(session_.saveMap().ok);
     Bytes first = kBugbatFirst;
     first[0] = 7;
@@ -94,12 +94,12 @@ TEST_F(WallSessionTest, AnEditedSetIsSavedReadBackAndCleared) {
     session_.editMap();
     EXPECT_EQ(savedSlots(session_, 0), first);
     // A cleared first set is not saved: the second comes back first.
-    EXPECT_EQ(session_.map().clearWallSet(0).text, "Set 1 cleared");
+    EXPECT_EQ(session_.map().walls().clear(0).text, "Set 1 cleared");
     ASSERT_TRUE(session_.saveMap().ok);
     EXPECT_EQ(wallChunks(out()), (std::vector<Bytes>{kBugbatSecond}));
     session_.editMap();
     EXPECT_EQ(savedSlots(session_, 0), kBugbatSecond);
-    EXPECT_TRUE(session_.map().wallSets()[1].empty());
+    EXPECT_TRUE(session_.map().walls().sets()[1].empty());
 }
 
 // A set read from the level holds source codes: it shows and saves through
@@ -110,7 +110,7 @@ TEST_F(WallSessionTest, SetsShowAndSaveWhatTheTableMakesOfThemUntilASlotIsSet) {
     session_.setTableEntry(150, 151, false);
     EXPECT_EQ(slot(0, 1), 90);
     EXPECT_EQ(slot(1, 0), 151);
-    session_.map().setWallSlots(0, {{2, 5}}, session_.table());
+    session_.map().walls().setSlots(0, {{2, 5}}, session_.table());
     session_.setTableEntry(5, 6, false);
     EXPECT_EQ(slot(0, 2), 5) << "the user's code is not translated";
     ASSERT_TRUE(session_.saveMap().ok);
@@ -122,23 +122,23 @@ TEST_F(WallSessionTest, SetsShowAndSaveWhatTheTableMakesOfThemUntilASlotIsSet) {
 }
 
 TEST_F(WallSessionTest, SetChangesAreUndoStepsAndEditMapsUndoBringsEditedSetsBack) {
-    const WallSets loaded = session_.map().wallSets();
-    EXPECT_EQ(session_.map().setWallSlots(3, {{9, 52}, {13, 53}, {11, 0}}, session_.table()).text,
+    const WallSets loaded = session_.map().walls().sets();
+    EXPECT_EQ(session_.map().walls().setSlots(3, {{9, 52}, {13, 53}, {11, 0}}, session_.table()).text,
               "Set 4: 2 slots set");
     EXPECT_EQ(session_.undoCaption(), "Undo Wall tiles");
-    EXPECT_EQ(session_.map().setWallSlots(3, {{9, 52}}, session_.table()).text, "Set 4 holds those tiles already");
-    EXPECT_EQ(session_.map().setWallSlots(0, {{5, 0}}, session_.table()).text, "Set 1, slot 5 (horizontal): emptied");
+    EXPECT_EQ(session_.map().walls().setSlots(3, {{9, 52}}, session_.table()).text, "Set 4 holds those tiles already");
+    EXPECT_EQ(session_.map().walls().setSlots(0, {{5, 0}}, session_.table()).text, "Set 1, slot 5 (horizontal): emptied");
     EXPECT_EQ(session_.undo().text, "Undid Set 1, slot 5 (horizontal): emptied");
     EXPECT_EQ(session_.undo().text, "Undid Set 4: 2 slots set");
-    EXPECT_EQ(session_.map().wallSets(), loaded);
+    EXPECT_EQ(session_.map().walls().sets(), loaded);
     session_.redo();
-    const WallSets edited = session_.map().wallSets();
-    EXPECT_EQ(session_.map().clearWallSet(5).text, "Set 6 is empty already");
+    const WallSets edited = session_.map().walls().sets();
+    EXPECT_EQ(session_.map().walls().clear(5).text, "Set 6 is empty already");
     // Edit Map reads the level's sets again; its undo brings the edited ones back.
     session_.editMap();
-    EXPECT_EQ(session_.map().wallSets(), loaded);
+    EXPECT_EQ(session_.map().walls().sets(), loaded);
     session_.undo();
-    EXPECT_EQ(session_.map().wallSets(), edited);
+    EXPECT_EQ(session_.map().walls().sets(), edited);
     EXPECT_TRUE(session_.mapModified());
 }
 
@@ -200,7 +200,7 @@ TEST_F(WallSessionTest, AMissingSlotLeavesTheCellAndTheStatusLineNamesIt) {
     EXPECT_EQ(at(605, 605), 0);
     EXPECT_FALSE(session_.mapModified());
     // A set that lacks a corner: the box's corners keep what they held.
-    session_.map().setWallSlots(2, {{1, 58}, {2, 60}, {4, 59}, {5, 83}, {8, 61}, {10, 49}}, session_.table());
+    session_.map().walls().setSlots(2, {{1, 58}, {2, 60}, {4, 59}, {5, 83}, {8, 61}, {10, 49}}, session_.table());
     tools_.setWallSet(2);
     tools_.setWallShape(WallShape::Box);
     drag(PointerButton::Left, {630, 630}, {635, 634});
@@ -264,7 +264,7 @@ TEST_F(WallSessionTest, AWalledArenaSurvivesSaveAndReopen) {
     tools_.setWallShape(WallShape::Freehand);
     drag(PointerButton::Left, {820, 800}, {820, 830});
     drag(PointerButton::Right, {820, 815}, {820, 816});
-    session_.map().setWallSlots(7, {{15, 99}}, session_.table());
+    session_.map().walls().setSlots(7, {{15, 99}}, session_.table());
     const MapGrid edited = session_.grid();
     ASSERT_TRUE(session_.saveMap().ok);
     session_.setSourcePath(out().string());
@@ -278,7 +278,7 @@ TEST_F(WallSessionTest, AWalledArenaSurvivesSaveAndReopen) {
     Bytes third(16, 0);
     third[15] = 99;
     EXPECT_EQ(savedSlots(session_, 2), third);
-    for (int set = 3; set < kWallSetCount; ++set) EXPECT_TRUE(session_.map().wallSets()[set].empty());
+    for (int set = 3; set < kWallSetCount; ++set) EXPECT_TRUE(session_.map().walls().sets()[set].empty());
 }
 
 // A pointer's positions joined by side steps: each step one cell along one

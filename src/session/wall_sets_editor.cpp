@@ -1,11 +1,10 @@
-// The map document's wall-tile sets and wall brush: MapDocument's members
-// that deal with walls, apart from its grid tools.
+#include "session/wall_sets_editor.h"
+
 #include <algorithm>
 #include <string>
 #include <utility>
 
 #include "common/text.h"
-#include "session/map_document.h"
 #include "session/wall_steps.h"
 
 namespace karvell {
@@ -48,11 +47,11 @@ std::string emptyWallSetText(int set) {
     return capitalised(setName(set)) + " has no tiles: drop tiles from the palette on it in the Wall tiles panel";
 }
 
-Report MapDocument::setWallSlots(int set, const std::vector<std::pair<int, std::uint8_t>>& codes,
+Report WallSetsEditor::setSlots(int set, const std::vector<std::pair<int, std::uint8_t>>& codes,
                                  const SwapTable& table) {
     if (!validSet(set)) return {false, "There is no wall-tile " + setName(set)};
-    endStroke();
-    const WallSet before = content_.walls[static_cast<std::size_t>(set)];
+    map_.endStroke();
+    const WallSet before = sets_()[static_cast<std::size_t>(set)];
     WallSet after = before;
     std::vector<int> changed;
     for (const auto& [slot, code] : codes) {
@@ -72,66 +71,62 @@ Report MapDocument::setWallSlots(int set, const std::vector<std::pair<int, std::
     } else {
         summary = capitalised(setName(set)) + ": " + countOf(changed.size(), "slot", "slots") + " set";
     }
-    content_.walls[static_cast<std::size_t>(set)] = after;
-    pushApplied(std::make_unique<WallSetStep>(changed.size() == 1 ? "Wall tile" : "Wall tiles", summary, set,
+    sets_()[static_cast<std::size_t>(set)] = after;
+    map_.pushApplied(std::make_unique<WallSetStep>(changed.size() == 1 ? "Wall tile" : "Wall tiles", summary, set,
                                               before, after));
     return {true, summary};
 }
 
-Report MapDocument::clearWallSet(int set) {
+Report WallSetsEditor::clear(int set) {
     if (!validSet(set)) return {false, "There is no wall-tile " + setName(set)};
-    endStroke();
-    const WallSet before = content_.walls[static_cast<std::size_t>(set)];
+    map_.endStroke();
+    const WallSet before = sets_()[static_cast<std::size_t>(set)];
     if (before.empty()) return {true, capitalised(setName(set)) + " is empty already"};
-    content_.walls[static_cast<std::size_t>(set)] = {};
+    sets_()[static_cast<std::size_t>(set)] = {};
     const std::string summary = capitalised(setName(set)) + " cleared";
-    pushApplied(std::make_unique<WallSetStep>("Clear wall set", summary, set, before, WallSet{}));
+    map_.pushApplied(std::make_unique<WallSetStep>("Clear wall set", summary, set, before, WallSet{}));
     return {true, summary};
 }
 
-void MapDocument::beginWallStroke(int set, const SwapTable& table) {
+void WallSetsEditor::beginStroke(int set, const SwapTable& table) {
     if (!validSet(set)) return;
-    endStroke();
-    beginStroke();
-    wallBrush_.emplace(content_.walls[static_cast<std::size_t>(set)].savedCodes(table), table);
-    wallSet_ = set;
-    wallPainted_ = false;
+    map_.endStroke();
+    map_.beginStroke([this](std::vector<CellChange> changes) { return finishStroke(std::move(changes)); });
+    brush_.emplace(sets_()[static_cast<std::size_t>(set)].savedCodes(table), table);
+    set_ = set;
+    painted_ = false;
 }
 
-bool MapDocument::paintWall(int x, int y) {
-    if (!wallBrush_ || !stroke_) return false;
-    const std::size_t from = stroke_->size();
-    wallBrush_->paint(content_.grid, x, y, *stroke_);
-    wallPainted_ = true;
-    for (std::size_t i = from; i < stroke_->size(); ++i) {
-        const CellChange& c = (*stroke_)[i];
-        observers_.notify([&c](SessionObserver& o) { o.cellChanged(c.x, c.y); });
-    }
-    return stroke_->size() != from;
+bool WallSetsEditor::paint(int x, int y) {
+    std::vector<CellChange>* stroke = map_.strokeChanges();
+    if (!brush_ || !stroke) return false;
+    const std::size_t from = stroke->size();
+    brush_->paint(map_.content().grid, x, y, *stroke);
+    painted_ = true;
+    for (std::size_t i = from; i < stroke->size(); ++i) map_.tellCellChanged((*stroke)[i].x, (*stroke)[i].y);
+    return stroke->size() != from;
 }
 
-bool MapDocument::eraseWall(int x, int y) {
-    if (!wallBrush_ || !stroke_) return false;
-    const std::size_t from = stroke_->size();
-    wallBrush_->erase(content_.grid, x, y, *stroke_);
-    for (std::size_t i = from; i < stroke_->size(); ++i) {
-        const CellChange& c = (*stroke_)[i];
-        observers_.notify([&c](SessionObserver& o) { o.cellChanged(c.x, c.y); });
-    }
-    return stroke_->size() != from;
+bool WallSetsEditor::erase(int x, int y) {
+    std::vector<CellChange>* stroke = map_.strokeChanges();
+    if (!brush_ || !stroke) return false;
+    const std::size_t from = stroke->size();
+    brush_->erase(map_.content().grid, x, y, *stroke);
+    for (std::size_t i = from; i < stroke->size(); ++i) map_.tellCellChanged((*stroke)[i].x, (*stroke)[i].y);
+    return stroke->size() != from;
 }
 
-std::unique_ptr<MapStep> MapDocument::endWallBrush() {
-    std::unique_ptr<MapStep> step = WallStep::of(wallPainted_ ? "Wall" : "Wall erase", std::move(*stroke_));
-    wallBrush_.reset();
+std::unique_ptr<MapStep> WallSetsEditor::finishStroke(std::vector<CellChange> changes) {
+    std::unique_ptr<MapStep> step = WallStep::of(painted_ ? "Wall" : "Wall erase", std::move(changes));
+    brush_.reset();
     return step;
 }
 
-std::optional<Report> MapDocument::endWallStroke() {
-    if (!wallBrush_) return std::nullopt;
-    const MissingSlots missing = wallBrush_->missing();
-    const int set = wallSet_;
-    const std::optional<std::string> done = endStroke();
+std::optional<Report> WallSetsEditor::endStroke() {
+    if (!brush_) return std::nullopt;
+    const MissingSlots missing = brush_->missing();
+    const int set = set_;
+    const std::optional<std::string> done = map_.endStroke();
     const std::string lacking = missingSlotsText(set, missing);
     if (done && !lacking.empty()) return Report{true, *done + "; " + lacking};
     if (done) return Report{true, *done};
@@ -151,56 +146,56 @@ Report wallReport(const std::string& name, const MapStep* step, int set, const M
 
 }  // namespace
 
-Report MapDocument::wallOutline(Rect cells, int set, const SwapTable& table) {
+Report WallSetsEditor::outline(Rect cells, int set, const SwapTable& table) {
     if (!validSet(set)) return {false, "There is no wall-tile " + setName(set)};
-    if (!hasTiles(content_.walls[static_cast<std::size_t>(set)], table)) return {false, emptyWallSetText(set)};
-    endStroke();
-    WallBrush brush(content_.walls[static_cast<std::size_t>(set)].savedCodes(table), table);
+    if (!hasTiles(sets_()[static_cast<std::size_t>(set)], table)) return {false, emptyWallSetText(set)};
+    map_.endStroke();
+    WallBrush brush(sets_()[static_cast<std::size_t>(set)].savedCodes(table), table);
     std::vector<CellChange> changes;
     // The border inside the map: a box cut by the map's edge stays open there.
     const Rect r = clipToMap(cells);
     const bool left = r.left == cells.left, top = r.top == cells.top;
     const bool right = r.right == cells.right, bottom = r.bottom == cells.bottom;
     if (r.width() > 0 && left && top && right && bottom) {
-        brush.paintOutline(content_.grid, r, changes);
+        brush.paintOutline(map_.content().grid, r, changes);
     } else if (r.width() > 0) {
         for (int x = r.left; x < r.right; ++x) {
-            if (top) brush.paint(content_.grid, x, r.top, changes);
-            if (bottom) brush.paint(content_.grid, x, r.bottom - 1, changes);
+            if (top) brush.paint(map_.content().grid, x, r.top, changes);
+            if (bottom) brush.paint(map_.content().grid, x, r.bottom - 1, changes);
         }
         for (int y = r.top; y < r.bottom; ++y) {
-            if (left) brush.paint(content_.grid, r.left, y, changes);
-            if (right) brush.paint(content_.grid, r.right - 1, y, changes);
+            if (left) brush.paint(map_.content().grid, r.left, y, changes);
+            if (right) brush.paint(map_.content().grid, r.right - 1, y, changes);
         }
     }
     std::unique_ptr<WallStep> step = WallStep::of("Wall box", std::move(changes));
     const Report report = wallReport("Wall box", step.get(), set, brush.missing());
-    if (step) pushApplied(std::move(step));
+    if (step) map_.pushApplied(std::move(step));
     return report;
 }
 
-Report MapDocument::eraseWalls(Rect cells, int set, const SwapTable& table) {
+Report WallSetsEditor::eraseArea(Rect cells, int set, const SwapTable& table) {
     if (!validSet(set)) return {false, "There is no wall-tile " + setName(set)};
-    endStroke();
-    WallBrush brush(content_.walls[static_cast<std::size_t>(set)].savedCodes(table), table);
+    map_.endStroke();
+    WallBrush brush(sets_()[static_cast<std::size_t>(set)].savedCodes(table), table);
     std::vector<CellChange> changes;
-    brush.eraseArea(content_.grid, cells, changes);
+    brush.eraseArea(map_.content().grid, cells, changes);
     std::unique_ptr<WallStep> step = WallStep::of("Wall erase", std::move(changes));
     const Report report = wallReport("Wall erase", step.get(), set, brush.missing());
-    if (step) pushApplied(std::move(step));
+    if (step) map_.pushApplied(std::move(step));
     return report;
 }
 
-Report MapDocument::convertToWalls(Rect cells, int set, WallConvert which, const SwapTable& table) {
+Report WallSetsEditor::convert(Rect cells, int set, WallConvert which, const SwapTable& table) {
     const std::string name = "Walls of the selection";
     if (!validSet(set)) return {false, "There is no wall-tile " + setName(set)};
-    if (!hasTiles(content_.walls[static_cast<std::size_t>(set)], table)) return {false, emptyWallSetText(set)};
-    endStroke();
-    WallConversion done = karvell::convertToWalls(content_.grid, table, cells, content_.walls, set, which);
+    if (!hasTiles(sets_()[static_cast<std::size_t>(set)], table)) return {false, emptyWallSetText(set)};
+    map_.endStroke();
+    WallConversion done = karvell::convertToWalls(map_.content().grid, table, cells, sets_(), set, which);
     if (done.cells == 0) return {true, name + ": no cell of the selection takes part"};
     std::unique_ptr<WallStep> step = WallStep::of(name, std::move(done.changes), ": ");
     const Report report = wallReport(name, step.get(), set, done.missing);
-    if (step) pushApplied(std::move(step));
+    if (step) map_.pushApplied(std::move(step));
     return report;
 }
 
