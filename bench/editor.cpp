@@ -72,9 +72,9 @@ void timeRedraws(benchmark::State& state, TMapForm& form) {
 
 void BM_Redraw(benchmark::State& state) {
     karvell::Session session;
-    session.setTargetTileset(bench::fullTileset());
+    session.translation().setTargetTileset(bench::fullTileset());
     for (int col = 0; col < kCols; ++col)
-        for (int row = 0; row < kRows; ++row) session.paintCell(512 + col, 512 + row, viewCode(col, row));
+        for (int row = 0; row < kRows; ++row) session.map().paintCell(512 + col, 512 + row, viewCode(col, row));
 
     TMapForm form(session);
     showFullScreenSized(form);
@@ -164,7 +164,7 @@ void BM_FillWholeMap(benchmark::State& state) {
     karvell::Session session;
     std::uint8_t code = 1;
     for (auto _ : state) {
-        session.fillCells(0, 0, code);
+        session.map().fillCells(0, 0, code, session.translation().table());
         code = code == 1 ? 2 : 1;
     }
     state.counters["cells"] = 1024.0 * 1024.0;
@@ -175,17 +175,17 @@ void BM_PasteLarge(benchmark::State& state) {
     karvell::Session session;
     session.setSourcePath(bench::fullLevel().source().string());
     session.editMap();
-    const karvell::CellBlock block = session.copyCells({0, 0, 512, 512});
+    const karvell::CellBlock block = session.map().copyCells({0, 0, 512, 512}, session.translation().table());
     for (auto _ : state) {
-        session.pasteCells(block, 300, 300);
-        session.undo();
+        session.map().pasteCells(block, 300, 300);
+        session.map().undo();
     }
 }
 
 // A full-screen editor on a full map, zoomed out to state.range(0) pixels a cell.
 void BM_RedrawZoomed(benchmark::State& state) {
     karvell::Session session;
-    session.setTargetTileset(bench::fullTileset());
+    session.translation().setTargetTileset(bench::fullTileset());
     session.setSourcePath(bench::fullLevel().source().string());
     session.editMap();
     TMapForm form(session);
@@ -205,17 +205,17 @@ void BM_UndoReload(benchmark::State& state) {
     karvell::Session session;
     session.setSourcePath(bench::fullLevel().source().string());
     session.editMap();
-    session.toggleRotateRight();
+    session.translation().toggleRotateRight();
     session.editMap();
-    if (session.history().undoName() != "Edit Map" || session.grid().countNonEmpty() < 1000000) {
+    if (session.map().history().undoName() != "Edit Map" || session.map().grid().countNonEmpty() < 1000000) {
         state.SkipWithError("the second reload left no full map to undo");
         return;
     }
     for (auto _ : state) {
-        session.undo();
-        benchmark::DoNotOptimize(session.grid().data());
+        session.map().undo();
+        benchmark::DoNotOptimize(session.map().grid().data());
         state.PauseTiming();
-        session.redo();
+        session.map().redo();
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *

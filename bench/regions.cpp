@@ -57,7 +57,7 @@ void paintRegions(karvell::Session& session, int count, Layout layout) {
 
 // A full map: a tile in every cell, loaded with the target tileset.
 void loadFullMap(karvell::Session& session) {
-    session.setTargetTileset(bench::fullTileset());
+    session.translation().setTargetTileset(bench::fullTileset());
     session.setSourcePath(bench::fullLevel().source().string());
     session.editMap();
     session.setTargetPath(bench::fullLevel().target().string());
@@ -105,14 +105,14 @@ void BM_DrawCore(benchmark::State& state) {
     karvell::Session session;
     loadFullMap(session);
     paintRegions(session, 64, static_cast<Layout>(state.range(1)));
-    const karvell::MapTiles tiles(session.targetTileset());
+    const karvell::MapTiles tiles(session.translation().targetTileset());
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kMapSize) * kMapSize);
     const karvell::PixelCanvas canvas{pixels.data(), kMapSize, kMapSize, kMapSize};
     const karvell::MapRegions& regions = session.map().regions().list();
     std::vector<karvell::RowSpan> spans(kMapSize);
     for (auto _ : state) {
         if (state.range(0) == 0) {
-            karvell::drawMap(canvas, session.grid(), tiles, {0, 0, 1}, &session.table());
+            karvell::drawMap(canvas, session.map().grid(), tiles, {0, 0, 1}, &session.translation().table());
         } else {
             const karvell::RegionPaint look(regions, std::vector<bool>(regions.size(), true));
             karvell::drawRegionOverlay(canvas, regions.coverage(), look, {0, 0, 1}, {0, 0, kMapSize, kMapSize}, &spans);

@@ -25,9 +25,9 @@ void prepare(karvell::Session& session) {
     const karvell::WallSets sets = fullSets();
     std::vector<std::pair<int, std::uint8_t>> codes;
     for (int slot = 0; slot < karvell::kWallSlotCount; ++slot) codes.emplace_back(slot, sets[0].entries[slot].code);
-    session.map().walls().setSlots(0, codes, session.table());
+    session.map().walls().setSlots(0, codes, session.translation().table());
     for (int y = 0; y < karvell::MapGrid::kMapSize; y += 4) {
-        session.map().walls().beginStroke(0, session.table());
+        session.map().walls().beginStroke(0, session.translation().table());
         for (int x = 0; x < karvell::MapGrid::kMapSize; ++x) session.map().walls().paint(x, y);
         session.map().walls().endStroke();
     }
@@ -40,11 +40,11 @@ void BM_WallStroke(benchmark::State& state) {
     prepare(session);
     int x = 1;
     for (auto _ : state) {
-        session.map().walls().beginStroke(0, session.table());
+        session.map().walls().beginStroke(0, session.translation().table());
         for (int y = 0; y < karvell::MapGrid::kMapSize; ++y) session.map().walls().paint(x, y);
         benchmark::DoNotOptimize(session.map().walls().endStroke());
         state.PauseTiming();
-        session.undo();
+        session.map().undo();
         state.ResumeTiming();
         x = x % 1000 + 2;
     }
@@ -57,11 +57,11 @@ void BM_StampStroke(benchmark::State& state) {
     prepare(session);
     int x = 1;
     for (auto _ : state) {
-        session.beginStroke();
-        for (int y = 0; y < karvell::MapGrid::kMapSize; ++y) session.paintCell(x, y, 25);
-        benchmark::DoNotOptimize(session.endStroke());
+        session.map().beginStroke();
+        for (int y = 0; y < karvell::MapGrid::kMapSize; ++y) session.map().paintCell(x, y, 25);
+        benchmark::DoNotOptimize(session.map().endStroke());
         state.PauseTiming();
-        session.undo();
+        session.map().undo();
         state.ResumeTiming();
         x = x % 1000 + 2;
     }
@@ -73,12 +73,12 @@ void BM_StampStroke(benchmark::State& state) {
 void BM_WallsOfASelection(benchmark::State& state) {
     karvell::Session session;
     prepare(session);
-    session.fillRectangle({300, 300, 556, 556}, 99);
+    session.map().fillRectangle({300, 300, 556, 556}, 99);
     for (auto _ : state) {
         benchmark::DoNotOptimize(session.map().walls().convert({300, 300, 556, 556}, 0,
-                                                              karvell::WallConvert::AllTiles, session.table()));
+                                                              karvell::WallConvert::AllTiles, session.translation().table()));
         state.PauseTiming();
-        session.undo();
+        session.map().undo();
         state.ResumeTiming();
     }
     state.counters["cells"] = 256.0 * 256.0;
@@ -87,8 +87,8 @@ void BM_WallsOfASelection(benchmark::State& state) {
 // Reading the same selection's cells once, the floor of any pass over it.
 void BM_ReadSelection(benchmark::State& state) {
     karvell::Session session;
-    session.fillRectangle({300, 300, 556, 556}, 99);
-    for (auto _ : state) benchmark::DoNotOptimize(karvell::readCells(session.grid(), {300, 300, 556, 556}));
+    session.map().fillRectangle({300, 300, 556, 556}, 99);
+    for (auto _ : state) benchmark::DoNotOptimize(karvell::readCells(session.map().grid(), {300, 300, 556, 556}));
     state.counters["cells"] = 256.0 * 256.0;
 }
 

@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
             } else if (what == "wallShape") {
                 tools.setWallShape(c.at("shape") == "box" ? karvell::WallShape::Box : karvell::WallShape::Freehand);
             } else if (what == "wallSlot") {
-                mustDo(session.map().walls().setSlots(c.at("set").get<int>(), {{c.at("slot").get<int>(), c.at("code").get<std::uint8_t>()}}, session.table()));
+                mustDo(session.map().walls().setSlots(c.at("set").get<int>(), {{c.at("slot").get<int>(), c.at("code").get<std::uint8_t>()}}, session.translation().table()));
             } else if (what == "clearWallSet") {
                 mustDo(session.map().walls().clear(c.at("set").get<int>()));
             } else if (what == "newRegion") {
@@ -129,9 +129,9 @@ int main(int argc, char** argv) {
             } else if (what == "delete") {
                 tools.deleteSelection();
             } else if (what == "undo") {
-                session.undo();
+                session.map().undo();
             } else if (what == "redo") {
-                session.redo();
+                session.map().redo();
             } else if (what == "save") {
                 if (const karvell::Report r = session.saveMap(); !r.ok) throw std::runtime_error(r.text);
             } else {

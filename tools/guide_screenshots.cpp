@@ -124,9 +124,9 @@ int main(int argc, char** argv) {
     // matching the pictures, then the swap.
     form.ui().FileOpen1->acceptPath("duelpub.lvl");
     say("source", form.statusText());
-    karvell::Image moved = session.sourceTileset();
+    karvell::Image moved = session.translation().sourceTileset();
     for (int code = 1; code <= 190; ++code)
-        karvell::copyRect(moved, karvell::TileRect((code + 18) % 190 + 1), session.sourceTileset(),
+        karvell::copyRect(moved, karvell::TileRect((code + 18) % 190 + 1), session.translation().sourceTileset(),
                           karvell::TileRect(code));
     karvell::saveBmp(moved, "new-tiles.bmp");
     form.ui().FileOpen4->acceptPath("new-tiles.bmp");
@@ -308,7 +308,7 @@ int main(int argc, char** argv) {
     }
     editor.setAsker([](QWidget*, const Question&) { return 1; });  // nothing left to save above: Discard
     form.setAsker([](QWidget*, const Question&) { return 0; });    // hockey's own tileset: Use
-    if (session.orientationFlags().any()) session.setOrientationFlags({});
+    if (session.translation().orientationFlags().any()) session.translation().setOrientationFlags({});
     form.ui().FileOpen1->acceptPath("hockey.lvl");
     form.ui().FileOpen2->acceptPath("hockey-regions.lvl");
     form.ui().EditSourceMap1->trigger();

@@ -63,7 +63,7 @@ karvell::HeldButtons heldButtons(Qt::MouseButtons buttons) {
 }  // namespace
 
 TMapForm::TMapForm(karvell::Session& session, QWidget* parent)
-    : QMainWindow(parent), session_(session), ask_(&askWithMessageBox), tiles_(session.targetTileset()),
+    : QMainWindow(parent), session_(session), ask_(&askWithMessageBox), tiles_(session.translation().targetTileset()),
       tools_(session) {
     setWindowTitle(QStringLiteral("Map editor"));
     // The editor must not keep the program alive once the main window closes.
@@ -210,7 +210,7 @@ void TMapForm::buildTools() {
 
 void TMapForm::buildDocks() {
     ui_.Palette = new TilePalette;
-    ui_.Palette->setTileset(session_.targetTileset());
+    ui_.Palette->setTileset(session_.translation().targetTileset());
     ui_.Palette->setBrush(session_.paintCode());
     ui_.Palette->setDescriber([](int code) {
         return QString("code %1 \u00B7 %2").arg(code).arg(karvell::kindName(static_cast<std::uint8_t>(code)));
@@ -321,8 +321,8 @@ void TMapForm::showFromEditMap() {
 
 // The map shows what Save would write now: a new tileset or table shows at once.
 void TMapForm::targetTilesetChanged() {
-    tiles_ = karvell::MapTiles(session_.targetTileset());
-    ui_.Palette->setTileset(session_.targetTileset());
+    tiles_ = karvell::MapTiles(session_.translation().targetTileset());
+    ui_.Palette->setTileset(session_.translation().targetTileset());
     overview_->redrawAll();
     redrawmap();
     updateTitle();
@@ -340,7 +340,7 @@ void TMapForm::pathsChanged() {
     updateTitle();
     // The target box no longer names the level Save writes: said, not followed.
     const std::string& saves = session_.map().savePath();
-    const bool elsewhere = !session_.mapSourcePath().empty() && !saves.empty() && session_.targetPath() != saves;
+    const bool elsewhere = !session_.map().sourcePath().empty() && !saves.empty() && session_.targetPath() != saves;
     // Said once, not at every key typed into the box.
     if (elsewhere && !targetMoveSaid_)
         showReport({true, "Save still writes " + fileNameOf(saves).toStdString() + "; Edit Map loads the new target"});
@@ -357,7 +357,7 @@ void TMapForm::gridReloaded() {
     overview_->redrawAll();
     tools_.mapReloaded();
     pane_->setView(cellPixels(), 512, 512);
-    showReport({true, session_.mapLoadReport()});
+    showReport({true, session_.map().loadReport()});
     updateTitle();
 }
 
@@ -388,8 +388,8 @@ void TMapForm::paintCodeChanged() {
 }
 
 QString TMapForm::titleText() const {
-    if (session_.mapSourcePath().empty() && !session_.mapModified()) return QStringLiteral("Map editor");
-    const QString source = fileNameOf(session_.mapSourcePath());
+    if (session_.map().sourcePath().empty() && !session_.mapModified()) return QStringLiteral("Map editor");
+    const QString source = fileNameOf(session_.map().sourcePath());
     const QString target = fileNameOf(session_.mapSavePath());
     QString title = (source.isEmpty() ? QStringLiteral("empty map") : source) + QStringLiteral(" \u2192 ") +
                     (target.isEmpty() ? QStringLiteral("no target level") : target);
@@ -504,7 +504,7 @@ void TMapForm::showPointer() {
     const auto cell = pane_->pointerCell();
     if (!cell) return;
     pointer_->setText(QString::fromStdString(
-        karvell::cellUnderPointer(cell->x, cell->y, session_.grid(), session_.table(), cellPixels(),
+        karvell::cellUnderPointer(cell->x, cell->y, session_.map().grid(), session_.translation().table(), cellPixels(),
                                   &session_.map().regions().list())));
 }
 
@@ -514,7 +514,7 @@ void TMapForm::SaveAs1Click() {
     const QString chosen = chooseSaveAs_(QString::fromStdString(session_.mapSavePath()));
     if (chosen.isEmpty()) return;
     const std::string path = chosen.toStdString();
-    const std::string question = session_.replaceQuestion(path);
+    const std::string question = session_.map().replaceQuestion(path);
     if (!question.empty() && ask_(this, {QString::fromStdString(question), {"Replace", "Cancel"}}) != 0) {
         showReport({false, "Not saved: " + karvell::pathToUtf8(karvell::pathFromText(path)) + " is as it was"});
         return;
@@ -566,7 +566,7 @@ bool TMapForm::saveMap() {
 
 bool TMapForm::offerToSave() {
     // Only edits are lost by a reload or by closing: the table and the tilesets stay.
-    if (!session_.mapHasUnsavedEdits()) return true;
+    if (!session_.map().hasUnsavedEdits()) return true;
     if (isVisible()) {
         raise();
         activateWindow();
@@ -678,9 +678,9 @@ void TMapForm::drawOverlay(QPainter& painter) {
     frame(frames.paste, Qt::cyan);
 }
 
-void TMapForm::Undo1Click() { showReport(session_.undo()); }
+void TMapForm::Undo1Click() { showReport(session_.map().undo()); }
 
-void TMapForm::Redo1Click() { showReport(session_.redo()); }
+void TMapForm::Redo1Click() { showReport(session_.map().redo()); }
 
 void TMapForm::keyPressEvent(QKeyEvent* event) {
     if (editorActive() && event->key() == Qt::Key_Escape) {

@@ -62,14 +62,14 @@ karvell::PixelCanvas MapPane::canvas() {
 
 void MapPane::redrawtile(int x, int y) {
     if (!EditorActive || !karvell::MapGrid::inMap(x, y)) return;
-    karvell::drawMap(canvas(), session_.grid(), tiles_, viewport_.view(), {x, y, x + 1, y + 1}, &session_.table());
+    karvell::drawMap(canvas(), session_.map().grid(), tiles_, viewport_.view(), {x, y, x + 1, y + 1}, &session_.translation().table());
     const int p = viewport_.cellPixels();
     MapImg->update(viewport_.pixelX(x), viewport_.pixelY(y), p, p);
 }
 
 void MapPane::redrawCells(const karvell::Rect& cells) {
     if (!EditorActive) return;
-    karvell::drawMap(canvas(), session_.grid(), tiles_, viewport_.view(), cells, &session_.table());
+    karvell::drawMap(canvas(), session_.map().grid(), tiles_, viewport_.view(), cells, &session_.translation().table());
     MapImg->update(cellsToPixels(cells));
 }
 
@@ -80,7 +80,7 @@ void MapPane::redrawmap() {
     // scales what they showed belongs to another scale or origin.
     if (viewport_.cellPixels() != karvell::kActualCellPixels && viewport_.pastTheMap())
         MapImg->picture().fill(Qt::black);
-    karvell::drawMap(target, session_.grid(), tiles_, viewport_.view(), viewport_.cells(), &session_.table());
+    karvell::drawMap(target, session_.map().grid(), tiles_, viewport_.view(), viewport_.cells(), &session_.translation().table());
     MapImg->update();
     emit viewChanged();
 }

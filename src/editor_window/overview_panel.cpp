@@ -38,7 +38,7 @@ void OverviewPanel::redraw(const karvell::Rect& cells) {
     QImage& image = picture_->picture();
     const karvell::PixelCanvas canvas{reinterpret_cast<std::uint32_t*>(image.bits()),
                                       image.bytesPerLine() / qsizetype(sizeof(QRgb)), image.width(), image.height()};
-    karvell::drawMap(canvas, session_.grid(), tiles_, {0, 0, 1}, cells, &session_.table());
+    karvell::drawMap(canvas, session_.map().grid(), tiles_, {0, 0, 1}, cells, &session_.translation().table());
     picture_->update(cells.left, cells.top, cells.width(), cells.height());
 }
 

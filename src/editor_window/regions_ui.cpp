@@ -75,7 +75,7 @@ void RegionsUi::editMapProperties() {
 }
 
 std::optional<karvell::Report> RegionsUi::readyToSave(const Asker& ask, const std::string& path) {
-    if (!session_.map().editedMetadataNeedsTileset(session_.targetTileset())) return std::nullopt;
+    if (!session_.map().editedMetadataNeedsTileset(session_.translation().targetTileset())) return std::nullopt;
     const std::string shown = karvell::pathToUtf8(karvell::pathFromText(path));
     const std::string target = karvell::pathToUtf8(karvell::pathFromText(path).filename());
     const QString question =
@@ -89,8 +89,8 @@ std::optional<karvell::Report> RegionsUi::readyToSave(const Asker& ask, const st
     if (answer != 0) return notSaved;
     const QString file = chooseTileset_(window_);
     if (file.isEmpty()) return notSaved;
-    const karvell::Report loaded = session_.loadTargetTileset(file.toStdString());
-    if (!loaded.ok || session_.targetTileset().empty())
+    const karvell::Report loaded = session_.translation().loadTargetTileset(file.toStdString());
+    if (!loaded.ok || session_.translation().targetTileset().empty())
         return karvell::Report{false, loaded.text + "; not saved: " + shown + " is as it was"};
     return std::nullopt;
 }

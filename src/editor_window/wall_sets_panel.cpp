@@ -92,7 +92,7 @@ WallSetsPanel::WallSetsPanel(karvell::Session& session, karvell::ToolController&
     layout->addWidget(hint);
     layout->addStretch();
 
-    tileset_ = toQImage(session_.targetTileset());
+    tileset_ = toQImage(session_.translation().targetTileset());
     showToolState();
     session_.addObserver(this);
 }
@@ -121,7 +121,7 @@ void WallSetsPanel::dropBlock(int set, int column, int row, const TileBlock& blo
             codes.emplace_back(karvell::kWallLayout[r][c], static_cast<std::uint8_t>(code));
         }
     if (codes.empty()) return;
-    const karvell::Report report = session_.map().walls().setSlots(set, codes, session_.table());
+    const karvell::Report report = session_.map().walls().setSlots(set, codes, session_.translation().table());
     emit reported(QString::fromStdString(report.text));
 }
 
@@ -147,7 +147,7 @@ void WallSetsPanel::redrawSets() {
 }
 
 void WallSetsPanel::targetTilesetChanged() {
-    tileset_ = toQImage(session_.targetTileset());
+    tileset_ = toQImage(session_.translation().targetTileset());
     redrawSets();
 }
 
@@ -181,7 +181,7 @@ void WallSetView::paintEvent(QPaintEvent*) {
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 4; ++column) {
             const int slot = karvell::kWallLayout[row][column];
-            const std::uint8_t code = set.savedCode(slot, panel_.session().table());
+            const std::uint8_t code = set.savedCode(slot, panel_.session().translation().table());
             const QRect tile(kMargin + column * kCell + 1, kMargin + row * kCell + 1, karvell::kTileSize,
                              karvell::kTileSize);
             if (code != 0) {
@@ -254,7 +254,7 @@ bool WallSetView::event(QEvent* event) {
         }
         const int slot = karvell::kWallLayout[place->y()][place->x()];
         const karvell::WallSet& set = panel_.session().map().walls().sets()[static_cast<std::size_t>(set_)];
-        const std::uint8_t code = set.savedCode(slot, panel_.session().table());
+        const std::uint8_t code = set.savedCode(slot, panel_.session().translation().table());
         QToolTip::showText(help->globalPos(),
                            QString("slot %1 \u00B7 %2 \u00B7 %3")
                                .arg(slot)

@@ -254,7 +254,7 @@ void TForm1::buildMenus() {
     // Off unless asked for: a turned map keeps its codes, as it always did.
     ui_.RemapTurnedTiles1 = item(ui_.Map1, "RemapTurnedTiles1", "Remap &turned tiles");
     ui_.RemapTurnedTiles1->setCheckable(true);
-    connect(ui_.RemapTurnedTiles1, &QAction::triggered, this, [this] { session_.toggleRemapTurnedTiles(); });
+    connect(ui_.RemapTurnedTiles1, &QAction::triggered, this, [this] { session_.translation().toggleRemapTurnedTiles(); });
     ui_.EditSourceMap1 = item(ui_.Map1, "EditSourceMap1", "&Edit Map");
     connect(ui_.MUpDown, &QAction::triggered, this, &TForm1::MUpDownClick);
     connect(ui_.MLeftRight, &QAction::triggered, this, &TForm1::MLeftRightClick);
@@ -382,7 +382,7 @@ void TForm1::buildClientArea() {
 
 bool TForm1::toggleChecked(const QAction* item) { return item->property(kToggleProperty).toBool(); }
 
-karvell::OrientationFlags TForm1::orientationFlags() const { return session_.orientationFlags(); }
+karvell::OrientationFlags TForm1::orientationFlags() const { return session_.translation().orientationFlags(); }
 
 void TForm1::showStatus(const QString& text) { showReport({true, text.toStdString()}); }
 
@@ -401,9 +401,9 @@ void TForm1::showMessages() {
     messages_->showHistory();
 }
 
-void TForm1::refreshSourceEd() { ui_.SourceEd->setPicture(toQImage(session_.sourceTileset())); }
+void TForm1::refreshSourceEd() { ui_.SourceEd->setPicture(toQImage(session_.translation().sourceTileset())); }
 
-void TForm1::refreshDestEd() { ui_.DestEd->setPicture(toQImage(session_.targetTileset())); }
+void TForm1::refreshDestEd() { ui_.DestEd->setPicture(toQImage(session_.translation().targetTileset())); }
 
 void TForm1::sourceTilesetChanged() { refreshSourceEd(); }
 
@@ -427,29 +427,29 @@ void TForm1::pathsChanged() {
 }
 
 void TForm1::flagsChanged() {
-    const karvell::OrientationFlags flags = session_.orientationFlags();
+    const karvell::OrientationFlags flags = session_.translation().orientationFlags();
     const QIcon picture = ui_.Check1->icon();
     setToggle(ui_.MRight, flags.rotateRight, picture);
     setToggle(ui_.MLeft, flags.rotateLeft, picture);
     setToggle(ui_.MUpDown, flags.mirrorTopBottom, picture);
     setToggle(ui_.MLeftRight, flags.mirrorLeftRight, picture);
-    if (ui_.RemapTurnedTiles1) ui_.RemapTurnedTiles1->setChecked(session_.remapTurnedTiles());
+    if (ui_.RemapTurnedTiles1) ui_.RemapTurnedTiles1->setChecked(session_.translation().remapTurnedTiles());
     if (ui_.Orientation1) {
         ui_.Orientation1->setText(
-            QString::fromStdString(karvell::orientationLabel(flags, session_.remapTurnedTiles())));
+            QString::fromStdString(karvell::orientationLabel(flags, session_.translation().remapTurnedTiles())));
     }
 }
 
 void TForm1::showEntryOfSource() {
     const int s = ui_.SourceSpin->value();
-    if (!karvell::Session::acceptsSource(s, ui_.CheckVal->isChecked())) return;
-    const int entry = session_.table()[static_cast<std::uint8_t>(s)];
+    if (!karvell::TranslationDocument::acceptsSource(s, ui_.CheckVal->isChecked())) return;
+    const int entry = session_.translation().table()[static_cast<std::uint8_t>(s)];
     const QScopedValueRollback<bool> quiet(quietPickers_, true);
     if (ui_.DestSpin->value() != entry) ui_.DestSpin->setValue(entry);
 }
 
 void TForm1::FormCreate() {
-    const karvell::Report started = session_.start();
+    const karvell::Report started = session_.translation().start();
     std::error_code ec;
     if (started.ok || std::filesystem::exists("tiles.bmp", ec)) {
         showReport(started);
@@ -460,7 +460,7 @@ void TForm1::FormCreate() {
     showStatus(QString::fromUtf8("Open a source level to begin: Source lvl\u2026 or drop a .lvl here"));
 }
 
-void TForm1::FormClose() { session_.releaseTilesets(); }
+void TForm1::FormClose() { session_.translation().releaseTilesets(); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
     if (editsGuard_ && !editsGuard_()) {
@@ -529,7 +529,7 @@ std::optional<karvell::Session::TilesetChoice> TForm1::askTilesetChoice(bool wou
 void TForm1::FileOpen1Accept(const QString& path) {
     // The level's tileset becomes the target tileset too.
     const auto choice = askTilesetChoice(
-        session_.sourceLevelWouldReplaceChosenTileset(utf8(path)), path,
+        session_.translation().levelWouldReplaceChosenTileset(utf8(path)), path,
         "Use the tileset of %1 as the target tileset too, or keep the current target tileset?");
     if (!choice) return;
     const karvell::Report report = session_.acceptSourceLevel(utf8(path), *choice);
@@ -538,7 +538,7 @@ void TForm1::FileOpen1Accept(const QString& path) {
 }
 
 void TForm1::FileOpen2Accept(const QString& path) {
-    const auto choice = askTilesetChoice(session_.targetLevelWouldReplaceChosenTileset(utf8(path)), path,
+    const auto choice = askTilesetChoice(session_.translation().levelWouldReplaceChosenTileset(utf8(path)), path,
                                          "Use the tileset of %1, or keep the current target tileset?");
     if (!choice) return;
     const karvell::Report report = session_.acceptTargetLevel(utf8(path), *choice);
@@ -623,17 +623,17 @@ void TForm1::setToolTips() {
     ui_.Orientation1->setToolTip("What Swap tiles! will do to the map's orientation (Map menu)");
 }
 
-void TForm1::FileOpen3Accept(const QString& path) { showReport(session_.loadSourceTileset(utf8(path))); }
+void TForm1::FileOpen3Accept(const QString& path) { showReport(session_.translation().loadSourceTileset(utf8(path))); }
 
-void TForm1::FileOpen4Accept(const QString& path) { showReport(session_.loadTargetTileset(utf8(path))); }
+void TForm1::FileOpen4Accept(const QString& path) { showReport(session_.translation().loadTargetTileset(utf8(path))); }
 
-void TForm1::MUpDownClick() { session_.toggleMirrorTopBottom(); }
+void TForm1::MUpDownClick() { session_.translation().toggleMirrorTopBottom(); }
 
-void TForm1::MLeftRightClick() { session_.toggleMirrorLeftRight(); }
+void TForm1::MLeftRightClick() { session_.translation().toggleMirrorLeftRight(); }
 
-void TForm1::MRightClick() { session_.toggleRotateRight(); }
+void TForm1::MRightClick() { session_.translation().toggleRotateRight(); }
 
-void TForm1::MLeftClick() { session_.toggleRotateLeft(); }
+void TForm1::MLeftClick() { session_.translation().toggleRotateLeft(); }
 
 void TForm1::About1Click() {
     QMessageBox box(QMessageBox::NoIcon, "About",
@@ -646,21 +646,21 @@ void TForm1::About1Click() {
     box.exec();
 }
 
-void TForm1::Reset1Click() { showReport(session_.resetTable()); }
+void TForm1::Reset1Click() { showReport(session_.translation().resetTable()); }
 
 void TForm1::Matchtilesbypicture1Click() {
-    const karvell::Report report = session_.matchTiles();
+    const karvell::Report report = session_.translation().matchTiles();
     showEntryOfSource();
     showReport(report);
 }
 
 void TForm1::TableOpen1Accept(const QString& path) {
-    const karvell::Report report = session_.loadTable(utf8(path));
+    const karvell::Report report = session_.translation().loadTable(utf8(path));
     showEntryOfSource();
     showReport(report);
 }
 
-void TForm1::TableSave1Accept(const QString& path) { showReport(session_.saveTable(utf8(path))); }
+void TForm1::TableSave1Accept(const QString& path) { showReport(session_.translation().saveTable(utf8(path))); }
 
 void TForm1::showPickerMessage(const std::string& text) {
     if (quietPickers_) return;
@@ -676,13 +676,13 @@ void TForm1::showPickerMessage(const std::string& text) {
 void TForm1::Swaptiles1Click() { showReport(session_.swap()); }
 
 void TForm1::Undo1Click() {
-    const karvell::Report report = session_.undoTranslation();
+    const karvell::Report report = session_.translation().undo();
     showEntryOfSource();
     showReport(report);
 }
 
 void TForm1::Redo1Click() {
-    const karvell::Report report = session_.redoTranslation();
+    const karvell::Report report = session_.translation().redo();
     showEntryOfSource();
     showReport(report);
 }
@@ -695,11 +695,11 @@ void TForm1::SourceSpinChange() {
     const int s = ui_.SourceSpin->value();
     const bool verify = ui_.CheckVal->isChecked();
     showPickerMessage(karvell::sourceRefusal(s, verify));
-    if (!karvell::Session::acceptsSource(s, verify)) return;
+    if (!karvell::TranslationDocument::acceptsSource(s, verify)) return;
     {
         // May run DestSpinChange now, nested; it has finished when this returns.
         const QScopedValueRollback<bool> quiet(quietPickers_, true);
-        ui_.DestSpin->setValue(session_.table()[static_cast<std::uint8_t>(s)]);
+        ui_.DestSpin->setValue(session_.translation().table()[static_cast<std::uint8_t>(s)]);
     }
     refreshSourceEd();
     frameCode(ui_.SourceEd, s);
@@ -709,8 +709,8 @@ void TForm1::DestSpinChange() {
     const int d = ui_.DestSpin->value();
     const int s = ui_.SourceSpin->value();
     const bool known = s >= 0 && s <= 255;
-    const int before = known ? session_.table()[static_cast<std::uint8_t>(s)] : -1;
-    const karvell::EntryOutcome outcome = session_.setTableEntry(s, d, ui_.CheckVal->isChecked());
+    const int before = known ? session_.translation().table()[static_cast<std::uint8_t>(s)] : -1;
+    const karvell::EntryOutcome outcome = session_.translation().setTableEntry(s, d, ui_.CheckVal->isChecked());
     std::string message = karvell::entryRefusal(outcome, s, d);
     // Every entry the pickers change is said where it happens.
     if (outcome == karvell::EntryOutcome::Stored && before != d) {
@@ -744,7 +744,7 @@ void TForm1::DestEdMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x, int 
 }
 
 void TForm1::transformTargetTiles(karvell::TileTransform transform) {
-    showReport(session_.transformTargetTiles(transform));
+    showReport(session_.translation().transformTargetTiles(transform));
 }
 
 void TForm1::HorMirClick() { transformTargetTiles(karvell::TileTransform::MirrorTopBottom); }
@@ -757,7 +757,7 @@ void TForm1::TRightRotClick() { transformTargetTiles(karvell::TileTransform::Rot
 
 void TForm1::CopyfromLefttoRight1Click() {
     const karvell::CopyReport report =
-        session_.copyTile(ui_.SourceSpin->value(), ui_.DestSpin->value());
+        session_.translation().copyTile(ui_.SourceSpin->value(), ui_.DestSpin->value());
     // A copy to a code without a cell writes nothing but still refreshes ui_.DestEd.
     if (report.outcome == karvell::TileCopyOutcome::NoTargetCell) refreshDestEd();
     showReport(report);

@@ -42,8 +42,8 @@ std::vector<std::pair<QColor, QString>> TableModel::legend() {
 TableModel::TableModel(karvell::Session& session, std::function<void(const QString&)> status,
                        std::function<void(int)> edited, QObject* parent)
     : QAbstractTableModel(parent), session_(session), status_(std::move(status)), edited_(std::move(edited)) {
-    sourcePictures_ = tilePictures(session.sourceTileset());
-    targetPictures_ = tilePictures(session.targetTileset());
+    sourcePictures_ = tilePictures(session.translation().sourceTileset());
+    targetPictures_ = tilePictures(session.translation().targetTileset());
 }
 
 int TableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 256; }
@@ -81,7 +81,7 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
             switch (index.column()) {
                 case TableWindow::Code: return code;
                 case TableWindow::Count: {
-                    const auto& usage = session_.sourceUsage();
+                    const auto& usage = session_.translation().sourceUsage();
                     return usage ? thousands((*usage)[static_cast<std::size_t>(code)])
                                  : QString();
                 }
@@ -133,7 +133,7 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
                     .arg(targetOf(code)));
         return false;
     }
-    session_.setTableEntry(code, target, false);
+    session_.translation().setTableEntry(code, target, false);
     edited_(code);
     if (target == 0)
         status_(QString("Code %1 now translates to 0: its tiles are dropped").arg(code));
@@ -151,21 +151,21 @@ void TableModel::rowsChanged(int first, int last) {
 }
 
 void TableModel::sourcePicturesChanged() {
-    sourcePictures_ = tilePictures(session_.sourceTileset());
+    sourcePictures_ = tilePictures(session_.translation().sourceTileset());
     rowsChanged(0, 255);
 }
 
 void TableModel::targetPicturesChanged() {
-    targetPictures_ = tilePictures(session_.targetTileset());
+    targetPictures_ = tilePictures(session_.translation().targetTileset());
     rowsChanged(0, 255);
 }
 
 bool TableModel::used(int code) const {
-    const auto& usage = session_.sourceUsage();
+    const auto& usage = session_.translation().sourceUsage();
     return usage && (*usage)[static_cast<std::size_t>(code)] > 0;
 }
 
-int TableModel::targetOf(int code) const { return session_.table()[static_cast<std::uint8_t>(code)]; }
+int TableModel::targetOf(int code) const { return session_.translation().table()[static_cast<std::uint8_t>(code)]; }
 
 QVariant TableModel::pictureOr(const std::array<QPixmap, 256>& pictures, int code) {
     const QPixmap& picture = pictures[static_cast<std::size_t>(code)];
@@ -186,7 +186,7 @@ TableModel::State TableModel::state(int code) const {
 
 QString TableModel::toolTip(int code) const {
     const int target = targetOf(code);
-    const auto& usage = session_.sourceUsage();
+    const auto& usage = session_.translation().sourceUsage();
     const QString tiles =
         usage ? QString::fromStdString(karvell::countOf(
                     (*usage)[static_cast<std::size_t>(code)], "tile", "tiles"))

@@ -119,7 +119,7 @@ bool TableWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TableWindow::applyFilter() {
-    const bool haveCounts = session_.sourceUsage().has_value();
+    const bool haveCounts = session_.translation().sourceUsage().has_value();
     usedOnly_->setEnabled(haveCounts);
     usedOnly_->setToolTip(haveCounts ? QString() : QString("Choose a source level first"));
     const bool filter = haveCounts && usedOnly_->isChecked();
@@ -140,7 +140,7 @@ void TableWindow::tableChanged(int source) {
         // A Reset, a table file, a match or an undo changed every row at once: say where it stands.
         int changed = 0;
         for (int code = 0; code < 256; ++code)
-            changed += session_.table()[static_cast<std::uint8_t>(code)] != code;
+            changed += session_.translation().table()[static_cast<std::uint8_t>(code)] != code;
         if (changed == 0)
             showStatus("Every code translates to itself again");
         else

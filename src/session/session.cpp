@@ -44,7 +44,8 @@ Report Session::acceptSourceLevel(const std::string& path, TilesetChoice choice)
         return report;
     }
     sourceLoaded_ = path;
-    const std::string kept = keptTableSentence(table(), sourceUsage(), tableKindChanges(), path);
+    const std::string kept =
+        keptTableSentence(translation_.table(), translation_.sourceUsage(), translation_.tableKindChanges(), path);
     if (!kept.empty()) report.text += ". " + kept;
     return report;
 }
@@ -86,32 +87,6 @@ void Session::refreshUsageIfWritten(const std::string& writtenPath) {
         translation_.refreshUsage(sourcePath_);
 }
 
-void Session::toggleMirrorTopBottom() {
-    OrientationFlags flags = orientationFlags();
-    flags.mirrorTopBottom = !flags.mirrorTopBottom;
-    setOrientationFlags(flags);
-}
-
-void Session::toggleMirrorLeftRight() {
-    OrientationFlags flags = orientationFlags();
-    flags.mirrorLeftRight = !flags.mirrorLeftRight;
-    setOrientationFlags(flags);
-}
-
-void Session::toggleRotateRight() {
-    OrientationFlags flags = orientationFlags();
-    flags.rotateRight = !flags.rotateRight;
-    if (flags.rotateRight) flags.rotateLeft = false;
-    setOrientationFlags(flags);
-}
-
-void Session::toggleRotateLeft() {
-    OrientationFlags flags = orientationFlags();
-    flags.rotateLeft = !flags.rotateLeft;
-    if (flags.rotateLeft) flags.rotateRight = false;
-    setOrientationFlags(flags);
-}
-
 Report Session::swap() {
     WriteOutcome outcome = translation_.swap(sourcePath_, targetPath_);
     refreshUsageIfWritten(outcome.writtenPath);
@@ -141,10 +116,12 @@ Report Session::afterSave(WriteOutcome outcome) {
     return std::move(outcome.report);
 }
 
-Report Session::saveMap() { return afterSave(map_.save(table(), targetTileset(), targetPath_)); }
+Report Session::saveMap() {
+    return afterSave(map_.save(translation_.table(), translation_.targetTileset(), targetPath_));
+}
 
 Report Session::saveMapAs(const std::string& path) {
-    Report report = afterSave(map_.saveAs(path, table(), targetTileset()));
+    Report report = afterSave(map_.saveAs(path, translation_.table(), translation_.targetTileset()));
     // The title names the level Save now writes.
     if (report.ok) observers_.notify([](SessionObserver& o) { o.pathsChanged(); });
     return report;

@@ -48,7 +48,7 @@ ToolOutcome ToolController::press(PointerButton button, KeyModifiers modifiers, 
     if (floating_) {
         // The floating copy goes down where it is; any other button drops it.
         if (button == PointerButton::Left) {
-            outcome.report = session_.pasteCells(clipboard_, floatingAt_.x, floatingAt_.y);
+            outcome.report = session_.map().pasteCells(clipboard_, floatingAt_.x, floatingAt_.y);
             selection_ = {floatingAt_.x, floatingAt_.y, floatingAt_.x + clipboard_.width,
                           floatingAt_.y + clipboard_.height};
         } else {
@@ -65,13 +65,13 @@ ToolOutcome ToolController::press(PointerButton button, KeyModifiers modifiers, 
     switch (tool_) {
         case Tool::Stamp:
         case Tool::Eraser:
-            session_.beginStroke();
+            session_.map().beginStroke();
             drag_ = Drag::Stroke;
             dragTo_ = cell;
-            session_.paintCell(cell.x, cell.y, tool_ == Tool::Eraser ? 0 : code);
+            session_.map().paintCell(cell.x, cell.y, tool_ == Tool::Eraser ? 0 : code);
             return outcome;
         case Tool::Pick: return outcome;
-        case Tool::Fill: outcome.report = session_.fillCells(cell.x, cell.y, code); return outcome;
+        case Tool::Fill: outcome.report = session_.map().fillCells(cell.x, cell.y, code, session_.translation().table()); return outcome;
         case Tool::Rectangle:
             drag_ = Drag::Rectangle;
             dragCode_ = code;
@@ -83,7 +83,7 @@ ToolOutcome ToolController::press(PointerButton button, KeyModifiers modifiers, 
             // As in the map editors: the right button or Shift takes cells out.
             const bool add = button == PointerButton::Left && !modifiers.shift;
             if (modifiers.ctrl) {
-                outcome.report = session_.map().regions().wand(*region, cell.x, cell.y, add, session_.table());
+                outcome.report = session_.map().regions().wand(*region, cell.x, cell.y, add, session_.translation().table());
                 return outcome;
             }
             drag_ = Drag::Region;
@@ -95,7 +95,7 @@ ToolOutcome ToolController::press(PointerButton button, KeyModifiers modifiers, 
             if (button != PointerButton::Left) return outcome;
             if (contains(selection_, cell)) {
                 drag_ = Drag::Moving;
-                moving_ = session_.copyCells(selection_);
+                moving_ = session_.map().copyCells(selection_, session_.translation().table());
             } else {
                 drag_ = Drag::Selecting;
                 selection_ = clipToMap({cell.x, cell.y, cell.x + 1, cell.y + 1});
@@ -109,7 +109,7 @@ ToolOutcome ToolController::press(PointerButton button, KeyModifiers modifiers, 
 void ToolController::pressWall(PointerButton button, CellPoint cell, ToolOutcome& outcome) {
     const bool erase = button == PointerButton::Right;
     const WallSet& set = session_.map().walls().sets()[static_cast<std::size_t>(wallSet_)];
-    const WallCodes codes = set.savedCodes(session_.table());
+    const WallCodes codes = set.savedCodes(session_.translation().table());
     // Taking walls out needs no tiles; drawing them does.
     if (!erase && std::all_of(codes.begin(), codes.end(), [](std::uint8_t c) { return c == 0; })) {
         outcome.report = Report{false, emptyWallSetText(wallSet_)};
@@ -121,7 +121,7 @@ void ToolController::pressWall(PointerButton button, CellPoint cell, ToolOutcome
         dragErases_ = erase;
         return;
     }
-    session_.map().walls().beginStroke(wallSet_, session_.table());
+    session_.map().walls().beginStroke(wallSet_, session_.translation().table());
     drag_ = Drag::WallStroke;
     if (erase)
         session_.map().walls().erase(cell.x, cell.y);
@@ -145,11 +145,11 @@ void ToolController::setWallSet(int set) {
 
 Report ToolController::convertSelection(WallConvert which) {
     if (selection_.width() <= 0) return {false, "Nothing to turn into walls: select cells first (R)"};
-    return session_.map().walls().convert(selection_, wallSet_, which, session_.table());
+    return session_.map().walls().convert(selection_, wallSet_, which, session_.translation().table());
 }
 
 void ToolController::strokeTo(CellPoint cell, std::uint8_t code) {
-    visitLine(dragTo_, cell, [&](CellPoint at) { session_.paintCell(at.x, at.y, code); });
+    visitLine(dragTo_, cell, [&](CellPoint at) { session_.map().paintCell(at.x, at.y, code); });
     dragTo_ = cell;
 }
 
@@ -192,16 +192,16 @@ ToolOutcome ToolController::release(HeldButtons held, CellPoint cell) {
         case Drag::None: break;
         case Drag::Stroke:
             // The release of the last button ends the stroke: one undo step.
-            if (auto done = session_.endStroke()) outcome.report = Report{true, *done};
+            if (auto done = session_.map().endStroke()) outcome.report = Report{true, *done};
             break;
         case Drag::WallStroke: outcome.report = session_.map().walls().endStroke(); break;
         case Drag::Rectangle:
             if (tool_ == Tool::Wall)
                 outcome.report = dragErases_
-                                     ? session_.map().walls().eraseArea(spanning(dragFrom_, dragTo_), wallSet_, session_.table())
-                                     : session_.map().walls().outline(spanning(dragFrom_, dragTo_), wallSet_, session_.table());
+                                     ? session_.map().walls().eraseArea(spanning(dragFrom_, dragTo_), wallSet_, session_.translation().table())
+                                     : session_.map().walls().outline(spanning(dragFrom_, dragTo_), wallSet_, session_.translation().table());
             else
-                outcome.report = session_.fillRectangle(spanning(dragFrom_, dragTo_), dragCode_);
+                outcome.report = session_.map().fillRectangle(spanning(dragFrom_, dragTo_), dragCode_);
             break;
         case Drag::Selecting:
             selection_ = clipToMap(spanning(dragFrom_, dragTo_));
@@ -214,7 +214,7 @@ ToolOutcome ToolController::release(HeldButtons held, CellPoint cell) {
         case Drag::Moving: {
             const int dx = dragTo_.x - dragFrom_.x, dy = dragTo_.y - dragFrom_.y;
             if (dx != 0 || dy != 0) {
-                outcome.report = session_.moveCells(selection_, selection_.left + dx, selection_.top + dy);
+                outcome.report = session_.map().moveCells(selection_, selection_.left + dx, selection_.top + dy, session_.translation().table());
                 selection_ = moved(selection_, dx, dy);
             }
             break;
@@ -240,12 +240,12 @@ Report ToolController::selectionToRegion(bool add) {
 
 void ToolController::cancelDrag() {
     const Drag drag = std::exchange(drag_, Drag::None);
-    if (drag == Drag::Stroke || drag == Drag::WallStroke) session_.endStroke();
+    if (drag == Drag::Stroke || drag == Drag::WallStroke) session_.map().endStroke();
 }
 
 void ToolController::pick(CellPoint cell, ToolOutcome& outcome) {
     if (!MapGrid::inMap(cell.x, cell.y)) return;
-    const int code = session_.savedCodeAt(cell.x, cell.y);
+    const int code = session_.map().savedCodeAt(cell.x, cell.y, session_.translation().table());
     session_.setPaintCode(code);
     outcome.report = Report{true, "Brush: code " + std::to_string(code) + ", picked at " + std::to_string(cell.x) +
                                       ", " + std::to_string(cell.y)};
@@ -253,19 +253,19 @@ void ToolController::pick(CellPoint cell, ToolOutcome& outcome) {
 
 Report ToolController::copy() {
     if (selection_.width() <= 0) return {false, "Nothing to copy: select cells first (R)"};
-    clipboard_ = session_.copyCells(selection_);
+    clipboard_ = session_.map().copyCells(selection_, session_.translation().table());
     return {true, "Copied " + cellsText(clipboard_.width, clipboard_.height)};
 }
 
 Report ToolController::cut() {
     if (selection_.width() <= 0) return {false, "Nothing to cut: select cells first (R)"};
-    clipboard_ = session_.copyCells(selection_);
-    return session_.eraseCells(selection_, "Cut");
+    clipboard_ = session_.map().copyCells(selection_, session_.translation().table());
+    return session_.map().eraseCells(selection_, "Cut");
 }
 
 std::optional<Report> ToolController::deleteSelection() {
     if (selection_.width() <= 0) return std::nullopt;
-    return session_.eraseCells(selection_, "Delete");
+    return session_.map().eraseCells(selection_, "Delete");
 }
 
 Report ToolController::startPaste(CellPoint at) {

@@ -179,7 +179,7 @@ Report TranslationDocument::loadSourceLevelTilesets(const std::string& path, boo
     });
 }
 
-bool TranslationDocument::targetLevelWouldReplaceChosenTileset(const std::string& path) const {
+bool TranslationDocument::levelWouldReplaceChosenTileset(const std::string& path) const {
     if (targetTileset_ == targetFromLevel_) return false;
     // Only a level with a readable tileset would replace anything.
     try {
@@ -243,6 +243,32 @@ void TranslationDocument::setOrientationFlags(OrientationFlags flags) {
     if (flags == flags_) return;
     flags_ = flags;
     notify([](SessionObserver& o) { o.flagsChanged(); });
+}
+
+void TranslationDocument::toggleMirrorTopBottom() {
+    OrientationFlags flags = flags_;
+    flags.mirrorTopBottom = !flags.mirrorTopBottom;
+    setOrientationFlags(flags);
+}
+
+void TranslationDocument::toggleMirrorLeftRight() {
+    OrientationFlags flags = flags_;
+    flags.mirrorLeftRight = !flags.mirrorLeftRight;
+    setOrientationFlags(flags);
+}
+
+void TranslationDocument::toggleRotateRight() {
+    OrientationFlags flags = flags_;
+    flags.rotateRight = !flags.rotateRight;
+    if (flags.rotateRight) flags.rotateLeft = false;
+    setOrientationFlags(flags);
+}
+
+void TranslationDocument::toggleRotateLeft() {
+    OrientationFlags flags = flags_;
+    flags.rotateLeft = !flags.rotateLeft;
+    if (flags.rotateLeft) flags.rotateRight = false;
+    setOrientationFlags(flags);
 }
 
 void TranslationDocument::setRemapTurnedTiles(bool on) {

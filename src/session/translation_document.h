@@ -74,40 +74,73 @@ public:
     const Image& targetTileset() const { return targetTileset_; }
     const SwapTable& table() const { return table_; }
     OrientationFlags orientationFlags() const { return flags_; }
+    // Map > "Remap turned tiles" (off at start): a turned or mirrored swap
+    // sends each code, after the table, on to the code of the same kind whose
+    // target picture is its own turned the same way. Observers hear flagsChanged.
     bool remapTurnedTiles() const { return remapTurnedTiles_; }
     const TranslationHistory& history() const { return history_; }
+    // How many records of each code the file at the source path holds;
+    // nothing when no level can be read there.
     const std::optional<CodeCounts>& sourceUsage() const { return usage_; }
 
-    Report start(const std::filesystem::path& tiles);
+    // Start-up: empty tilesets and the identity table, then both tilesets
+    // from the default tileset file.
+    Report start(const std::filesystem::path& tiles = "tiles.bmp");
     // The tilesets of "Source lvl..." (both, or the source one alone when the
     // target one is kept) and "Target lvl..", from the level at `path`.
     Report loadSourceLevelTilesets(const std::string& path, bool keepTarget);
     Report loadTargetLevelTileset(const std::string& path);
-    bool targetLevelWouldReplaceChosenTileset(const std::string& path) const;
+    // Whether "Target lvl.." or "Source lvl..." (which loads both tilesets) on
+    // `path` would replace a target tileset the user chose ("Target
+    // tiles...") or changed (the Tiles commands) since the last one that came
+    // from a level or from start-up: then the window asks first.
+    bool levelWouldReplaceChosenTileset(const std::string& path) const;
+    // "Source tiles..." and "Target tiles...".
     Report loadSourceTileset(const std::string& path);
     Report loadTargetTileset(const std::string& path);
     void setSourceTileset(Image image);
     void setTargetTileset(Image image);
+    // Closing the program: both tilesets become empty.
     void releaseTilesets();
 
     void setOrientationFlags(OrientationFlags flags);
+    // The Map toggles; the two rotations exclude each other.
+    void toggleMirrorTopBottom();
+    void toggleMirrorLeftRight();
+    void toggleRotateRight();
+    void toggleRotateLeft();
     void setRemapTurnedTiles(bool on);
+    void toggleRemapTurnedTiles() { setRemapTurnedTiles(!remapTurnedTiles_); }
 
+    // Whether a source code may become the pickers' current one.
     static bool acceptsSource(long long source, bool verify);
+    // Stores target under source when the rule allows it.
     EntryOutcome setTableEntry(long long source, long long target, bool verify);
     Report resetTable();
+    // Swap > "Load table...": the identity, then the file's pairs. A file
+    // that cannot be read, or has a bad line, leaves the table as it was.
     Report loadTable(const std::string& path);
+    // Swap > "Save table...".
     Report saveTable(const std::string& path) const;
+    // Swap > "Match tiles by picture": fills the table from the two tilesets
+    // in one change of the whole table.
     Report matchTiles();
     Report transformTargetTiles(TileTransform transform);
+    // "Copy from Left to Right": tile s of the source tileset into cell t.
     CopyReport copyTile(int s, int t);
+    // The codes the source level uses that the table sends to another kind or
+    // to 0, with their counts, before any swap (kindChangeSentence and
+    // kindChangeList word them); empty without a source level's counts.
     std::vector<KindChange> tableKindChanges() const;
 
     // "Swap tiles!" from the source path to the target path.
     WriteOutcome swap(const std::string& sourcePath, const std::string& targetPath);
 
+    // The main window's Undo and Redo: a change of the table or of a tileset.
     Report undo();
     Report redo();
+    // "Undo Code 1 → 86", "Redo Match tiles by picture"; plain "Undo" and
+    // "Redo" when there is nothing.
     HistoryCaptions captions() const { return history_.captions(); }
 
     // Counts the codes of the level at `sourcePath` again.

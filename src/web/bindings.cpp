@@ -133,13 +133,13 @@ public:
         out.set("sourceName", web_.sourceName());
         out.set("targetName", web_.targetName());
         out.set("hasTarget", web_.hasTarget());
-        const karvell::OrientationFlags flags = s.orientationFlags();
+        const karvell::OrientationFlags flags = s.translation().orientationFlags();
         out.set("rotateRight", flags.rotateRight);
         out.set("rotateLeft", flags.rotateLeft);
         out.set("mirrorTopBottom", flags.mirrorTopBottom);
         out.set("mirrorLeftRight", flags.mirrorLeftRight);
-        out.set("remapTurnedTiles", s.remapTurnedTiles());
-        out.set("orientation", karvell::orientationLabel(flags, s.remapTurnedTiles()));
+        out.set("remapTurnedTiles", s.translation().remapTurnedTiles());
+        out.set("orientation", karvell::orientationLabel(flags, s.translation().remapTurnedTiles()));
         out.set("sourceLevel", web_.hasSourceLevel());
         out.set("sourcePreview", web_.hasPreview(Preview::Source));
         out.set("resultPreview", web_.hasPreview(Preview::Result));
@@ -153,12 +153,12 @@ public:
     val table() const {
         val out = val::array();
         for (int code = 0; code < 256; ++code)
-            out.call<void>("push", static_cast<int>(web_.session().table()[static_cast<std::uint8_t>(code)]));
+            out.call<void>("push", static_cast<int>(web_.session().translation().table()[static_cast<std::uint8_t>(code)]));
         return out;
     }
     // How many records of each code the source level holds; null without one.
     val counts() const {
-        const auto& usage = web_.session().sourceUsage();
+        const auto& usage = web_.session().translation().sourceUsage();
         if (!usage) return val::null();
         val out = val::array();
         for (const std::uint64_t n : *usage) out.call<void>("push", static_cast<double>(n));
@@ -197,7 +197,7 @@ public:
     }
     val tileset(const std::string& which) const {
         const karvell::Session& s = web_.session();
-        return pictureOf(WebSession::tilesetPicture(which == "target" ? s.targetTileset() : s.sourceTileset()));
+        return pictureOf(WebSession::tilesetPicture(which == "target" ? s.translation().targetTileset() : s.translation().sourceTileset()));
     }
     // ---- the map editor ----
     val editMap() { return reportOf(web_.editMap(), web_); }
@@ -218,7 +218,7 @@ public:
         out.set("undoCaption", captions.undo);
         out.set("redoCaption", captions.redo);
         out.set("modified", s.mapModified());
-        out.set("unsavedEdits", s.mapHasUnsavedEdits());
+        out.set("unsavedEdits", s.map().hasUnsavedEdits());
         out.set("pasteFloating", tools.pasteFloating());
         // A paste or a move shows its tiles in the map's picture.
         out.set("previewing", tools.preview().has_value());
@@ -259,7 +259,7 @@ public:
         val sets = val::array();
         for (const karvell::WallSet& set : s.map().walls().sets()) {
             val codes = val::array();
-            for (int slot = 0; slot < karvell::kWallSlotCount; ++slot) codes.call<void>("push", set.savedCode(slot, s.table()));
+            for (int slot = 0; slot < karvell::kWallSlotCount; ++slot) codes.call<void>("push", set.savedCode(slot, s.translation().table()));
             sets.call<void>("push", codes);
         }
         val names = val::array();

@@ -123,7 +123,7 @@ Report WebSession::openSource(const std::string& name, const std::string& bytes)
     const FileStep step(*this);
     if (isBmpName(name)) {
         // Only a tileset that was read replaces the source tileset and closes the source level.
-        report = session_.loadSourceTileset(pathToUtf8(incoming));
+        report = session_.translation().loadSourceTileset(pathToUtf8(incoming));
         if (report.ok) {
             sourcePreview_.loaded = false;
             session_.setSourcePath("");
@@ -153,12 +153,12 @@ Report WebSession::openSource(const std::string& name, const std::string& bytes)
 Report WebSession::openSourceLevel(const fs::path& file) {
     const std::string path = pathToUtf8(file);
     // A level that brings no tileset leaves empty tilesets, not the last level's.
-    session_.setSourceTileset(Image());
-    if (!hasTarget()) session_.setTargetTileset(Image());
+    session_.translation().setSourceTileset(Image());
+    if (!hasTarget()) session_.translation().setTargetTileset(Image());
     Report report;
     if (hasTarget()) {
         session_.setSourcePath(path);
-        report = session_.loadSourceTileset(path);
+        report = session_.translation().loadSourceTileset(path);
     } else {
         report = session_.acceptSourceLevel(path);
     }
@@ -178,7 +178,7 @@ Report WebSession::openTarget(const std::string& name, const std::string& bytes)
     if (!report.ok) return report;
     const fs::path incoming = folder("incoming") / pathFromUtf8(safeFileName(name));
     const FileStep step(*this);
-    report = session_.loadTargetTileset(pathToUtf8(incoming));
+    report = session_.translation().loadTargetTileset(pathToUtf8(incoming));
     // A target that cannot be read is no choice: the tileset stays as it was.
     if (report.ok) {
         targetName_ = safeFileName(name);
@@ -190,22 +190,22 @@ Report WebSession::openTarget(const std::string& name, const std::string& bytes)
 Report WebSession::forgetTarget() {
     targetName_.clear();
     if (!hasSourceLevel()) {
-        session_.setTargetTileset(Image());
+        session_.translation().setTargetTileset(Image());
         return {true, "The target tileset is empty until a source level is opened"};
     }
     return guarded([&] {
-        session_.setTargetTileset(levelTileset(sourceFile_));
+        session_.translation().setTargetTileset(levelTileset(sourceFile_));
         return Report{true, "The target tileset is the source level's own again"};
     });
 }
 
 bool WebSession::setTableEntry(int source, int target) {
-    return tableCommand([&] { return session_.setTableEntry(source, target, false); }) == EntryOutcome::Stored;
+    return tableCommand([&] { return session_.translation().setTableEntry(source, target, false); }) == EntryOutcome::Stored;
 }
 
 Report WebSession::storeEntry(int source, int target) {
-    const int before = source >= 0 && source <= 255 ? session_.table()[static_cast<std::uint8_t>(source)] : -1;
-    const EntryOutcome outcome = tableCommand([&] { return session_.setTableEntry(source, target, false); });
+    const int before = source >= 0 && source <= 255 ? session_.translation().table()[static_cast<std::uint8_t>(source)] : -1;
+    const EntryOutcome outcome = tableCommand([&] { return session_.translation().setTableEntry(source, target, false); });
     if (outcome != EntryOutcome::Stored) return {false, entryRefusal(outcome, source, target)};
     const std::string entry = "Code " + std::to_string(source);
     if (before == target) return {true, entry + " already translates to " + std::to_string(target)};
@@ -219,45 +219,45 @@ Report WebSession::storeEntry(int source, int target) {
 }
 
 Report WebSession::resetTable() {
-    return tableCommand([&] { return session_.resetTable(); });
+    return tableCommand([&] { return session_.translation().resetTable(); });
 }
 
 Report WebSession::matchTiles() {
-    return shownReport(tableCommand([&] { return session_.matchTiles(); }));
+    return shownReport(tableCommand([&] { return session_.translation().matchTiles(); }));
 }
 
 Report WebSession::loadTable(const std::string& name, const std::string& bytes) {
     Report report = guarded([&] {
-        return tableCommand([&] { return session_.loadTable(pathToUtf8(store("table", name, bytes))); });
+        return tableCommand([&] { return session_.translation().loadTable(pathToUtf8(store("table", name, bytes))); });
     });
     return shownReport(report);
 }
 
-bool WebSession::canUndo() const { return tableSteps_ > 0 && session_.translationHistory().canUndo(); }
+bool WebSession::canUndo() const { return tableSteps_ > 0 && session_.translation().history().canUndo(); }
 
-bool WebSession::canRedo() const { return session_.translationHistory().canRedo(); }
+bool WebSession::canRedo() const { return session_.translation().history().canRedo(); }
 
 Report WebSession::undo() {
     if (!canUndo()) return {true, "Nothing to undo"};
     --tableSteps_;
-    return session_.undoTranslation();
+    return session_.translation().undo();
 }
 
 Report WebSession::redo() {
     if (!canRedo()) return {true, "Nothing to redo"};
     ++tableSteps_;
-    return session_.redoTranslation();
+    return session_.translation().redo();
 }
 
-std::string WebSession::undoCaption() const { return canUndo() ? session_.translationUndoCaption() : "Undo"; }
+std::string WebSession::undoCaption() const { return canUndo() ? session_.translation().captions().undo : "Undo"; }
 
-std::string WebSession::redoCaption() const { return canRedo() ? session_.translationRedoCaption() : "Redo"; }
+std::string WebSession::redoCaption() const { return canRedo() ? session_.translation().captions().redo : "Redo"; }
 
 FileOutcome WebSession::saveTable(const std::string& name) {
     FileOutcome outcome;
     outcome.name = safeFileName(name);
     const fs::path path = folder("table") / pathFromUtf8(outcome.name);
-    outcome.report = shownReport(session_.saveTable(pathToUtf8(path)));
+    outcome.report = shownReport(session_.translation().saveTable(pathToUtf8(path)));
     if (outcome.report.ok) {
         outcome.report = guarded([&] {
             outcome.bytes = readWhole(path);
@@ -269,7 +269,7 @@ FileOutcome WebSession::saveTable(const std::string& name) {
 
 void WebSession::setOrientation(OrientationFlags flags) {
     if (flags.rotateRight && flags.rotateLeft) flags.rotateLeft = false;
-    session_.setOrientationFlags(flags);
+    session_.translation().setOrientationFlags(flags);
 }
 
 FileOutcome WebSession::swap() {
@@ -319,11 +319,11 @@ FileOutcome WebSession::swapAnother(const std::string& name, const std::string& 
         BmpRead own;
         if (!hasTarget())
             if (std::optional<BmpRead> read = karvell::readLevelTileset(source)) own = std::move(*read);
-        one.setTargetTileset(hasTarget() ? session_.targetTileset() : std::move(own.image));
+        one.translation().setTargetTileset(hasTarget() ? session_.translation().targetTileset() : std::move(own.image));
         for (int code = 0; code < 256; ++code)
-            one.setTableEntry(code, session_.table()[static_cast<std::uint8_t>(code)], false);
-        one.setOrientationFlags(session_.orientationFlags());
-        one.setRemapTurnedTiles(session_.remapTurnedTiles());
+            one.translation().setTableEntry(code, session_.translation().table()[static_cast<std::uint8_t>(code)], false);
+        one.translation().setOrientationFlags(session_.translation().orientationFlags());
+        one.translation().setRemapTurnedTiles(session_.translation().remapTurnedTiles());
         Report report = one.swap();
         if (report.ok) outcome.bytes = readWhole(target);
         Warnings warnings = own.warnings();
@@ -464,7 +464,7 @@ FileOutcome WebSession::saveMap() {
 std::string WebSession::pointerLine(int x, int y, int cellPixels) const {
     // The desktop's scales end at 2x; the page's 4x is said as such.
     const bool quadruple = cellPixels == 4 * kActualCellPixels;
-    std::string line = cellUnderPointer(x, y, session_.grid(), session_.table(), quadruple ? 32 : cellPixels,
+    std::string line = cellUnderPointer(x, y, session_.map().grid(), session_.translation().table(), quadruple ? 32 : cellPixels,
                                         &session_.map().regions().list());
     if (quadruple) line.replace(line.size() - 2, 2, "4x");
     return line;
@@ -475,7 +475,7 @@ PictureView WebSession::renderMap(const Rect& cells, int cellPixels) {
     const int factor = cellPixels / drawn;
     checkArea(cells, cellPixels, "map view");
     if (mapTilesStale_) {
-        mapTiles_ = MapTiles(session_.targetTileset(), MapTiles::Order::RgbaBytes);
+        mapTiles_ = MapTiles(session_.translation().targetTileset(), MapTiles::Order::RgbaBytes);
         mapTilesStale_ = false;
     }
     const int width = cells.width() * drawn, height = cells.height() * drawn;
@@ -486,7 +486,7 @@ PictureView WebSession::renderMap(const Rect& cells, int cellPixels) {
         out = halfSize_.data();
     }
     if (!insideMap(cells)) std::fill(out, out + count, rgbaWord(0, 0, 0, 0xFF));
-    drawMap({out, width, width, height}, session_.grid(), mapTiles_, {cells.left, cells.top, drawn}, cells, &session_.table());
+    drawMap({out, width, width, height}, session_.map().grid(), mapTiles_, {cells.left, cells.top, drawn}, cells, &session_.translation().table());
     // The tiles a paste or a move would put down, as Save would write them.
     if (const auto preview = tools_.preview()) {
         const CellBlock& block = *preview->block;

@@ -99,7 +99,7 @@ public:
 
     void setOrientation(OrientationFlags flags);
     // Map > "Remap turned tiles".
-    void setRemapTurnedTiles(bool on) { session_.setRemapTurnedTiles(on); }
+    void setRemapTurnedTiles(bool on) { session_.translation().setRemapTurnedTiles(on); }
 
     // "Swap tiles!" into a new level named as the source, as karvell-cli swap
     // --out-dir names it; its map becomes the result preview.
@@ -133,12 +133,12 @@ public:
     void setPaintCode(long long code) { session_.setPaintCode(code); }
     // The Wall tiles panel's edits of a set, each one undo step.
     Report setWallSlot(int set, int slot, std::uint8_t code) {
-        return session_.map().walls().setSlots(set, {{slot, code}}, session_.table());
+        return session_.map().walls().setSlots(set, {{slot, code}}, session_.translation().table());
     }
     Report clearWallSet(int set) { return session_.map().walls().clear(set); }
     void forgetMapEdits() { session_.forgetMapEdits(); }
-    Report mapUndo() { return shownReport(session_.undo()); }
-    Report mapRedo() { return shownReport(session_.redo()); }
+    Report mapUndo() { return shownReport(session_.map().undo()); }
+    Report mapRedo() { return shownReport(session_.map().redo()); }
     // "Save": the level's bytes, byte for byte what the desktop's Save writes.
     FileOutcome saveMap();
     // The desktop's question before Save writes an empty map over tiles.

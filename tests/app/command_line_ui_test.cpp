@@ -73,8 +73,8 @@ TEST_P(StartLevelTest, ActsAsTheSourceLevelDialog) {
     EXPECT_EQ(f->ui().FileOpen1->lastPath(), absolute);
     EXPECT_EQ(f->statusText(), viaDialog.statusText());
     EXPECT_FALSE(f->statusText().isEmpty());
-    EXPECT_EQ(session_.sourceTileset(), dialogSession.sourceTileset());
-    EXPECT_EQ(session_.targetTileset(), dialogSession.targetTileset());
+    EXPECT_EQ(session_.translation().sourceTileset(), dialogSession.translation().sourceTileset());
+    EXPECT_EQ(session_.translation().targetTileset(), dialogSession.translation().targetTileset());
     EXPECT_TRUE(f->ui().Edit2->text().isEmpty());
 }
 

@@ -45,11 +45,11 @@ TEST_P(MatchCommand, WritesTheTableAndReportOfTheWindow) {
     }
     const std::string target = (levelsDir() / row.target).string();
     Session session;
-    ASSERT_TRUE((row.asBmp ? session.loadSourceTileset(source) : session.acceptSourceLevel(source)).ok);
-    ASSERT_TRUE(session.loadTargetTileset(target).ok);
-    const Report matched = session.matchTiles();
+    ASSERT_TRUE((row.asBmp ? session.translation().loadSourceTileset(source) : session.acceptSourceLevel(source)).ok);
+    ASSERT_TRUE(session.translation().loadTargetTileset(target).ok);
+    const Report matched = session.translation().matchTiles();
     ASSERT_TRUE(matched.ok);
-    ASSERT_TRUE(session.saveTable((dir / "window.txt").string()).ok);
+    ASSERT_TRUE(session.translation().saveTable((dir / "window.txt").string()).ok);
 
     const CliRun run = runCli({"match", source, target, "-o", (dir / "cli.txt").string()});
 

@@ -66,7 +66,7 @@ protected:
         const Asker asker = scriptedAsker(asked, answers);
         MapForm->setAsker(asker);
         Form1->setAsker(asker);
-        session_.setTargetTileset(karvell::Image());
+        session_.translation().setTargetTileset(karvell::Image());
     }
 
     void TearDown() override {
@@ -82,7 +82,7 @@ protected:
         ASSERT_TRUE(MapForm->editorActive());
     }
 
-    void useTileset() { session_.setTargetTileset(patternTileset()); }
+    void useTileset() { session_.translation().setTargetTileset(patternTileset()); }
 
     const QImage& bitmap() const { return MapForm->ui().MapImg->picture(); }
 
@@ -108,7 +108,7 @@ protected:
         const karvell::Rect tile = karvell::TileRect(code);
         for (int dy = 0; dy < 16; ++dy)
             for (int dx = 0; dx < 16; ++dx) {
-                const karvell::Rgb want = session_.targetTileset().pixel(tile.left + dx, tile.top + dy);
+                const karvell::Rgb want = session_.translation().targetTileset().pixel(tile.left + dx, tile.top + dy);
                 const Colour got = colourOf(bitmap().pixel(o.x() + dx, o.y() + dy));
                 if (!(got == Colour{want.r, want.g, want.b}))
                     return ::testing::AssertionFailure()

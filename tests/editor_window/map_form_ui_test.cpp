@@ -68,7 +68,7 @@ TEST_F(MapEditorTest, WindowAtTheDesignSize) {
 
 TEST_F(MapEditorTest, ResizingSizesTheViewFromTheWholeClientArea) {
     openEditor();
-    session_.paintCell(512, 512, 191);
+    session_.map().paintCell(512, 512, 191);
     struct Row {
         int width, height, cols, rows;
     };
@@ -107,7 +107,7 @@ TEST_F(MapEditorTest, CellColoursWithoutATileset) {
         {191, {35, 84, 106}},   {217, {227, 88, 225}},  {219, {163, 128, 234}},
         {220, {131, 20, 239}},  {255, {36, 76, 143}}};
     for (std::size_t i = 0; i < table.size(); ++i)
-        session_.paintCell(512 + static_cast<int>(i), 513, static_cast<std::uint8_t>(table[i].first));
+        session_.map().paintCell(512 + static_cast<int>(i), 513, static_cast<std::uint8_t>(table[i].first));
     openEditor();
     for (std::size_t i = 0; i < table.size(); ++i) {
         SCOPED_TRACE(table[i].first);
@@ -119,9 +119,9 @@ TEST_F(MapEditorTest, TilePicturesCoverTheirColourAndOtherCodesStayPlain) {
     useTileset();
     const std::vector<int> codes = {1, 2, 19, 20, 95, 189, 190};
     for (std::size_t i = 0; i < codes.size(); ++i)
-        session_.paintCell(512 + static_cast<int>(i), 512, static_cast<std::uint8_t>(codes[i]));
-    session_.paintCell(512, 513, 191);
-    session_.paintCell(513, 513, 255);
+        session_.map().paintCell(512 + static_cast<int>(i), 512, static_cast<std::uint8_t>(codes[i]));
+    session_.map().paintCell(512, 513, 191);
+    session_.map().paintCell(513, 513, 255);
     openEditor();
     for (std::size_t i = 0; i < codes.size(); ++i) {
         SCOPED_TRACE(codes[i]);
@@ -134,14 +134,14 @@ TEST_F(MapEditorTest, TilePicturesCoverTheirColourAndOtherCodesStayPlain) {
 
 TEST_F(MapEditorTest, ANewTargetTilesetShowsAtTheNextRedraw) {
     useTileset();
-    session_.paintCell(512, 512, 5);
+    session_.map().paintCell(512, 512, 5);
     openEditor();
     ASSERT_TRUE(showsTile(512, 512, 5));
 
     karvell::Image flipped = patternTileset();
     for (int y = 0; y < flipped.height(); ++y)
         for (int x = 0; x < flipped.width(); ++x) flipped.setPixel(x, y, {9, 99, static_cast<std::uint8_t>(x)});
-    session_.setTargetTileset(flipped);
+    session_.translation().setTargetTileset(flipped);
     MapForm->redrawmap();
     EXPECT_TRUE(showsTile(512, 512, 5));
 }
@@ -151,10 +151,10 @@ TEST_F(MapEditorTest, ATilesetSmallerThanTheGridCoversWhatItHas) {
     karvell::Image small(20, 20, 24);
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x) small.setPixel(x, y, {1, 2, 3});
-    session_.setTargetTileset(small);
-    session_.paintCell(512, 512, 1);
-    session_.paintCell(513, 512, 2);
-    session_.paintCell(514, 512, 20);
+    session_.translation().setTargetTileset(small);
+    session_.map().paintCell(512, 512, 1);
+    session_.map().paintCell(513, 512, 2);
+    session_.map().paintCell(514, 512, 20);
     openEditor();
     EXPECT_TRUE(showsColour(512, 512, {1, 2, 3}));
     const QPoint two = cellOrigin(513, 512);
@@ -181,12 +181,12 @@ class PressTest : public MapEditorTest, public ::testing::WithParamInterface<Pre
 
 TEST_P(PressTest, PaintsOrErasesTheCellUnderThePointer) {
     const PressCase& c = GetParam();
-    session_.paintCell(c.cellX, c.cellY, 77);
+    session_.map().paintCell(c.cellX, c.cellY, 77);
     openEditor();
     if (!c.typed.isEmpty()) setTargetCode(c.typed);
     QTest::mouseClick(MapForm->ui().MapImg, c.button, Qt::NoModifier, c.at);
-    EXPECT_EQ(session_.grid().at(c.cellX, c.cellY), c.code);
-    EXPECT_EQ(session_.grid().countNonEmpty(), c.code == 0 ? 0u : 1u);
+    EXPECT_EQ(session_.map().grid().at(c.cellX, c.cellY), c.code);
+    EXPECT_EQ(session_.map().grid().countNonEmpty(), c.code == 0 ? 0u : 1u);
     EXPECT_TRUE(showsColour(c.cellX, c.cellY, c.shown));
 }
 
@@ -211,30 +211,30 @@ TEST_F(MapEditorTest, DraggingPaintsErasesAndRedrawsCells) {
     QTest::mousePress(box, Qt::LeftButton, Qt::NoModifier, {8, 8});
     sendMove(box, {40, 8}, Qt::LeftButton);
     sendMove(box, {56, 8}, Qt::LeftButton | Qt::MiddleButton);
-    EXPECT_EQ(session_.grid().at(512, 512), 191);
-    EXPECT_EQ(session_.grid().at(514, 512), 191);
-    EXPECT_EQ(session_.grid().at(515, 512), 191);
+    EXPECT_EQ(session_.map().grid().at(512, 512), 191);
+    EXPECT_EQ(session_.map().grid().at(514, 512), 191);
+    EXPECT_EQ(session_.map().grid().at(515, 512), 191);
     EXPECT_TRUE(showsColour(514, 512, {35, 84, 106}));
 
     sendMove(box, {40, 8}, Qt::RightButton);
-    EXPECT_EQ(session_.grid().at(514, 512), 0);
+    EXPECT_EQ(session_.map().grid().at(514, 512), 0);
     EXPECT_TRUE(showsColour(514, 512, {0, 0, 0}));
     sendMove(box, {56, 8}, Qt::LeftButton | Qt::RightButton);
-    EXPECT_EQ(session_.grid().at(515, 512), 0);
+    EXPECT_EQ(session_.map().grid().at(515, 512), 0);
     sendMove(box, {72, 8}, Qt::MiddleButton);
-    EXPECT_EQ(session_.grid().at(516, 512), 0);
+    EXPECT_EQ(session_.map().grid().at(516, 512), 0);
     QTest::mouseRelease(box, Qt::LeftButton, Qt::NoModifier, {72, 8});
     // The stroke joined its points: the cell skipped between 512 and 514 is painted too.
-    EXPECT_EQ(session_.grid().at(513, 512), 191);
+    EXPECT_EQ(session_.map().grid().at(513, 512), 191);
 
     // A move with no button changes nothing but redraws the cell under the pointer
     // (the bitmap is blanked after the cell changed, as if it had not been drawn).
-    session_.paintCell(517, 513, 255);
+    session_.map().paintCell(517, 513, 255);
     MapForm->ui().MapImg->picture().fill(Qt::black);
     sendMove(box, {80, 16}, Qt::NoButton);
-    EXPECT_EQ(session_.grid().at(517, 513), 255);
+    EXPECT_EQ(session_.map().grid().at(517, 513), 255);
     EXPECT_TRUE(showsColour(517, 513, {36, 76, 143}));
-    EXPECT_EQ(session_.grid().countNonEmpty(), 3u);
+    EXPECT_EQ(session_.map().grid().countNonEmpty(), 3u);
 }
 
 TEST_F(MapEditorTest, DraggingOutOfThePicture) {
@@ -256,7 +256,7 @@ TEST_F(MapEditorTest, DraggingOutOfThePicture) {
         std::set<std::pair<int, int>> cells;
         for (int x = 0; x < 1024; ++x)
             for (int y = 0; y < 1024; ++y)
-                if (session_.grid().at(x, y) != 0) cells.insert({x, y});
+                if (session_.map().grid().at(x, y) != 0) cells.insert({x, y});
         return cells;
     };
     QTest::mousePress(box, Qt::LeftButton, Qt::NoModifier, {8, 8});
@@ -264,7 +264,7 @@ TEST_F(MapEditorTest, DraggingOutOfThePicture) {
     // Up to 15 pixels left of the box the first visible column is painted.
     sendMove(box, {-15, 40}, Qt::LeftButton);
     line({512, 514});
-    EXPECT_EQ(session_.grid().at(512, 514), 220);
+    EXPECT_EQ(session_.map().grid().at(512, 514), 220);
     EXPECT_TRUE(showsColour(512, 514, {131, 20, 239}));
     // Farther out, cells left of the view: painted, not visible.
     const QImage before = bitmap();
@@ -272,16 +272,16 @@ TEST_F(MapEditorTest, DraggingOutOfThePicture) {
     sendMove(box, {-40, 60}, Qt::LeftButton);
     line({511, 514});
     line({510, 515});
-    EXPECT_EQ(session_.grid().at(511, 514), 220);
-    EXPECT_EQ(session_.grid().at(510, 515), 220);
+    EXPECT_EQ(session_.map().grid().at(511, 514), 220);
+    EXPECT_EQ(session_.map().grid().at(510, 515), 220);
     EXPECT_EQ(bitmap(), before);
     // Below and right of the view, up to the map's last row and column.
     sendMove(box, {400, 300}, Qt::LeftButton);
     line({537, 530});
-    EXPECT_EQ(session_.grid().at(537, 530), 220);
+    EXPECT_EQ(session_.map().grid().at(537, 530), 220);
     sendMove(box, {16 * 511 + 5, 16 * 511 + 5}, Qt::LeftButton);
     line({1023, 1023});
-    EXPECT_EQ(session_.grid().at(1023, 1023), 220);
+    EXPECT_EQ(session_.map().grid().at(1023, 1023), 220);
     sendMove(box, {16 * 512, 0}, Qt::LeftButton);
     line({1024, 512});
     sendMove(box, {0, 16 * 512}, Qt::LeftButton);
@@ -307,9 +307,9 @@ TEST_F(MapEditorTest, TheImplicitGrabKeepsADragGoingOutsideTheBox) {
     QTest::mouseMove(window, MapForm->ui().ScrollBar2->mapTo(MapForm, QPoint(5, 20)));
     QTest::mouseMove(window, inBox - QPoint(40, 0));
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, inBox - QPoint(40, 0));
-    EXPECT_EQ(session_.grid().at(513, 513), 191);
-    EXPECT_EQ(session_.grid().at(530, 513), 191);
-    EXPECT_EQ(session_.grid().at(511, 513), 191);
+    EXPECT_EQ(session_.map().grid().at(513, 513), 191);
+    EXPECT_EQ(session_.map().grid().at(530, 513), 191);
+    EXPECT_EQ(session_.map().grid().at(511, 513), 191);
 }
 
 TEST_F(MapEditorTest, ScrollBarsAtTheirEndDrawAndPaintNothing) {
@@ -317,7 +317,7 @@ TEST_F(MapEditorTest, ScrollBarsAtTheirEndDrawAndPaintNothing) {
         SCOPED_TRACE(bar == MapForm->ui().ScrollBar1 ? "ScrollBar1" : "ScrollBar2");
         session_.editMap();  // no source level: an empty grid
         for (int x = 1000; x < 1024; ++x)
-            for (int y = 1000; y < 1024; ++y) session_.paintCell(x, y, 255);
+            for (int y = 1000; y < 1024; ++y) session_.map().paintCell(x, y, 255);
         bar->setValue(512);
         openEditor();
         const QImage before = bitmap();
@@ -327,7 +327,7 @@ TEST_F(MapEditorTest, ScrollBarsAtTheirEndDrawAndPaintNothing) {
         QTest::mouseClick(MapForm->ui().MapImg, Qt::LeftButton, Qt::NoModifier, {8, 8});
         QTest::mouseClick(MapForm->ui().MapImg, Qt::RightButton, Qt::NoModifier, {100, 100});
         sendMove(MapForm->ui().MapImg, {200, 200}, Qt::LeftButton);
-        EXPECT_EQ(session_.grid().countNonEmpty(), 24u * 24u);
+        EXPECT_EQ(session_.map().grid().countNonEmpty(), 24u * 24u);
         EXPECT_EQ(bitmap(), before);
         answers = {1};  // Discard
         MapForm->close();
@@ -336,14 +336,14 @@ TEST_F(MapEditorTest, ScrollBarsAtTheirEndDrawAndPaintNothing) {
 
 TEST_F(MapEditorTest, ColumnsPastTheMapKeepWhatTheyShowed) {
     for (int y = 0; y < 1024; ++y) {
-        session_.paintCell(1010, y, 191);
-        for (int x = 1014; x <= 1018; ++x) session_.paintCell(x, y, 255);
+        session_.map().paintCell(1010, y, 191);
+        for (int x = 1014; x <= 1018; ++x) session_.map().paintCell(x, y, 255);
     }
     openEditor();
     MapForm->ui().ScrollBar2->setValue(0);
     MapForm->ui().ScrollBar1->setValue(1000);  // columns 1000-1018; 1014-1018 at x 224-303
     const QImage before = bitmap();
-    session_.paintCell(1023, 0, 220);
+    session_.map().paintCell(1023, 0, 220);
     MapForm->ui().ScrollBar1->setValue(1010);  // columns 1010-1028: only 1010-1023 drawn
     EXPECT_EQ(MapForm->viewLeft(), 1010);
     EXPECT_TRUE(showsColour(1010, 3, {35, 84, 106}));
@@ -369,8 +369,8 @@ TEST_F(MapEditorTest, EachScrollBarSetsOnlyItsOwnCoordinate) {
     EXPECT_EQ(MapForm->ui().ScrollBar1->value(), 512);
     EXPECT_EQ(MapForm->ui().ScrollBar2->value(), 512);
 
-    session_.paintCell(513, 512, 191);
-    session_.paintCell(513, 511, 255);
+    session_.map().paintCell(513, 512, 191);
+    session_.map().paintCell(513, 511, 255);
     MapForm->ui().ScrollBar1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     EXPECT_EQ(MapForm->viewLeft(), 513);
     EXPECT_EQ(MapForm->viewTop(), 512);
@@ -382,7 +382,7 @@ TEST_F(MapEditorTest, EachScrollBarSetsOnlyItsOwnCoordinate) {
 
     // Undo leaves the view where it is.
     MapForm->ui().ScrollBar1->setValue(100);
-    ASSERT_TRUE(session_.history().canUndo());
+    ASSERT_TRUE(session_.map().history().canUndo());
     MapForm->ui().Undo1->trigger();
     EXPECT_EQ(MapForm->viewLeft(), 100);
     EXPECT_EQ(MapForm->ui().ScrollBar1->value(), 100);
@@ -393,23 +393,23 @@ TEST_F(MapEditorTest, EditMapOnAShownEditorOnlyRaisesIt) {
     Form1->ui().Edit1->setText(QString::fromStdString(level.string()));
     Form1->ui().EditSourceMap1->trigger();
     ASSERT_TRUE(MapForm->isVisible());
-    const std::uint64_t loaded = session_.grid().countNonEmpty();
+    const std::uint64_t loaded = session_.map().grid().countNonEmpty();
     EXPECT_GT(loaded, 0u);
     const QImage shown = bitmap();
 
     Form1->ui().Edit1->clear();
     Form1->ui().EditSourceMap1->trigger();
-    EXPECT_EQ(session_.grid().countNonEmpty(), 0u);
+    EXPECT_EQ(session_.map().grid().countNonEmpty(), 0u);
     // The shown editor draws the map it now holds.
     EXPECT_NE(bitmap(), shown);
     EXPECT_TRUE(showsColour(512, 512, {0, 0, 0}));
 
     // Closing keeps the grid (here after Discard); showing again draws it.
-    session_.paintCell(512, 512, 255);
+    session_.map().paintCell(512, 512, 255);
     answers = {1};
     MapForm->close();
     EXPECT_FALSE(MapForm->editorActive());
-    EXPECT_EQ(session_.grid().at(512, 512), 255);
+    EXPECT_EQ(session_.map().grid().at(512, 512), 255);
     MapForm->showFromEditMap();
     EXPECT_TRUE(MapForm->editorActive());
     EXPECT_TRUE(showsColour(512, 512, {36, 76, 143}));
@@ -419,13 +419,13 @@ TEST_F(MapEditorTest, HandlersDoNothingWhileTheEditorIsClosed) {
     openEditor();
     MapForm->close();
     const QImage before = bitmap();
-    session_.paintCell(512, 512, 255);
+    session_.map().paintCell(512, 512, 255);
     MapForm->MapImgMouseDown(Qt::LeftButton, Qt::NoModifier, 20, 20);
     MapForm->MapImgMouseMove(Qt::LeftButton, Qt::NoModifier, 40, 20);
     MapForm->ui().ScrollBar1->setValue(100);
     MapForm->redrawmap();
     MapForm->redrawtile(512, 512);
-    EXPECT_EQ(session_.grid().countNonEmpty(), 1u);
+    EXPECT_EQ(session_.map().grid().countNonEmpty(), 1u);
     EXPECT_EQ(MapForm->viewLeft(), 512);
     EXPECT_EQ(bitmap(), before);
 }
@@ -454,8 +454,8 @@ protected:
 TEST_F(MapSaveTest, SavesThePaintedGridTranslatedInColumnOrder) {
     useTileset();
     loadCells({{3, 2, 9}, {0, 700, 5}, {0, 5, 191}});
-    session_.setTableEntry(9, 44, false);
-    session_.setTableEntry(5, 0, false);
+    session_.translation().setTableEntry(9, 44, false);
+    session_.translation().setTableEntry(5, 0, false);
     openEditor();
     setTargetCode("7");
     QTest::mouseClick(MapForm->ui().MapImg, Qt::LeftButton, Qt::NoModifier, {16 * 6 + 1, 16 * 5 + 1});
@@ -476,7 +476,7 @@ TEST_F(MapSaveTest, SavesThePaintedGridTranslatedInColumnOrder) {
 }
 
 TEST_F(MapSaveTest, ReportsTheCountWithThousandsSeparators) {
-    for (int i = 0; i < 1236; ++i) session_.paintCell(i % 1024, i / 1024, 1);
+    for (int i = 0; i < 1236; ++i) session_.map().paintCell(i % 1024, i / 1024, 1);
     openEditor();
     save("a.lvl", "maps.lvl");
     EXPECT_EQ(statusText(), "Saved 1,236 tiles to maps.lvl (0 dropped)");
@@ -489,9 +489,9 @@ TEST_F(MapSaveTest, SameSourceAndTargetReplacesTheSource) {
     const QString path = QString::fromStdString(level.string());
     Form1->ui().Edit1->setText(path);
     Form1->ui().EditSourceMap1->trigger();
-    const std::uint64_t cells = session_.grid().countNonEmpty();
-    ASSERT_EQ(session_.grid().at(0, 0), 0);
-    session_.paintCell(0, 0, 3);
+    const std::uint64_t cells = session_.map().grid().countNonEmpty();
+    ASSERT_EQ(session_.map().grid().at(0, 0), 0);
+    session_.map().paintCell(0, 0, 3);
     save(path, path);
     EXPECT_EQ(readRecords(level).size(), cells + 1);
     EXPECT_EQ(Form1->ui().Edit2->text(), path);
@@ -523,7 +523,7 @@ TEST_F(MapSaveTest, KeepsTheMetadataThatEditMapReadWithTheGrid) {
 }
 
 TEST_F(MapSaveTest, FailuresReportAndLeaveNoFile) {
-    session_.paintCell(1, 1, 1);
+    session_.map().paintCell(1, 1, 1);
     openEditor();
 
     save("a.lvl", "");

@@ -43,31 +43,31 @@ protected:
 };
 
 TEST_F(EditorToolsTest, ThePaletteChoosesTheBrushAndLeavesTheTableAlone) {
-    session_.setTableEntry(5, 9, false);
-    const SwapTable table = session_.table();
+    session_.translation().setTableEntry(5, 9, false);
+    const SwapTable table = session_.translation().table();
     MapForm->setToolPanelsShown(true);
     TilePalette* palette = MapForm->ui().Palette;
     QTest::mouseClick(palette, Qt::LeftButton, Qt::NoModifier, TilePalette::cellOrigin(170) + QPoint(5, 5));
     EXPECT_EQ(session_.paintCode(), 170);
     EXPECT_EQ(palette->brush(), 170);
-    EXPECT_EQ(session_.table(), table);
+    EXPECT_EQ(session_.translation().table(), table);
     // The main window's target box shows the brush wherever it was set.
     EXPECT_EQ(Form1->ui().DestSpin->value(), 170);
     click(520, 520);
-    EXPECT_EQ(session_.grid().at(520, 520), 170);
+    EXPECT_EQ(session_.map().grid().at(520, 520), 170);
     // The main window's target box still sets the brush, and the palette follows.
     setTargetCode("42");
     EXPECT_EQ(palette->brush(), 42);
 }
 
 TEST_F(EditorToolsTest, PickTakesTheSavedCodeUnderThePointer) {
-    session_.paintCell(515, 516, 33);
-    const SwapTable table = session_.table();
+    session_.map().paintCell(515, 516, 33);
+    const SwapTable table = session_.translation().table();
     click(515, 516, Qt::AltModifier);
     EXPECT_EQ(session_.paintCode(), 33);
-    EXPECT_EQ(session_.grid().countNonEmpty(), 1u);  // Alt+click paints nothing
+    EXPECT_EQ(session_.map().grid().countNonEmpty(), 1u);  // Alt+click paints nothing
     EXPECT_EQ(Form1->ui().DestSpin->value(), 33);
-    EXPECT_EQ(session_.table(), table);
+    EXPECT_EQ(session_.translation().table(), table);
     MapForm->ui().PickTool1->trigger();
     click(600, 600);  // an empty cell
     EXPECT_EQ(session_.paintCode(), 0);
@@ -102,23 +102,23 @@ TEST_F(EditorToolsTest, AStrokeJoinsItsPointsAtEveryScale) {
             std::set<std::pair<int, int>> painted;
             for (int x = 500; x < 540; ++x)
                 for (int y = 500; y < 540; ++y)
-                    if (session_.grid().at(x, y) != 0) painted.insert({x, y});
+                    if (session_.map().grid().at(x, y) != 0) painted.insert({x, y});
             EXPECT_EQ(painted, want) << "at " << cellPixels << " pixels a cell";
             EXPECT_EQ(MapForm->statusText().toStdString(),
                       "Paint of " + std::to_string(want.size()) + " cells");
             MapForm->ui().Undo1->trigger();
-            EXPECT_EQ(session_.grid().countNonEmpty(), 0u);
+            EXPECT_EQ(session_.map().grid().countNonEmpty(), 0u);
         }
     }
 }
 
 TEST_F(EditorToolsTest, FillAndRectangleAreOneStepEach) {
-    for (int x = 510; x <= 520; ++x) session_.paintCell(x, 515, 5);  // a line across
+    for (int x = 510; x <= 520; ++x) session_.map().paintCell(x, 515, 5);  // a line across
     session_.setPaintCode(7);
     MapForm->ui().RectangleTool1->trigger();
     drag({522, 520}, {520, 518});  // dragged up and left: the same rectangle
     for (int x = 520; x <= 522; ++x)
-        for (int y = 518; y <= 520; ++y) EXPECT_EQ(session_.grid().at(x, y), 7) << x << "," << y;
+        for (int y = 518; y <= 520; ++y) EXPECT_EQ(session_.map().grid().at(x, y), 7) << x << "," << y;
     EXPECT_EQ(MapForm->ui().Undo1->text(), "Undo Rectangle of 9 cells");
 
     MapForm->ui().FillTool1->trigger();
@@ -127,17 +127,17 @@ TEST_F(EditorToolsTest, FillAndRectangleAreOneStepEach) {
     EXPECT_EQ(MapForm->ui().Undo1->text(), "Undo Rectangle of 9 cells");
     session_.setPaintCode(9);
     click(515, 515);
-    EXPECT_EQ(session_.grid().at(510, 515), 9);
-    EXPECT_EQ(session_.grid().at(520, 515), 9);
+    EXPECT_EQ(session_.map().grid().at(510, 515), 9);
+    EXPECT_EQ(session_.map().grid().at(520, 515), 9);
     EXPECT_EQ(MapForm->ui().Undo1->text(), "Undo Fill of 11 cells");
     MapForm->ui().Undo1->trigger();
-    EXPECT_EQ(session_.grid().at(510, 515), 5);
+    EXPECT_EQ(session_.map().grid().at(510, 515), 5);
 }
 
 // Copy, then paste where the pointer is, at every scale the paste can be aimed at.
 TEST_F(EditorToolsTest, APasteLandsWhereThePointerIsAtEveryScale) {
-    session_.paintCell(512, 512, 11);
-    session_.paintCell(513, 513, 12);
+    session_.map().paintCell(512, 512, 11);
+    session_.map().paintCell(513, 513, 12);
     MapForm->ui().SelectTool1->trigger();
     drag({512, 512}, {513, 513});
     EXPECT_EQ(MapForm->selection(), QRect(512, 512, 2, 2));
@@ -153,19 +153,19 @@ TEST_F(EditorToolsTest, APasteLandsWhereThePointerIsAtEveryScale) {
         sendMove(box(), at(target.x(), target.y()), Qt::NoButton);
         click(target.x(), target.y());
         EXPECT_FALSE(MapForm->pasteFloating());
-        EXPECT_EQ(session_.grid().at(520, 507), 11);
-        EXPECT_EQ(session_.grid().at(521, 508), 12);
+        EXPECT_EQ(session_.map().grid().at(520, 507), 11);
+        EXPECT_EQ(session_.map().grid().at(521, 508), 12);
         EXPECT_EQ(MapForm->ui().Undo1->text(), "Undo Paste");
         MapForm->ui().Undo1->trigger();
-        EXPECT_EQ(session_.grid().countNonEmpty(), 2u);
+        EXPECT_EQ(session_.map().grid().countNonEmpty(), 2u);
     }
 }
 
 // A floating paste and a dragged selection show the tiles they would put
 // down, over the map picture and never into it.
 TEST_F(EditorToolsTest, PasteAndMoveShowTheirTilesBeforeTheyLand) {
-    session_.paintCell(512, 512, 11);
-    session_.paintCell(513, 512, 12);
+    session_.map().paintCell(512, 512, 11);
+    session_.map().paintCell(513, 512, 12);
     MapForm->ui().SelectTool1->trigger();
     drag({512, 512}, {513, 512});
     MapForm->ui().Copy1->trigger();
@@ -189,9 +189,9 @@ TEST_F(EditorToolsTest, PasteAndMoveShowTheirTilesBeforeTheyLand) {
     QTest::mousePress(box(), Qt::LeftButton, Qt::NoModifier, at(512, 512));
     sendMove(box(), at(514, 516), Qt::LeftButton);
     EXPECT_EQ(shownAt(514, 516), source);
-    EXPECT_EQ(session_.grid().at(512, 512), 11);
+    EXPECT_EQ(session_.map().grid().at(512, 512), 11);
     QTest::mouseRelease(box(), Qt::LeftButton, Qt::NoModifier, at(514, 516));
-    EXPECT_EQ(session_.grid().at(514, 516), 11);
+    EXPECT_EQ(session_.map().grid().at(514, 516), 11);
 }
 
 TEST_F(EditorToolsTest, TheStatusLineFollowsTheToolAndTheViewTogglesWork) {
@@ -212,7 +212,7 @@ TEST_F(EditorToolsTest, TheStatusLineFollowsTheToolAndTheViewTogglesWork) {
 }
 
 TEST_F(EditorToolsTest, EscapeDropsAFloatingPaste) {
-    session_.paintCell(512, 512, 11);
+    session_.map().paintCell(512, 512, 11);
     MapForm->ui().SelectTool1->trigger();
     click(512, 512);
     MapForm->ui().Copy1->trigger();
@@ -221,28 +221,28 @@ TEST_F(EditorToolsTest, EscapeDropsAFloatingPaste) {
     QTest::keyClick(box(), Qt::Key_Escape);
     EXPECT_FALSE(MapForm->pasteFloating());
     click(520, 520);
-    EXPECT_EQ(session_.grid().countNonEmpty(), 1u);
+    EXPECT_EQ(session_.map().grid().countNonEmpty(), 1u);
 }
 
 TEST_F(EditorToolsTest, DraggingInsideTheSelectionMovesItAsOneStep) {
-    session_.paintCell(512, 512, 11);
-    session_.paintCell(514, 513, 12);
-    const MapGrid before = session_.grid();
+    session_.map().paintCell(512, 512, 11);
+    session_.map().paintCell(514, 513, 12);
+    const MapGrid before = session_.map().grid();
     MapForm->ui().SelectTool1->trigger();
     drag({512, 512}, {514, 513});
     drag({513, 512}, {516, 514});  // by (3, 2)
-    EXPECT_EQ(session_.grid().at(515, 514), 11);
-    EXPECT_EQ(session_.grid().at(517, 515), 12);
-    EXPECT_EQ(session_.grid().countNonEmpty(), 2u);
+    EXPECT_EQ(session_.map().grid().at(515, 514), 11);
+    EXPECT_EQ(session_.map().grid().at(517, 515), 12);
+    EXPECT_EQ(session_.map().grid().countNonEmpty(), 2u);
     EXPECT_EQ(MapForm->selection(), QRect(515, 514, 3, 2));
     EXPECT_EQ(MapForm->ui().Undo1->text(), "Undo Move");
     MapForm->ui().Undo1->trigger();
-    EXPECT_EQ(session_.grid(), before);
+    EXPECT_EQ(session_.map().grid(), before);
 
     // Cut and Delete are steps of their own too.
     MapForm->ui().SelectAll1->trigger();
     MapForm->ui().Cut1->trigger();
-    EXPECT_EQ(session_.grid().countNonEmpty(), 0u);
+    EXPECT_EQ(session_.map().grid().countNonEmpty(), 0u);
     EXPECT_EQ(MapForm->ui().Undo1->text(), "Undo Cut");
 }
 
@@ -252,7 +252,7 @@ TEST_F(EditorToolsTest, AClickOnTheOverviewMovesTheView) {
     EXPECT_EQ(MapForm->viewLeft(), 100);
     EXPECT_EQ(MapForm->viewTop(), 200);
     // The overview shows the map: a painted cell in its tile's colour, the rest black.
-    session_.paintCell(300, 301, 20);
+    session_.map().paintCell(300, 301, 20);
     const QImage overview = MapForm->ui().Overview->picture();
     EXPECT_NE(overview.pixel(300, 301) & 0xFFFFFF, 0u);
     EXPECT_EQ(overview.pixel(301, 301) & 0xFFFFFF, 0u);

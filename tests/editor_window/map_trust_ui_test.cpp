@@ -30,13 +30,13 @@ protected:
     void retileToShuffled(const std::string& level) {
         fs::copy_file(levelsDir() / level, dir_ / level);
         // The shuffled tileset of an earlier level is replaced: asked, and used.
-        if (session_.sourceLevelWouldReplaceChosenTileset((dir_ / level).string())) answers.push_back(0);
+        if (session_.translation().levelWouldReplaceChosenTileset((dir_ / level).string())) answers.push_back(0);
         Form1->ui().FileOpen1->acceptPath(QString::fromStdString((dir_ / level).string()));
-        const Image tiles = session_.sourceTileset();
+        const Image tiles = session_.translation().sourceTileset();
         Image shuffled = tiles;
         for (int c = 1; c <= kTileCount; ++c)
             copyRect(shuffled, TileRect(c), tiles, TileRect(kTileCount + 1 - c));
-        session_.setTargetTileset(shuffled);
+        session_.translation().setTargetTileset(shuffled);
         Form1->ui().Matchtilesbypicture1->trigger();
         Form1->ui().Edit2->setText(QString::fromStdString((dir_ / "out.lvl").string()));
     }
@@ -46,7 +46,7 @@ protected:
         long long sx = 0, sy = 0, n = 0;
         for (int x = 0; x < MapGrid::kMapSize; ++x)
             for (int y = 0; y < MapGrid::kMapSize; ++y)
-                if (session_.grid().at(x, y) != 0) sx += x, sy += y, ++n;
+                if (session_.map().grid().at(x, y) != 0) sx += x, sy += y, ++n;
         ASSERT_GT(n, 0);
         MapForm->scrollTo(static_cast<int>(sx / n) - MapForm->viewCols() / 2,
                           static_cast<int>(sy / n) - MapForm->viewRows() / 2);
@@ -60,7 +60,7 @@ protected:
         out.fill(Qt::black);
         const PixelCanvas canvas{reinterpret_cast<std::uint32_t*>(out.bits()),
                                  out.bytesPerLine() / qsizetype(sizeof(QRgb)), out.width(), out.height()};
-        drawMap(canvas, grid, MapTiles(session_.targetTileset()),
+        drawMap(canvas, grid, MapTiles(session_.translation().targetTileset()),
                 {MapForm->viewLeft(), MapForm->viewTop(), kActualCellPixels});
         return out;
     }
@@ -104,16 +104,16 @@ TEST_F(EditorTrustTest, ATableChangeRedrawsLoadedCellsAndLeavesPaintedOnes) {
     QPoint loaded(-1, -1);
     for (int x = MapForm->viewLeft(); x < MapForm->viewLeft() + 18 && loaded.x() < 0; ++x)
         for (int y = MapForm->viewTop(); y < MapForm->viewTop() + 16; ++y)
-            if (session_.grid().at(x, y) >= 1 && session_.grid().at(x, y) <= kTileCount) {
+            if (session_.map().grid().at(x, y) >= 1 && session_.map().grid().at(x, y) <= kTileCount) {
                 loaded = {x, y};
                 break;
             }
     ASSERT_GE(loaded.x(), 0);
-    const int code = session_.grid().at(loaded.x(), loaded.y());
+    const int code = session_.map().grid().at(loaded.x(), loaded.y());
     const QPoint painted = loaded.y() > MapForm->viewTop() ? loaded - QPoint(0, 1) : loaded + QPoint(0, 1);
-    session_.paintCell(painted.x(), painted.y(), static_cast<std::uint8_t>(code));
+    session_.map().paintCell(painted.x(), painted.y(), static_cast<std::uint8_t>(code));
 
-    session_.setTableEntry(code, 77, true);
+    session_.translation().setTableEntry(code, 77, true);
     EXPECT_TRUE(showsTile(loaded.x(), loaded.y(), 77));
     EXPECT_TRUE(showsTile(painted.x(), painted.y(), code));
     sendMove(MapForm->ui().MapImg, cellCentre(loaded.x(), loaded.y()), Qt::NoButton);
@@ -121,9 +121,9 @@ TEST_F(EditorTrustTest, ATableChangeRedrawsLoadedCellsAndLeavesPaintedOnes) {
         << MapForm->pointerText().toStdString();
 
     // A new target tileset shows at once too.
-    Image flipped = session_.targetTileset();
+    Image flipped = session_.translation().targetTileset();
     transformTiles(flipped, TileTransform::MirrorLeftRight);
-    session_.setTargetTileset(flipped);
+    session_.translation().setTargetTileset(flipped);
     EXPECT_TRUE(showsTile(loaded.x(), loaded.y(), 77));
 }
 
@@ -133,7 +133,7 @@ TEST_F(EditorTrustTest, AnEmptyMapReplacesALevelWithTilesOnlyWhenTheUserSaysSo) 
     const std::vector<std::uint8_t> before = readBytes(target);
     Form1->ui().Edit2->setText(QString::fromStdString(target.string()));
     Form1->ui().EditSourceMap1->trigger();  // no source level: an empty map
-    ASSERT_EQ(session_.grid().countNonEmpty(), 0u);
+    ASSERT_EQ(session_.map().grid().countNonEmpty(), 0u);
 
     answers = {1};  // Cancel
     MapForm->ui().Save1->trigger();
@@ -228,7 +228,7 @@ TEST_F(EditorTrustTest, ATableChangeMarksTheTitleAndItsUndoClearsIt) {
     Form1->ui().Edit2->setText(QString::fromStdString((dir_ / "b.lvl").string()));
     Form1->ui().EditSourceMap1->trigger();
     EXPECT_EQ(MapForm->windowTitle(), QString("duelpub.lvl \u2192 b.lvl - Map editor"));
-    session_.setTableEntry(171, 1, false);
+    session_.translation().setTableEntry(171, 1, false);
     EXPECT_EQ(MapForm->windowTitle(), QString("duelpub.lvl \u2192 b.lvl * - Map editor"));
     Form1->ui().Undo1->trigger();
     EXPECT_EQ(MapForm->windowTitle(), QString("duelpub.lvl \u2192 b.lvl - Map editor"));
@@ -238,7 +238,7 @@ TEST_F(EditorTrustTest, ATableChangeMarksTheTitleAndItsUndoClearsIt) {
 TEST_F(EditorTrustTest, ALevelDroppedOnTheEditorIsEditedThere) {
     fs::copy_file(levelsDir() / "smallmap.lvl", dir_ / "dropped.lvl");
     openEditor();
-    session_.paintCell(3, 3, 9);
+    session_.map().paintCell(3, 3, 9);
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QString::fromStdString((dir_ / "dropped.lvl").string()))});
     auto drop = [&] {
@@ -250,10 +250,10 @@ TEST_F(EditorTrustTest, ALevelDroppedOnTheEditorIsEditedThere) {
     };
     answers = {2};  // Cancel: the edits stay
     drop();
-    EXPECT_EQ(session_.grid().at(3, 3), 9);
+    EXPECT_EQ(session_.map().grid().at(3, 3), 9);
     answers = {1};  // Discard
     drop();
-    EXPECT_EQ(session_.grid().countNonEmpty(), 1236u);
+    EXPECT_EQ(session_.map().grid().countNonEmpty(), 1236u);
     EXPECT_EQ(Form1->ui().Edit1->text().toStdString(), (dir_ / "dropped.lvl").string());
     EXPECT_EQ(asked.size(), 2u);
 }
@@ -282,7 +282,7 @@ TEST_P(LeavingEdits, AsksAndDoesWhatTheAnswerSays) {
     Form1->ui().Edit2->setText(QString::fromStdString(target.string()));
     Form1->ui().EditSourceMap1->trigger();
     if (row.edited) QTest::mouseClick(MapForm->ui().MapImg, Qt::LeftButton, Qt::NoModifier, {8, 8});
-    const std::uint64_t cells = session_.grid().countNonEmpty();
+    const std::uint64_t cells = session_.map().grid().countNonEmpty();
     if (row.edited) answers = {row.answer};
 
     switch (row.way) {
@@ -302,13 +302,13 @@ TEST_P(LeavingEdits, AsksAndDoesWhatTheAnswerSays) {
     switch (row.way) {
         case LeaveRow::CloseEditor: wentOn = !MapForm->isVisible(); break;
         case LeaveRow::ExitProgram: wentOn = !Form1->isVisible(); break;
-        case LeaveRow::EditMapAgain: wentOn = session_.grid().countNonEmpty() == 0; break;
+        case LeaveRow::EditMapAgain: wentOn = session_.map().grid().countNonEmpty() == 0; break;
     }
     EXPECT_EQ(wentOn, row.goesOn);
     EXPECT_EQ(fs::exists(target), row.saved);
     if (!row.goesOn) {
         // Everything stays as it was, the edits unsaved.
-        EXPECT_EQ(session_.grid().countNonEmpty(), cells);
+        EXPECT_EQ(session_.map().grid().countNonEmpty(), cells);
         EXPECT_TRUE(session_.mapModified());
         EXPECT_TRUE(MapForm->isVisible());
     }

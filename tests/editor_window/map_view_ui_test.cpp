@@ -43,7 +43,7 @@ protected:
     // the tile's pixel where the tileset has it, else (c * 300000) mod (2^24 - 1)
     // read as 0x00BBGGRR.
     Colour actualPixel(int code, int dx, int dy) const {
-        const karvell::Image& tileset = session_.targetTileset();
+        const karvell::Image& tileset = session_.translation().targetTileset();
         if (code >= 1 && code <= karvell::kTileCount) {
             const karvell::Rect tile = karvell::TileRect(code);
             if (tileset.contains(tile.left + dx, tile.top + dy)) {
@@ -71,7 +71,7 @@ protected:
         for (int y = 0; y < bitmap().height(); ++y)
             for (int x = 0; x < bitmap().width(); ++x) {
                 const int cx = MapForm->viewLeft() + x / 16, cy = MapForm->viewTop() + y / 16;
-                const Colour want = actualPixel(session_.grid().at(cx, cy), x % 16, y % 16);
+                const Colour want = actualPixel(session_.map().grid().at(cx, cy), x % 16, y % 16);
                 const Colour got = colourOf(bitmap().pixel(x, y));
                 if (!(got == want))
                     return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << got
@@ -84,13 +84,13 @@ protected:
     void paintPatch() {
         for (int x = 505; x < 540; ++x)
             for (int y = 505; y < 535; ++y)
-                session_.paintCell(x, y, static_cast<std::uint8_t>((x * 7 + y * 3) % 260 % 256));
+                session_.map().paintCell(x, y, static_cast<std::uint8_t>((x * 7 + y * 3) % 260 % 256));
     }
 };
 
 TEST_F(MapViewTest, AStrokeUndoneAndRedoneWithTheKeys) {
     useTileset();
-    session_.paintCell(513, 512, 5);
+    session_.map().paintCell(513, 512, 5);
     openEditor();
     setTargetCode("7");
     activate();
@@ -100,14 +100,14 @@ TEST_F(MapViewTest, AStrokeUndoneAndRedoneWithTheKeys) {
     sendMove(box, {24, 8}, Qt::LeftButton);
     sendMove(box, {40, 24}, Qt::LeftButton);
     QTest::mouseRelease(box, Qt::LeftButton, Qt::NoModifier, {40, 24});
-    ASSERT_EQ(session_.grid().at(513, 512), 7);
+    ASSERT_EQ(session_.map().grid().at(513, 512), 7);
     EXPECT_EQ(MapForm->ui().Undo1->text(), "Undo Paint");
     const QImage painted = bitmap().copy();
 
     QTest::keyClick(MapForm, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(session_.grid().at(512, 512), 0);
-    EXPECT_EQ(session_.grid().at(513, 512), 5);
-    EXPECT_EQ(session_.grid().at(514, 513), 0);
+    EXPECT_EQ(session_.map().grid().at(512, 512), 0);
+    EXPECT_EQ(session_.map().grid().at(513, 512), 5);
+    EXPECT_EQ(session_.map().grid().at(514, 513), 0);
     EXPECT_EQ(bitmap(), before);
     EXPECT_EQ(MapForm->statusText(), "Undid Paint of 3 cells");
     EXPECT_EQ(MapForm->ui().Redo1->text(), "Redo Paint");
@@ -118,23 +118,23 @@ TEST_F(MapViewTest, AStrokeUndoneAndRedoneWithTheKeys) {
     QTest::keyClick(MapForm, Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(MapForm, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(bitmap(), painted);
-    EXPECT_EQ(session_.grid().at(514, 513), 7);
+    EXPECT_EQ(session_.map().grid().at(514, 513), 7);
     EXPECT_FALSE(MapForm->ui().Redo1->isEnabled());
 }
 
 TEST_F(MapViewTest, UndoingAnEditMapBringsThePaintingBack) {
     openEditor();
-    session_.paintCell(512, 512, 191);
+    session_.map().paintCell(512, 512, 191);
     Form1->ui().Edit1->clear();
     answers = {1};  // Discard the painting: Edit Map goes on
     Form1->ui().EditSourceMap1->trigger();  // no source level: an empty grid
-    ASSERT_EQ(session_.grid().countNonEmpty(), 0u);
+    ASSERT_EQ(session_.map().grid().countNonEmpty(), 0u);
     EXPECT_EQ(MapForm->ui().Undo1->text(), "Undo Edit Map");
     MapForm->redrawmap();
     ASSERT_TRUE(showsColour(512, 512, {0, 0, 0}));
 
     MapForm->ui().Undo1->trigger();
-    EXPECT_EQ(session_.grid().at(512, 512), 191);
+    EXPECT_EQ(session_.map().grid().at(512, 512), 191);
     EXPECT_TRUE(showsColour(512, 512, {35, 84, 106}));
     EXPECT_EQ(MapForm->statusText(), "Undid Edit Map");
     MapForm->ui().Redo1->trigger();
@@ -217,8 +217,8 @@ TEST_F(MapViewTest, ACellPaintedAtOneQuarterLandsUnderThePointer) {
     EXPECT_EQ(MapForm->pointerText().toStdString(),
               "x " + std::to_string(cell.x()) + ", y " + std::to_string(cell.y()) + " \u00B7 code 0 \u00B7 empty cell \u00B7 1/4");
     QTest::mouseClick(MapForm->ui().MapImg, Qt::LeftButton, Qt::NoModifier, at);
-    EXPECT_EQ(session_.grid().at(cell.x(), cell.y()), 191);
-    EXPECT_EQ(session_.grid().countNonEmpty(), 1u);
+    EXPECT_EQ(session_.map().grid().at(cell.x(), cell.y()), 191);
+    EXPECT_EQ(session_.map().grid().countNonEmpty(), 1u);
     for (int y = 52; y < 64; ++y)
         for (int x = 96; x < 108; ++x) {
             const bool inside = x >= 100 && x < 104 && y >= 56 && y < 60;
@@ -248,7 +248,7 @@ TEST_F(MapViewTest, WholeMapShowsARealMapPixelForPixel) {
     const std::string level = (levelsDir() / "tactical2.lvl").string();
     ASSERT_TRUE(session_.acceptSourceLevel(level).ok);
     Form1->ui().EditSourceMap1->trigger();
-    ASSERT_GT(session_.grid().countNonEmpty(), 1000u);
+    ASSERT_GT(session_.map().grid().countNonEmpty(), 1000u);
     resizeClient(1100, 1090);
     MapForm->ui().WholeMap1->trigger();
     EXPECT_EQ(MapForm->cellPixels(), 1);
@@ -264,7 +264,7 @@ TEST_F(MapViewTest, WholeMapShowsARealMapPixelForPixel) {
     for (int y = 0; y < 1090; ++y)
         for (int x = 0; x < 1100; ++x) {
             const bool inMap = x < 1024 && y < 1024;
-            const Colour want = inMap ? mean[session_.grid().at(x, y)] : Colour{0, 0, 0};
+            const Colour want = inMap ? mean[session_.map().grid().at(x, y)] : Colour{0, 0, 0};
             if (!(colourOf(bitmap().pixel(x, y)) == want) && ++wrong <= 3)
                 ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << colourOf(bitmap().pixel(x, y))
                               << ", expected " << want;
@@ -349,18 +349,18 @@ TEST_F(MapViewTest, SpaceDragPansWithoutPaintingAndMiddleDragStillPaints) {
     QTest::keyRelease(box, Qt::Key_Space);
     EXPECT_EQ(origin(), QPoint(512 + 40 / 16, 512 + 64 / 16));
     EXPECT_EQ(bars(), origin());
-    EXPECT_EQ(session_.grid().countNonEmpty(), 0u);
+    EXPECT_EQ(session_.map().grid().countNonEmpty(), 0u);
     EXPECT_FALSE(MapForm->ui().Undo1->isEnabled());
 
     QTest::mousePress(box, Qt::MiddleButton, Qt::NoModifier, {20, 20});
     QTest::mouseRelease(box, Qt::MiddleButton, Qt::NoModifier, {20, 20});
-    EXPECT_EQ(session_.grid().at(515, 517), 1);
+    EXPECT_EQ(session_.map().grid().at(515, 517), 1);
     EXPECT_EQ(origin(), QPoint(514, 516));
 }
 
 TEST_F(MapViewTest, ThePointerCellInTheStatusLine) {
     openEditor();
-    session_.paintCell(514, 513, 17);
+    session_.map().paintCell(514, 513, 17);
     sendMove(MapForm->ui().MapImg, {40, 24}, Qt::NoButton);
     EXPECT_EQ(MapForm->pointerText(), QString::fromUtf8("x 514, y 513 \u00B7 code 17 \u00B7 wall tile \u00B7 1x"));
     // Scrolling changes the cell under a pointer that stays put.

@@ -116,7 +116,7 @@ TEST_F(RegionsTest, RegionsShowOverThePictureAndNeverInIt) {
         rendered.fill(Qt::black);
         const PixelCanvas canvas{reinterpret_cast<std::uint32_t*>(rendered.bits()),
                                  rendered.bytesPerLine() / qsizetype(sizeof(QRgb)), rendered.width(), rendered.height()};
-        drawMap(canvas, grid, MapTiles(session_.targetTileset()), {origin.x, origin.y, kActualCellPixels});
+        drawMap(canvas, grid, MapTiles(session_.translation().targetTileset()), {origin.x, origin.y, kActualCellPixels});
         const QPoint inside = origin.x == 0 ? at(12, 12) : at(375, 465);
         for (const bool shown : {true, false}) {
             SCOPED_TRACE(shown);
@@ -186,7 +186,7 @@ TEST_F(RegionsTest, TheRegionToolAddsRectanglesTakesThemOutAndUsesTheWand) {
     EXPECT_EQ(MapForm->ui().Undo1->text(), "Undo Remove from region \"Safe\"");
 
     // Ctrl+click: the connected cells of the clicked cell's saved code.
-    const FillArea area = fillArea(session_.grid(), session_.table(), 390, 470);
+    const FillArea area = fillArea(session_.map().grid(), session_.translation().table(), 390, 470);
     QTest::mouseClick(box(), Qt::LeftButton, Qt::ControlModifier, at(390, 470));
     for (int x = area.bounds.left; x < area.bounds.right; ++x)
         for (int y = area.bounds.top; y < area.bounds.bottom; ++y)
@@ -323,7 +323,7 @@ TEST_F(RegionsTest, SaveWithoutATilesetAsksToAddOneOrToLeaveTheRegionsOut) {
     Form1->ui().FileOpen1->acceptPath("smallmap.lvl");
     Form1->ui().EditSourceMap1->trigger();
     Form1->ui().Edit2->setText("out.lvl");
-    ASSERT_TRUE(session_.targetTileset().empty());
+    ASSERT_TRUE(session_.translation().targetTileset().empty());
     ASSERT_TRUE(session_.map().regions().add("Spawn").ok);
     session_.map().regions().rectangle(0, {500, 500, 510, 510}, true);
     QString chosen;
@@ -354,7 +354,7 @@ TEST_F(RegionsTest, SaveWithoutATilesetAsksToAddOneOrToLeaveTheRegionsOut) {
     answers = {0};
     chosen = QString::fromStdString((levelsDir() / "hockey.lvl").string());
     MapForm->ui().Save1->trigger();
-    EXPECT_FALSE(session_.targetTileset().empty());
+    EXPECT_FALSE(session_.translation().targetTileset().empty());
     EXPECT_EQ(savedRegions(), std::optional<std::uint64_t>(1));
     EXPECT_EQ(asked.size(), 4u);
     // With a tileset there is nothing to ask.

@@ -51,7 +51,7 @@ protected:
     void SetUp() override {
         MapEditorTest::SetUp();
         const std::filesystem::path bugbat = levelsDir() / "bugbat.lvl";
-        session_.setTargetTileset(loadBmp(bugbat));
+        session_.translation().setTargetTileset(loadBmp(bugbat));
         session_.setSourcePath(bugbat.string());
         Form1->ui().EditSourceMap1->trigger();
         MapForm->setToolPanelsShown(true);
@@ -96,11 +96,11 @@ TEST_F(WallToolsTest, ThePanelShowsTheLevelsSetsAsSaveWritesThem) {
     EXPECT_TRUE(setShows(0, 2, 0, 53));  // slot 12
     EXPECT_TRUE(setShows(1, 3, 3, 150));  // set 2's slot 0
     // The table sends 52 elsewhere: the set shows what Save would write.
-    session_.setTableEntry(52, 7, false);
+    session_.translation().setTableEntry(52, 7, false);
     EXPECT_TRUE(setShows(0, 0, 0, 7));
     // A new tileset shows at once.
     karvell::Image other = patternTileset();
-    session_.setTargetTileset(other);
+    session_.translation().setTargetTileset(other);
     EXPECT_TRUE(setShows(0, 2, 0, 53));
     EXPECT_EQ(panel()->tileImage(53).pixel(0, 0), toQImage(other).pixel(karvell::TileRect(53).left,
                                                                          karvell::TileRect(53).top));
@@ -125,7 +125,7 @@ TEST_F(WallToolsTest, ABlockChosenInThePaletteAndDroppedSetsSlotsAsOneStep) {
     // On set 3 at the top-left: slots 9, 13 / 11, 15.
     drop(2, {0, 0}, dragged.get());
     EXPECT_EQ(MapForm->statusText(), "Set 3: 4 slots set");
-    const WallCodes codes = session_.map().walls().sets()[2].savedCodes(session_.table());
+    const WallCodes codes = session_.map().walls().sets()[2].savedCodes(session_.translation().table());
     EXPECT_EQ(codes[9], 52);
     EXPECT_EQ(codes[13], 53);
     EXPECT_EQ(codes[11], 71);
@@ -167,8 +167,8 @@ TEST_F(WallToolsTest, WChoosesTheWallBrushWhichDrawsJoinedWalls) {
     sendMove(box(), at(608, 603), Qt::LeftButton);
     QTest::mouseRelease(box(), Qt::LeftButton, Qt::NoModifier, at(608, 603));
     EXPECT_EQ(MapForm->statusText(), "Wall of 6 cells");
-    EXPECT_EQ(session_.savedCodeAt(603, 603), 97);  // set 2's left end
-    EXPECT_EQ(session_.savedCodeAt(605, 603), 98);  // horizontal
+    EXPECT_EQ(session_.map().savedCodeAt(603, 603, session_.translation().table()), 97);  // set 2's left end
+    EXPECT_EQ(session_.map().savedCodeAt(605, 603, session_.translation().table()), 98);  // horizontal
     EXPECT_TRUE(showsTile(603, 603, 97));
     // The box shape, from its button.
     panel()->boxButton()->click();
@@ -180,7 +180,7 @@ TEST_F(WallToolsTest, WChoosesTheWallBrushWhichDrawsJoinedWalls) {
 }
 
 TEST_F(WallToolsTest, WallsOfTheSelectionComeFromTheMapMenu) {
-    for (int x = 602; x < 606; ++x) session_.paintCell(x, 602, 99);
+    for (int x = 602; x < 606; ++x) session_.map().paintCell(x, 602, 99);
     MapForm->ui().WallsAllTiles1->trigger();
     EXPECT_EQ(MapForm->statusText(), "Nothing to turn into walls: select cells first (R)");
     MapForm->ui().SelectTool1->trigger();

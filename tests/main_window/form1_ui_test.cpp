@@ -51,11 +51,11 @@ using MainWindowTest = FormTest;
 TEST_F(MainWindowTest, StartsWithTilesBmpInBothTilesetsAndPictures) {
     const Image tiles = makeTileset();
     writeTiles(tiles);
-    session_.setTableEntry(5, 9, false);  // left over from an earlier window: FormCreate resets it
+    session_.translation().setTableEntry(5, 9, false);  // left over from an earlier window: FormCreate resets it
     TForm1* f = makeForm();
-    EXPECT_EQ(session_.sourceTileset(), tiles);
-    EXPECT_EQ(session_.targetTileset(), tiles);
-    EXPECT_EQ(session_.table(), karvell::SwapTable{});
+    EXPECT_EQ(session_.translation().sourceTileset(), tiles);
+    EXPECT_EQ(session_.translation().targetTileset(), tiles);
+    EXPECT_EQ(session_.translation().table(), karvell::SwapTable{});
     // The pictures are copies without any frame: the initial values ran no handler.
     EXPECT_EQ(f->ui().SourceEd->picture(), pictureOf(tiles));
     EXPECT_EQ(f->ui().DestEd->picture(), pictureOf(tiles));
@@ -68,14 +68,14 @@ TEST_F(MainWindowTest, StartsWithTilesBmpInBothTilesetsAndPictures) {
 }
 
 TEST_F(MainWindowTest, StartsWithEmptyTilesetsWithoutTilesBmp) {
-    session_.setSourceTileset(makeTileset());  // left over from an earlier window
-    session_.setTargetTileset(makeTileset());
+    session_.translation().setSourceTileset(makeTileset());  // left over from an earlier window
+    session_.translation().setTargetTileset(makeTileset());
     TForm1* f = makeForm();
-    EXPECT_TRUE(session_.sourceTileset().empty());
-    EXPECT_TRUE(session_.targetTileset().empty());
+    EXPECT_TRUE(session_.translation().sourceTileset().empty());
+    EXPECT_TRUE(session_.translation().targetTileset().empty());
     EXPECT_TRUE(f->ui().SourceEd->picture().isNull());
     EXPECT_TRUE(f->ui().DestEd->picture().isNull());
-    EXPECT_EQ(session_.table(), karvell::SwapTable{});
+    EXPECT_EQ(session_.translation().table(), karvell::SwapTable{});
     // A first start says what to do; why the tilesets are empty is in the message history.
     EXPECT_EQ(f->statusText(), QString::fromUtf8("Open a source level to begin: Source lvl\u2026 or drop a .lvl here"));
     ASSERT_FALSE(session_.messages().entries().empty());
@@ -243,7 +243,7 @@ protected:
         form_->MUpDownClick();
         // A changed target tileset shows that a failed load leaves it alone.
         form_->HorMirClick();
-        mirrored_ = session_.targetTileset();
+        mirrored_ = session_.translation().targetTileset();
     }
     std::function<void(const QString&)> handler(int n) {
         FileOpenAction* actions[] = {form_->ui().FileOpen1, form_->ui().FileOpen2, form_->ui().FileOpen3,
@@ -265,15 +265,15 @@ TEST_F(AcceptTest, LevelWithTilesetLoadsIntoTheHandlersTilesets) {
     for (const Row row : {Row{1, true, true, "Edit1"}, Row{2, false, true, "Edit2"},
                           Row{3, true, false, nullptr}, Row{4, false, true, nullptr}}) {
         SCOPED_TRACE(row.handler);
-        session_.setSourceTileset(tiles_);
-        session_.setTargetTileset(mirrored_);
+        session_.translation().setSourceTileset(tiles_);
+        session_.translation().setTargetTileset(mirrored_);
         form_->ui().Edit1->clear();
         form_->ui().Edit2->clear();
         // Source and target levels alike ask before using the level's tileset over the mirrored one.
         if (row.handler == 1 || row.handler == 2) answers = {0};
         handler(row.handler)(q(level));
-        EXPECT_EQ(session_.sourceTileset(), row.source ? levelTiles : tiles_);
-        EXPECT_EQ(session_.targetTileset(), row.target ? levelTiles : mirrored_);
+        EXPECT_EQ(session_.translation().sourceTileset(), row.source ? levelTiles : tiles_);
+        EXPECT_EQ(session_.translation().targetTileset(), row.target ? levelTiles : mirrored_);
         if (row.source) {
             EXPECT_EQ(form_->ui().SourceEd->picture(), pictureOf(levelTiles));
         }
@@ -286,7 +286,7 @@ TEST_F(AcceptTest, LevelWithTilesetLoadsIntoTheHandlersTilesets) {
         EXPECT_TRUE(form_->statusText().contains(q(level)));
     }
     // The loads leave the table and the toggles alone.
-    EXPECT_EQ(session_.table(), karvell::SwapTable{});
+    EXPECT_EQ(session_.translation().table(), karvell::SwapTable{});
     EXPECT_TRUE(form_->orientationFlags().mirrorTopBottom);
 }
 
@@ -295,8 +295,8 @@ TEST_F(AcceptTest, BmpFileLoadsLikeALevel) {
     other.palette[3] = Rgb{1, 2, 3};
     saveBmp(other, dir_ / "other.bmp");
     form_->ui().FileOpen4->acceptPath(q(dir_ / "other.bmp"));
-    EXPECT_EQ(session_.targetTileset(), other);
-    EXPECT_EQ(session_.sourceTileset(), tiles_);
+    EXPECT_EQ(session_.translation().targetTileset(), other);
+    EXPECT_EQ(session_.translation().sourceTileset(), tiles_);
     // Shown unscaled: the picture is the whole image, the box clips it.
     EXPECT_EQ(form_->ui().DestEd->picture().size(), QSize(320, 170));
 }
@@ -325,8 +325,8 @@ TEST_F(AcceptTest, FailedLoadsKeepTilesetsAndPicturesAndTheLastReadablePath) {
         form_->ui().Edit1->clear();
         form_->ui().Edit2->clear();
         handler(row.handler)(q(row.path));
-        EXPECT_EQ(session_.sourceTileset(), tiles_);
-        EXPECT_EQ(session_.targetTileset(), mirrored_);
+        EXPECT_EQ(session_.translation().sourceTileset(), tiles_);
+        EXPECT_EQ(session_.translation().targetTileset(), mirrored_);
         EXPECT_EQ(form_->ui().SourceEd->picture(), sourcePicture);
         EXPECT_EQ(form_->ui().DestEd->picture(), destPicture);
         // A source level that cannot be read puts the box back to the last one read.
@@ -347,16 +347,16 @@ TEST_F(AcceptTest, ZeroLengthFileEmptiesTheSourceTilesetAndIsRefusedAsTheTarget)
     writeBytes(dir_ / "empty.bmp", {});
     const QImage destPicture = form_->ui().DestEd->picture();
     form_->ui().FileOpen4->acceptPath(q(dir_ / "empty.bmp"));
-    EXPECT_EQ(session_.targetTileset(), mirrored_);
+    EXPECT_EQ(session_.translation().targetTileset(), mirrored_);
     EXPECT_EQ(form_->ui().DestEd->picture(), destPicture);
     EXPECT_EQ(form_->statusText(), QString("Cannot read a tileset from \"%1\": the file is empty").arg(q(dir_ / "empty.bmp")));
     form_->ui().FileOpen2->acceptPath(q(dir_ / "empty.bmp"));
-    EXPECT_EQ(session_.targetTileset(), mirrored_);
+    EXPECT_EQ(session_.translation().targetTileset(), mirrored_);
     EXPECT_EQ(form_->statusText(),
               q(dir_ / "empty.bmp") + " has no tileset: the target tileset stays as it was; the file is empty");
 
     form_->ui().FileOpen3->acceptPath(q(dir_ / "empty.bmp"));
-    EXPECT_TRUE(session_.sourceTileset().empty());
+    EXPECT_TRUE(session_.translation().sourceTileset().empty());
     EXPECT_TRUE(form_->ui().SourceEd->picture().isNull());
 }
 
@@ -448,9 +448,9 @@ TEST_F(MainWindowTest, ResetRestoresTheIdentityAndLeavesTheTargetBox) {
     TForm1* f = makeForm();
     f->ui().CheckVal->setChecked(false);
     f->ui().DestSpin->setValue(77);
-    ASSERT_EQ(session_.table()[1], 77);
+    ASSERT_EQ(session_.translation().table()[1], 77);
     f->ui().Reset1->trigger();
-    EXPECT_EQ(session_.table(), karvell::SwapTable{});
+    EXPECT_EQ(session_.translation().table(), karvell::SwapTable{});
     EXPECT_EQ(f->ui().DestSpin->text(), "77");
     EXPECT_EQ(f->statusText(), "Every code translates to itself again");
 }
@@ -461,14 +461,14 @@ TEST_F(MainWindowTest, ExitAndCloseBothReleaseTheTilesets) {
         SCOPED_TRACE(viaMenu);
         TForm1* f = makeForm();
         f->show();
-        ASSERT_FALSE(session_.targetTileset().empty());
+        ASSERT_FALSE(session_.translation().targetTileset().empty());
         if (viaMenu)
             f->ui().Exit1->trigger();
         else
             f->close();
         EXPECT_FALSE(f->isVisible());
-        EXPECT_TRUE(session_.sourceTileset().empty());
-        EXPECT_TRUE(session_.targetTileset().empty());
+        EXPECT_TRUE(session_.translation().sourceTileset().empty());
+        EXPECT_TRUE(session_.translation().targetTileset().empty());
         delete form_;
         form_ = nullptr;
     }
@@ -482,7 +482,7 @@ TEST_F(MainWindowTest, EditMapShowsTheEditorAndClosingTheMainWindowClosesIt) {
     ASSERT_FALSE(MapForm->isVisible());
     f->ui().EditSourceMap1->trigger();  // an empty source path opens an empty map
     EXPECT_TRUE(MapForm->isVisible());
-    EXPECT_EQ(session_.grid().countNonEmpty(), 0u);
+    EXPECT_EQ(session_.map().grid().countNonEmpty(), 0u);
     f->ui().FileExit1->trigger();
     EXPECT_FALSE(MapForm->isVisible());
     delete MapForm;
@@ -513,10 +513,10 @@ TEST_F(SwapCommandTest, WritesTheTargetAndReportsTheCounts) {
     form_->ui().DestSpin->lineEdit()->selectAll();
     QTest::keyClick(form_->ui().DestSpin->lineEdit(), Qt::Key_Backspace);
     QTest::keyClick(form_->ui().DestSpin->lineEdit(), Qt::Key_Return);
-    ASSERT_EQ(session_.table()[171], 0);
+    ASSERT_EQ(session_.translation().table()[171], 0);
     form_->ui().SourceSpin->setValue(114);
     form_->ui().DestSpin->setValue(7);
-    ASSERT_EQ(session_.table()[114], 7);
+    ASSERT_EQ(session_.translation().table()[114], 7);
 
     const std::filesystem::path target = dir_ / "b.lvl";
     type(form_->ui().Edit1, source_);
@@ -549,7 +549,7 @@ TEST_F(SwapCommandTest, WritesTheTargetAndReportsTheCounts) {
 TEST_F(SwapCommandTest, WithoutATilesetTheLostMetadataIsAWarningAfterTheCounts) {
     std::filesystem::remove(dir_ / "tiles.bmp");
     form_->FormCreate();
-    ASSERT_TRUE(session_.targetTileset().empty());
+    ASSERT_TRUE(session_.translation().targetTileset().empty());
     const std::filesystem::path target = dir_ / "b.lvl";
     type(form_->ui().Edit1, source_);
     type(form_->ui().Edit2, target);
@@ -581,7 +581,7 @@ TEST_F(SwapCommandTest, AppliesTheMapToggles) {
 
 TEST_F(SwapCommandTest, WritesTheTargetTilesetAsTheTilesCommandsLeftIt) {
     form_->ui().TRightRot->trigger();
-    const Image turned = session_.targetTileset();
+    const Image turned = session_.translation().targetTileset();
     ASSERT_NE(turned, tiles_);
     const std::filesystem::path target = dir_ / "b.lvl";
     type(form_->ui().Edit1, source_);
@@ -645,12 +645,12 @@ TEST_F(SwapCommandTest, EditMapLoadsTheSourceMovedByTheToggles) {
         transformPosition(t.x, t.y, t.code, {false, false, false, true});
         if (MapGrid::inMap(t.x, t.y)) expected.set(t.x, t.y, t.code);
     }
-    EXPECT_EQ(session_.grid(), expected);
+    EXPECT_EQ(session_.map().grid(), expected);
     EXPECT_TRUE(form_->statusText().startsWith("Loaded")) << form_->statusText().toStdString();
 
     type(form_->ui().Edit1, dir_ / "missing.lvl");
     form_->ui().EditSourceMap1->trigger();
-    EXPECT_EQ(session_.grid().countNonEmpty(), 0u);
+    EXPECT_EQ(session_.map().grid().countNonEmpty(), 0u);
     EXPECT_TRUE(form_->statusText().startsWith("Cannot")) << form_->statusText().toStdString();
 }
 
@@ -664,12 +664,12 @@ protected:
         form_->ui().CheckVal->setChecked(false);
         form_->ui().SourceSpin->setValue(5);
         form_->ui().DestSpin->setValue(9);
-        table_ = session_.table();
+        table_ = session_.translation().table();
     }
     void expectUntouched() {
-        EXPECT_EQ(session_.sourceTileset(), tiles_);
+        EXPECT_EQ(session_.translation().sourceTileset(), tiles_);
         EXPECT_EQ(form_->ui().SourceEd->picture().size(), QSize(304, 160));
-        EXPECT_EQ(session_.table(), table_);
+        EXPECT_EQ(session_.translation().table(), table_);
         EXPECT_EQ(form_->ui().SourceSpin->text(), "5");
         EXPECT_EQ(form_->ui().DestSpin->text(), "9");
     }
@@ -704,12 +704,12 @@ TEST_F(TilesCommandTest, TransformsComeBackToTheOriginal) {
             if (i == 0) {
                 // Tile 42 (cell at 48, 32): its top-left pixel moved inside its cell,
                 // and DestEd shows the tileset without frames.
-                EXPECT_EQ(session_.targetTileset().raw(48 + row.topLeftGoesTo.x(), 32 + row.topLeftGoesTo.y()),
+                EXPECT_EQ(session_.translation().targetTileset().raw(48 + row.topLeftGoesTo.x(), 32 + row.topLeftGoesTo.y()),
                           tiles_.raw(48, 32));
-                EXPECT_EQ(f->ui().DestEd->picture(), pictureOf(session_.targetTileset()));
+                EXPECT_EQ(f->ui().DestEd->picture(), pictureOf(session_.translation().targetTileset()));
             }
         }
-        EXPECT_EQ(session_.targetTileset(), tiles_);
+        EXPECT_EQ(session_.translation().targetTileset(), tiles_);
         EXPECT_EQ(f->statusText(), row.status);
         expectUntouched();
     }
@@ -718,18 +718,18 @@ TEST_F(TilesCommandTest, TransformsComeBackToTheOriginal) {
 TEST_F(TilesCommandTest, CopyTakesTheSourceTileIntoTheTargetCell) {
     form_->ui().SourceSpin->setValue(19);
     form_->ui().DestSpin->setValue(38);
-    table_ = session_.table();
+    table_ = session_.translation().table();
     form_->ui().CopyfromLefttoRight1->trigger();
     for (int y = 0; y < 160; ++y)
         for (int x = 0; x < 304; ++x) {
             const bool inCell = x >= 288 && y >= 16 && y < 32;
-            ASSERT_EQ(session_.targetTileset().raw(x, y), inCell ? tiles_.raw(x, y - 16) : tiles_.raw(x, y))
+            ASSERT_EQ(session_.translation().targetTileset().raw(x, y), inCell ? tiles_.raw(x, y - 16) : tiles_.raw(x, y))
                 << x << "," << y;
         }
     EXPECT_EQ(form_->statusText(), "Copied tile 19 to tile 38");
-    EXPECT_EQ(form_->ui().DestEd->picture(), pictureOf(session_.targetTileset()));
-    EXPECT_EQ(session_.sourceTileset(), tiles_);
-    EXPECT_EQ(session_.table(), table_);
+    EXPECT_EQ(form_->ui().DestEd->picture(), pictureOf(session_.translation().targetTileset()));
+    EXPECT_EQ(session_.translation().sourceTileset(), tiles_);
+    EXPECT_EQ(session_.translation().table(), table_);
 }
 
 TEST_F(TilesCommandTest, RefusedCopyKeepsEverythingAndDestEdFrames) {
@@ -738,11 +738,11 @@ TEST_F(TilesCommandTest, RefusedCopyKeepsEverythingAndDestEdFrames) {
         form_->ui().SourceSpin->setValue(s);
         form_->ui().DestSpin->setValue(t);
         const QImage framed = form_->ui().DestEd->picture();
-        table_ = session_.table();
+        table_ = session_.translation().table();
         form_->ui().CopyfromLefttoRight1->trigger();
-        EXPECT_EQ(session_.targetTileset(), tiles_);
+        EXPECT_EQ(session_.translation().targetTileset(), tiles_);
         EXPECT_EQ(form_->ui().DestEd->picture(), framed);
-        EXPECT_EQ(session_.table(), table_);
+        EXPECT_EQ(session_.translation().table(), table_);
         EXPECT_TRUE(form_->statusText().startsWith("Cannot copy tile")) << form_->statusText().toStdString();
     }
 }
@@ -751,7 +751,7 @@ TEST_F(TilesCommandTest, CopyToZeroChangesNoPixelButRefreshes) {
     form_->ui().DestSpin->setValue(0);
     ASSERT_GT(whitePixels(form_->ui().DestEd->picture()).count, 0);
     form_->ui().CopyfromLefttoRight1->trigger();
-    EXPECT_EQ(session_.targetTileset(), tiles_);
+    EXPECT_EQ(session_.translation().targetTileset(), tiles_);
     EXPECT_EQ(form_->ui().DestEd->picture(), pictureOf(tiles_));
 }
 
@@ -790,18 +790,18 @@ TEST_F(AcceptTest, SourceLevelAsksBeforeReplacingAChosenTargetTileset) {
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], "Use the tileset of duelpub.lvl as the target tileset too, or keep the current target tileset?");
     EXPECT_EQ(form_->ui().Edit1->text(), "");
-    EXPECT_EQ(session_.sourceTileset(), tiles_);
-    EXPECT_EQ(session_.targetTileset(), mirrored_);
+    EXPECT_EQ(session_.translation().sourceTileset(), tiles_);
+    EXPECT_EQ(session_.translation().targetTileset(), mirrored_);
 
     answers = {1};  // Keep: the source tileset only
     form_->ui().FileOpen1->acceptPath(q(level));
     EXPECT_EQ(form_->ui().Edit1->text(), q(level));
-    EXPECT_EQ(session_.sourceTileset(), levelTiles);
-    EXPECT_EQ(session_.targetTileset(), mirrored_);
+    EXPECT_EQ(session_.translation().sourceTileset(), levelTiles);
+    EXPECT_EQ(session_.translation().targetTileset(), mirrored_);
 
     answers = {0};  // Use: both, and nothing more to ask next time
     form_->ui().FileOpen1->acceptPath(q(level));
-    EXPECT_EQ(session_.targetTileset(), levelTiles);
+    EXPECT_EQ(session_.translation().targetTileset(), levelTiles);
     form_->ui().FileOpen1->acceptPath(q(level));
     EXPECT_EQ(asked.size(), 3u);
 }
@@ -816,21 +816,21 @@ TEST_F(MainWindowTest, UndoInABoxAndAClampedTargetAreSaid) {
     box->selectAll();
     QTest::keyClicks(box, "24");
     QTest::keyClick(box, Qt::Key_Return);
-    ASSERT_EQ(session_.table()[1], 24);
+    ASSERT_EQ(session_.translation().table()[1], 24);
     box->selectAll();
     QTest::keyClicks(box, "7");
     EXPECT_EQ(box->text(), "7");
     QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(box->text(), "24");
-    EXPECT_EQ(session_.table()[1], 24);
+    EXPECT_EQ(session_.translation().table()[1], 24);
     QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(session_.table()[1], 1);
+    EXPECT_EQ(session_.translation().table()[1], 1);
     EXPECT_EQ(form_->statusText(), QString("Undid Code 1 \u2192 24"));
 
     box->selectAll();
     QTest::keyClicks(box, "300");
     QTest::keyClick(box, Qt::Key_Return);
-    EXPECT_EQ(session_.table()[1], 255);
+    EXPECT_EQ(session_.translation().table()[1], 255);
     EXPECT_EQ(form_->statusText().toStdString(), "Target 300 is outside 0-255: the box made it 255; Code 1 now "
                                                  "translates to 255: wall tiles become tiles without a picture");
 }
@@ -878,13 +878,13 @@ TEST_F(MainWindowTest, DroppedFilesOpenAsSourceOrTarget) {
     EXPECT_EQ(form_->ui().Edit2->text(), q(level));
     EXPECT_EQ(form_->ui().Edit1->text(), "");
     drop(dir_ / "other.bmp", Qt::NoModifier);
-    EXPECT_EQ(session_.sourceTileset(), other);
+    EXPECT_EQ(session_.translation().sourceTileset(), other);
     drop(dir_ / "other.bmp", Qt::ShiftModifier);
-    EXPECT_EQ(session_.targetTileset(), other);
+    EXPECT_EQ(session_.translation().targetTileset(), other);
     answers = {0};  // the target tileset came from a picture: asked, and used
     drop(level, Qt::NoModifier);
     EXPECT_EQ(form_->ui().Edit1->text(), q(level));
-    EXPECT_EQ(session_.targetTileset(), loadBmp(level));
+    EXPECT_EQ(session_.translation().targetTileset(), loadBmp(level));
 
     QMimeData text;
     text.setText("not a file");

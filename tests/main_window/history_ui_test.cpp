@@ -21,27 +21,27 @@ TEST_F(MainWindowHistoryTest, APickerClickIsSaidAndUndoneFromTheEditMenu) {
     showActiveForm();
     // The tile at column 4, row 1 of the target picture is code 24.
     QTest::mouseClick(form_->ui().DestEd, Qt::LeftButton, Qt::NoModifier, {4 * 16 + 3, 16 + 3});
-    EXPECT_EQ(session_.table()[1], 24);
+    EXPECT_EQ(session_.translation().table()[1], 24);
     EXPECT_EQ(form_->statusText(), "Code 1 now translates to 24");
     EXPECT_EQ(form_->ui().Undo1->text(), QString("Undo Code 1 \u2192 24"));
     ASSERT_TRUE(form_->ui().Undo1->isEnabled());
 
     QTest::keyClick(form_, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(session_.table()[1], 1);
+    EXPECT_EQ(session_.translation().table()[1], 1);
     EXPECT_EQ(form_->ui().DestSpin->value(), 1);  // the box shows the entry again
     EXPECT_EQ(form_->statusText(), QString("Undid Code 1 \u2192 24"));
     EXPECT_EQ(form_->ui().Redo1->text(), QString("Redo Code 1 \u2192 24"));
 
     form_->ui().Redo1->trigger();
-    EXPECT_EQ(session_.table()[1], 24);
+    EXPECT_EQ(session_.translation().table()[1], 24);
     EXPECT_EQ(form_->ui().DestSpin->value(), 24);
 
     form_->ui().THorizontal1->trigger();
     EXPECT_EQ(form_->ui().Undo1->text(), "Undo Mirror tiles top to bottom");
-    const Image mirrored = session_.targetTileset();
+    const Image mirrored = session_.translation().targetTileset();
     form_->ui().Undo1->trigger();
-    EXPECT_FALSE(session_.targetTileset() == mirrored);
-    EXPECT_TRUE(session_.targetTileset() == session_.sourceTileset());
+    EXPECT_FALSE(session_.translation().targetTileset() == mirrored);
+    EXPECT_TRUE(session_.translation().targetTileset() == session_.translation().sourceTileset());
 }
 
 TEST_F(MainWindowHistoryTest, TheOrientationOfTheNextSwapIsAlwaysInView) {
@@ -81,7 +81,7 @@ TEST_P(ReplaceChosenTilesetTest, AsksBeforeReplacingAChosenTargetTileset) {
     saveBmp(chosen, dir_ / "new-tiles.bmp");
     if (row.before == Before::TargetTiles) form_->ui().FileOpen4->acceptPath(q(dir_ / "new-tiles.bmp"));
     if (row.before == Before::TilesCommand) form_->ui().THorizontal1->trigger();
-    const Image beforeLevel = session_.targetTileset();
+    const Image beforeLevel = session_.translation().targetTileset();
     if (row.answer >= 0) answers = {row.answer};
 
     form_->ui().FileOpen2->acceptPath(q(level));
@@ -90,12 +90,12 @@ TEST_P(ReplaceChosenTilesetTest, AsksBeforeReplacingAChosenTargetTileset) {
     if (row.answer >= 0) {
         EXPECT_EQ(asked[0], "Use the tileset of hockey.lvl, or keep the current target tileset?");
     }
-    EXPECT_EQ(session_.targetTileset() == beforeLevel, !row.levelsTileset);
+    EXPECT_EQ(session_.translation().targetTileset() == beforeLevel, !row.levelsTileset);
     EXPECT_EQ(session_.targetPath() == q(level).toStdString(), row.pathTaken);
     EXPECT_EQ(form_->ui().Edit2->text() == q(level), row.pathTaken);
     if (row.levelsTileset) {
         form_->ui().Undo1->trigger();
-        EXPECT_TRUE(session_.targetTileset() == beforeLevel);
+        EXPECT_TRUE(session_.translation().targetTileset() == beforeLevel);
     }
 }
 
@@ -111,18 +111,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MainWindowHistoryTest, ANewTargetLevelAsksNothing) {
     showActiveForm();
     form_->ui().THorizontal1->trigger();
-    const Image mirrored = session_.targetTileset();
+    const Image mirrored = session_.translation().targetTileset();
     form_->ui().FileOpen2->acceptPath(q(dir_ / "new.lvl"));
     EXPECT_TRUE(asked.empty());
-    EXPECT_TRUE(session_.targetTileset() == mirrored);
+    EXPECT_TRUE(session_.translation().targetTileset() == mirrored);
 }
 
 TEST_F(MainWindowHistoryTest, RemapTurnedTilesIsAToggleOfTheMapMenuAndShowsWithTheTurn) {
     makeForm();
-    EXPECT_FALSE(session_.remapTurnedTiles());
+    EXPECT_FALSE(session_.translation().remapTurnedTiles());
     EXPECT_FALSE(form_->ui().RemapTurnedTiles1->isChecked());
     form_->ui().RemapTurnedTiles1->trigger();
-    EXPECT_TRUE(session_.remapTurnedTiles());
+    EXPECT_TRUE(session_.translation().remapTurnedTiles());
     EXPECT_TRUE(form_->ui().RemapTurnedTiles1->isChecked());
     // Said only where there is a turn to remap for.
     EXPECT_EQ(form_->ui().Orientation1->text(), "No turn or mirror");

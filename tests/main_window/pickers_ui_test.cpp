@@ -70,12 +70,12 @@ TEST_F(PickerTest, ArrowingTheSourceShowsItsEntryAndFramesBothPictures) {
     QTest::keyClick(form_->ui().SourceSpin->lineEdit(), Qt::Key_Up);
     EXPECT_EQ(form_->ui().SourceSpin->text(), "2");
     EXPECT_EQ(form_->ui().DestSpin->text(), "2");
-    EXPECT_EQ(session_.table(), identity());
+    EXPECT_EQ(session_.translation().table(), identity());
     expectFrame(form_->ui().SourceEd, 2);
     expectFrame(form_->ui().DestEd, 2);
     // The frames live in the pictures only.
-    EXPECT_EQ(session_.sourceTileset(), makeTileset());
-    EXPECT_EQ(session_.targetTileset(), makeTileset());
+    EXPECT_EQ(session_.translation().sourceTileset(), makeTileset());
+    EXPECT_EQ(session_.translation().targetTileset(), makeTileset());
 }
 
 TEST_F(PickerTest, ClickingATargetTileStoresItForTheSource) {
@@ -83,7 +83,7 @@ TEST_F(PickerTest, ClickingATargetTileStoresItForTheSource) {
     EXPECT_EQ(form_->ui().DestSpin->text(), "42");
     karvell::SwapTable expected;
     expected.set(1, 42);
-    EXPECT_EQ(session_.table(), expected);
+    EXPECT_EQ(session_.translation().table(), expected);
     expectFrame(form_->ui().DestEd, 42);
     expectNoFrame(form_->ui().SourceEd);
 
@@ -91,16 +91,16 @@ TEST_F(PickerTest, ClickingATargetTileStoresItForTheSource) {
     clickTile(form_->ui().SourceEd, 3, 2);
     EXPECT_EQ(form_->ui().SourceSpin->text(), "42");
     EXPECT_EQ(form_->ui().DestSpin->text(), "42");
-    EXPECT_EQ(session_.table(), expected);
+    EXPECT_EQ(session_.translation().table(), expected);
     expectFrame(form_->ui().SourceEd, 42);
 }
 
 TEST_F(PickerTest, ClickingTheChosenTileAgainDoesNothing) {
     clickTile(form_->ui().DestEd, 3, 2);
-    session_.setTableEntry(1, 9, false);
+    session_.translation().setTableEntry(1, 9, false);
     form_->ui().DestEd->picture().setPixel(100, 100, qRgb(1, 2, 3));
     clickTile(form_->ui().DestEd, 3, 2);
-    EXPECT_EQ(session_.table()[1], 9);
+    EXPECT_EQ(session_.translation().table()[1], 9);
     EXPECT_EQ(form_->ui().DestEd->picture().pixel(100, 100), qRgb(1, 2, 3));
 }
 
@@ -126,14 +126,14 @@ TEST_P(TypedTargetTest, TheFinishedNumberIsStoredOrRefused) {
     const TypedRow& row = GetParam();
     form_->ui().CheckVal->setChecked(row.verify);
     retype(form_->ui().DestSpin, row.typed);
-    EXPECT_EQ(session_.table(), identity()) << "while typing";
+    EXPECT_EQ(session_.translation().table(), identity()) << "while typing";
     if (row.finish == Finish::Return)
         QTest::keyClick(form_->ui().DestSpin->lineEdit(), Qt::Key_Return);
     else if (row.finish == Finish::FocusOut)
         form_->ui().Edit1->setFocus();
     EXPECT_EQ(form_->ui().DestSpin->text(), row.shown);
-    EXPECT_EQ(session_.table()[1], row.stored);
-    for (int c = 2; c < 256; ++c) ASSERT_EQ(session_.table()[c], c);
+    EXPECT_EQ(session_.translation().table()[1], row.stored);
+    for (int c = 2; c < 256; ++c) ASSERT_EQ(session_.translation().table()[c], c);
     if (row.framed < 0)
         expectNoFrame(form_->ui().DestEd);
     else
@@ -184,7 +184,7 @@ TEST_F(PickerTest, VerifiedSourceAbove190ChangesNothing) {
     // A target chosen meanwhile is not stored.
     clickTile(form_->ui().DestEd, 3, 2);
     EXPECT_EQ(form_->ui().DestSpin->text(), "42");
-    EXPECT_EQ(session_.table(), identity());
+    EXPECT_EQ(session_.translation().table(), identity());
     EXPECT_EQ(form_->ui().DestEd->picture(), dest);
 }
 
@@ -214,7 +214,7 @@ TEST_F(PickerTest, TypedSourceOutOfRangeNeverReachesTheTable) {
     for (const bool verify : {true, false}) {
         for (const QString typed : {"-5", "300"}) {
             SCOPED_TRACE(typed.toStdString() + (verify ? " verified" : ""));
-            session_.resetTable();
+            session_.translation().resetTable();
             form_->ui().DestSpin->setValue(1);
             form_->ui().CheckVal->setChecked(verify);
             retype(form_->ui().SourceSpin, typed);
@@ -223,7 +223,7 @@ TEST_F(PickerTest, TypedSourceOutOfRangeNeverReachesTheTable) {
             EXPECT_TRUE(form_->ui().SourceSpin->lineEdit()->hasFocus());
             EXPECT_EQ(form_->ui().SourceSpin->text(), typed);
             EXPECT_EQ(form_->ui().DestSpin->text(), "42");
-            EXPECT_EQ(session_.table(), identity());
+            EXPECT_EQ(session_.translation().table(), identity());
             EXPECT_EQ(form_->ui().DestEd->picture(), dest);
         }
     }
@@ -234,12 +234,12 @@ TEST_F(PickerTest, TypedSourceZeroWritesEntryZero) {
     clickTile(form_->ui().DestEd, 3, 2);
     karvell::SwapTable expected;
     expected.set(0, 42);
-    EXPECT_EQ(session_.table(), expected);
+    EXPECT_EQ(session_.translation().table(), expected);
 }
 
 TEST_F(PickerTest, ClearedSourceSelectsCodeOne) {
     form_->ui().CheckVal->setChecked(false);
-    session_.setTableEntry(1, 77, false);
+    session_.translation().setTableEntry(1, 77, false);
     form_->ui().SourceSpin->setValue(5);
     retype(form_->ui().SourceSpin, "");
     EXPECT_EQ(form_->ui().DestSpin->text(), "77");
@@ -299,9 +299,9 @@ TEST_F(PickerTest, KeyboardMovesTheHighlightAndPicks) {
     QTest::keyClick(dest, Qt::Key_Down);
     QTest::keyClick(dest, Qt::Key_Left);
     EXPECT_EQ(dest->cursorCell(), QPoint(1, 1));
-    EXPECT_EQ(session_.table(), identity());
+    EXPECT_EQ(session_.translation().table(), identity());
     QTest::keyClick(dest, Qt::Key_Space);
-    EXPECT_EQ(session_.table()[1], 21);
+    EXPECT_EQ(session_.translation().table()[1], 21);
     EXPECT_EQ(form_->statusText(), "Code 1 now translates to 21");
 
     // The highlight stays on the grid, and the source picker picks the same way.

@@ -45,7 +45,7 @@ TEST_F(TableCommandTest, ATableSavedAndLoadedLaterComesBackWhole) {
     form_->ui().DestSpin->setValue(9);
     form_->ui().SourceSpin->setValue(200);
     form_->ui().DestSpin->setValue(0);
-    const SwapTable made = session_.table();
+    const SwapTable made = session_.translation().table();
 
     QTimer::singleShot(0, [this] {
         auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -63,7 +63,7 @@ TEST_F(TableCommandTest, ATableSavedAndLoadedLaterComesBackWhole) {
     form_->ui().SourceSpin->setValue(5);
     ASSERT_EQ(form_->ui().DestSpin->text(), "5");
     form_->ui().TableOpen1->acceptPath(q(saved));
-    EXPECT_EQ(session_.table(), made);
+    EXPECT_EQ(session_.translation().table(), made);
     EXPECT_EQ(form_->ui().DestSpin->text(), "9");
     EXPECT_EQ(status(), "Loaded the translation table from " + saved.string() +
                             " (2 changed codes)");
@@ -71,7 +71,7 @@ TEST_F(TableCommandTest, ATableSavedAndLoadedLaterComesBackWhole) {
     // A bad file is refused whole, and the status line says where and why.
     test::writeBytes(dir_ / "bad.txt", {'5', ' ', '7', '\n', '6', '\n'});
     form_->ui().TableOpen1->acceptPath(q(dir_ / "bad.txt"));
-    EXPECT_EQ(session_.table(), made);
+    EXPECT_EQ(session_.translation().table(), made);
     EXPECT_EQ(status(), "The table stays as it was: " + (dir_ / "bad.txt").string() +
                             ", line 2: 6 has no target code after it");
 }
@@ -85,10 +85,10 @@ TEST_F(TableCommandTest, MatchingFillsTheTableAndTheTargetBoxFollows) {
     EXPECT_EQ(status(),
               "Matched 9 tiles exactly and 70 nearly; 96 left as they were, 13 of them used by "
               "the source level; 15 kept: their picture matches only tiles of another kind");
-    EXPECT_EQ(session_.table()[11], 1);
+    EXPECT_EQ(session_.translation().table()[11], 1);
     EXPECT_EQ(form_->ui().DestSpin->text(), "1");
     form_->ui().Reset1->trigger();
-    EXPECT_EQ(session_.table(), SwapTable{});
+    EXPECT_EQ(session_.translation().table(), SwapTable{});
 }
 
 TEST_F(TableCommandTest, ControlReturnSwapsFromAnywhere) {
@@ -102,10 +102,10 @@ TEST_F(TableCommandTest, ReturnInAPathBoxAcceptsThePathAsItsDialogWould) {
     const std::filesystem::path level = copyLevel("duelpub.lvl");
     form_->ui().Edit1->setFocus();
     QTest::keyClicks(form_->ui().Edit1, q(level));
-    ASSERT_TRUE(session_.sourceTileset() == makeTileset());
+    ASSERT_TRUE(session_.translation().sourceTileset() == makeTileset());
     QTest::keyClick(form_->ui().Edit1, Qt::Key_Return);
-    EXPECT_EQ(session_.sourceTileset(), loadBmp(level));
-    EXPECT_EQ(session_.targetTileset(), loadBmp(level));
+    EXPECT_EQ(session_.translation().sourceTileset(), loadBmp(level));
+    EXPECT_EQ(session_.translation().targetTileset(), loadBmp(level));
     EXPECT_EQ(status(), "Loaded the tileset of " + level.string() + " into both tilesets");
     // The dialog starts with the path next time.
     EXPECT_EQ(form_->ui().FileOpen1->lastPath(), q(level));

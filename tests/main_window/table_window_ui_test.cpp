@@ -75,7 +75,7 @@ TEST_F(TableWindowTest, OpensBesideTheMainWindowWithARowForEveryCode) {
 }
 
 TEST_F(TableWindowTest, PicturesComeFromTheTilesetsAndOnlyForCodesWithACell) {
-    session_.setTableEntry(5, 9, true);
+    session_.translation().setTableEntry(5, 9, true);
     const QImage tiles = toQImage(makeTileset());
     auto pictureIn = [&](int code, int column) {
         return cell(code, column, Qt::DecorationRole).value<QPixmap>().toImage().convertToFormat(
@@ -93,7 +93,7 @@ TEST_F(TableWindowTest, PicturesComeFromTheTilesetsAndOnlyForCodesWithACell) {
         EXPECT_FALSE(cell(code, TableWindow::TargetTile, Qt::DecorationRole).isValid()) << code;
     }
     // A smaller target tileset has no picture for the cells it cuts off.
-    session_.setTargetTileset(Image(160, 160, 24));
+    session_.translation().setTargetTileset(Image(160, 160, 24));
     EXPECT_TRUE(cell(10, TableWindow::TargetTile, Qt::DecorationRole).isValid());
     EXPECT_FALSE(cell(11, TableWindow::TargetTile, Qt::DecorationRole).isValid());
 }
@@ -136,14 +136,14 @@ TEST_F(TableWindowTest, TheFilterShowsOnlyTheCodesTheSourceLevelUses) {
 TEST_F(TableWindowTest, AnEditInPlaceReachesTheTableAndThePickers) {
     form_->ui().SourceSpin->setValue(5);
     typeTarget(5, "33");
-    EXPECT_EQ(session_.table()[5], 33);
+    EXPECT_EQ(session_.translation().table()[5], 33);
     EXPECT_EQ(form_->ui().DestSpin->text(), "33");
     EXPECT_EQ(cell(5, TableWindow::Target), 33);
     EXPECT_EQ(window_->statusText(), "Code 5 now translates to 33");
 
     // Editing a row selects it, so its code becomes the pickers' source.
     typeTarget(7, "0");
-    EXPECT_EQ(session_.table()[7], 0);
+    EXPECT_EQ(session_.translation().table()[7], 0);
     EXPECT_EQ(form_->ui().SourceSpin->text(), "7");
     EXPECT_EQ(form_->ui().DestSpin->text(), "0");
     EXPECT_EQ(window_->statusText(), "Code 7 now translates to 0: its tiles are dropped");
@@ -152,30 +152,30 @@ TEST_F(TableWindowTest, AnEditInPlaceReachesTheTableAndThePickers) {
     typeTarget(7, "0");
 
     // The table changed by other means leaves the target box as the pickers left it.
-    session_.setTableEntry(7, 9, true);
+    session_.translation().setTableEntry(7, 9, true);
     EXPECT_EQ(form_->ui().DestSpin->text(), "0");
     EXPECT_EQ(cell(7, TableWindow::Target), 9);
 
     // Codes above 190 are allowed here; a text that is no code is refused and said so.
     typeTarget(5, "200");
-    EXPECT_EQ(session_.table()[5], 200);
+    EXPECT_EQ(session_.translation().table()[5], 200);
     for (const QString& typed : {QString("300"), QString("x1"), QString()}) {
         typeTarget(5, typed);
-        EXPECT_EQ(session_.table()[5], 200) << typed.toStdString();
+        EXPECT_EQ(session_.translation().table()[5], 200) << typed.toStdString();
     }
     EXPECT_EQ(window_->statusText(),
               "An empty text is not a tile code (0-255); code 5 still translates to 200");
 }
 
 TEST_F(TableWindowTest, SelectingARowChoosesTheSourceAndTheSourceSelectsItsRow) {
-    session_.setTableEntry(42, 7, true);
+    session_.translation().setTableEntry(42, 7, true);
     QTableView* view = window_->view();
     const QModelIndex row42 = view->model()->index(42, TableWindow::Code);
     view->scrollTo(row42);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(row42).center());
     EXPECT_EQ(form_->ui().SourceSpin->text(), "42");
     EXPECT_EQ(form_->ui().DestSpin->text(), "7");
-    EXPECT_EQ(session_.table()[42], 7);
+    EXPECT_EQ(session_.translation().table()[42], 7);
 
     form_->ui().SourceSpin->setValue(77);
     EXPECT_EQ(view->currentIndex().row(), 77);
@@ -186,8 +186,8 @@ TEST_F(TableWindowTest, RowsThatMatterStandOut) {
     form_->ui().FileOpen1->acceptPath(q(copyLevel("duelpub.lvl")));
     ASSERT_EQ(cell(171, TableWindow::Count), "676");
     ASSERT_EQ(cell(250, TableWindow::Count), "0");
-    session_.setTableEntry(171, 0, true);   // used, dropped
-    session_.setTableEntry(250, 0, false);  // unused, changed
+    session_.translation().setTableEntry(171, 0, true);   // used, dropped
+    session_.translation().setTableEntry(250, 0, false);  // unused, changed
     auto background = [&](int code) { return cell(code, TableWindow::Code, Qt::BackgroundRole); };
     const QVariant dropped = background(171);
     const QVariant changed = background(250);
@@ -197,7 +197,7 @@ TEST_F(TableWindowTest, RowsThatMatterStandOut) {
     EXPECT_FALSE(background(1).isValid());
     EXPECT_TRUE(cell(171, TableWindow::Code, Qt::ToolTipRole).toString().contains("dropped"));
 
-    session_.setTableEntry(171, 200, false);  // used, no target picture
+    session_.translation().setTableEntry(171, 200, false);  // used, no target picture
     const QVariant noPicture = background(171);
     EXPECT_TRUE(noPicture.isValid());
     EXPECT_NE(noPicture, dropped);
@@ -209,15 +209,15 @@ TEST_F(TableWindowTest, RowsThatMatterStandOut) {
 
 TEST_F(TableWindowTest, EveryChangeTheSessionAnnouncesRedrawsItsRows) {
     QSignalSpy spy(window_->model(), &QAbstractItemModel::dataChanged);
-    session_.setTableEntry(9, 3, true);
+    session_.translation().setTableEntry(9, 3, true);
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(0).toModelIndex().row(), 9);
     EXPECT_EQ(spy.at(0).at(1).toModelIndex().row(), 9);
     EXPECT_EQ(cell(9, TableWindow::Target), 3);
 
     spy.clear();
-    session_.resetTable();
-    session_.transformTargetTiles(TileTransform::RotateLeft);
+    session_.translation().resetTable();
+    session_.translation().transformTargetTiles(TileTransform::RotateLeft);
     ASSERT_EQ(spy.count(), 2);
     for (const QList<QVariant>& change : spy) {
         EXPECT_EQ(change.at(0).toModelIndex().row(), 0);
@@ -241,7 +241,7 @@ TEST_F(TableWindowTest, KeyboardEditsTheChosenRowAndTheRowStaysInView) {
     QTest::keyClicks(editor, "2");
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();
-    EXPECT_EQ(session_.table()[5], 42);
+    EXPECT_EQ(session_.translation().table()[5], 42);
 
     form_->ui().FileOpen1->acceptPath(q(copyLevel("duelpub.lvl")));
     form_->ui().SourceSpin->setValue(171);  // used, far down the list
@@ -258,8 +258,8 @@ TEST_F(TableWindowTest, KeyboardEditsTheChosenRowAndTheRowStaysInView) {
 // What each code is in the game stands beside it, and a target of another
 // kind stands out.
 TEST_F(TableWindowTest, KindsAreShownAndAKindChangeStandsOut) {
-    session_.setTableEntry(170, 12, false);  // a flag made a wall
-    session_.setTableEntry(5, 9, false);     // a wall made another wall
+    session_.translation().setTableEntry(170, 12, false);  // a flag made a wall
+    session_.translation().setTableEntry(5, 9, false);     // a wall made another wall
     EXPECT_EQ(cell(170, TableWindow::Kind).toString(), "flag");
     EXPECT_EQ(cell(170, TableWindow::TargetKind).toString(), "wall tile");
     EXPECT_EQ(cell(216, TableWindow::Kind).toString(), "small asteroid");

@@ -52,7 +52,7 @@ TEST(ContentChanges, EachEditNamesItsKindAndEditMapNamesThemAll) {
         {"new region", [&] { return map.regions().add("Goal"); }, {"regions 0,0 to 1024,1024"}},
         // A new name or colour: the region's own cells.
         {"a rename", [&] { return map.regions().rename(0, "Renamed"); }, {noticeOf("regions", firstRegion)}},
-        {"a wall slot", [&] { return map.walls().setSlots(0, {{0, 7}}, session.table()); }, {"wall sets"}},
+        {"a wall slot", [&] { return map.walls().setSlots(0, {{0, 7}}, session.translation().table()); }, {"wall sets"}},
         // Nothing shows the attributes while they change.
         {"the attributes", [&] { return map.attributes().set({{std::nullopt, {"ZONE", "Test"}}}); }, {}},
     };
@@ -60,9 +60,9 @@ TEST(ContentChanges, EachEditNamesItsKindAndEditMapNamesThemAll) {
         SCOPED_TRACE(row.what);
         ASSERT_TRUE(row.edit().ok);
         EXPECT_EQ(recorder.taken(), row.notices);
-        session.undo();
+        session.map().undo();
         EXPECT_EQ(recorder.taken(), row.notices);
-        session.redo();
+        session.map().redo();
         EXPECT_EQ(recorder.taken(), row.notices);
     }
 
@@ -74,7 +74,7 @@ TEST(ContentChanges, EachEditNamesItsKindAndEditMapNamesThemAll) {
 
     session.editMap();
     EXPECT_EQ(recorder.taken(), (Notices{"reloaded", everything[0], everything[1]}));
-    session.undo();
+    session.map().undo();
     EXPECT_EQ(recorder.taken(), (Notices{"replaced", everything[0], everything[1]}));
     session.removeObserver(&recorder);
 }

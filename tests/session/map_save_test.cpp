@@ -38,25 +38,25 @@ protected:
 
 // A loaded cell is saved (and drawn) through the table; a painted one as painted.
 TEST_F(SessionMapSave, LoadedCellsFollowTheTablePaintedCellsKeepTheirCode) {
-    session_.paintCell(12, 10, 7);
-    session_.paintCell(11, 10, 0);
-    session_.setTableEntry(7, 20, true);
-    EXPECT_EQ(session_.grid().savedCode(10, 10, session_.table()), 20);
-    EXPECT_EQ(session_.grid().savedCode(12, 10, session_.table()), 7);
-    EXPECT_EQ(cellUnderPointer(10, 10, session_.grid(), session_.table(), 16),
+    session_.map().paintCell(12, 10, 7);
+    session_.map().paintCell(11, 10, 0);
+    session_.translation().setTableEntry(7, 20, true);
+    EXPECT_EQ(session_.map().grid().savedCode(10, 10, session_.translation().table()), 20);
+    EXPECT_EQ(session_.map().grid().savedCode(12, 10, session_.translation().table()), 7);
+    EXPECT_EQ(cellUnderPointer(10, 10, session_.map().grid(), session_.translation().table(), 16),
               "x 10, y 10 \u00B7 code 7, saved as 20 \u00B7 wall tile \u00B7 1x");
-    EXPECT_EQ(cellUnderPointer(12, 10, session_.grid(), session_.table(), 16),
+    EXPECT_EQ(cellUnderPointer(12, 10, session_.map().grid(), session_.translation().table(), 16),
               "x 12, y 10 \u00B7 code 7 \u00B7 wall tile \u00B7 1x");
 
     EXPECT_EQ(session_.saveMap().text, "Saved 2 tiles to " + (dir_ / "out.lvl").string() + " (0 dropped)");
     EXPECT_EQ(saved(), (std::vector<TileRecord>{{10, 10, 20}, {12, 10, 7}}));
 
     // Undo brings back the loaded cell, which follows the table again.
-    session_.undo();
-    session_.undo();
-    EXPECT_EQ(session_.grid().cell(11, 10), (MapGrid::Cell{8, false}));
-    EXPECT_EQ(session_.grid().cell(12, 10), (MapGrid::Cell{0, false}));
-    session_.setTableEntry(8, 0, true);
+    session_.map().undo();
+    session_.map().undo();
+    EXPECT_EQ(session_.map().grid().cell(11, 10), (MapGrid::Cell{8, false}));
+    EXPECT_EQ(session_.map().grid().cell(12, 10), (MapGrid::Cell{0, false}));
+    session_.translation().setTableEntry(8, 0, true);
     EXPECT_EQ(session_.saveMap().text,
               "Saved 1 tile to " + (dir_ / "out.lvl").string() + " (1 dropped). 1 wall tile is dropped");
     // The cell the table empties is dropped, as the swap drops it: no code-0 record.
@@ -90,7 +90,7 @@ TEST_F(SessionMapSave, AnEmptyMapOverALevelWithTilesIsAskedAbout) {
             session_.setSourcePath((dir_ / "missing.lvl").string());
             session_.editMap();
         } else {
-            session_.paintCell(1, 1, 1);
+            session_.map().paintCell(1, 1, 1);
         }
         EXPECT_EQ(session_.emptyMapQuestion(), row.question);
     }

@@ -110,13 +110,13 @@ TEST(OddInputTarget, ATargetLevelWithoutTilesetKeepsTheTargetTileset) {
     test::writeOddInput(test::OddInput::NoTileset, level);
     Session session;
     session.acceptSourceLevel((test::levelsDir() / "duelpub.lvl").string());
-    const Image before = session.targetTileset();
+    const Image before = session.translation().targetTileset();
 
     const Report report = session.acceptTargetLevel(level);
 
     EXPECT_TRUE(report.ok);
     EXPECT_EQ(report.text, level + " has no tileset: the target tileset stays as it was");
-    EXPECT_EQ(session.targetTileset(), before);
+    EXPECT_EQ(session.translation().targetTileset(), before);
 }
 
 // An empty file is neither a tileset nor a level: no command takes it as the
@@ -132,7 +132,7 @@ TEST(OddInputTarget, AnEmptyFileLeavesTheTilesetsAsTheyWere) {
         std::string text;
     };
     const Row rows[] = {
-        {"Target tiles...", [&](Session& s) { return s.loadTargetTileset(empty); }, false,
+        {"Target tiles...", [&](Session& s) { return s.translation().loadTargetTileset(empty); }, false,
          "Cannot read a tileset from \"" + empty + "\": the file is empty"},
         {"Target lvl..", [&](Session& s) { return s.acceptTargetLevel(empty); }, true,
          empty + " has no tileset: the target tileset stays as it was; the file is empty"},
@@ -143,18 +143,18 @@ TEST(OddInputTarget, AnEmptyFileLeavesTheTilesetsAsTheyWere) {
         SCOPED_TRACE(row.command);
         Session session;
         session.acceptSourceLevel((test::levelsDir() / "duelpub.lvl").string());
-        session.loadTargetTileset((test::levelsDir() / "hockey.lvl").string());
-        const Image source = session.sourceTileset(), target = session.targetTileset();
-        const std::string undo = session.translationUndoCaption();
-        EXPECT_FALSE(session.targetLevelWouldReplaceChosenTileset(empty));
+        session.translation().loadTargetTileset((test::levelsDir() / "hockey.lvl").string());
+        const Image source = session.translation().sourceTileset(), target = session.translation().targetTileset();
+        const std::string undo = session.translation().captions().undo;
+        EXPECT_FALSE(session.translation().levelWouldReplaceChosenTileset(empty));
 
         const Report report = row.run(session);
 
         EXPECT_EQ(report.ok, row.ok);
         EXPECT_EQ(report.text, row.text);
-        EXPECT_EQ(session.sourceTileset(), source);
-        EXPECT_EQ(session.targetTileset(), target);
-        EXPECT_EQ(session.translationUndoCaption(), undo);
+        EXPECT_EQ(session.translation().sourceTileset(), source);
+        EXPECT_EQ(session.translation().targetTileset(), target);
+        EXPECT_EQ(session.translation().captions().undo, undo);
     }
 }
 

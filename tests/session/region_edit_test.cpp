@@ -89,7 +89,7 @@ TEST_F(RegionEdit, TheRealLevelsRegionsAreListedWithTheirTiles) {
     open(test::levelsDir() / "hockey.lvl");
     const MapRegions& regions = map().regions().list();
     ASSERT_EQ(regions.size(), 12u);
-    const std::vector<MetadataChunk> chunks = regionChunks(*session_.mapMetadata().section);
+    const std::vector<MetadataChunk> chunks = regionChunks(*session_.map().metadata().section);
     for (std::size_t i = 0; i < regions.size(); ++i) {
         EXPECT_EQ(regions[i].state, MapRegions::State::Held);
         const RegionChunk read = *readRegionChunk(chunks[i].data);
@@ -133,11 +133,11 @@ TEST_F(RegionEdit, NamesMustBeGivenAndNotUsedAlready) {
     const std::string first = map().regions().list()[0].properties.name;
     std::string shouted = first;
     for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const std::size_t steps = session_.history().undoSteps();
+    const std::size_t steps = session_.map().history().undoSteps();
     EXPECT_FALSE(map().regions().add("").ok);
     EXPECT_FALSE(map().regions().add(shouted).ok);
     EXPECT_FALSE(map().regions().rename(1, first).ok);
-    EXPECT_EQ(session_.history().undoSteps(), steps);
+    EXPECT_EQ(session_.map().history().undoSteps(), steps);
     // A region may keep its own name in another case.
     EXPECT_TRUE(map().regions().rename(0, shouted).ok);
 }
@@ -233,7 +233,7 @@ TEST_F(RegionEdit, TheWandAddsAndTakesOutTheBucketFillsArea) {
     saveMap(grid, SwapTable(), Image(), (dir_ / "a.lvl").string());
     session_.setSourcePath((dir_ / "a.lvl").string());
     session_.editMap();
-    session_.setTableEntry(8, 7, false);
+    session_.translation().setTableEntry(8, 7, false);
     ASSERT_TRUE(map().regions().add("Wall").ok);
     ToolController tools(session_);
     tools.setTool(Tool::Region);
@@ -250,7 +250,7 @@ TEST_F(RegionEdit, TheWandAddsAndTakesOutTheBucketFillsArea) {
     EXPECT_EQ(map().regions().list()[0].count, 0u);
     tools.press(PointerButton::Left, KeyModifiers{false, false, true}, {0, 0});
     EXPECT_EQ(map().regions().list()[0].count, std::uint64_t{kSize} * kSize - 61);
-    EXPECT_EQ(session_.undoCaption(), "Undo Add to region \"Wall\"");
+    EXPECT_EQ(session_.map().captions().undo, "Undo Add to region \"Wall\"");
 }
 
 TEST_F(RegionEdit, EachPropertyOnAndOffReadsBackAndUnknownPartsStay) {
@@ -323,7 +323,7 @@ TEST_F(RegionEdit, AttributesAreEditedInPlaceWithTheirKeysAsWritten) {
     edits.push_back({std::nullopt, {"freq0boxX", "505"}});  // added after the last
     const Report report = map().attributes().set(edits);
     EXPECT_EQ(report.text, "Map properties: 1 changed, 1 added, 1 removed");
-    EXPECT_EQ(session_.undoCaption(), "Undo Map properties");
+    EXPECT_EQ(session_.map().captions().undo, "Undo Map properties");
     save();
     std::vector<std::string> want;
     for (const AttributeEdit& e : edits) want.push_back(e.attribute.key + "=" + e.attribute.value);
@@ -335,11 +335,11 @@ TEST_F(RegionEdit, AttributesAreEditedInPlaceWithTheirKeysAsWritten) {
     // The other chunks kept their order and bytes.
     EXPECT_EQ(regionChunks(saved), regionChunks(before));
     // The same again changes nothing and adds no step.
-    const std::size_t steps = session_.history().undoSteps();
+    const std::size_t steps = session_.map().history().undoSteps();
     std::vector<AttributeEdit> same;
     for (const AttributeEntry& e : map().attributes().list()) same.push_back({e.place, e.attribute});
     EXPECT_EQ(map().attributes().set(same).text, "The map's properties are as they were");
-    EXPECT_EQ(session_.history().undoSteps(), steps);
+    EXPECT_EQ(session_.map().history().undoSteps(), steps);
 }
 
 // Every kind of region and attribute edit, then all undone and all redone:
@@ -355,7 +355,7 @@ TEST_F(RegionEdit, EveryEditUndoesAndRedoesExactly) {
     };
     const auto state = [&] {
         State s;
-        s.section = encodeMetadataSection(*session_.mapMetadata().section);
+        s.section = encodeMetadataSection(*session_.map().metadata().section);
         for (std::size_t i = 0; i < map().regions().list().size(); ++i) {
             s.counts.push_back(map().regions().list()[i].count);
             s.tiles.push_back(*map().regions().list()[i].tiles);
@@ -374,7 +374,7 @@ TEST_F(RegionEdit, EveryEditUndoesAndRedoesExactly) {
             tools.press(PointerButton::Left, KeyModifiers{}, {400, 400});
             return *tools.release({}, {450, 420}).report;
         },
-        [&] { return map().regions().wand(12, 600, 600, true, session_.table()); },
+        [&] { return map().regions().wand(12, 600, 600, true, session_.translation().table()); },
         [&] { return map().regions().rectangle(12, {410, 0, 420, 1024}, false); },
         [&] { return map().regions().rename(12, "Safer"); },
         [&] {
@@ -401,14 +401,14 @@ TEST_F(RegionEdit, EveryEditUndoesAndRedoesExactly) {
         ASSERT_FALSE(same(states[states.size() - 2])) << report.text;
     }
     for (std::size_t i = states.size() - 1; i > 0; --i) {
-        SCOPED_TRACE(session_.undoCaption());
-        session_.undo();
+        SCOPED_TRACE(session_.map().captions().undo);
+        session_.map().undo();
         ASSERT_TRUE(same(states[i - 1]));
     }
     EXPECT_FALSE(session_.mapModified());
     for (std::size_t i = 1; i < states.size(); ++i) {
-        SCOPED_TRACE(session_.redoCaption());
-        session_.redo();
+        SCOPED_TRACE(session_.map().captions().redo);
+        session_.map().redo();
         ASSERT_TRUE(same(states[i]));
     }
 }
@@ -434,21 +434,21 @@ TEST_F(RegionEdit, RegionsAndWallSetsAreSavedSideBySide) {
     const std::uint8_t firstSlot = map().walls().sets()[0].entries[0].code;
     ASSERT_TRUE(map().regions().add("Walled").ok);
     ASSERT_TRUE(map().regions().rectangle(0, {10, 10, 20, 20}, true).ok);
-    ASSERT_TRUE(map().walls().setSlots(0, {{0, 7}}, session_.table()).ok);
+    ASSERT_TRUE(map().walls().setSlots(0, {{0, 7}}, session_.translation().table()).ok);
     save();
     EXPECT_EQ(savedTiles("Walled"), 100u);
     const std::vector<Bytes> saved = chunksOf(out(), "DCWT");
     ASSERT_EQ(saved.size(), walls.size());
     EXPECT_EQ(saved[0][0], 7);
 
-    session_.undo();  // the wall slot
+    session_.map().undo();  // the wall slot
     EXPECT_EQ(map().walls().sets()[0].entries[0].code, firstSlot);
     EXPECT_EQ(map().regions().list()[0].count, 100u);
     save();
     EXPECT_EQ(chunksOf(out(), "DCWT"), walls);
     EXPECT_EQ(savedTiles("Walled"), 100u);
-    session_.undo();  // the rectangle
-    session_.undo();  // the new region
+    session_.map().undo();  // the rectangle
+    session_.map().undo();  // the new region
     save();
     EXPECT_EQ(encodeMetadataSection(*sectionOf(out())), encodeMetadataSection(*sectionOf(bugbat)));
 }
@@ -461,10 +461,10 @@ TEST_F(RegionEdit, UndoingEditMapBringsBackEditedRegions) {
     session_.setSourcePath((test::levelsDir() / "duelpub.lvl").string());
     session_.editMap();
     EXPECT_EQ(map().regions().list().size(), 4u);
-    session_.undo();
+    session_.map().undo();
     ASSERT_EQ(map().regions().list().size(), 13u);
     EXPECT_EQ(map().regions().list()[12].count, 16u);
-    session_.undo();
+    session_.map().undo();
     EXPECT_EQ(map().regions().list()[12].count, 0u);
 }
 
@@ -472,11 +472,11 @@ TEST_F(RegionEdit, AMapWithoutATilesetAsksBeforeEditedMetadataWouldBeLeftOut) {
     open(test::levelsDir() / "hockey.lvl");
     const Image none;
     EXPECT_FALSE(map().editedMetadataNeedsTileset(none));  // nothing edited: Save says what it left out
-    EXPECT_FALSE(map().editedMetadataNeedsTileset(session_.targetTileset()));
+    EXPECT_FALSE(map().editedMetadataNeedsTileset(session_.translation().targetTileset()));
     ASSERT_TRUE(map().regions().rectangle(0, {0, 0, 2, 2}, true).ok);
     EXPECT_TRUE(map().editedMetadataNeedsTileset(none));
-    EXPECT_FALSE(map().editedMetadataNeedsTileset(session_.targetTileset()));
-    session_.undo();
+    EXPECT_FALSE(map().editedMetadataNeedsTileset(session_.translation().targetTileset()));
+    session_.map().undo();
     EXPECT_FALSE(map().editedMetadataNeedsTileset(none));
 }
 
@@ -492,15 +492,15 @@ TEST_F(RegionEdit, ARegionTooLargeForTheGameIsRefusedAndChangesNothing) {
     session_.setSourcePath((dir_ / "comb.lvl").string());
     session_.editMap();
     ASSERT_TRUE(map().regions().add("Comb").ok);
-    const Bytes section = encodeMetadataSection(*session_.mapMetadata().section);
-    const std::size_t steps = session_.history().undoSteps();
-    const Report report = map().regions().wand(0, 0, 0, true, session_.table());
+    const Bytes section = encodeMetadataSection(*session_.map().metadata().section);
+    const std::size_t steps = session_.map().history().undoSteps();
+    const Report report = map().regions().wand(0, 0, 0, true, session_.translation().table());
     EXPECT_FALSE(report.ok);
     EXPECT_NE(report.text.find("more than the game reads in a region (131,072)"), std::string::npos) << report.text;
-    EXPECT_EQ(encodeMetadataSection(*session_.mapMetadata().section), section);
+    EXPECT_EQ(encodeMetadataSection(*session_.map().metadata().section), section);
     EXPECT_EQ(map().regions().list()[0].count, 0u);
     EXPECT_TRUE(map().regions().list().coverage().regions(map().regions().list().coverage().at(0, 0)).empty());
-    EXPECT_EQ(session_.history().undoSteps(), steps);
+    EXPECT_EQ(session_.map().history().undoSteps(), steps);
 }
 
 }  // namespace

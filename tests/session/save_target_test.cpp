@@ -39,7 +39,7 @@ protected:
 TEST_F(SaveTarget, SaveKeepsToTheLevelNamedAtEditMap) {
     const auto other = test::readBytes(dir_ / "other.lvl");
     session_.setTargetPath(path("other.lvl"));
-    session_.paintCell(1, 1, 5);
+    session_.map().paintCell(1, 1, 5);
     EXPECT_EQ(session_.mapSavePath(), path("edit.lvl"));
     const Report saved = session_.saveMap();
     ASSERT_TRUE(saved.ok) << saved.text;
@@ -62,14 +62,14 @@ TEST_F(SaveTarget, WithoutANamedTargetSaveTakesTheBoxAndKeepsToIt) {
 }
 
 TEST_F(SaveTarget, SaveAsAsksBeforeReplacingAndThenSaveWritesThere) {
-    EXPECT_EQ(session_.replaceQuestion(path("new.lvl")), "");
-    EXPECT_EQ(session_.replaceQuestion(path("other.lvl")), "Replace other.lvl (1,236 tiles) with this map?");
+    EXPECT_EQ(session_.map().replaceQuestion(path("new.lvl")), "");
+    EXPECT_EQ(session_.map().replaceQuestion(path("other.lvl")), "Replace other.lvl (1,236 tiles) with this map?");
     test::writeBytes(dir_ / "text.lvl", std::vector<std::uint8_t>{'h', 'i'});
-    EXPECT_EQ(session_.replaceQuestion(path("text.lvl")), "Replace text.lvl with this map?");
+    EXPECT_EQ(session_.map().replaceQuestion(path("text.lvl")), "Replace text.lvl with this map?");
 
     ASSERT_TRUE(session_.saveMapAs(path("other.lvl")).ok);
     EXPECT_EQ(session_.mapSavePath(), path("other.lvl"));
-    EXPECT_EQ(session_.replaceQuestion(path("other.lvl")),
+    EXPECT_EQ(session_.map().replaceQuestion(path("other.lvl")),
               "Replace other.lvl (8,876 tiles, 4 regions) with this map?");
     // A failed Save As leaves Save where it was.
     EXPECT_FALSE(session_.saveMapAs(path("no such folder/x.lvl")).ok);
@@ -79,53 +79,53 @@ TEST_F(SaveTarget, SaveAsAsksBeforeReplacingAndThenSaveWritesThere) {
 TEST_F(SaveTarget, ModifiedMeansSaveWouldWriteSomethingElse) {
     EXPECT_FALSE(session_.mapModified());
     // Code 171 (safe zone) is used by loaded cells: Save would write other codes.
-    session_.setTableEntry(171, 1, false);
+    session_.translation().setTableEntry(171, 1, false);
     EXPECT_TRUE(session_.mapModified());
-    session_.undoTranslation();
+    session_.translation().undo();
     EXPECT_FALSE(session_.mapModified());
     // A code no loaded cell holds changes nothing Save writes.
-    session_.setTableEntry(250, 3, false);
+    session_.translation().setTableEntry(250, 3, false);
     EXPECT_FALSE(session_.mapModified());
     // Another target tileset goes at the head of the saved level.
-    session_.transformTargetTiles(TileTransform::RotateRight);
+    session_.translation().transformTargetTiles(TileTransform::RotateRight);
     EXPECT_TRUE(session_.mapModified());
-    session_.undoTranslation();
+    session_.translation().undo();
     EXPECT_FALSE(session_.mapModified());
     // Saved with a changed table: unmodified until the table changes again.
-    session_.setTableEntry(171, 1, false);
+    session_.translation().setTableEntry(171, 1, false);
     ASSERT_TRUE(session_.saveMap().ok);
     EXPECT_FALSE(session_.mapModified());
-    session_.undoTranslation();
+    session_.translation().undo();
     EXPECT_TRUE(session_.mapModified());
 }
 
 TEST_F(SaveTarget, ANewSourceLevelSaysWhatAChangedTableDoesToIt) {
-    session_.setTableEntry(171, 1, false);
-    session_.setTableEntry(250, 3, false);
+    session_.translation().setTableEntry(171, 1, false);
+    session_.translation().setTableEntry(250, 3, false);
     const Report report = session_.acceptSourceLevel(path("duelpub.lvl"));
     EXPECT_TRUE(report.text.ends_with(". The table keeps 2 changed entries; on duelpub.lvl 676 safe-zone tiles "
                                       "become wall tiles"))
         << report.text;
-    session_.setTableEntry(171, 171, false);
+    session_.translation().setTableEntry(171, 171, false);
     EXPECT_TRUE(session_.acceptSourceLevel(path("duelpub.lvl"))
                     .text.ends_with(". The table keeps 1 changed entry; they change 0 tiles of duelpub.lvl"));
-    session_.resetTable();
+    session_.translation().resetTable();
     EXPECT_EQ(session_.acceptSourceLevel(path("duelpub.lvl")).text,
               "Loaded the tileset of " + path("duelpub.lvl") + " into both tilesets");
 }
 
 TEST_F(SaveTarget, SourceLevelKeepsAChosenTargetTilesetWhenAskedTo) {
-    session_.transformTargetTiles(TileTransform::MirrorLeftRight);
-    const Image chosen = session_.targetTileset();
-    ASSERT_TRUE(session_.sourceLevelWouldReplaceChosenTileset(path("duelpub.lvl")));
-    EXPECT_FALSE(session_.sourceLevelWouldReplaceChosenTileset(path("other.lvl")));  // no tileset
+    session_.translation().transformTargetTiles(TileTransform::MirrorLeftRight);
+    const Image chosen = session_.translation().targetTileset();
+    ASSERT_TRUE(session_.translation().levelWouldReplaceChosenTileset(path("duelpub.lvl")));
+    EXPECT_FALSE(session_.translation().levelWouldReplaceChosenTileset(path("other.lvl")));  // no tileset
     const Report kept = session_.acceptSourceLevel(path("duelpub.lvl"), Session::TilesetChoice::KeepCurrent);
     EXPECT_EQ(kept.text, "Loaded the tileset of " + path("duelpub.lvl") +
                              " into the source tileset; the target tileset is kept");
-    EXPECT_EQ(session_.targetTileset(), chosen);
-    EXPECT_EQ(session_.sourceTileset(), loadBmp(dir_ / "duelpub.lvl"));
+    EXPECT_EQ(session_.translation().targetTileset(), chosen);
+    EXPECT_EQ(session_.translation().sourceTileset(), loadBmp(dir_ / "duelpub.lvl"));
     session_.acceptSourceLevel(path("duelpub.lvl"));
-    EXPECT_EQ(session_.targetTileset(), loadBmp(dir_ / "duelpub.lvl"));
+    EXPECT_EQ(session_.translation().targetTileset(), loadBmp(dir_ / "duelpub.lvl"));
 }
 
 TEST_F(SaveTarget, ALevelThatCannotBeReadIsNamedAsALevelAndThePathGoesBack) {

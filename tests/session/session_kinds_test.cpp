@@ -52,10 +52,10 @@ TEST_F(SessionKinds, ASwapSaysWhatTheTableDoesToKindsInASecondSentence) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        session_.resetTable();
-        for (const auto& [source, target] : row.table) session_.setTableEntry(source, target, false);
+        session_.translation().resetTable();
+        for (const auto& [source, target] : row.table) session_.translation().setTableEntry(source, target, false);
         // Told before the swap too, from the source level's counts.
-        EXPECT_EQ(kindChangeSentence(session_.tableKindChanges()), row.sentence);
+        EXPECT_EQ(kindChangeSentence(session_.translation().tableKindChanges()), row.sentence);
 
         const Report report = session_.swap();
         ASSERT_TRUE(report.ok) << report.text;
@@ -70,50 +70,50 @@ TEST_F(SessionKinds, ASwapSaysWhatTheTableDoesToKindsInASecondSentence) {
 TEST_F(SessionKinds, SaveTellsLoadedCellsNotPaintedOnes) {
     session_.editMap();
     // Painted flags are saved as they are, whatever the table does with loaded ones.
-    session_.paintCell(1000, 1000, 170);
-    session_.setTableEntry(170, 12, false);
+    session_.map().paintCell(1000, 1000, 170);
+    session_.translation().setTableEntry(170, 12, false);
     std::uint64_t flags = 0;
     for (int x = 0; x < MapGrid::kMapSize; ++x)
         for (int y = 0; y < MapGrid::kMapSize; ++y)
-            flags += session_.grid().at(x, y) == 170 && !session_.grid().painted(x, y);
+            flags += session_.map().grid().at(x, y) == 170 && !session_.map().grid().painted(x, y);
     ASSERT_GT(flags, 1u);
     const Report report = session_.saveMap();
     ASSERT_TRUE(report.ok) << report.text;
     EXPECT_EQ(report.text.substr(report.text.find(')') + 1), ". " + std::to_string(flags) + " flags become wall tiles");
     EXPECT_EQ(report.details.size(), 1u);
 
-    session_.resetTable();
+    session_.translation().resetTable();
     EXPECT_TRUE(session_.saveMap().details.empty());
 }
 
 TEST_F(SessionKinds, RemapTurnedTilesIsOffUntilChosenAndAppliesAfterTheTable) {
-    EXPECT_FALSE(session_.remapTurnedTiles());
+    EXPECT_FALSE(session_.translation().remapTurnedTiles());
     // Miniduel's tileset holds a turned twin of every code it uses.
     session_.acceptSourceLevel((test::levelsDir() / "miniduel.lvl").string());
-    session_.toggleRotateRight();
-    session_.setTableEntry(1, 2, false);
+    session_.translation().toggleRotateRight();
+    session_.translation().setTableEntry(1, 2, false);
 
     // Off: the turned map keeps every code, as without this setting.
     ASSERT_TRUE(session_.swap().ok);
     const OrientationFlags right{true, false, false, false};
-    const Image& tileset = session_.targetTileset();
-    swapLevel({session_.sourcePath(), (dir_ / "plain.lvl").string(), tileset, session_.table(), right});
+    const Image& tileset = session_.translation().targetTileset();
+    swapLevel({session_.sourcePath(), (dir_ / "plain.lvl").string(), tileset, session_.translation().table(), right});
     EXPECT_EQ(test::readBytes(target()), test::readBytes(dir_ / "plain.lvl"));
 
-    session_.toggleRemapTurnedTiles();
-    EXPECT_TRUE(session_.remapTurnedTiles());
+    session_.translation().toggleRemapTurnedTiles();
+    EXPECT_TRUE(session_.translation().remapTurnedTiles());
     const Report report = session_.swap();
     ASSERT_TRUE(report.ok) << report.text;
     const TurnedTwins twins = turnedTwins(tileset, right);
     swapLevel({session_.sourcePath(), (dir_ / "remapped.lvl").string(), tileset,
-               thenTurnedTwins(session_.table(), twins), right});
+               thenTurnedTwins(session_.translation().table(), twins), right});
     EXPECT_EQ(test::readBytes(target()), test::readBytes(dir_ / "remapped.lvl"));
-    const TwinRemap remap = twinRemapOf(countCodes(session_.sourcePath()), session_.table(), twins);
+    const TwinRemap remap = twinRemapOf(countCodes(session_.sourcePath()), session_.translation().table(), twins);
     ASSERT_GT(remap.remapped, 0);
     EXPECT_NE(report.text.find("(turned right, " + twinRemapDone(remap) + "; "), std::string::npos) << report.text;
 
     // Without a turn there is nothing to remap and the sentence says nothing of it.
-    session_.toggleRotateRight();
+    session_.translation().toggleRotateRight();
     EXPECT_EQ(session_.swap().text.find("remapped"), std::string::npos);
 }
 

@@ -56,10 +56,10 @@ TEST_P(TableEntryRule, StoresOnlyWhatTheRuleAllows) {
     const EntryRow& row = GetParam();
     Session session;
     Recorder recorder(session);
-    EXPECT_EQ(session.setTableEntry(row.source, row.target, row.verify), row.outcome);
+    EXPECT_EQ(session.translation().setTableEntry(row.source, row.target, row.verify), row.outcome);
     SwapTable want;
     if (row.outcome == EntryOutcome::Stored) want.set(row.source, row.target);
-    EXPECT_EQ(session.table(), want);
+    EXPECT_EQ(session.translation().table(), want);
     EXPECT_EQ(recorder.notices, row.outcome == EntryOutcome::Stored
                                     ? Notices{"entry " + std::to_string(row.source)}
                                     : Notices{});
@@ -85,22 +85,22 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SessionTable, StoringTheSameValueAgainAnnouncesNothingAndResetAnnouncesTheWholeTable) {
     Session session;
     Recorder recorder(session);
-    EXPECT_EQ(session.setTableEntry(4, 4, true), EntryOutcome::Stored);
+    EXPECT_EQ(session.translation().setTableEntry(4, 4, true), EntryOutcome::Stored);
     EXPECT_TRUE(recorder.notices.empty());
-    session.setTableEntry(4, 8, true);
-    const Report report = session.resetTable();
+    session.translation().setTableEntry(4, 8, true);
+    const Report report = session.translation().resetTable();
     EXPECT_EQ(report.text, "Every code translates to itself again");
-    EXPECT_EQ(session.table(), SwapTable{});
+    EXPECT_EQ(session.translation().table(), SwapTable{});
     EXPECT_EQ(recorder.notices, (Notices{"entry 4", "table"}));
 }
 
 TEST(SessionTable, SourceCodesThePickersAccept) {
-    EXPECT_TRUE(Session::acceptsSource(1, true));
-    EXPECT_TRUE(Session::acceptsSource(190, true));
-    EXPECT_FALSE(Session::acceptsSource(191, true));
-    EXPECT_TRUE(Session::acceptsSource(255, false));
-    EXPECT_FALSE(Session::acceptsSource(0, false));
-    EXPECT_FALSE(Session::acceptsSource(256, false));
+    EXPECT_TRUE(TranslationDocument::acceptsSource(1, true));
+    EXPECT_TRUE(TranslationDocument::acceptsSource(190, true));
+    EXPECT_FALSE(TranslationDocument::acceptsSource(191, true));
+    EXPECT_TRUE(TranslationDocument::acceptsSource(255, false));
+    EXPECT_FALSE(TranslationDocument::acceptsSource(0, false));
+    EXPECT_FALSE(TranslationDocument::acceptsSource(256, false));
 }
 
 class SessionFiles : public ::testing::Test {
@@ -120,8 +120,8 @@ TEST_F(SessionFiles, SourceLevelSetsThePathThenLoadsSourceBeforeTarget) {
     EXPECT_EQ(report.text, "Loaded the tileset of " + level + " into both tilesets");
     EXPECT_EQ(recorder.notices, (Notices{"paths", "source tileset", "target tileset"}));
     EXPECT_EQ(session.sourcePath(), level);
-    EXPECT_EQ(session.sourceTileset(), loadBmp(level));
-    EXPECT_EQ(session.targetTileset(), session.sourceTileset());
+    EXPECT_EQ(session.translation().sourceTileset(), loadBmp(level));
+    EXPECT_EQ(session.translation().targetTileset(), session.translation().sourceTileset());
 }
 
 // The source tileset is told while the target still holds the old picture:
@@ -130,27 +130,27 @@ TEST_F(SessionFiles, BothTilesetsAreReadAndToldOneAfterTheOther) {
     class Watcher : public SessionObserver {
     public:
         explicit Watcher(const Session& s) : session(s) {}
-        void sourceTilesetChanged() override { targetAtSourceNotice = session.targetTileset(); }
+        void sourceTilesetChanged() override { targetAtSourceNotice = session.translation().targetTileset(); }
         const Session& session;
         Image targetAtSourceNotice;
     };
     Session session;
     const Image old(3, 3, 8);
-    session.setTargetTileset(old);
+    session.translation().setTargetTileset(old);
     Watcher watcher(session);
     session.addObserver(&watcher);
     EXPECT_TRUE(session.acceptSourceLevel(path("tiles.bmp")).ok);
     session.removeObserver(&watcher);
     EXPECT_EQ(watcher.targetAtSourceNotice, old);
-    EXPECT_EQ(session.sourceTileset(), tiles_);
-    EXPECT_EQ(session.targetTileset(), tiles_);
+    EXPECT_EQ(session.translation().sourceTileset(), tiles_);
+    EXPECT_EQ(session.translation().targetTileset(), tiles_);
 }
 
 TEST_F(SessionFiles, AFailedLoadChangesNothingAndPutsThePathBack) {
     Session session;
-    session.start(dir_ / "tiles.bmp");
-    session.transformTargetTiles(TileTransform::RotateRight);
-    const Image target = session.targetTileset();
+    session.translation().start(dir_ / "tiles.bmp");
+    session.translation().transformTargetTiles(TileTransform::RotateRight);
+    const Image target = session.translation().targetTileset();
     Recorder recorder(session);
 
     // Cut inside its colour table: the tileset cannot be read at all.
@@ -164,36 +164,36 @@ TEST_F(SessionFiles, AFailedLoadChangesNothingAndPutsThePathBack) {
     // The path box goes back to the level the tilesets came from (none yet).
     EXPECT_EQ(recorder.notices, (Notices{"paths", "paths"}));
     EXPECT_EQ(session.sourcePath(), "");
-    EXPECT_EQ(session.sourceTileset(), tiles_);
-    EXPECT_EQ(session.targetTileset(), target);
+    EXPECT_EQ(session.translation().sourceTileset(), tiles_);
+    EXPECT_EQ(session.translation().targetTileset(), target);
 
     recorder.notices.clear();
-    EXPECT_FALSE(session.loadTargetTileset(path("missing.bmp")).ok);
-    EXPECT_FALSE(session.loadSourceTileset(level).ok);
+    EXPECT_FALSE(session.translation().loadTargetTileset(path("missing.bmp")).ok);
+    EXPECT_FALSE(session.translation().loadSourceTileset(level).ok);
     EXPECT_TRUE(recorder.notices.empty());
-    EXPECT_EQ(session.targetTileset(), target);
+    EXPECT_EQ(session.translation().targetTileset(), target);
 }
 
 TEST_F(SessionFiles, ANewTargetLevelIsOnlyAPath) {
     Session session;
-    session.start(dir_ / "tiles.bmp");
+    session.translation().start(dir_ / "tiles.bmp");
     Recorder recorder(session);
     const Report report = session.acceptTargetLevel(path("new.lvl"));
     EXPECT_EQ(report.text, "New target level " + path("new.lvl") + ": Swap tiles! will create it");
     EXPECT_EQ(recorder.notices, Notices{"paths"});
-    EXPECT_EQ(session.targetTileset(), tiles_);
+    EXPECT_EQ(session.translation().targetTileset(), tiles_);
 }
 
 TEST_F(SessionFiles, SwapAndSaveReportWhatTheyWrote) {
     Session session;
-    session.start(dir_ / "tiles.bmp");
+    session.translation().start(dir_ / "tiles.bmp");
     const fs::path source = dir_ / "duelpub.lvl";
     fs::copy_file(test::levelsDir() / "duelpub.lvl", source);
     session.setSourcePath(source.string());
 
     EXPECT_EQ(session.swap().text, "Choose a target level first");
     session.setTargetPath(path("b.lvl"));
-    session.setTableEntry(171, 0, true);
+    session.translation().setTableEntry(171, 0, true);
     const Report swapped = session.swap();
     EXPECT_TRUE(swapped.ok);
     EXPECT_EQ(swapped.text, "Swapped 8,200 tiles into " + path("b.lvl") +
@@ -214,8 +214,8 @@ TEST_F(SessionFiles, SwapAndSaveReportWhatTheyWrote) {
 // and attributes: a warning of its own, after what the command did.
 TEST_F(SessionFiles, SwapAndSaveWithoutATilesetWarnThatTheMetadataIsLeftOut) {
     Session session;
-    session.start(dir_ / "missing.bmp");
-    ASSERT_TRUE(session.targetTileset().empty());
+    session.translation().start(dir_ / "missing.bmp");
+    ASSERT_TRUE(session.translation().targetTileset().empty());
     const fs::path source = test::levelsDir() / "duelpub.lvl";
     session.setSourcePath(source.string());
     session.setTargetPath(path("b.lvl"));
@@ -238,72 +238,72 @@ TEST_F(SessionFiles, SwapAndSaveWithoutATilesetWarnThatTheMetadataIsLeftOut) {
 
 TEST_F(SessionFiles, UndoingAnEditMapBringsBackTheMetadataReadWithTheGrid) {
     Session session;
-    session.start(dir_ / "tiles.bmp");
+    session.translation().start(dir_ / "tiles.bmp");
     session.setSourcePath((test::levelsDir() / "smallmape.lvl").string());
     session.editMap();
-    ASSERT_TRUE(session.mapMetadata().section);
-    const LevelMetadata first = session.mapMetadata();
+    ASSERT_TRUE(session.map().metadata().section);
+    const LevelMetadata first = session.map().metadata();
 
     session.setSourcePath((test::levelsDir() / "smallmap.lvl").string());  // same tiles, no metadata
     session.editMap();
-    EXPECT_FALSE(session.mapMetadata().section);
-    EXPECT_EQ(session.undo().text, "Undid Edit Map");
-    EXPECT_EQ(session.mapMetadata(), first);
+    EXPECT_FALSE(session.map().metadata().section);
+    EXPECT_EQ(session.map().undo().text, "Undid Edit Map");
+    EXPECT_EQ(session.map().metadata(), first);
 
     session.setTargetPath(path("out.lvl"));
     EXPECT_EQ(session.saveMap().text,
               "Saved 1,236 tiles to " + path("out.lvl") + " (0 dropped; 1 region kept)");
-    session.redo();
-    EXPECT_FALSE(session.mapMetadata().section);
+    session.map().redo();
+    EXPECT_FALSE(session.map().metadata().section);
 }
 
 TEST_F(SessionFiles, EditMapOnAMissingLevelGivesAnEmptyGridAndSaysSo) {
     Session session;
-    session.paintCell(3, 3, 9);
+    session.map().paintCell(3, 3, 9);
     Recorder recorder(session);
     session.setSourcePath(path("missing.lvl"));
     const Report report = session.editMap();
     EXPECT_FALSE(report.ok);
     EXPECT_TRUE(report.text.starts_with("Cannot open source level")) << report.text;
     EXPECT_TRUE(report.text.ends_with("; the editor shows an empty map")) << report.text;
-    EXPECT_EQ(session.grid().countNonEmpty(), 0u);
+    EXPECT_EQ(session.map().grid().countNonEmpty(), 0u);
     EXPECT_EQ(recorder.notices, (Notices{"paths", "grid"}));
 }
 
 TEST(SessionGrid, PaintingAnnouncesOnlyChangedCellsInsideTheMap) {
     Session session;
     Recorder recorder(session);
-    EXPECT_TRUE(session.paintCell(1023, 0, 7));
-    EXPECT_FALSE(session.paintCell(1023, 0, 7));
-    EXPECT_FALSE(session.paintCell(1024, 0, 7));
-    EXPECT_FALSE(session.paintCell(0, -1, 7));
-    EXPECT_EQ(session.grid().countNonEmpty(), 1u);
+    EXPECT_TRUE(session.map().paintCell(1023, 0, 7));
+    EXPECT_FALSE(session.map().paintCell(1023, 0, 7));
+    EXPECT_FALSE(session.map().paintCell(1024, 0, 7));
+    EXPECT_FALSE(session.map().paintCell(0, -1, 7));
+    EXPECT_EQ(session.map().grid().countNonEmpty(), 1u);
     EXPECT_EQ(recorder.notices, Notices{"cell 1023,0"});
 }
 
 TEST(SessionFlags, TogglesKeepTheRotationsApartAndAnnounceEachChange) {
     Session session;
     Recorder recorder(session);
-    session.toggleRotateRight();
-    session.toggleRotateLeft();
-    session.toggleMirrorTopBottom();
-    EXPECT_EQ(session.orientationFlags(), (OrientationFlags{false, true, true, false}));
+    session.translation().toggleRotateRight();
+    session.translation().toggleRotateLeft();
+    session.translation().toggleMirrorTopBottom();
+    EXPECT_EQ(session.translation().orientationFlags(), (OrientationFlags{false, true, true, false}));
     EXPECT_EQ(recorder.notices, (Notices{"flags", "flags", "flags"}));
 }
 
 TEST(SessionIsolation, TwoSessionsDoNotShareState) {
     Session a, b;
     Recorder heardByB(b);
-    a.setTableEntry(5, 9, false);
-    a.paintCell(1, 1, 3);
+    a.translation().setTableEntry(5, 9, false);
+    a.map().paintCell(1, 1, 3);
     a.setSourcePath("a.lvl");
-    a.toggleMirrorLeftRight();
-    a.setTargetTileset(Image(16, 16, 24));
-    EXPECT_EQ(b.table(), SwapTable{});
-    EXPECT_EQ(b.grid().countNonEmpty(), 0u);
+    a.translation().toggleMirrorLeftRight();
+    a.translation().setTargetTileset(Image(16, 16, 24));
+    EXPECT_EQ(b.translation().table(), SwapTable{});
+    EXPECT_EQ(b.map().grid().countNonEmpty(), 0u);
     EXPECT_TRUE(b.sourcePath().empty());
-    EXPECT_EQ(b.orientationFlags(), OrientationFlags{});
-    EXPECT_TRUE(b.targetTileset().empty());
+    EXPECT_EQ(b.translation().orientationFlags(), OrientationFlags{});
+    EXPECT_TRUE(b.translation().targetTileset().empty());
     EXPECT_TRUE(heardByB.notices.empty());
 }
 

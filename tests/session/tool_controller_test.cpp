@@ -52,17 +52,17 @@ TEST_F(ToolControllerTest, AStrokeBetweenFarPointsIsOneStepOfEveryCell) {
     tools_.move({true}, {20, 30});
     const ToolOutcome end = tools_.release({}, {20, 30});
     std::size_t count = 0;
-    visitLine({10, 10}, {20, 14}, [&](CellPoint c) { EXPECT_EQ(session_.grid().at(c.x, c.y), 9); ++count; });
-    visitLine({20, 14}, {20, 30}, [&](CellPoint c) { EXPECT_EQ(session_.grid().at(c.x, c.y), 9); ++count; });
-    EXPECT_EQ(session_.grid().countNonEmpty(), count - 1);  // (20, 14) ends one line and starts the next
+    visitLine({10, 10}, {20, 14}, [&](CellPoint c) { EXPECT_EQ(session_.map().grid().at(c.x, c.y), 9); ++count; });
+    visitLine({20, 14}, {20, 30}, [&](CellPoint c) { EXPECT_EQ(session_.map().grid().at(c.x, c.y), 9); ++count; });
+    EXPECT_EQ(session_.map().grid().countNonEmpty(), count - 1);  // (20, 14) ends one line and starts the next
     ASSERT_TRUE(end.report);
     EXPECT_EQ(end.report->text, "Paint of " + std::to_string(count - 1) + " cells");
-    session_.undo();
-    EXPECT_EQ(session_.grid().countNonEmpty(), 0u);
+    session_.map().undo();
+    EXPECT_EQ(session_.map().grid().countNonEmpty(), 0u);
 }
 
 TEST_F(ToolControllerTest, TheRightButtonAndTheEraserEmptyCells) {
-    session_.fillRectangle({0, 0, 40, 40}, 5);
+    session_.map().fillRectangle({0, 0, 40, 40}, 5);
     tools_.press(PointerButton::Right, false, {0, 5});
     tools_.move({false, false, true}, {9, 5});
     tools_.release({}, {9, 5});
@@ -71,15 +71,15 @@ TEST_F(ToolControllerTest, TheRightButtonAndTheEraserEmptyCells) {
     tools_.move({true}, {9, 7});
     tools_.release({}, {9, 7});
     for (int x = 0; x < 10; ++x) {
-        EXPECT_EQ(session_.grid().at(x, 5), 0);
-        EXPECT_EQ(session_.grid().at(x, 6), 5);
-        EXPECT_EQ(session_.grid().at(x, 7), 0);
+        EXPECT_EQ(session_.map().grid().at(x, 5), 0);
+        EXPECT_EQ(session_.map().grid().at(x, 6), 5);
+        EXPECT_EQ(session_.map().grid().at(x, 7), 0);
     }
-    EXPECT_EQ(session_.undoCaption(), "Undo Erase");
+    EXPECT_EQ(session_.map().captions().undo, "Undo Erase");
 }
 
 TEST_F(ToolControllerTest, ASelectionDraggedInsideItselfMovesWithAPreviewOfItsTiles) {
-    session_.fillRectangle({4, 4, 6, 6}, 7);
+    session_.map().fillRectangle({4, 4, 6, 6}, 7);
     tools_.setTool(Tool::Select);
     tools_.press(PointerButton::Left, false, {4, 4});
     tools_.move({true}, {5, 5});
@@ -94,17 +94,17 @@ TEST_F(ToolControllerTest, ASelectionDraggedInsideItselfMovesWithAPreviewOfItsTi
     EXPECT_EQ(preview->at, (CellPoint{7, 5}));
     EXPECT_EQ(preview->block->codes, (std::vector<std::uint8_t>{7, 7, 7, 7}));
     EXPECT_EQ(tools_.frames().selection, (Rect{7, 5, 9, 7}));
-    EXPECT_EQ(session_.grid().at(4, 4), 7);  // nothing moves before the release
+    EXPECT_EQ(session_.map().grid().at(4, 4), 7);  // nothing moves before the release
     tools_.release({}, {8, 6});
-    EXPECT_EQ(session_.grid().at(4, 4), 0);
-    EXPECT_EQ(session_.grid().at(8, 6), 7);
+    EXPECT_EQ(session_.map().grid().at(4, 4), 0);
+    EXPECT_EQ(session_.map().grid().at(8, 6), 7);
     EXPECT_EQ(tools_.selection(), (Rect{7, 5, 9, 7}));
     EXPECT_FALSE(tools_.preview());
 }
 
 TEST_F(ToolControllerTest, APasteFollowsThePointerUntilAClickOrEscape) {
     EXPECT_FALSE(tools_.startPaste({0, 0}).ok);  // nothing copied yet
-    session_.fillRectangle({0, 0, 2, 1}, 3);
+    session_.map().fillRectangle({0, 0, 2, 1}, 3);
     tools_.setTool(Tool::Select);
     tools_.press(PointerButton::Left, false, {0, 0});
     tools_.release({}, {1, 0});
@@ -116,14 +116,14 @@ TEST_F(ToolControllerTest, APasteFollowsThePointerUntilAClickOrEscape) {
     tools_.escape();
     EXPECT_FALSE(tools_.pasteFloating());
     EXPECT_NE(tools_.hint(), "Click to place the copy; Escape drops it");
-    EXPECT_EQ(session_.grid().countNonEmpty(), 2u);
+    EXPECT_EQ(session_.map().grid().countNonEmpty(), 2u);
 
     tools_.startPaste({50, 50});
     tools_.move({}, {60, 61});
     tools_.press(PointerButton::Left, false, {60, 61});
     tools_.release({}, {60, 61});
-    EXPECT_EQ(session_.grid().at(61, 61), 3);
-    EXPECT_EQ(session_.undoCaption(), "Undo Paste");
+    EXPECT_EQ(session_.map().grid().at(61, 61), 3);
+    EXPECT_EQ(session_.map().captions().undo, "Undo Paste");
 }
 
 TEST_F(ToolControllerTest, ADeleteOfNothingMakesNoStep) {
@@ -132,21 +132,21 @@ TEST_F(ToolControllerTest, ADeleteOfNothingMakesNoStep) {
     const auto report = tools_.deleteSelection();  // an empty map
     ASSERT_TRUE(report);
     EXPECT_EQ(report->text, "Delete changed nothing");
-    EXPECT_FALSE(session_.history().canUndo());
-    session_.paintCell(3, 3, 1);
-    session_.paintCell(4, 3, 1);
+    EXPECT_FALSE(session_.map().history().canUndo());
+    session_.map().paintCell(3, 3, 1);
+    session_.map().paintCell(4, 3, 1);
     tools_.deleteSelection();
-    EXPECT_EQ(session_.undo().text, "Undid Delete of 2 cells");
+    EXPECT_EQ(session_.map().undo().text, "Undid Delete of 2 cells");
 }
 
 TEST_F(ToolControllerTest, AltPicksWithAnyToolAndPaintsNothing) {
-    session_.paintCell(3, 3, 44);
-    session_.setTableEntry(44, 45, false);  // painted cells are saved as they are
+    session_.map().paintCell(3, 3, 44);
+    session_.translation().setTableEntry(44, 45, false);  // painted cells are saved as they are
     tools_.press(PointerButton::Left, true, {3, 3});
     tools_.move({true}, {8, 3});
     tools_.release({}, {8, 3});
     EXPECT_EQ(session_.paintCode(), 44);
-    EXPECT_EQ(session_.grid().countNonEmpty(), 1u);
+    EXPECT_EQ(session_.map().grid().countNonEmpty(), 1u);
 }
 
 }  // namespace

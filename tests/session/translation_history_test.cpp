@@ -20,7 +20,7 @@ struct Translation {
 };
 
 Translation stateOf(const Session& session) {
-    return {session.table(), session.sourceTileset(), session.targetTileset()};
+    return {session.translation().table(), session.translation().sourceTileset(), session.translation().targetTileset()};
 }
 
 class TranslationSteps : public ::testing::Test {
@@ -29,8 +29,8 @@ protected:
         saveBmp(tiles_, dir_ / "tiles.bmp");
         saveBmp(other_, dir_ / "other.bmp");
         test::writeBytes(dir_ / "table.txt", {'5', ' ', '9', '\n'});
-        session_.start(dir_ / "tiles.bmp");
-        session_.setTableEntry(3, 4, true);  // a table that is not the identity
+        session_.translation().start(dir_ / "tiles.bmp");
+        session_.translation().setTableEntry(3, 4, true);  // a table that is not the identity
     }
     std::string path(const char* name) const { return (dir_ / name).string(); }
 
@@ -48,60 +48,60 @@ TEST_F(TranslationSteps, EachStepUndoesAndRedoesExactly) {
         std::function<void(Session&)> step;
     };
     const std::vector<Row> rows = {
-        {"Code 1 \u2192 86", [](Session& s) { s.setTableEntry(1, 86, true); }},
-        {"Reset", [](Session& s) { s.resetTable(); }},
-        {"Load table", [this](Session& s) { ASSERT_TRUE(s.loadTable(path("table.txt")).ok); }},
-        {"Match tiles by picture", [](Session& s) { ASSERT_TRUE(s.matchTiles().ok); }},
-        {"Mirror tiles top to bottom", [](Session& s) { s.transformTargetTiles(TileTransform::MirrorTopBottom); }},
-        {"Mirror tiles left to right", [](Session& s) { s.transformTargetTiles(TileTransform::MirrorLeftRight); }},
-        {"Turn tiles left", [](Session& s) { s.transformTargetTiles(TileTransform::RotateLeft); }},
-        {"Turn tiles right", [](Session& s) { s.transformTargetTiles(TileTransform::RotateRight); }},
-        {"Copy tile 5 to 9", [](Session& s) { s.copyTile(5, 9); }},
-        {"Load target tileset", [this](Session& s) { ASSERT_TRUE(s.loadTargetTileset(path("other.bmp")).ok); }},
-        {"Load source tileset", [this](Session& s) { ASSERT_TRUE(s.loadSourceTileset(path("other.bmp")).ok); }},
+        {"Code 1 \u2192 86", [](Session& s) { s.translation().setTableEntry(1, 86, true); }},
+        {"Reset", [](Session& s) { s.translation().resetTable(); }},
+        {"Load table", [this](Session& s) { ASSERT_TRUE(s.translation().loadTable(path("table.txt")).ok); }},
+        {"Match tiles by picture", [](Session& s) { ASSERT_TRUE(s.translation().matchTiles().ok); }},
+        {"Mirror tiles top to bottom", [](Session& s) { s.translation().transformTargetTiles(TileTransform::MirrorTopBottom); }},
+        {"Mirror tiles left to right", [](Session& s) { s.translation().transformTargetTiles(TileTransform::MirrorLeftRight); }},
+        {"Turn tiles left", [](Session& s) { s.translation().transformTargetTiles(TileTransform::RotateLeft); }},
+        {"Turn tiles right", [](Session& s) { s.translation().transformTargetTiles(TileTransform::RotateRight); }},
+        {"Copy tile 5 to 9", [](Session& s) { s.translation().copyTile(5, 9); }},
+        {"Load target tileset", [this](Session& s) { ASSERT_TRUE(s.translation().loadTargetTileset(path("other.bmp")).ok); }},
+        {"Load source tileset", [this](Session& s) { ASSERT_TRUE(s.translation().loadSourceTileset(path("other.bmp")).ok); }},
         {"Load both tilesets", [this](Session& s) { ASSERT_TRUE(s.acceptSourceLevel(path("other.bmp")).ok); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.caption);
-        session_.transformTargetTiles(TileTransform::RotateRight);  // tilesets that differ
+        session_.translation().transformTargetTiles(TileTransform::RotateRight);  // tilesets that differ
         const Translation before = stateOf(session_);
         row.step(session_);
         const Translation after = stateOf(session_);
         ASSERT_FALSE(after == before);
-        EXPECT_EQ(session_.translationUndoCaption(), std::string("Undo ") + row.caption);
-        EXPECT_EQ(session_.undoTranslation().text, std::string("Undid ") + row.caption);
+        EXPECT_EQ(session_.translation().captions().undo, std::string("Undo ") + row.caption);
+        EXPECT_EQ(session_.translation().undo().text, std::string("Undid ") + row.caption);
         EXPECT_TRUE(stateOf(session_) == before);
-        EXPECT_EQ(session_.translationRedoCaption(), std::string("Redo ") + row.caption);
-        session_.redoTranslation();
+        EXPECT_EQ(session_.translation().captions().redo, std::string("Redo ") + row.caption);
+        session_.translation().redo();
         EXPECT_TRUE(stateOf(session_) == after);
     }
 }
 
 TEST_F(TranslationSteps, WhatChangesNothingIsNoStepAndANewStepDropsTheRedos) {
-    const std::size_t steps = session_.translationHistory().undoSteps();
-    session_.setTableEntry(3, 4, true);             // the entry it already holds
-    session_.setTableEntry(200, 7, true);           // refused
-    EXPECT_FALSE(session_.loadTable(path("missing.txt")).ok);
-    session_.copyTile(5, 200);                      // no target cell
-    EXPECT_EQ(session_.translationHistory().undoSteps(), steps);
+    const std::size_t steps = session_.translation().history().undoSteps();
+    session_.translation().setTableEntry(3, 4, true);             // the entry it already holds
+    session_.translation().setTableEntry(200, 7, true);           // refused
+    EXPECT_FALSE(session_.translation().loadTable(path("missing.txt")).ok);
+    session_.translation().copyTile(5, 200);                      // no target cell
+    EXPECT_EQ(session_.translation().history().undoSteps(), steps);
 
-    session_.setTableEntry(1, 2, true);
-    session_.undoTranslation();
-    ASSERT_TRUE(session_.translationHistory().canRedo());
-    session_.setTableEntry(1, 3, true);
-    EXPECT_FALSE(session_.translationHistory().canRedo());
-    EXPECT_EQ(session_.undoTranslation().text, "Undid Code 1 \u2192 3");
-    EXPECT_EQ(session_.table()[1], 1);
+    session_.translation().setTableEntry(1, 2, true);
+    session_.translation().undo();
+    ASSERT_TRUE(session_.translation().history().canRedo());
+    session_.translation().setTableEntry(1, 3, true);
+    EXPECT_FALSE(session_.translation().history().canRedo());
+    EXPECT_EQ(session_.translation().undo().text, "Undid Code 1 \u2192 3");
+    EXPECT_EQ(session_.translation().table()[1], 1);
 }
 
 TEST(TranslationHistoryBound, TheOldestStepsGoFirst) {
     Session session(MapHistory::Limits{}, TranslationHistory::Limits{std::size_t{64} << 20, 10});
-    for (int i = 1; i <= 12; ++i) session.setTableEntry(i, i + 1, false);
-    EXPECT_EQ(session.translationHistory().undoSteps(), 10u);
-    while (session.translationHistory().canUndo()) session.undoTranslation();
-    EXPECT_EQ(session.table()[1], 2);  // the first two steps were dropped
-    EXPECT_EQ(session.table()[2], 3);
-    EXPECT_EQ(session.table()[3], 3);
+    for (int i = 1; i <= 12; ++i) session.translation().setTableEntry(i, i + 1, false);
+    EXPECT_EQ(session.translation().history().undoSteps(), 10u);
+    while (session.translation().history().canUndo()) session.translation().undo();
+    EXPECT_EQ(session.translation().table()[1], 2);  // the first two steps were dropped
+    EXPECT_EQ(session.translation().table()[2], 3);
+    EXPECT_EQ(session.translation().table()[3], 3);
 }
 
 }  // namespace

@@ -46,21 +46,21 @@ protected:
         switch (op.kind) {
             case Op::Stroke:
             case Op::OpenStroke:
-                session.beginStroke();
+                session.map().beginStroke();
                 for (const auto& [x, y, code] : op.cells)
-                    session.paintCell(x, y, static_cast<std::uint8_t>(code));
-                if (op.kind == Op::Stroke) session.endStroke();
+                    session.map().paintCell(x, y, static_cast<std::uint8_t>(code));
+                if (op.kind == Op::Stroke) session.map().endStroke();
                 break;
             case Op::Paint:
                 for (const auto& [x, y, code] : op.cells)
-                    session.paintCell(x, y, static_cast<std::uint8_t>(code));
+                    session.map().paintCell(x, y, static_cast<std::uint8_t>(code));
                 break;
             case Op::Reload:
                 session.setSourcePath((dir_ / op.level).string());
                 session.editMap();
                 break;
-            case Op::Undo: session.undo(); break;
-            case Op::Redo: session.redo(); break;
+            case Op::Undo: session.map().undo(); break;
+            case Op::Redo: session.map().redo(); break;
             case Op::Save:
                 session.setTargetPath((dir_ / "saved.lvl").string());
                 ASSERT_TRUE(session.saveMap().ok);
@@ -76,9 +76,9 @@ TEST_P(UndoScenario, LeavesTheGridAndTheCaptions) {
     Session session;
     for (const Op& op : row.ops) run(session, op);
     for (const auto& [x, y, code] : row.want)
-        EXPECT_EQ(session.grid().at(x, y), code) << "cell (" << x << ", " << y << ")";
-    EXPECT_EQ(session.undoCaption(), row.undoCaption);
-    EXPECT_EQ(session.redoCaption(), row.redoCaption);
+        EXPECT_EQ(session.map().grid().at(x, y), code) << "cell (" << x << ", " << y << ")";
+    EXPECT_EQ(session.map().captions().undo, row.undoCaption);
+    EXPECT_EQ(session.map().captions().redo, row.redoCaption);
     if (row.modified) {
         EXPECT_EQ(session.mapModified(), *row.modified);
     }
@@ -183,15 +183,15 @@ TEST(Undo, TellsTheViewsWhatToRedraw) {
     Session session;
     Recorder recorder;
     session.addObserver(&recorder);
-    session.beginStroke();
-    session.paintCell(4, 9, 1);
-    session.paintCell(7, 2, 1);
-    session.paintCell(7, 2, 1);  // unchanged: no notice
-    session.endStroke();
+    session.map().beginStroke();
+    session.map().paintCell(4, 9, 1);
+    session.map().paintCell(7, 2, 1);
+    session.map().paintCell(7, 2, 1);  // unchanged: no notice
+    session.map().endStroke();
     EXPECT_EQ(recorder.notices, (std::vector<std::string>{"cell 4,9", "cell 7,2", "history"}));
 
     recorder.notices.clear();
-    const Report undone = session.undo();
+    const Report undone = session.map().undo();
     EXPECT_EQ(undone.text, "Undid Paint of 2 cells");
     EXPECT_EQ(recorder.notices, (std::vector<std::string>{"cells 4,2 to 8,10", "history"}));
 
@@ -199,38 +199,38 @@ TEST(Undo, TellsTheViewsWhatToRedraw) {
     session.setSourcePath((dir / "missing.lvl").string());
     session.editMap();  // nothing to lose: the grid was already empty
     EXPECT_EQ(recorder.notices, (std::vector<std::string>{"reloaded"}));
-    session.redo();
+    session.map().redo();
     session.editMap();
     recorder.notices.clear();
-    EXPECT_EQ(session.undo().text, "Undid Edit Map");
+    EXPECT_EQ(session.map().undo().text, "Undid Edit Map");
     EXPECT_EQ(recorder.notices, (std::vector<std::string>{"replaced", "history"}));
-    EXPECT_EQ(session.grid().at(7, 2), 1);
+    EXPECT_EQ(session.map().grid().at(7, 2), 1);
     session.removeObserver(&recorder);
 }
 
 TEST(UndoBound, AThousandStepsTheOldestDroppedFirst) {
     Session session;
-    for (int i = 0; i <= 1000; ++i) session.paintCell(i % 1024, i / 1024, 1);
-    EXPECT_EQ(session.history().undoSteps(), 1000u);
-    while (session.history().canUndo()) session.undo();
-    EXPECT_EQ(session.grid().at(0, 0), 1);
-    EXPECT_EQ(session.grid().countNonEmpty(), 1u);
+    for (int i = 0; i <= 1000; ++i) session.map().paintCell(i % 1024, i / 1024, 1);
+    EXPECT_EQ(session.map().history().undoSteps(), 1000u);
+    while (session.map().history().canUndo()) session.map().undo();
+    EXPECT_EQ(session.map().grid().at(0, 0), 1);
+    EXPECT_EQ(session.map().grid().countNonEmpty(), 1u);
 }
 
 TEST(UndoBound, TheBytesTheOldestDroppedFirst) {
     // Strokes of 1,000 cells, about 8 KB each: three fit under 30,000 bytes.
     Session session(MapHistory::Limits{30000, 1000});
     for (int stroke = 0; stroke < 5; ++stroke) {
-        session.beginStroke();
-        for (int x = 0; x < 1000; ++x) session.paintCell(x, stroke, 9);
-        session.endStroke();
-        EXPECT_LE(session.history().bytes(), 30000u);
+        session.map().beginStroke();
+        for (int x = 0; x < 1000; ++x) session.map().paintCell(x, stroke, 9);
+        session.map().endStroke();
+        EXPECT_LE(session.map().history().bytes(), 30000u);
     }
-    EXPECT_EQ(session.history().undoSteps(), 3u);
-    while (session.history().canUndo()) session.undo();
-    EXPECT_EQ(session.grid().countNonEmpty(), 2000u);
-    EXPECT_EQ(session.grid().at(999, 1), 9);
-    EXPECT_EQ(session.grid().at(0, 2), 0);
+    EXPECT_EQ(session.map().history().undoSteps(), 3u);
+    while (session.map().history().canUndo()) session.map().undo();
+    EXPECT_EQ(session.map().grid().countNonEmpty(), 2000u);
+    EXPECT_EQ(session.map().grid().at(999, 1), 9);
+    EXPECT_EQ(session.map().grid().at(0, 2), 0);
 }
 
 TEST(UndoBound, AReloadOfAFullMapIsStoredPackedOnce) {
@@ -244,12 +244,12 @@ TEST(UndoBound, AReloadOfAFullMapIsStoredPackedOnce) {
     session.setSourcePath((dir / "full.lvl").string());
     session.editMap();
     // The grid before was empty: the step weighs about one grid, not two or a cell list.
-    EXPECT_LT(session.history().bytes(), MapGrid::kBytes * 11 / 10);
-    EXPECT_GT(session.history().bytes(), MapGrid::kBytes * 9 / 10);
-    session.undo();
-    EXPECT_EQ(session.grid().countNonEmpty(), 0u);
-    session.redo();
-    EXPECT_TRUE(session.grid() == full);
+    EXPECT_LT(session.map().history().bytes(), MapGrid::kBytes * 11 / 10);
+    EXPECT_GT(session.map().history().bytes(), MapGrid::kBytes * 9 / 10);
+    session.map().undo();
+    EXPECT_EQ(session.map().grid().countNonEmpty(), 0u);
+    session.map().redo();
+    EXPECT_TRUE(session.map().grid() == full);
 }
 
 struct PackRow {

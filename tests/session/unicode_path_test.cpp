@@ -49,8 +49,8 @@ Written swapAndSave(const std::string& folder, char sep, const std::string& file
     const std::string saved = folder + sep + "saved " + file;
     Session session;
     expectReportNames(session.acceptSourceLevel(source), source);
-    session.setTableEntry(171, 0, false);
-    session.toggleRotateRight();
+    session.translation().setTableEntry(171, 0, false);
+    session.translation().toggleRotateRight();
     expectReportNames(session.acceptTargetLevel(swapped), swapped);
     expectReportNames(session.swap(), swapped);
     session.setTargetPath(saved);  // Save writes the target named at Edit Map

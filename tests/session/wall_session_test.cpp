@@ -24,7 +24,7 @@ const Bytes kBugbatFirst{0, 58, 60, 71, 59, 83, 72, 34, 61, 52, 49, 16, 53, 15, 
 const Bytes kBugbatSecond{150, 97, 129, 140, 99, 98, 142, 141, 91, 102, 110, 121, 104, 103, 123, 122};
 
 Bytes savedSlots(const Session& session, int set) {
-    const WallCodes codes = session.map().walls().sets()[set].savedCodes(session.table());
+    const WallCodes codes = session.map().walls().sets()[set].savedCodes(session.translation().table());
     return Bytes(codes.begin(), codes.end());
 }
 
@@ -46,7 +46,7 @@ class WallSessionTest : public ::testing::Test {
 protected:
     WallSessionTest() {
         const fs::path bugbat = test::levelsDir() / "bugbat.lvl";
-        session_.setTargetTileset(loadBmp(bugbat));
+        session_.translation().setTargetTileset(loadBmp(bugbat));
         session_.setSourcePath(bugbat.string());
         session_.setTargetPath(out().string());
         session_.editMap();
@@ -54,7 +54,7 @@ protected:
     fs::path out() const { return dir_ / "out.lvl"; }
     // What the first set's slots are on the map: slot i's code.
     std::uint8_t slot(int set, int i) const { return savedSlots(session_, set)[i]; }
-    std::uint8_t at(int x, int y) const { return session_.savedCodeAt(x, y); }
+    std::uint8_t at(int x, int y) const { return session_.map().savedCodeAt(x, y, session_.translation().table()); }
     void drag(PointerButton button, CellPoint from, CellPoint to) {
         tools_.press(button, false, from);
         HeldButtons held;
@@ -78,7 +78,7 @@ TEST_F(WallSessionTest, BugbatsSetsAreReadAndItsChunksWrittenBackByteForByte) {
 }
 
 TEST_F(WallSessionTest, AnEditedSetIsSavedReadBackAndCleared) {
-    session_.map().walls().setSlots(0, {{0, 7}}, session_.table());
+    session_.map().walls().setSlots(0, {{0, 7}}, session_.translation().table());
     ASSERT_TRUE(session_.saveMap().ok);
     Bytes first = kBugbatFirst;
     first[0] = 7;
@@ -106,12 +106,12 @@ TEST_F(WallSessionTest, AnEditedSetIsSavedReadBackAndCleared) {
 // the table, as loaded cells do. A slot the user sets holds the code shown,
 // saved as it is.
 TEST_F(WallSessionTest, SetsShowAndSaveWhatTheTableMakesOfThemUntilASlotIsSet) {
-    session_.setTableEntry(58, 90, false);
-    session_.setTableEntry(150, 151, false);
+    session_.translation().setTableEntry(58, 90, false);
+    session_.translation().setTableEntry(150, 151, false);
     EXPECT_EQ(slot(0, 1), 90);
     EXPECT_EQ(slot(1, 0), 151);
-    session_.map().walls().setSlots(0, {{2, 5}}, session_.table());
-    session_.setTableEntry(5, 6, false);
+    session_.map().walls().setSlots(0, {{2, 5}}, session_.translation().table());
+    session_.translation().setTableEntry(5, 6, false);
     EXPECT_EQ(slot(0, 2), 5) << "the user's code is not translated";
     ASSERT_TRUE(session_.saveMap().ok);
     Bytes first = kBugbatFirst, second = kBugbatSecond;
@@ -123,21 +123,21 @@ TEST_F(WallSessionTest, SetsShowAndSaveWhatTheTableMakesOfThemUntilASlotIsSet) {
 
 TEST_F(WallSessionTest, SetChangesAreUndoStepsAndEditMapsUndoBringsEditedSetsBack) {
     const WallSets loaded = session_.map().walls().sets();
-    EXPECT_EQ(session_.map().walls().setSlots(3, {{9, 52}, {13, 53}, {11, 0}}, session_.table()).text,
+    EXPECT_EQ(session_.map().walls().setSlots(3, {{9, 52}, {13, 53}, {11, 0}}, session_.translation().table()).text,
               "Set 4: 2 slots set");
-    EXPECT_EQ(session_.undoCaption(), "Undo Wall tiles");
-    EXPECT_EQ(session_.map().walls().setSlots(3, {{9, 52}}, session_.table()).text, "Set 4 holds those tiles already");
-    EXPECT_EQ(session_.map().walls().setSlots(0, {{5, 0}}, session_.table()).text, "Set 1, slot 5 (horizontal): emptied");
-    EXPECT_EQ(session_.undo().text, "Undid Set 1, slot 5 (horizontal): emptied");
-    EXPECT_EQ(session_.undo().text, "Undid Set 4: 2 slots set");
+    EXPECT_EQ(session_.map().captions().undo, "Undo Wall tiles");
+    EXPECT_EQ(session_.map().walls().setSlots(3, {{9, 52}}, session_.translation().table()).text, "Set 4 holds those tiles already");
+    EXPECT_EQ(session_.map().walls().setSlots(0, {{5, 0}}, session_.translation().table()).text, "Set 1, slot 5 (horizontal): emptied");
+    EXPECT_EQ(session_.map().undo().text, "Undid Set 1, slot 5 (horizontal): emptied");
+    EXPECT_EQ(session_.map().undo().text, "Undid Set 4: 2 slots set");
     EXPECT_EQ(session_.map().walls().sets(), loaded);
-    session_.redo();
+    session_.map().redo();
     const WallSets edited = session_.map().walls().sets();
     EXPECT_EQ(session_.map().walls().clear(5).text, "Set 6 is empty already");
     // Edit Map reads the level's sets again; its undo brings the edited ones back.
     session_.editMap();
     EXPECT_EQ(session_.map().walls().sets(), loaded);
-    session_.undo();
+    session_.map().undo();
     EXPECT_EQ(session_.map().walls().sets(), edited);
     EXPECT_TRUE(session_.mapModified());
 }
@@ -147,13 +147,13 @@ TEST_F(WallSessionTest, SetChangesAreUndoStepsAndEditMapsUndoBringsEditedSetsBac
 TEST_F(WallSessionTest, AStrokeAndItsRedrawsUndoAndRedoExactly) {
     tools_.setTool(Tool::Wall);
     // Through the level's own walls and back: cells of the set are redrawn around it.
-    const MapGrid before = session_.grid();
+    const MapGrid before = session_.map().grid();
     tools_.press(PointerButton::Left, false, {300, 300});
     tools_.move({true}, {700, 300});
     tools_.move({true}, {700, 700});
     last_ = tools_.release({}, {700, 700});
     ASSERT_TRUE(last_.report);
-    const MapGrid after = session_.grid();
+    const MapGrid after = session_.map().grid();
     ASSERT_FALSE(after == before);
     std::size_t changed = 0, outsideTheStroke = 0;
     for (int x = 0; x < 1024; ++x)
@@ -165,11 +165,11 @@ TEST_F(WallSessionTest, AStrokeAndItsRedrawsUndoAndRedoExactly) {
             }
     EXPECT_GT(outsideTheStroke, 0u) << "bugbat's walls beside the stroke were redrawn";
     EXPECT_EQ(last_.report->text.rfind("Wall of " + withThousands(changed) + " cells", 0), 0u) << last_.report->text;
-    EXPECT_EQ(session_.undoCaption(), "Undo Wall");
-    session_.undo();
-    EXPECT_TRUE(session_.grid() == before);
-    session_.redo();
-    EXPECT_TRUE(session_.grid() == after);
+    EXPECT_EQ(session_.map().captions().undo, "Undo Wall");
+    session_.map().undo();
+    EXPECT_TRUE(session_.map().grid() == before);
+    session_.map().redo();
+    EXPECT_TRUE(session_.map().grid() == after);
 }
 
 TEST_F(WallSessionTest, AFastPointersPointsJoinAsALineWithItsEndsAndCorners) {
@@ -200,7 +200,7 @@ TEST_F(WallSessionTest, AMissingSlotLeavesTheCellAndTheStatusLineNamesIt) {
     EXPECT_EQ(at(605, 605), 0);
     EXPECT_FALSE(session_.mapModified());
     // A set that lacks a corner: the box's corners keep what they held.
-    session_.map().walls().setSlots(2, {{1, 58}, {2, 60}, {4, 59}, {5, 83}, {8, 61}, {10, 49}}, session_.table());
+    session_.map().walls().setSlots(2, {{1, 58}, {2, 60}, {4, 59}, {5, 83}, {8, 61}, {10, 49}}, session_.translation().table());
     tools_.setWallSet(2);
     tools_.setWallShape(WallShape::Box);
     drag(PointerButton::Left, {630, 630}, {635, 634});
@@ -217,7 +217,7 @@ TEST_F(WallSessionTest, AnEmptySetDrawsNothingAndSaysHowToFillIt) {
     ASSERT_TRUE(outcome.report);
     EXPECT_EQ(outcome.report->text,
               "Set 5 has no tiles: drop tiles from the palette on it in the Wall tiles panel");
-    EXPECT_EQ(session_.history().undoName(), "Edit Map");
+    EXPECT_EQ(session_.map().history().undoName(), "Edit Map");
     tools_.selectAll();
     EXPECT_EQ(tools_.convertSelection(WallConvert::AllTiles).text,
               "Set 5 has no tiles: drop tiles from the palette on it in the Wall tiles panel");
@@ -246,14 +246,14 @@ TEST_F(WallSessionTest, TheRightButtonAndTheBoxShapeTakeWallsOutAndJoinWhatStays
 
 TEST_F(WallSessionTest, WallsOfTheSelectionTurnItsTilesIntoJoinedWallsInOneStep) {
     EXPECT_EQ(tools_.convertSelection(WallConvert::AllTiles).text, "Nothing to turn into walls: select cells first (R)");
-    for (int x = 800; x < 810; ++x) session_.paintCell(x, 800, 77);
+    for (int x = 800; x < 810; ++x) session_.map().paintCell(x, 800, 77);
     tools_.setTool(Tool::Select);
     drag(PointerButton::Left, {800, 800}, {809, 800});
     const Report done = tools_.convertSelection(WallConvert::AllTiles);
     EXPECT_EQ(done.text, "Walls of the selection: 10 cells");
     EXPECT_EQ(at(800, 800), slot(0, 1));
     EXPECT_EQ(at(805, 800), slot(0, 5));
-    EXPECT_EQ(session_.undoCaption(), "Undo Walls of the selection");
+    EXPECT_EQ(session_.map().captions().undo, "Undo Walls of the selection");
     EXPECT_EQ(tools_.convertSelection(WallConvert::ChosenSet).text, "Walls of the selection changed nothing");
 }
 
@@ -264,8 +264,8 @@ TEST_F(WallSessionTest, AWalledArenaSurvivesSaveAndReopen) {
     tools_.setWallShape(WallShape::Freehand);
     drag(PointerButton::Left, {820, 800}, {820, 830});
     drag(PointerButton::Right, {820, 815}, {820, 816});
-    session_.map().walls().setSlots(7, {{15, 99}}, session_.table());
-    const MapGrid edited = session_.grid();
+    session_.map().walls().setSlots(7, {{15, 99}}, session_.translation().table());
+    const MapGrid edited = session_.map().grid();
     ASSERT_TRUE(session_.saveMap().ok);
     session_.setSourcePath(out().string());
     session_.editMap();
