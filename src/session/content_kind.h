@@ -2,10 +2,13 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <tuple>
 #include <utility>
 
+#include "common/warning.h"
 #include "level/metadata.h"
+#include "level/orientation.h"
 #include "level/swap_table.h"
 #include "map/map_tools.h"
 
@@ -29,10 +32,22 @@ struct ContentChange {
 // Which codes of the table changed: Save writes a loaded code through it.
 using CodeSet = std::array<bool, 256>;
 
+// What "Edit Map" read the map from, for each kind to read its part anew:
+// the level's metadata, moved by the flags as the grid was, and the level's
+// path text, beside which a kind with files of its own would find them
+// (empty when the level could not be read). What is odd about it goes into
+// `warnings`, which the report of "Edit Map" tells.
+struct MapSource {
+    const LevelMetadata& metadata;
+    const std::string& levelPath;
+    OrientationFlags flags;
+    Warnings& warnings;
+};
+
 // The map document's content of every kind, one part each, listed once in
 // content_kinds.h. A part is a value with:
 //   static const ContentKind& kind();
-//   void read(const LevelMetadata&);  anew, from the metadata "Edit Map" read
+//   void read(const MapSource&);  anew, from what "Edit Map" read
 //   Kept kept() const; void restore(const Kept&, const LevelMetadata&);
 //       what undoing a reload puts back beside the metadata it restores
 //   void save(LevelMetadata& saved, const LevelMetadata& held, const SwapTable&) const;
@@ -62,8 +77,8 @@ public:
         std::apply([&](const Parts&... part) { (visit(part), ...); }, parts_);
     }
 
-    void read(const LevelMetadata& metadata) {
-        forEach([&](auto& part) { part.read(metadata); });
+    void read(const MapSource& source) {
+        forEach([&](auto& part) { part.read(source); });
     }
     Kept kept() const { return Kept{std::get<Parts>(parts_).kept()...}; }
     void restore(const Kept& kept, const LevelMetadata& metadata) {

@@ -55,12 +55,16 @@ Report MapDocument::load(const std::string& sourcePath, OrientationFlags flags, 
         content_.metadata = std::move(result.metadata);
         Warnings warnings = recordWarnings(result.read, result.read - result.stored, false, true);
         warnings.insert(warnings.end(), result.warnings.begin(), result.warnings.end());
+        content_.parts.read({content_.metadata, sourcePath, flags, warnings});
         return withWarnings({true, "Loaded " + withThousands(result.stored) + " tiles of " + sourcePath +
                                        " into the editor"},
                             std::move(warnings));
     });
-    if (!report.ok) report.text += "; the editor shows an empty map";
-    content_.parts.read(content_.metadata);
+    if (!report.ok) {
+        report.text += "; the editor shows an empty map";
+        Warnings none;
+        content_.parts.read({content_.metadata, {}, flags, none});
+    }
     loadedMetadata_ = content_.metadata;
     // Reloading never loses edits: the map it replaced is one undo away.
     LoadedMap after{PackedGrid::pack(content_.grid), content_.metadata, content_.parts.kept()};

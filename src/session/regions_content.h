@@ -20,7 +20,7 @@ struct RegionsContent {
     struct Kept {
         friend bool operator==(const Kept&, const Kept&) = default;
     };
-    void read(const LevelMetadata& metadata) { list.read(metadata); }
+    void read(const MapSource& source) { list.read(source.metadata); }
     Kept kept() const { return {}; }
     void restore(const Kept&, const LevelMetadata& metadata) { list.read(metadata); }
     // Their chunks are in the metadata already.

@@ -20,7 +20,7 @@ struct WallSetsContent {
 
     // Edits of the sets are not in the metadata: undoing a reload puts them back.
     using Kept = WallSets;
-    void read(const LevelMetadata& metadata) { sets = readWallSets(metadata); }
+    void read(const MapSource& source) { sets = readWallSets(source.metadata); }
     Kept kept() const { return sets; }
     void restore(const Kept& kept, const LevelMetadata&) { sets = kept; }
     void save(LevelMetadata& saved, const LevelMetadata& held, const SwapTable& table) const {
