@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <string>
 #include <tuple>
@@ -44,17 +45,31 @@ struct MapSource {
     Warnings& warnings;
 };
 
+// One kind's part of the map document's content:
+//   kind(): who it is, for the views;
+//   read(source): itself anew, from what "Edit Map" read;
+//   kept() and restore(kept, metadata): what undoing a reload puts back
+//       beside the metadata it restores;
+//   save(saved, held, table): its part of what Save writes, into the held
+//       metadata already translated;
+//   savedThrough(codes): whether Save writes any of its codes through those
+//       entries of the table.
+template <class Part>
+concept ContentPart = requires(Part part, const Part& held, const typename Part::Kept& kept, const MapSource& source,
+                               LevelMetadata& saved, const LevelMetadata& metadata, const SwapTable& table,
+                               const CodeSet& codes) {
+    { Part::kind() } -> std::same_as<const ContentKind&>;
+    part.read(source);
+    { held.kept() } -> std::same_as<typename Part::Kept>;
+    part.restore(kept, metadata);
+    held.save(saved, metadata, table);
+    { held.savedThrough(codes) } -> std::same_as<bool>;
+    { kept == kept } -> std::same_as<bool>;
+};
+
 // The map document's content of every kind, one part each, listed once in
-// content_kinds.h. A part is a value with:
-//   static const ContentKind& kind();
-//   void read(const MapSource&);  anew, from what "Edit Map" read
-//   Kept kept() const; void restore(const Kept&, const LevelMetadata&);
-//       what undoing a reload puts back beside the metadata it restores
-//   void save(LevelMetadata& saved, const LevelMetadata& held, const SwapTable&) const;
-//       its part of what Save writes, into the held metadata already translated
-//   bool savedThrough(const CodeSet& codes) const;
-//       whether Save writes any of its codes through those entries of the table
-template <class... Parts>
+// content_kinds.h.
+template <ContentPart... Parts>
 class ContentParts {
 public:
     using Kept = std::tuple<typename Parts::Kept...>;
