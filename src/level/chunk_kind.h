@@ -104,7 +104,10 @@ public:
                            std::vector<std::uint8_t>& out) const = 0;
 };
 
-// The kinds chunk_kinds.cpp lists, in the order the status line counts them.
+// The kinds chunk_kinds.cpp lists, in the order the status line counts them:
+// fewer than kMostChunkKinds, so that a walk keeps a counter for each kind
+// (and one for the rest) in an array of its own.
+inline constexpr std::size_t kMostChunkKinds = 16;
 std::span<const ChunkKind* const> chunkKinds();
 // What every other type is: kept as it stands, counted among the other chunks.
 const ChunkKind& keptChunks();

@@ -1,5 +1,7 @@
 // Every kind of metadata chunk, one line each, in the order the status line
 // counts them. A type no line names is kept as it stands (keptChunks).
+#include <iterator>
+
 #include "level/bookmark_chunk.h"
 #include "level/chunk_kind.h"
 #include "level/map_attributes.h"
@@ -19,6 +21,7 @@ std::span<const ChunkKind* const> chunkKinds() {
         &textTileChunks(),
         &tileChunks(),
     };
+    static_assert(std::size(kinds) < kMostChunkKinds);
     return kinds;
 }
 

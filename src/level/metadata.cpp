@@ -89,9 +89,13 @@ const ChunkKind& kindAt(std::size_t index) {
     return index < kinds.size() ? *kinds[index] : keptChunks();
 }
 
+// A value for each kind, and one for every other type after them.
+template <class T>
+using PerKind = std::array<T, kMostChunkKinds + 1>;
+
 void countKept(const Metadata& metadata, MetadataOutcome& outcome) {
     const std::size_t kinds = chunkKinds().size();
-    std::vector<std::uint64_t> counts(kinds + 1, 0);
+    PerKind<std::uint64_t> counts{};
     KindLookup lookup;
     for (const MetadataChunk& c : metadata.chunks) ++counts[lookup(c.type)];
     if (!metadata.tail.empty()) ++counts[lookup(typeOf(metadata.tail))];
@@ -180,7 +184,7 @@ LevelMetadata parseSection(const std::shared_ptr<const void>& owner, const std::
     LevelMetadata metadata;
     Metadata& m = metadata.section.emplace();
     ChunkWalk walk = walkChunks(owner, section + kSectionHeader, size - kSectionHeader);
-    std::vector<std::size_t> numbers(chunkKinds().size() + 1, 0);  // each chunk's place among its kind
+    PerKind<std::size_t> numbers{};  // each chunk's place among its kind
     KindLookup lookup;
     for (const MetadataChunk& c : walk.chunks) {
         const std::size_t kind = lookup(c.type);
@@ -288,7 +292,7 @@ LevelMetadata transformMetadata(LevelMetadata metadata, OrientationFlags flags,
     // out, and changed ones get their bytes from one buffer made for them all.
     std::vector<MetadataChunk>& chunks = metadata.section->chunks;
     const std::size_t kinds = chunkKinds().size();
-    std::vector<std::uint64_t> kindBytes(kinds + 1, 0);
+    PerKind<std::uint64_t> kindBytes{};
     KindLookup lookup;
     std::uint64_t sectionBytes = metadata.section->tail.size();
     for (const MetadataChunk& chunk : chunks) {
@@ -312,9 +316,9 @@ LevelMetadata transformMetadata(LevelMetadata metadata, OrientationFlags flags,
         ++kept;
     };
     // Each kind's work, made for its first chunk.
-    std::vector<std::unique_ptr<ChunkMover>> movers(kinds + 1);
-    std::vector<bool> made(kinds + 1, false);
-    std::vector<std::size_t> numbers(kinds + 1, 0);
+    PerKind<std::unique_ptr<ChunkMover>> movers{};
+    PerKind<bool> made{};
+    PerKind<std::size_t> numbers{};
     for (std::size_t i = 0; i < chunks.size(); ++i) {
         const MetadataChunk& chunk = chunks[i];
         const std::size_t kind = lookup(chunk.type);
