@@ -83,7 +83,7 @@ namespace {
 
 class AttributeChunks final : public ChunkKind {
 public:
-    AttributeChunks() : ChunkKind("ATTR") {}
+    AttributeChunks() : ChunkKind(kAttributeChunk) {}
 
     std::string partName(ChunkType type, std::span<const std::uint8_t>, std::size_t) const override {
         return chunkOfType(type);

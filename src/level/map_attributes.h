@@ -55,6 +55,7 @@ std::string attributeValueProblem(const std::string& key, const std::string& val
 // twice.
 std::string attributeEditProblem(const std::vector<AttributeEdit>& edits, const std::vector<AttributeEntry>& read);
 
+inline constexpr ChunkType kAttributeChunk{"ATTR"};
 // ATTR chunks as a kind of metadata (chunk_kind.h): kept as they are by
 // every transform, counted on their own, and said to be carried unchanged
 // when the map turns (a value may name a place, as hockey.lvl's freq0boxX).

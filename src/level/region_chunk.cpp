@@ -473,7 +473,7 @@ private:
 
 class RegionChunks final : public ChunkKind {
 public:
-    RegionChunks() : ChunkKind("REGN") {}
+    RegionChunks() : ChunkKind(kRegionChunk) {}
 
     std::string partName(ChunkType, std::span<const std::uint8_t> data, std::size_t number) const override {
         return regionName(nameIn(data.data(), data.size()), number);

@@ -117,6 +117,7 @@ private:
     std::uint64_t rowsLeft_;
 };
 
+inline constexpr ChunkType kRegionChunk{"REGN"};
 // REGN chunks as a kind of metadata (chunk_kind.h): named by their rNAM,
 // looked at by every transform (a damaged one is named), their tiles and
 // auto-warps moved by a turn or a mirror, counted on their own.

@@ -13,7 +13,7 @@ namespace karvell {
 class AttributesEditor {
 public:
     // Each edit writes the attributes' chunks as it is made.
-    static constexpr ChunkType kChunk{"ATTR"};
+    static constexpr ChunkType kChunk = kAttributeChunk;
 
     explicit AttributesEditor(MapEditing& map) : map_(map) {}
     AttributesEditor(const AttributesEditor&) = delete;

@@ -22,7 +22,7 @@ namespace karvell {
 class RegionsEditor {
 public:
     // Each command writes its region's chunk as it is made.
-    static constexpr ChunkType kChunk{"REGN"};
+    static constexpr ChunkType kChunk = kRegionChunk;
 
     explicit RegionsEditor(MapEditing& map) : map_(map) {}
     RegionsEditor(const RegionsEditor&) = delete;
