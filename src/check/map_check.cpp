@@ -432,50 +432,62 @@ private:
             if (previous_ && !previousReached_[previous_->component(static_cast<int>(first / ShipSpace::kSide),
                                                                     static_cast<int>(first % ShipSpace::kSide))])
                 continue;
-            ++stamp_;
+            // The cells the part's squares cover, and whether it meets the map's edge.
+            const std::uint32_t covering = ++stamp_;
+            bool edge = false, holds = false;
+            forEachCoveredCell(*space, id, [&](int x, int y) {
+                std::uint32_t& mark = mark_[cellIndex(x, y)];
+                if (mark == covering) return;
+                mark = covering;
+                edge = edge || x == 0 || y == 0 || x == PlayMap::kSize - 1 || y == PlayMap::kSize - 1;
+                holds = holds || (context_.play.at(x, y) & (PlayMap::kFlag | PlayMap::kGoal)) != 0;
+            });
+            // The space around a map's outer walls is no place to play, unless it holds flags or goals.
+            if (edge && !holds) continue;
+            // Of those, the cells no reached square covers: what only this part's ships could fly over.
+            const std::uint32_t own = ++stamp_;
             std::uint64_t cells = 0, flags = 0, goals = 0;
-            bool edge = false;
-            bool room = false;
             int left = PlayMap::kSize, top = PlayMap::kSize, right = -1, bottom = -1;
             forEachCoveredCell(*space, id, [&](int x, int y) {
                 std::uint32_t& mark = mark_[cellIndex(x, y)];
-                if (mark == stamp_) return;
-                mark = stamp_;
+                if (mark != covering) return;
+                if (covered(*space, reached, x, y)) {
+                    mark = 0;
+                    return;
+                }
+                mark = own;
                 ++cells;
-                room = room || openBlock(x, y);
                 const std::uint8_t f = context_.play.at(x, y);
                 flags += (f & PlayMap::kFlag) != 0;
                 goals += (f & PlayMap::kGoal) != 0;
-                edge = edge || x == 0 || y == 0 || x == PlayMap::kSize - 1 || y == PlayMap::kSize - 1;
                 left = std::min(left, x), right = std::max(right, x);
                 top = std::min(top, y), bottom = std::max(bottom, y);
             });
-            // The space around a map's outer walls is no place to play, unless it holds flags or goals.
-            const bool holds = flags + goals > 0;
-            if (!holds && (edge || !room)) continue;
+            if (cells == 0) continue;
+            bool room = false;
+            for (int x = left; x <= right && !room; ++x)
+                for (int y = top; y <= bottom && !room; ++y) room = ownBlock(x, y, own);
+            if (flags + goals == 0 && !room) continue;
             const auto problem = static_cast<std::uint32_t>(problems_.size() + 1);
-            forEachCoveredCell(*space, id, [&](int x, int y) {
-                std::uint32_t& label = label_[cellIndex(x, y)];
-                if (label == 0) label = problem;
-            });
+            for (int x = left; x <= right; ++x)
+                for (int y = top; y <= bottom; ++y)
+                    if (mark_[cellIndex(x, y)] == own && label_[cellIndex(x, y)] == 0) label_[cellIndex(x, y)] = problem;
             std::string sentence = "An open area of " + withThousands(cells) + " cells from " + cellText(left, top) +
                                    " to " + cellText(right, bottom) + " that " + who.cannot + " " + from;
-            if (holds) sentence += "; it holds " + flagsAndGoals(flags, goals);
+            if (flags + goals > 0) sentence += "; it holds " + flagsAndGoals(flags, goals);
             problems_.push_back(
                 {ProblemKind::UnreachableArea, CellArea{left, top, right - left + 1, bottom - top + 1}, sentence});
         }
 
         if (smallest) {
-            // Flags and goals in nooks no ship's square reaches.
+            // Flags in nooks no ship's square reaches. (Goals are for the ball, which is smaller.)
             for (int x = 0; x < PlayMap::kSize; ++x) {
                 const std::uint8_t* column = context_.play.column(x);
                 for (int y = 0; y < PlayMap::kSize; ++y) {
-                    if ((column[y] & (PlayMap::kFlag | PlayMap::kGoal)) == 0 || label_[cellIndex(x, y)] != 0) continue;
+                    if ((column[y] & PlayMap::kFlag) == 0 || label_[cellIndex(x, y)] != 0) continue;
                     if (covered(*space, reached, x, y)) continue;
-                    const bool flag = (column[y] & PlayMap::kFlag) != 0;
                     problems_.push_back({ProblemKind::UnreachableFlag, CellArea{x, y, 1, 1},
-                                         std::string(flag ? "The flag" : "The goal") + " at " + cellText(x, y) +
-                                             " lies where " + who.cannot + " " + from});
+                                         "The flag at " + cellText(x, y) + " lies where " + who.cannot + " " + from});
                 }
             }
         }
@@ -483,14 +495,12 @@ private:
         previousReached_ = std::move(reached);
     }
 
-    // Whether the kRoomSide x kRoomSide cells from (x, y) right and down are all open.
-    bool openBlock(int x, int y) const {
+    // Whether the kRoomSide x kRoomSide cells from (x, y) right and down are all the part's own.
+    bool ownBlock(int x, int y, std::uint32_t own) const {
         if (x + kRoomSide > PlayMap::kSize || y + kRoomSide > PlayMap::kSize) return false;
-        for (int bx = x; bx < x + kRoomSide; ++bx) {
-            const std::uint8_t* column = context_.play.column(bx);
+        for (int bx = x; bx < x + kRoomSide; ++bx)
             for (int by = y; by < y + kRoomSide; ++by)
-                if ((column[by] & PlayMap::kSolid) != 0) return false;
-        }
+                if (mark_[cellIndex(bx, by)] != own) return false;
         return true;
     }
 

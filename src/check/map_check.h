@@ -31,7 +31,7 @@ enum class ProblemKind {
     SpawnInWall,            // a spawn place of the settings in a solid cell
     SpawnNoRoom,            // no ship fits where the game places it
     UnreachableArea,        // open space no ship of some size can reach
-    UnreachableFlag,        // a flag or goal no ship reaches
+    UnreachableFlag,        // a flag no ship's square reaches
 };
 
 // "large-objects-overlap", ...: the kind as --json names it.

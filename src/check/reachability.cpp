@@ -85,6 +85,9 @@ ShipSpace::Cells ShipSpace::covers(int px, int py) const {
 }
 
 std::pair<int, int> ShipSpace::nearestFit(int x, int y) const {
+    // A place off the map is looked for from the nearest edge.
+    x = std::clamp(x, 0, kSide * kStep);
+    y = std::clamp(y, 0, kSide * kStep);
     const int cx = std::clamp(floorDiv(x + kStep / 2, kStep), 0, kSide - 1);
     const int cy = std::clamp(floorDiv(y + kStep / 2, kStep), 0, kSide - 1);
     std::pair<int, int> best{-1, -1};

@@ -100,10 +100,10 @@ settings ([Spawn] TeamN-X, -Y, -Radius) in solid cells or with no room for a
 ship; and open areas that no ship of a radius in the settings can reach from
 the spawn places (without them, from where the game places ships: within
 WarpRadiusLimit tiles of the centre), following auto-warps and counting doors
-as open, with the flags and goals inside them, and flags or goals no ship
-reaches. The space outside a map's outer walls is no area to play in and is
-left out unless it holds flags or goals. The settings are read as `fly` reads
-them.
+as open, with the flags and goals inside them, and flags no ship's square
+reaches. The space outside a map's outer walls, and hollows in walls narrower
+than 4 cells, are no areas to play in and are left out unless they hold flags
+or goals. The settings are read as `fly` reads them.
 
 --json prints {"level", "problems": [{"kind", "place": {"x", "y", "width",
 "height"} or null, "sentence"}, ...]}. The exit status is 0 with or without
