@@ -369,7 +369,7 @@ private:
     }
 
     // Auto-warps in this arena take a ship that enters them elsewhere.
-    void followWarps(const ShipSpace& space, std::vector<bool>& reached) const {
+    void followWarps(const ShipSpace& space, std::vector<std::uint8_t>& reached) const {
         if (!context_.input.regions) return;
         const MapRegions& regions = *context_.input.regions;
         for (bool grew = true; grew;) {
@@ -381,30 +381,31 @@ private:
                 forEachTile(*region.tiles, [&](int x, int y) {
                     bool entered = false;
                     for (int px = 2 * x; px <= 2 * x + 1; ++px)
-                        for (int py = 2 * y; py <= 2 * y + 1; ++py) entered = entered || reached[space.component(px, py)];
+                        for (int py = 2 * y; py <= 2 * y + 1; ++py) entered = entered || reached[space.component(px, py)] != 0;
                     if (!entered) return;
                     const int tx = warp->x < 0 ? x : warp->x, ty = warp->y < 0 ? y : warp->y;
                     const auto [px, py] = space.nearestFit(tx * 16 + 8, ty * 16 + 8);
                     if (px < 0) return;
                     const std::uint32_t c = space.component(px, py);
-                    if (!reached[c]) grew = reached[c] = true;
+                    if (reached[c] == 0) {
+                        reached[c] = 1;
+                        grew = true;
+                    }
                 });
             }
         }
     }
 
     // Whether some place of a reached part covers the cell.
-    static bool covered(const ShipSpace& space, const std::vector<bool>& reached, int x, int y) {
-        const int reach = space.radius() / 4 + 2;
-        for (int px = 2 * x - reach; px <= 2 * x + reach; ++px)
-            for (int py = 2 * y - reach; py <= 2 * y + reach; ++py) {
-                const std::uint32_t c = space.component(px, py);
-                if (c == 0 || !reached[c]) continue;
-                const ShipSpace::Cells cells = space.covers(px, py);
-                if (cells.left <= x && x <= cells.right && cells.top <= y && y <= cells.bottom) return true;
-            }
+    static bool covered(const ShipSpace& space, const std::vector<std::uint8_t>& reached, int x, int y) {
+        const auto [left, right] = space.placesOver(x);
+        const auto [top, bottom] = space.placesOver(y);
+        for (int px = left; px <= right; ++px)
+            for (int py = top; py <= bottom; ++py)
+                if (reached[space.component(px, py)] != 0) return true;
         return false;
     }
+
 
     template <class Visit>
     static void forEachCoveredCell(const ShipSpace& space, std::uint32_t part, Visit visit) {
@@ -420,10 +421,10 @@ private:
     void checkClass(const RadiusClass& c, const Who& who, bool smallest) {
         auto space = std::make_unique<ShipSpace>(context_.play, c.radius);
         std::string from;
-        std::vector<bool> reached(space->components() + 1, false);
-        for (const std::uint32_t part : starts(*space, who, from)) reached[part] = true;
+        std::vector<std::uint8_t> reached(space->components() + 1, 0);
+        for (const std::uint32_t part : starts(*space, who, from)) reached[part] = 1;
         followWarps(*space, reached);
-        reached[0] = false;
+        reached[0] = 0;
 
         for (std::uint32_t id = 1; id <= space->components(); ++id) {
             if (reached[id]) continue;
@@ -435,15 +436,23 @@ private:
             // The cells the part's squares cover, and whether it meets the map's edge.
             const std::uint32_t covering = ++stamp_;
             bool edge = false, holds = false;
+            std::uint64_t coveredCells = 0;
+            int boxLeft = PlayMap::kSize, boxTop = PlayMap::kSize, boxRight = -1, boxBottom = -1;
             forEachCoveredCell(*space, id, [&](int x, int y) {
                 std::uint32_t& mark = mark_[cellIndex(x, y)];
                 if (mark == covering) return;
                 mark = covering;
+                ++coveredCells;
                 edge = edge || x == 0 || y == 0 || x == PlayMap::kSize - 1 || y == PlayMap::kSize - 1;
                 holds = holds || (context_.play.at(x, y) & (PlayMap::kFlag | PlayMap::kGoal)) != 0;
+                boxLeft = std::min(boxLeft, x), boxRight = std::max(boxRight, x);
+                boxTop = std::min(boxTop, y), boxBottom = std::max(boxBottom, y);
             });
-            // The space around a map's outer walls is no place to play, unless it holds flags or goals.
-            if (edge && !holds) continue;
+            // The space around a map's outer walls is no place to play, unless it holds flags or goals;
+            // nor is one too small to hold a room.
+            const bool roomless = coveredCells < std::uint64_t{kRoomSide} * kRoomSide ||
+                                  boxRight - boxLeft + 1 < kRoomSide || boxBottom - boxTop + 1 < kRoomSide;
+            if (!holds && (edge || roomless)) continue;
             // Of those, the cells no reached square covers: what only this part's ships could fly over.
             const std::uint32_t own = ++stamp_;
             std::uint64_t cells = 0, flags = 0, goals = 0;
@@ -515,7 +524,7 @@ private:
     std::uint32_t stamp_ = 0;
     std::set<int> noRoom_;  // the teams (-1: the centre) said to have no room
     std::unique_ptr<ShipSpace> previous_;
-    std::vector<bool> previousReached_;
+    std::vector<std::uint8_t> previousReached_;
 };
 
 void reachabilityRule(const CheckContext& context, std::vector<Problem>& problems) {

@@ -18,10 +18,17 @@ int floorDiv(int a, int b) {
 }  // namespace
 
 ShipSpace::ShipSpace(const PlayMap& map, int radius)
-    : radius_(radius), first_(kSide), last_(kSide), component_(std::size_t{kSide} * kSide, 0) {
+    : radius_(radius), first_(kSide), last_(kSide), coverFirst_(PlayMap::kSize, kSide), coverLast_(PlayMap::kSize, -1),
+      component_(std::size_t{kSide} * kSide, 0) {
     for (int p = 0; p < kSide; ++p) {
-        first_[static_cast<std::size_t>(p)] = floorDiv(p * kStep - radius, PlayMap::kCell);
-        last_[static_cast<std::size_t>(p)] = floorDiv(p * kStep + radius - 1, PlayMap::kCell);
+        const int first = floorDiv(p * kStep - radius, PlayMap::kCell);
+        const int last = floorDiv(p * kStep + radius - 1, PlayMap::kCell);
+        first_[static_cast<std::size_t>(p)] = first;
+        last_[static_cast<std::size_t>(p)] = last;
+        for (int cell = std::max(first, 0); cell <= std::min(last, PlayMap::kSize - 1); ++cell) {
+            coverFirst_[static_cast<std::size_t>(cell)] = std::min(coverFirst_[static_cast<std::size_t>(cell)], p);
+            coverLast_[static_cast<std::size_t>(cell)] = std::max(coverLast_[static_cast<std::size_t>(cell)], p);
+        }
     }
     // Solid cells up to each corner, column-major: a square's count is four looks.
     std::vector<std::uint32_t> below(std::size_t{kStride} * kStride, 0);
@@ -48,31 +55,43 @@ ShipSpace::ShipSpace(const PlayMap& map, int radius)
             if (solid == 0) out[py] = kFitsUnlabelled;
         }
     }
-    // Each part in turn, flooded; its places follow one another in order_.
+    // Each part in turn, flooded a column's run at a time; its places follow
+    // one another in order_.
+    std::size_t fitting = 0;
+    for (const std::uint32_t c : component_) fitting += c == kFitsUnlabelled;
+    order_.reserve(fitting);
     sizes_.push_back(0);
     starts_.push_back(0);
-    order_.reserve(1 << 16);
+    std::vector<std::uint32_t> seeds;
     for (std::size_t start = 0; start < component_.size(); ++start) {
         if (component_[start] != kFitsUnlabelled) continue;
         const auto id = static_cast<std::uint32_t>(sizes_.size());
         const std::size_t first = order_.size();
         starts_.push_back(static_cast<std::uint32_t>(first));
-        component_[start] = id;
-        order_.push_back(static_cast<std::uint32_t>(start));
-        for (std::size_t next = first; next < order_.size(); ++next) {
-            const std::uint32_t place = order_[next];
-            const int px = static_cast<int>(place / kSide), py = static_cast<int>(place % kSide);
-            const auto visit = [&](int nx, int ny) {
-                if (!inside(nx, ny)) return;
-                std::uint32_t& c = component_[index(nx, ny)];
-                if (c != kFitsUnlabelled) return;
-                c = id;
-                order_.push_back(static_cast<std::uint32_t>(index(nx, ny)));
-            };
-            visit(px - 1, py);
-            visit(px + 1, py);
-            visit(px, py - 1);
-            visit(px, py + 1);
+        seeds.push_back(static_cast<std::uint32_t>(start));
+        while (!seeds.empty()) {
+            const std::uint32_t seed = seeds.back();
+            seeds.pop_back();
+            if (component_[seed] != kFitsUnlabelled) continue;
+            const int px = static_cast<int>(seed / kSide);
+            std::uint32_t* column = component_.data() + index(px, 0);
+            int low = static_cast<int>(seed % kSide), high = low;
+            while (low > 0 && column[low - 1] == kFitsUnlabelled) --low;
+            while (high + 1 < kSide && column[high + 1] == kFitsUnlabelled) ++high;
+            for (int py = low; py <= high; ++py) {
+                column[py] = id;
+                order_.push_back(static_cast<std::uint32_t>(index(px, py)));
+            }
+            // One seed for each run of the columns beside it that this run touches.
+            for (const int nx : {px - 1, px + 1}) {
+                if (nx < 0 || nx >= kSide) continue;
+                const std::uint32_t* beside = component_.data() + index(nx, 0);
+                for (int py = low; py <= high; ++py) {
+                    if (beside[py] != kFitsUnlabelled) continue;
+                    seeds.push_back(static_cast<std::uint32_t>(index(nx, py)));
+                    while (py + 1 <= high && beside[py + 1] == kFitsUnlabelled) ++py;
+                }
+            }
         }
         sizes_.push_back(static_cast<std::uint32_t>(order_.size() - first));
     }

@@ -40,6 +40,10 @@ public:
         int left, top, right, bottom;
     };
     Cells covers(int px, int py) const;
+    // The places on an axis whose square covers cell `cell` of it: first to last.
+    std::pair<int, int> placesOver(int cell) const {
+        return {coverFirst_[static_cast<std::size_t>(cell)], coverLast_[static_cast<std::size_t>(cell)]};
+    }
     // The nearest place to pixel (x, y) where the ship fits, by distance; {-1, -1} when none.
     std::pair<int, int> nearestFit(int x, int y) const;
 
@@ -47,6 +51,7 @@ private:
     int radius_;
     // For each place on an axis, the first and last cell the square covers.
     std::vector<int> first_, last_;
+    std::vector<int> coverFirst_, coverLast_;  // the reverse: for each cell, its places
     std::vector<std::uint32_t> component_;
     std::vector<std::uint32_t> sizes_;
     std::vector<std::uint32_t> starts_;
