@@ -32,8 +32,9 @@ constexpr int kUsageStatus = 2;
 
 const char* const kOverview =
     "karvell-cli re-tiles Subspace levels (*.lvl) byte for byte as Karvell's \"Swap tiles!\"\n"
-    "does, one level or a whole collection at a time, and looks inside levels without\n"
-    "an editor. Run a command with --help for its options.";
+    "does, one level or a whole collection at a time, looks inside levels without an\n"
+    "editor, flies a ship through them and checks them as a server would read them.\n"
+    "Run a command with --help for its options.";
 
 const char* const kExamples = R"(Examples:
   karvell-cli swap maps/a.lvl -o new/a.lvl --tileset new.bmp --table old-to-new.txt

@@ -169,15 +169,23 @@ private:
         const std::filesystem::path named = pathFromUtf8(target);
         if (named.is_absolute()) return {named};
         std::vector<std::filesystem::path> places;
-        const bool inConf = target.rfind("conf/", 0) == 0;
-        if (inConf) places.push_back(folder_ / pathFromUtf8(target.substr(5)));
-        places.push_back(folder_ / named);
+        if (target.rfind("conf/", 0) == 0) places.push_back(joined(folder_, target.substr(5)));
+        places.push_back(joined(folder_, target));
         std::filesystem::path above = folder_;
         for (int up = 0; up < 3 && above.has_relative_path(); ++up) {
             above = above.parent_path();
-            places.push_back(above / named);
+            places.push_back(joined(above, target));
         }
         return places;
+    }
+
+    // The name after the folder as the user typed it, with "/" between, so
+    // that messages read the same on every system.
+    static std::filesystem::path joined(const std::filesystem::path& folder, const std::string& name) {
+        const std::string text = pathToUtf8(folder);
+        if (text.empty()) return pathFromUtf8(name);
+        const bool separated = text.back() == '/' || text.back() == '\\';
+        return pathFromUtf8(text + (separated ? "" : "/") + name);
     }
 
     void include(const std::string& target, const std::string& name, std::size_t number, int depth) {

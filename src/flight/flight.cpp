@@ -236,8 +236,9 @@ bool Flight::moveAxis(int axis) {
         return false;
     }
     const std::int64_t factor = std::max(settings_.bounceFactor, 1);
-    velocity = -velocity * 16 / factor;
-    across = across * 16 / factor;
+    // A factor below 16 gives speed back: held where it squares safely.
+    velocity = std::clamp(-velocity * 16 / factor, -kFastest, kFastest);
+    across = std::clamp(across * 16 / factor, -kFastest, kFastest);
     return true;
 }
 
