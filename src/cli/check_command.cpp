@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "cli/leftover_files.h"
 #include "cli/messages.h"
 #include "common/error.h"
 #include "common/text.h"
@@ -53,6 +54,7 @@ nlohmann::json problemsJson(const std::string& level, const std::vector<Problem>
 
 int runCheckCommand(const CheckOptions& options) {
     const std::filesystem::path level = pathFromUtf8(options.level);
+    printWarnings(options.level, interruptedWriteWarnings(options.level));
     MapGrid grid;
     const MapLoadResult loaded = loadMapFile(grid, level, {});
     printWarnings(options.level, loaded.warnings);

@@ -77,9 +77,9 @@ std::vector<KeySpan> parseKeys(std::string_view text, const std::string& name) {
         const std::string_view count = words[0];
         const bool digits = count.find_first_not_of("0123456789") == std::string_view::npos;
         if (!digits) fail("\"" + shown(count) + "\" is not a tick count: a line starts with the ticks to hold its keys");
-        if (count.size() > 9 || std::stoull(std::string(count)) == 0 ||
+        if (count.size() > 7 || std::stoull(std::string(count)) == 0 ||
             std::stoull(std::string(count)) > kLongestFlight)
-            fail(shown(count) + " ticks: a line holds 1 to " + withThousands(kLongestFlight) + " ticks (a day)");
+            fail(shown(count) + " ticks: a line holds 1 to " + withThousands(kLongestFlight) + " ticks (an hour)");
         span.ticks = std::stoull(std::string(count));
         for (std::size_t i = 1; i < words.size(); ++i) {
             const std::string key = lower(words[i]);
@@ -92,7 +92,7 @@ std::vector<KeySpan> parseKeys(std::string_view text, const std::string& name) {
         }
         total += span.ticks;
         if (total > kLongestFlight)
-            fail("the flight would last more than " + withThousands(kLongestFlight) + " ticks (a day)");
+            fail("the flight would last more than " + withThousands(kLongestFlight) + " ticks (an hour)");
         spans.push_back(span);
     }
     return spans;
@@ -130,6 +130,7 @@ FlownLevel flyLevel(const FlightRequest& request) {
     FlownLevel flown;
     MapGrid grid;
     const MapLoadResult loaded = loadMapFile(grid, request.level, {});
+    flown.levelWarnings = loaded.warnings;
     MapRegions regions;
     regions.read(loaded.metadata);
     for (std::size_t i = 0; i < regions.size(); ++i) flown.regionNames.push_back(regions[i].properties.name);

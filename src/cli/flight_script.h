@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/warning.h"
 #include "flight/flight.h"
 
 namespace karvell::cli {
@@ -17,8 +18,9 @@ struct KeySpan {
     FlightKeys keys;
 };
 
-// Longer than this, a track is no test of a map but a mistake: a day.
-inline constexpr std::uint64_t kLongestFlight = 24ull * 3600 * kTicksPerSecond;
+// Longer than this, a track is no test of a map but a mistake (and its JSON
+// tens of megabytes): an hour.
+inline constexpr std::uint64_t kLongestFlight = 3600ull * kTicksPerSecond;
 
 // A keys file: lines of a tick count and the keys held for those ticks
 // ("120 up", "30 up left", "50 up shift", "40" for none); "#" starts a
@@ -61,6 +63,7 @@ struct FlightRequest {
 // Throws KarvellError when a file cannot be read.
 struct FlownLevel {
     FlightRecord record;
+    Warnings levelWarnings;  // what loading the level found odd (bytes that are no part of it)
     std::vector<std::string> warnings;
     std::vector<std::string> regionNames;
 };

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "cli/flight_script.h"
+#include "cli/leftover_files.h"
 #include "cli/messages.h"
 #include "cli/usage_error.h"
 #include "common/error.h"
@@ -59,7 +60,9 @@ int runFlyCommand(const FlyOptions& options) {
     request.start.heading = headingFromDegrees(options.heading);
     if (!options.settings.empty()) request.settings = pathFromUtf8(options.settings);
     request.keys = loadKeys(pathFromUtf8(options.keys));
+    printWarnings(options.level, interruptedWriteWarnings(options.level));
     const FlownLevel flown = flyLevel(request);
+    printWarnings(options.level, flown.levelWarnings);
     for (const std::string& warning : flown.warnings) std::fprintf(stderr, "karvell-cli: warning: %s\n", warning.c_str());
     const std::string out = options.json ? flightJson(flown.record, flown.regionNames)
                                          : flightText(flown.record, request.start.heading);

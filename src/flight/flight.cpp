@@ -378,6 +378,15 @@ void Flight::setDoorsOpen(bool open) {
     if (!open && !fits(x_, y_, radius())) warpTo(x_, y_, std::nullopt, "A closing door sends the ship");
 }
 
+int FlightClock::advance(double milliseconds) {
+    if (!(milliseconds > 0)) return 0;
+    carried_ += milliseconds;
+    const double tick = 1000.0 / kTicksPerSecond;
+    const int ticks = static_cast<int>(std::min(std::floor(carried_ / tick), double(kMostTicks)));
+    carried_ = ticks == kMostTicks ? 0 : carried_ - ticks * tick;
+    return ticks;
+}
+
 ShipShape shipShape(const Flight& flight) {
     ShipShape shape;
     shape.centreX = static_cast<double>(flight.x()) / 1000.0;

@@ -153,6 +153,19 @@ private:
     std::uint32_t seed_ = 1;
 };
 
+// How many ticks a frame of the editor runs: the time since the last frame
+// in whole ticks of 10 ms, the rest carried to the next, and never more than
+// kMostTicks, so that a frame after a pause (a hidden page, a dragged window)
+// does not fly seconds at once.
+class FlightClock {
+public:
+    static constexpr int kMostTicks = 10;
+    int advance(double milliseconds);
+
+private:
+    double carried_ = 0;
+};
+
 // The ship as a shape to draw, in pixels of the map: the square it occupies
 // and an arrow inside it along its heading (nose, then the two tail corners).
 struct ShipShape {

@@ -160,9 +160,10 @@ TEST(KeysFile, LinesOfTicksAndKeys) {
     TempDir dir;
     const std::pair<const char*, const char*> bad[] = {
         {"up 10\n", "line 1: \"up\" is not a tick count"},
-        {"0 up\n", "line 1: 0 ticks: a line holds 1 to 8,640,000 ticks (a day)"},
-        {"9000000 up\n", "line 1: 9000000 ticks: a line holds 1 to 8,640,000 ticks (a day)"},
-        {"5000000\n5000000\n", "line 2: the flight would last more than 8,640,000 ticks (a day)"},
+        {"0 up\n", "line 1: 0 ticks: a line holds 1 to 360,000 ticks (an hour)"},
+        {"400000 up\n", "line 1: 400000 ticks: a line holds 1 to 360,000 ticks (an hour)"},
+        {"99999999999999999999 up\n", "line 1: 99999999999999999999 ticks: a line holds 1 to 360,000 ticks"},
+        {"200000\n200000\n", "line 2: the flight would last more than 360,000 ticks (an hour)"},
     };
     for (const auto& [text, message] : bad) {
         writeText(dir / "k.txt", text);

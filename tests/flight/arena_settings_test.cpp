@@ -36,8 +36,8 @@ TEST(ArenaSettingsFile, TheSharedArenaReadsSvsThroughItsIncludesWithItsOwnValues
     // The two files it names that the folder lacks, each with the path looked for.
     ASSERT_EQ(read.warnings.size(), 2u);
     EXPECT_THAT(read.warnings[0], HasSubstr("arena.conf, line 41: cannot open arena settings \""));
-    EXPECT_THAT(read.warnings[0], HasSubstr((settingsDir() / "flags.conf").string()));
-    EXPECT_THAT(read.warnings[1], HasSubstr((settingsDir() / "balls.conf").string()));
+    EXPECT_THAT(read.warnings[0], HasSubstr(settingsDir().string() + "/flags.conf"));
+    EXPECT_THAT(read.warnings[1], HasSubstr(settingsDir().string() + "/balls.conf"));
 
     const ArenaSettings settings = arenaSettings(read.values);
     EXPECT_EQ(settings, ArenaSettings::svs());

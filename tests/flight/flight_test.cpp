@@ -443,5 +443,33 @@ TEST(Flight, AnotherShipTakesTheSamePlaceOrTheNearestWhereItFits) {
     EXPECT_FALSE(inWall(map, f));
 }
 
+TEST(FlightClock, AFrameRunsTheTicksOfItsTimeAndCarriesTheRest) {
+    FlightClock clock;
+    // Frames of 16 ms: a tick in each, a second one when the carried rest makes one.
+    EXPECT_EQ(clock.advance(16), 1);
+    EXPECT_EQ(clock.advance(16), 2);
+    EXPECT_EQ(clock.advance(16), 1);
+    EXPECT_EQ(clock.advance(2), 1);
+    EXPECT_EQ(clock.advance(9), 0);
+    EXPECT_EQ(clock.advance(1), 1);
+    // A frame after a long pause flies a tenth of a second, not the pause.
+    EXPECT_EQ(clock.advance(5000), FlightClock::kMostTicks);
+    EXPECT_EQ(clock.advance(-3), 0);
+}
+
+TEST(ShipShape, AnArrowAlongTheHeadingInsideTheShipsSquare) {
+    const PlayMap open;
+    const Flight f = flyFrom(open, 512, 512, 90);
+    const ShipShape shape = shipShape(f);
+    EXPECT_EQ(shape.centreX, 512 * 16 + 8);
+    EXPECT_EQ(shape.radius, 14);
+    EXPECT_NEAR(shape.arrow[0][0], shape.centreX + 14, 1e-9);
+    EXPECT_NEAR(shape.arrow[0][1], shape.centreY, 1e-9);
+    for (const auto& corner : shape.arrow) {
+        EXPECT_LE(std::abs(corner[0] - shape.centreX), 14.0);
+        EXPECT_LE(std::abs(corner[1] - shape.centreY), 14.0);
+    }
+}
+
 }  // namespace
 }  // namespace karvell
