@@ -365,9 +365,9 @@ describe('the scripted flight', () => {
     { name: 'hockey.lvl from its centre, turning, with the afterburner, under the shared arena\'s settings',
       level: 'hockey.lvl', ship: 1, at: [8200, 8200], heading: 270, settings: true,
       keys: '300 up\n60 up right shift\n200 up shift\n90 left\n400 up\n50\n700 down left\n' },
-    { name: 'balance.lvl among its wormholes, a Leviathan with svs\'s settings',
-      level: 'balance.lvl', ship: 4, at: [8000, 7000], heading: 45, settings: false,
-      keys: '2000 up\n100 right\n1500 up shift\n' },
+    { name: 'balance.lvl beside a wormhole that pulls it into the wall around it, a Leviathan with svs\'s settings',
+      level: 'balance.lvl', ship: 4, at: [2300, 5300], heading: 90, settings: false,
+      keys: '300\n200 up\n100 right\n600 up shift\n300 left up\n' },
   ];
   for (const flight of flights) {
     test(`${flight.name}: the bytes of karvell-cli fly --json`, () => {
