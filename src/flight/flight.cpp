@@ -366,6 +366,21 @@ void Flight::followRegions() {
     }
 }
 
+std::string Flight::statusLine() const {
+    std::string line = std::string(shipName(ship_)) + " \u00b7 x " + std::to_string(roundDiv(x_, kPositionScale)) +
+                       ", y " + std::to_string(roundDiv(y_, kPositionScale)) + " \u00b7 " +
+                       countOf(static_cast<std::uint64_t>(speed()), "pixel a second", "pixels a second") +
+                       " \u00b7 energy " + withThousands(static_cast<std::uint64_t>(energy()));
+    if (regions_ && !inRegions_.empty()) {
+        line += " \u00b7 regions: ";
+        for (std::size_t i = 0; i < inRegions_.size(); ++i)
+            line += (i == 0 ? "" : ", ") + printableText((*regions_)[inRegions_[i]].properties.name, 40);
+    }
+    if (safe_) line += " \u00b7 safe zone";
+    if (doorsOpen_) line += " \u00b7 doors open";
+    return line;
+}
+
 void Flight::setShip(int ship) {
     ship_ = std::clamp(ship, 0, kShipTypes - 1);
     vx_ = vy_ = 0;

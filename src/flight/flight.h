@@ -111,6 +111,10 @@ public:
     void setDoorsOpen(bool open);
     bool doorsOpen() const { return doorsOpen_; }
 
+    // What the editor's line under the map says while flying: "Warbird · x 8200,
+    // y 8192 · 201 pixels a second · energy 1,000 · regions: goal, area · safe zone".
+    std::string statusLine() const;
+
     // Every event so far, in order; clearEvents() forgets them.
     const std::vector<FlightEvent>& events() const { return events_; }
     void clearEvents() { events_.clear(); }

@@ -359,6 +359,8 @@ TEST(Flight, RegionsAreEnteredAndLeftAndSayWhatTheyForbid) {
                                               "Enters region \"Quiet\": no weapons, no flag drops",
                                               "Leaves region \"Quiet\""));
     EXPECT_EQ(f.regions(), (std::vector<std::size_t>{1}));
+    EXPECT_THAT(f.statusLine(), ::testing::StartsWith("Warbird · x "));
+    EXPECT_THAT(f.statusLine(), ::testing::EndsWith(", y 8168 · 201 pixels a second · energy 1,000 · regions: Wide"));
     EXPECT_EQ(f.events()[1].region, std::optional<std::size_t>(0));
     EXPECT_EQ(f.events()[1].kind, FlightEvent::Kind::Enter);
 }
