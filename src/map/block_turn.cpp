@@ -57,8 +57,12 @@ TurnedBlock turnBlock(const MaskedBlock& in, Turn turn, const TurnedTwins* twins
     // place where a tile under its square would land on its anchor.
     std::vector<Placed> placed;
     std::vector<CellPoint> maskCells;
-    Rect box{};
-    const auto grow = [&box](CellPoint p) { box = unite(box, Rect{p.x, p.y, p.x + 1, p.y + 1}); };
+    placed.reserve(block.codes.size() - static_cast<std::size_t>(std::count(block.codes.begin(), block.codes.end(), 0)));
+    maskCells.reserve(in.mask.count());
+    Rect box{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
+    const auto grow = [&box](CellPoint p) {
+        box = {std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x + 1), std::max(box.bottom, p.y + 1)};
+    };
     in.mask.forEachCell([&](int x, int y) {
         maskCells.push_back(turnedPlace(x, y, 0, turn, pivot, turned));
         grow(maskCells.back());
@@ -76,7 +80,7 @@ TurnedBlock turnBlock(const MaskedBlock& in, Turn turn, const TurnedTwins* twins
                 placed.push_back({turnedPlace(x, y, e, turn, pivot, turned), code});
                 grow(placed.back().at);
             }
-    if (box.width() <= 0) return out;
+    if (box.right <= box.left) return out;
 
     out.shift = {box.left, box.top};
     CellBlock& result = out.block.block;
@@ -93,7 +97,8 @@ TurnedBlock turnBlock(const MaskedBlock& in, Turn turn, const TurnedTwins* twins
 TurnEdit turnSelection(const MapGrid& grid, const SwapTable& table, const CellMask& selection, Turn turn,
                        const TurnedTwins* twins) {
     TurnEdit done;
-    const CellMask cells = selection.clippedTo(wholeMap());
+    CellMask clipped;
+    const CellMask& cells = withinMap(selection, clipped);
     if (cells.empty()) return done;
     const Rect from = cells.bounds();
     TurnedBlock turned = turnBlock(copySelection(grid, table, cells), turn, twins);

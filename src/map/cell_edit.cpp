@@ -4,42 +4,43 @@
 
 namespace karvell {
 
-CellEdit::CellEdit(const MapGrid& grid, Rect bounds) : bounds_(clipToMap(bounds)) {
+CellEdit::CellEdit(const MapGrid& grid, Rect bounds) : grid_(&grid), bounds_(clipToMap(bounds)) {
     if (bounds_.width() <= 0) {
         bounds_ = {};
         return;
     }
-    before_ = readCells(grid, bounds_);
-    after_ = before_;
+    const std::size_t area = static_cast<std::size_t>(bounds_.width()) * static_cast<std::size_t>(bounds_.height());
+    after_ = std::make_unique_for_overwrite<MapGrid::Cell[]>(area);
+    written_.assign(area, 0);
 }
 
 void CellEdit::paint(int x, int y, std::uint8_t code, const SwapTable& table) {
     if (!covers(x, y)) return;
-    const std::size_t i = index(x, y);
-    after_[i] = savedCodeOf(before_[i], table) == code ? before_[i] : MapGrid::paintedCell(code);
+    const MapGrid::Cell before = grid_->cell(x, y);
+    set(x, y, savedCodeOf(before, table) == code ? before : MapGrid::paintedCell(code));
+}
+
+std::vector<CellChange> CellEdit::changes() const {
+    std::vector<CellChange> changes;
+    forEachChange([&](int x, int y, MapGrid::Cell before, MapGrid::Cell after) {
+        changes.push_back({static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), before, after});
+    });
+    return changes;
 }
 
 std::size_t CellEdit::changed() const {
-    static_assert(sizeof(MapGrid::Cell) == 2);
     std::size_t n = 0;
-    // Compared as two bytes at a time: a loop the compiler vectorises.
-    const auto* a = reinterpret_cast<const std::uint8_t*>(before_.data());
-    const auto* b = reinterpret_cast<const std::uint8_t*>(after_.data());
-    for (std::size_t i = 0; i < before_.size(); ++i) {
-        std::uint16_t p, q;
-        std::memcpy(&p, a + 2 * i, 2);
-        std::memcpy(&q, b + 2 * i, 2);
-        n += p != q;
-    }
+    forEachChange([&n](int, int, MapGrid::Cell, MapGrid::Cell) { ++n; });
     return n;
 }
 
 void CellEdit::apply(MapGrid& grid) const {
-    if (bounds_.width() > 0) writeCells(grid, bounds_, after_);
+    forEachWritten([&](std::size_t i, int x, int y) { grid.setCell(x, y, after_[i]); });
 }
 
 CellEdit paintCells(const MapGrid& grid, const SwapTable& table, const CellMask& cells, std::uint8_t code) {
-    const CellMask inMap = cells.clippedTo(wholeMap());
+    CellMask clipped;
+    const CellMask& inMap = withinMap(cells, clipped);
     CellEdit edit(grid, inMap.bounds());
     inMap.forEachCell([&](int x, int y) { edit.paint(x, y, code, table); });
     return edit;

@@ -22,6 +22,26 @@ std::size_t areaOf(const Rect& r) {
 
 }  // namespace
 
+int CellMask::skip(const std::uint8_t* c, int y, int height, std::uint8_t value) {
+    // Eight bytes at a time while all eight are `value`.
+    const std::uint64_t all = value * 0x0101010101010101u;
+    while (y + 8 <= height) {
+        std::uint64_t word;
+        std::memcpy(&word, c + y, sizeof word);
+        if (word != all) break;
+        y += 8;
+    }
+    while (y < height && c[y] == value) ++y;
+    return y;
+}
+
+const CellMask& withinMap(const CellMask& cells, CellMask& clipped) {
+    const Rect b = cells.bounds(), map = wholeMap();
+    if (b.left >= map.left && b.top >= map.top && b.right <= map.right && b.bottom <= map.bottom) return cells;
+    clipped = cells.clippedTo(map);
+    return clipped;
+}
+
 CellMask CellMask::rectangle(Rect r) {
     CellMask mask;
     if (!hasArea(r)) return mask;
@@ -53,7 +73,8 @@ CellMask CellMask::ofArea(const FillArea& area) {
 CellMask CellMask::ofPoints(const std::vector<CellPoint>& points) {
     if (points.empty()) return {};
     Rect box{points[0].x, points[0].y, points[0].x + 1, points[0].y + 1};
-    for (const CellPoint& p : points) box = karvell::unite(box, Rect{p.x, p.y, p.x + 1, p.y + 1});
+    for (const CellPoint& p : points)
+        box = {std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x + 1), std::max(box.bottom, p.y + 1)};
     CellMask mask;
     mask.bounds_ = box;
     mask.cells_.assign(areaOf(box), 0);
@@ -69,12 +90,22 @@ void CellMask::tighten() {
     for (int x = bounds_.left; x < bounds_.right; ++x) {
         std::uint8_t* c = cells_.data() + index(x, bounds_.top);
         int first = -1, last = -1;
-        for (int y = 0; y < height; ++y) {
-            if (!c[y]) continue;
-            c[y] = 1;
-            ++count_;
-            if (first < 0) first = y;
-            last = y;
+        for (int y = 0; y < height;) {
+            if (y + 8 <= height) {
+                std::uint64_t word;
+                std::memcpy(&word, c + y, sizeof word);
+                if (word == 0) {
+                    y += 8;
+                    continue;
+                }
+            }
+            if (c[y]) {
+                c[y] = 1;
+                ++count_;
+                if (first < 0) first = y;
+                last = y;
+            }
+            ++y;
         }
         if (first < 0) continue;
         left = std::min(left, x);

@@ -12,6 +12,11 @@ namespace karvell {
 // The map's cells, 0-1023 on both axes.
 inline Rect wholeMap() { return {0, 0, MapGrid::kMapSize, MapGrid::kMapSize}; }
 
+class CellMask;
+// The mask's cells inside the map: the mask itself when all are, otherwise
+// its clipped copy, kept in `clipped`.
+const CellMask& withinMap(const CellMask& cells, CellMask& clipped);
+
 // One side of a cell on a mask's outline, joined with its neighbours along a
 // row or a column: from (x0, y0) to (x1, y1) in cell corners, where corner
 // (x, y) is the top-left corner of cell (x, y). Horizontal when y0 == y1.
@@ -67,12 +72,9 @@ public:
         for (int x = bounds_.left; x < bounds_.right; ++x) {
             const std::uint8_t* c = column(x);
             for (int y = 0; y < height;) {
-                if (!c[y]) {
-                    ++y;
-                    continue;
-                }
-                int end = y + 1;
-                while (end < height && c[end]) ++end;
+                y = skip(c, y, height, 0);
+                if (y >= height) break;
+                const int end = skip(c, y, height, 1);
                 visit(x, bounds_.top + y, bounds_.top + end);
                 y = end;
             }
@@ -95,6 +97,8 @@ public:
     friend bool operator==(const CellMask&, const CellMask&) = default;
 
 private:
+    // The first row from y on, below `height`, whose byte is not `value` (0 or 1).
+    static int skip(const std::uint8_t* c, int y, int height, std::uint8_t value);
     std::size_t index(int x, int y) const {
         return static_cast<std::size_t>(x - bounds_.left) * static_cast<std::size_t>(bounds_.height()) +
                static_cast<std::size_t>(y - bounds_.top);

@@ -30,7 +30,8 @@ CellMask cellsOfCode(const MapGrid& grid, const SwapTable& table, std::uint8_t c
 
 MaskedBlock copySelection(const MapGrid& grid, const SwapTable& table, const CellMask& selection) {
     MaskedBlock copy;
-    const CellMask cells = selection.clippedTo(wholeMap());
+    CellMask clipped;
+    const CellMask& cells = withinMap(selection, clipped);
     if (cells.empty()) return copy;
     const Rect b = cells.bounds();
     copy.block.width = b.width();
@@ -44,7 +45,8 @@ MaskedBlock copySelection(const MapGrid& grid, const SwapTable& table, const Cel
 }
 
 CellEdit eraseSelection(const MapGrid& grid, const CellMask& selection) {
-    const CellMask cells = selection.clippedTo(wholeMap());
+    CellMask clipped;
+    const CellMask& cells = withinMap(selection, clipped);
     CellEdit edit(grid, cells.bounds());
     cells.forEachCell([&](int x, int y) { edit.set(x, y, {}); });
     return edit;
@@ -69,7 +71,8 @@ CellEdit pasteBlock(const MapGrid& grid, const SwapTable& table, const MaskedBlo
 
 MoveEdit moveSelection(const MapGrid& grid, const SwapTable& table, const CellMask& selection, int dx, int dy) {
     MoveEdit move;
-    const CellMask cells = selection.clippedTo(wholeMap());
+    CellMask clipped;
+    const CellMask& cells = withinMap(selection, clipped);
     if (cells.empty()) return move;
     const MaskedBlock lifted = copySelection(grid, table, cells);
     const Rect from = cells.bounds();
@@ -84,7 +87,8 @@ MoveEdit moveSelection(const MapGrid& grid, const SwapTable& table, const CellMa
 ReplaceEdit replaceInSelection(const MapGrid& grid, const SwapTable& table, const CellMask& selection,
                                const SwapTable& replacement) {
     ReplaceEdit replace;
-    const CellMask cells = selection.clippedTo(wholeMap());
+    CellMask clipped;
+    const CellMask& cells = withinMap(selection, clipped);
     replace.edit = CellEdit(grid, cells.bounds());
     cells.forEachCell([&](int x, int y) {
         const std::uint8_t code = grid.savedCode(x, y, table), to = replacement[code];

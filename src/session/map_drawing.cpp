@@ -24,7 +24,9 @@ namespace {
 class DrawingStep final : public MapStep {
 public:
     // Nothing when the edit changes no cell.
-    static std::unique_ptr<DrawingStep> of(std::string caption, std::string summary, const CellEdit& edit);
+    static std::unique_ptr<DrawingStep> of(std::string caption, const CellEdit& edit);
+    std::size_t cells() const { return cells_; }
+    void setSummary(std::string summary) { summary_ = std::move(summary); }
 
     std::string caption() const override { return caption_; }
     std::string summary() const override { return summary_; }
@@ -45,50 +47,71 @@ public:
 private:
     std::string caption_, summary_;
     Rect bounds_;                    // the changed cells'
+    std::size_t cells_ = 0;          // how many
     std::vector<CellChange> changes_;  // few cells: each one
     std::vector<MapGrid::Cell> before_, after_;  // many: all of bounds_, column by column
 };
 
-std::unique_ptr<DrawingStep> DrawingStep::of(std::string caption, std::string summary, const CellEdit& edit) {
-    const Rect e = edit.bounds();
-    const std::vector<MapGrid::Cell>& before = edit.before();
-    const std::vector<MapGrid::Cell>& after = edit.after();
-    const auto height = static_cast<std::size_t>(std::max(0, e.height()));
-    Rect b{e.right, e.bottom, e.left, e.top};
-    std::size_t changed = 0;
-    for (int x = e.left; x < e.right; ++x) {
-        const std::size_t column = static_cast<std::size_t>(x - e.left) * height;
-        for (std::size_t i = 0; i < height; ++i) {
-            if (before[column + i] == after[column + i]) continue;
-            ++changed;
-            const int y = e.top + static_cast<int>(i);
-            b = {std::min(b.left, x), std::min(b.top, y), std::max(b.right, x + 1), std::max(b.bottom, y + 1)};
-        }
-    }
-    if (changed == 0) return nullptr;
+std::unique_ptr<DrawingStep> DrawingStep::of(std::string caption, const CellEdit& edit) {
     auto step = std::unique_ptr<DrawingStep>(new DrawingStep);
     step->caption_ = std::move(caption);
-    step->summary_ = std::move(summary);
-    step->bounds_ = b;
-    const std::size_t area = static_cast<std::size_t>(b.width()) * static_cast<std::size_t>(b.height());
-    if (changed * sizeof(CellChange) < area * 2 * sizeof(MapGrid::Cell)) {
-        step->changes_.reserve(changed);
-        for (int x = b.left; x < b.right; ++x)
-            for (int y = b.top; y < b.bottom; ++y) {
-                const std::size_t i = static_cast<std::size_t>(x - e.left) * height + static_cast<std::size_t>(y - e.top);
-                if (before[i] != after[i])
-                    step->changes_.push_back({static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), before[i], after[i]});
+    step->summary_ = step->caption_;
+    const Rect e = edit.bounds();
+    const std::size_t area = static_cast<std::size_t>(std::max(0, e.width())) * static_cast<std::size_t>(std::max(0, e.height()));
+    if (edit.writes() * sizeof(CellChange) < area * 2 * sizeof(MapGrid::Cell)) {
+        // Few cells: each one that changes, with its bounds.
+        Rect& b = step->bounds_;
+        b = {MapGrid::kMapSize, MapGrid::kMapSize, 0, 0};
+        edit.forEachChange([&](int x, int y, MapGrid::Cell before, MapGrid::Cell after) {
+            step->changes_.push_back({static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), before, after});
+            b = {std::min(b.left, x), std::min(b.top, y), std::max(b.right, x + 1), std::max(b.bottom, y + 1)};
+        });
+        step->cells_ = step->changes_.size();
+        if (step->cells_ == 0) return nullptr;
+        step->changes_.shrink_to_fit();
+        return step;
+    }
+    // Many: the bounds before and after, compared column by column for the
+    // cells that change and the smallest bounds that hold them.
+    std::vector<MapGrid::Cell> before = readCells(edit.grid(), e);
+    std::vector<MapGrid::Cell> after = edit.cellsAfter(before);
+    const auto height = static_cast<std::size_t>(e.height());
+    int left = e.right, right = e.left, top = e.bottom, bottom = e.top;
+    for (int x = e.left; x < e.right; ++x) {
+        const std::size_t column = static_cast<std::size_t>(x - e.left) * height;
+        std::size_t first = height, last = 0, n = 0;
+        for (std::size_t i = 0; i < height; ++i) {
+            const bool differs = !(before[column + i] == after[column + i]);
+            n += differs;
+            if (differs) {
+                first = std::min(first, i);
+                last = i;
             }
-    } else {
-        step->before_.reserve(area);
-        step->after_.reserve(area);
-        for (int x = b.left; x < b.right; ++x) {
-            const std::size_t from = static_cast<std::size_t>(x - e.left) * height + static_cast<std::size_t>(b.top - e.top);
-            step->before_.insert(step->before_.end(), before.begin() + static_cast<std::ptrdiff_t>(from),
-                                 before.begin() + static_cast<std::ptrdiff_t>(from + static_cast<std::size_t>(b.height())));
-            step->after_.insert(step->after_.end(), after.begin() + static_cast<std::ptrdiff_t>(from),
-                                after.begin() + static_cast<std::ptrdiff_t>(from + static_cast<std::size_t>(b.height())));
         }
+        if (n == 0) continue;
+        step->cells_ += n;
+        left = std::min(left, x);
+        right = x + 1;
+        top = std::min(top, e.top + static_cast<int>(first));
+        bottom = std::max(bottom, e.top + static_cast<int>(last) + 1);
+    }
+    if (step->cells_ == 0) return nullptr;
+    const Rect b{left, top, right, bottom};
+    step->bounds_ = b;
+    if (b == e) {
+        step->before_ = std::move(before);
+        step->after_ = std::move(after);
+        return step;
+    }
+    const auto bh = static_cast<std::size_t>(b.height());
+    step->before_.reserve(static_cast<std::size_t>(b.width()) * bh);
+    step->after_.reserve(static_cast<std::size_t>(b.width()) * bh);
+    for (int x = b.left; x < b.right; ++x) {
+        const auto from = static_cast<std::ptrdiff_t>(static_cast<std::size_t>(x - e.left) * height +
+                                                      static_cast<std::size_t>(b.top - e.top));
+        const auto to = from + static_cast<std::ptrdiff_t>(bh);
+        step->before_.insert(step->before_.end(), before.begin() + from, before.begin() + to);
+        step->after_.insert(step->after_.end(), after.begin() + from, after.begin() + to);
     }
     return step;
 }
@@ -97,11 +120,17 @@ std::unique_ptr<DrawingStep> DrawingStep::of(std::string caption, std::string su
 // ("Line of 14 cells", or with `join` ": ", "Turn selection right: 40 cells").
 // Gives the summary, or what it says when nothing changed.
 Report take(MapDocument& map, const std::string& name, const CellEdit& edit, const char* join = " of ") {
-    const std::size_t changed = edit.changed();
-    if (changed == 0) return {true, name + " changed nothing"};
-    std::string summary = name + join + countOf(changed, "cell", "cells");
-    map.applyStep(DrawingStep::of(name, summary, edit));
+    std::unique_ptr<DrawingStep> step = DrawingStep::of(name, edit);
+    if (!step) return {true, name + " changed nothing"};
+    std::string summary = name + join + countOf(step->cells(), "cell", "cells");
+    step->setSummary(summary);
+    map.applyStep(std::move(step));
     return {true, std::move(summary)};
+}
+
+bool nothingInMap(const CellMask& selection) {
+    CellMask clipped;
+    return withinMap(selection, clipped).empty();
 }
 
 bool validSet(int set) { return set >= 0 && set < kWallSetCount; }
@@ -193,7 +222,7 @@ MaskedBlock copySelection(const MapDocument& map, const CellMask& selection, con
 }
 
 Report eraseSelection(MapDocument& map, const CellMask& selection, const std::string& name) {
-    if (selection.clippedTo(wholeMap()).empty()) return {true, name + ": nothing selected"};
+    if (nothingInMap(selection)) return {true, name + ": nothing selected"};
     return take(map, name, eraseSelection(map.grid(), selection));
 }
 
@@ -204,7 +233,7 @@ Report pasteBlock(MapDocument& map, const MaskedBlock& block, CellPoint at, cons
 
 SelectionOutcome moveSelection(MapDocument& map, const CellMask& selection, int dx, int dy, const SwapTable& table) {
     SelectionOutcome outcome;
-    if (selection.clippedTo(wholeMap()).empty()) {
+    if (nothingInMap(selection)) {
         outcome.report = {true, "Move: nothing selected"};
         return outcome;
     }
@@ -228,7 +257,7 @@ TurnOutcome turnSelection(MapDocument& map, const CellMask& selection, Turn turn
                           const TurnedTwins* twins) {
     TurnOutcome outcome;
     const std::string name = turnName(turn);
-    if (selection.clippedTo(wholeMap()).empty()) {
+    if (nothingInMap(selection)) {
         outcome.report = {true, name + ": nothing selected"};
         return outcome;
     }
@@ -259,7 +288,7 @@ namespace {
 Report replaced(MapDocument& map, const CellMask& selection, const SwapTable& replacement, const SwapTable& table,
                 const std::string& nothing) {
     const std::string name = "Replace in selection";
-    if (selection.clippedTo(wholeMap()).empty()) return {true, name + ": nothing selected"};
+    if (nothingInMap(selection)) return {true, name + ": nothing selected"};
     const ReplaceEdit replace = replaceInSelection(map.grid(), table, selection, replacement);
     if (replace.changed == 0) return {true, name + " changed nothing: " + nothing};
     // The kinds the changed cells were, then those that became another kind.
@@ -272,7 +301,9 @@ Report replaced(MapDocument& map, const CellMask& selection, const SwapTable& re
         kinds += kindCount(static_cast<TileKind>(kind), n);
     }
     std::string summary = name + ": " + countOf(replace.changed, "cell", "cells") + " (" + kinds + ")";
-    map.applyStep(DrawingStep::of(name, summary, replace.edit));
+    std::unique_ptr<DrawingStep> step = DrawingStep::of(name, replace.edit);
+    step->setSummary(summary);
+    map.applyStep(std::move(step));
     Report report{true, summary};
     if (const std::string became = kindChangeSentence(kindChanges(replace.from, replacement)); !became.empty())
         report.text += "; " + became;
