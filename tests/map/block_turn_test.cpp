@@ -61,7 +61,7 @@ MapGrid scatteredTiles(unsigned seed, Rect area, bool objectsInside = false) {
     return grid;
 }
 
-// Where the spec's whole-map transform puts an anchor, for a square box of
+// Where the whole-map transform (transformPosition) puts an anchor, for a square box of
 // side s at `box`'s corner turned instead of the map: the same steps, with
 // the reversed axis counted from the box's far side.
 CellPoint turnedInBox(int x, int y, std::uint8_t code, Turn turn, Rect box) {
@@ -73,9 +73,9 @@ CellPoint turnedInBox(int x, int y, std::uint8_t code, Turn turn, Rect box) {
     return {box.left + tx - (axes.reverseX ? farSide : 0), box.top + ty - (axes.reverseY ? farSide : 0)};
 }
 
-// Turns a square selection of the map by the spec's transform, cell by cell:
+// Turns a square selection of the map by that transform, cell by cell:
 // the selection emptied, then its tiles put down, large objects last.
-MapGrid turnedBySpec(const MapGrid& grid, Rect box, Turn turn, const TurnedTwins* twins, std::size_t& lost) {
+MapGrid turnedByTheMapsTransform(const MapGrid& grid, Rect box, Turn turn, const TurnedTwins* twins, std::size_t& lost) {
     MapGrid out = grid;
     setCells(out, box, {});
     lost = 0;
@@ -105,7 +105,7 @@ TEST(TurnSelection, TurnsASquareSelectionAsTheWholeMapTurnsWithItsTwins) {
                 SCOPED_TRACE(nameOf(turn) + (remap ? ", remapped" : "") + " in a box of " + std::to_string(box.width()));
                 const TurnedTwins twins = turnedTwins(tiles, turnFlags(turn));
                 std::size_t lost = 0;
-                const MapGrid want = turnedBySpec(grid, box, turn, remap ? &twins : nullptr, lost);
+                const MapGrid want = turnedByTheMapsTransform(grid, box, turn, remap ? &twins : nullptr, lost);
                 const TurnEdit done = turnSelection(grid, table, CellMask::rectangle(box), turn, remap ? &twins : nullptr);
                 MapGrid got = grid;
                 done.edit.apply(got);
