@@ -53,8 +53,8 @@ TurnedBlock turnBlock(const MaskedBlock& in, Turn turn, const TurnedTwins* twins
         turned.bottom = turned.top + w;
     }
 
-    // Ordinary tiles first, large objects after them: an object keeps its
-    // place where a tile under its square would land on its anchor.
+    // Ordinary tiles first, large objects after them: where a tile from
+    // under an object's square lands on the object's cell, the object wins.
     std::vector<Placed> placed;
     std::vector<CellPoint> maskCells;
     placed.reserve(block.codes.size() - static_cast<std::size_t>(std::count(block.codes.begin(), block.codes.end(), 0)));
@@ -106,7 +106,8 @@ TurnEdit turnSelection(const MapGrid& grid, const SwapTable& table, const CellMa
     CellPoint at{from.left + turned.shift.x, from.top + turned.shift.y};
     // The turned selection kept inside the map; it always fits, being no
     // larger than the map either way.
-    const Rect landed = turned.block.mask.moved(at.x, at.y).bounds();
+    const Rect m = turned.block.mask.bounds();
+    const Rect landed{m.left + at.x, m.top + at.y, m.right + at.x, m.bottom + at.y};
     if (landed.left < 0) at.x -= landed.left;
     if (landed.right > MapGrid::kMapSize) at.x -= landed.right - MapGrid::kMapSize;
     if (landed.top < 0) at.y -= landed.top;
