@@ -14,7 +14,7 @@
 
 #include "level/region_chunk.h"
 #include "session/session.h"
-#include "session/tool_controller.h"
+#include "editor/tool_controller.h"
 
 namespace {
 

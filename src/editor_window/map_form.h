@@ -7,7 +7,7 @@
 
 #include "map/map_render.h"
 #include "session/session.h"
-#include "session/tool_controller.h"
+#include "editor/tool_controller.h"
 #include "widgets/question.h"
 
 class QAction;

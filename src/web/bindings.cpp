@@ -19,7 +19,7 @@
 #include "level/tile_kind.h"
 #include "map/wall_sets.h"
 #include "session/report.h"
-#include "session/tool_controller.h"
+#include "editor/tool_controller.h"
 #include "tileset/tile_grid.h"
 #include "web/web_session.h"
 

@@ -11,7 +11,7 @@
 #include "map/map_render.h"
 #include "session/report.h"
 #include "session/session.h"
-#include "session/tool_controller.h"
+#include "editor/tool_controller.h"
 #include "tileset/bmp.h"
 #include "tileset/image.h"
 

@@ -22,7 +22,7 @@
 #include "app/connect_windows.h"
 #include "editor_window/map_form.h"
 #include "editor_window/map_form_fixture.h"
-#include "session/tool_controller.h"
+#include "editor/tool_controller.h"
 #include "test_support.h"
 #include "tileset/tile_grid.h"
 

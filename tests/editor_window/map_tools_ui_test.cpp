@@ -14,7 +14,7 @@
 
 #include "editor_window/tile_palette.h"
 #include "map_form_fixture.h"
-#include "session/tool_controller.h"
+#include "editor/tool_controller.h"
 
 namespace karvell::test {
 namespace {

@@ -17,7 +17,7 @@
 #include "editor_window/tile_palette.h"
 #include "editor_window/wall_sets_panel.h"
 #include "map_form_fixture.h"
-#include "session/tool_controller.h"
+#include "editor/tool_controller.h"
 #include "tileset/bmp.h"
 #include "widgets/qt_image.h"
 

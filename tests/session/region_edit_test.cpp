@@ -14,7 +14,7 @@
 #include "level/region_chunk.h"
 #include "level/region_tiles.h"
 #include "session/session.h"
-#include "session/tool_controller.h"
+#include "editor/tool_controller.h"
 #include "test_support.h"
 #include "tileset/bmp.h"
 

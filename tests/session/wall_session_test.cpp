@@ -10,7 +10,7 @@
 
 #include "level/level_file.h"
 #include "session/session.h"
-#include "session/tool_controller.h"
+#include "editor/tool_controller.h"
 #include "test_support.h"
 #include "tileset/bmp.h"
 

@@ -1,4 +1,4 @@
-#include "session/tool_controller.h"
+#include "editor/tool_controller.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "session/session.h"
-#include "session/tool_controller.h"
+#include "editor/tool_controller.h"
 
 namespace karvell {
 namespace {
