@@ -1,62 +1,48 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "map/line_cells.h"
+#include "editor/draw_ops.h"
+#include "editor/editor_tool.h"
 #include "map/map_tools.h"
 #include "map/wall_brush.h"
 #include "session/report.h"
-#include "tileset/image.h"
 
 namespace karvell {
 
 class Session;
 
-// The editing tools, as Tiled users know them; Wall draws joined walls,
-// Region paints regions.
-enum class Tool { Stamp, Eraser, Fill, Rectangle, Select, Pick, Wall, Region };
-
 // What a drag of the wall brush draws: a stroke, or a box outline.
 enum class WallShape { Freehand, Box };
 
-enum class PointerButton { Left, Middle, Right };
-
-// The keys held with a press.
-struct KeyModifiers {
-    bool alt = false, shift = false, ctrl = false;
-};
-
-// The buttons held during a move.
-struct HeldButtons {
-    bool left = false, middle = false, right = false;
-    bool any() const { return left || middle || right; }
-};
-
-// What the window frames over the map (never into it), in cells; empty
-// rectangles frame nothing.
-struct ToolFrames {
-    Rect rectangle;  // a rectangle being dragged
-    Rect selection;  // the selection, where a move would put it
-    Rect paste;      // a floating copy, at the cell under its top-left corner
-};
-
-// What an event did: the sentence to show, if any.
-struct ToolOutcome {
-    std::optional<Report> report;
-};
-
-// The editor's tools over a session, with no window in sight: presses,
-// moves and releases in map cells paint, fill, frame and select through the
-// session's commands, each a named undo step. The desktop editor and the page
-// drive the same controller, so their tools behave alike.
+// The editor's tools over a session, with no window in sight: the tools of
+// the registry, the one in use, and the editing state they share (the
+// selection, the clipboard and a floating copy, the chosen region, the wall
+// brush's set and shape). Presses, moves and releases in map cells go to the
+// tool in use; the clipboard's commands and the regions' and walls' commands
+// on the selection are here. The desktop editor, the page and the replay of
+// the page's tests drive the same controller, so their tools behave alike.
 class ToolController {
 public:
-    explicit ToolController(Session& session) : session_(session) {}
+    explicit ToolController(Session& session);
+    ~ToolController();
+    ToolController(const ToolController&) = delete;
+    ToolController& operator=(const ToolController&) = delete;
 
-    Tool tool() const { return tool_; }
-    void setTool(Tool tool);
+    Session& session() { return session_; }
+    const Session& session() const { return session_; }
+
+    // Every tool, in the registry's order (the menus' and the tool bars').
+    const std::vector<std::unique_ptr<EditorTool>>& tools() const { return tools_; }
+    const EditorTool& tool() const { return *tools_[active_]; }
+    // Chooses the tool of that id, ending a drag of the one before; false,
+    // and nothing changes, for an id no tool has.
+    bool setTool(std::string_view id);
 
     ToolOutcome press(PointerButton button, bool alt, CellPoint cell);
     ToolOutcome press(PointerButton button, KeyModifiers modifiers, CellPoint cell);
@@ -83,6 +69,8 @@ public:
     // its key (MapRegions::Region::key); 0 for none.
     void setRegion(std::uint32_t key) { regionKey_ = key; }
     std::uint32_t region() const { return regionKey_; }
+    // The chosen region's place in the list, or (in `outcome`) the report that there is none.
+    std::optional<std::size_t> chosenRegion(ToolOutcome& outcome) const;
     // "Add selection to region" and "Remove selection from region".
     Report addSelectionToRegion() { return selectionToRegion(true); }
     Report removeSelectionFromRegion() { return selectionToRegion(false); }
@@ -99,45 +87,32 @@ public:
     const CellBlock& clipboard() const { return clipboard_; }
     // The selected cells; empty when none.
     Rect selection() const { return selection_; }
-    ToolFrames frames() const;
-    // The tiles a paste or a move would put down, with the cell under their
-    // top-left corner; the window shows them over the map.
-    struct Preview {
-        const CellBlock* block = nullptr;
-        CellPoint at;
-    };
-    std::optional<Preview> preview() const;
+    void setSelection(Rect cells) { selection_ = cells; }
+    // Pick (the pick tool, Alt+click with any tool): the brush takes the code
+    // Save writes for the cell; nothing outside the map.
+    ToolOutcome pick(CellPoint cell);
+
+    // What lies over the map now, in the order to draw it: the grid (when
+    // asked for and the cells are large enough to show it, over `view`, the
+    // cells a view shows), a floating copy's tiles, what the tool in use
+    // shows, the selection's frame and the floating copy's frame.
+    DrawOps overlay(const Rect& view, int cellPixels, bool grid) const;
     // What the tool does with the pointer now, for the status line.
     std::string hint() const;
 
 private:
-    enum class Drag { None, Stroke, WallStroke, Rectangle, Selecting, Moving, Region };
-    // Paints the cells of the line from the last stroke cell to `cell`.
-    void strokeTo(CellPoint cell, std::uint8_t code);
-    void pick(CellPoint cell, ToolOutcome& outcome);
-    // The chosen region's place in the list, or the report that there is none.
-    std::optional<std::size_t> chosenRegion(ToolOutcome& outcome) const;
     Report selectionToRegion(bool add);
-    // The wall brush: a press starts a stroke or a box; the cells of the
-    // line from the last stroke cell to `cell` painted or taken out.
-    void pressWall(PointerButton button, CellPoint cell, ToolOutcome& outcome);
-    void wallStrokeTo(CellPoint cell, bool erase);
 
     Session& session_;
-    Tool tool_ = Tool::Stamp;
-    Drag drag_ = Drag::None;
-    CellPoint dragFrom_, dragTo_;
-    std::uint8_t dragCode_ = 0;
-    bool dragErases_ = false;  // a wall box dragged with the right button
+    std::vector<std::unique_ptr<EditorTool>> tools_;
+    std::size_t active_ = 0;
     int wallSet_ = 0;
     WallShape wallShape_ = WallShape::Freehand;
     Rect selection_;
     CellBlock clipboard_;
-    CellBlock moving_;  // the selection's tiles while a move is dragged
     bool floating_ = false;
     CellPoint floatingAt_;
     std::uint32_t regionKey_ = 0;
-    bool regionAdd_ = true;  // what a region drag does: add cells or take them out
 };
 
 }  // namespace karvell

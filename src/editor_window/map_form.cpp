@@ -1,6 +1,5 @@
 #include "editor_window/map_form.h"
 
-#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
@@ -27,10 +26,12 @@
 
 #include "common/error.h"
 #include "editor_window/map_pane.h"
+#include "editor_window/overlay_painter.h"
 #include "editor_window/overview_panel.h"
 #include "editor_window/regions_dock.h"
 #include "editor_window/regions_ui.h"
 #include "editor_window/tile_palette.h"
+#include "editor_window/tool_actions.h"
 #include "editor_window/wall_sets_panel.h"
 #include "level/level_file.h"
 #include "level/tile_kind.h"
@@ -157,30 +158,14 @@ void TMapForm::buildMenus() {
 }
 
 void TMapForm::buildTools() {
-    auto* group = new QActionGroup(this);
-    auto tool = [&](const char* name, const QString& text, Qt::Key key, Tool which) {
-        QAction* action = new QAction(text, this);
-        action->setObjectName(name);
-        action->setCheckable(true);
-        action->setShortcut(QKeySequence(key));
-        action->setToolTip(QString("%1 (%2)").arg(QString(text).remove('&'), QKeySequence(key).toString()));
-        group->addAction(action);
-        connect(action, &QAction::triggered, this, [this, which] { setTool(which); });
-        return action;
-    };
-    ui_.StampTool1 = tool("StampTool1", "&Stamp brush", Qt::Key_B, Tool::Stamp);
-    ui_.EraserTool1 = tool("EraserTool1", "&Eraser", Qt::Key_E, Tool::Eraser);
-    ui_.FillTool1 = tool("FillTool1", "Bucket &fill", Qt::Key_F, Tool::Fill);
-    ui_.RectangleTool1 = tool("RectangleTool1", "&Rectangle", Qt::Key_P, Tool::Rectangle);
-    ui_.SelectTool1 = tool("SelectTool1", "Rectangular se&lect", Qt::Key_R, Tool::Select);
-    ui_.PickTool1 = tool("PickTool1", "&Pick", Qt::Key_I, Tool::Pick);
-    ui_.WallTool1 = tool("WallTool1", "&Wall brush", Qt::Key_W, Tool::Wall);
-    ui_.RegionTool1 = tool("RegionTool1", "Re&gions", Qt::Key_G, Tool::Region);
-    ui_.StampTool1->setChecked(true);
     ui_.ToolBar1 = addToolBar(QStringLiteral("Tools"));
     ui_.ToolBar1->setObjectName("ToolBar1");
     ui_.ToolBar1->setMovable(false);
-    ui_.ToolBar1->addActions(group->actions());
+    ui_.EditMenu->addSeparator();
+    ui_.ToolsMenu = ui_.EditMenu->addMenu(QStringLiteral("&Tools"));
+    ui_.ToolsMenu->setObjectName("ToolsMenu");
+    toolActions_ = new ToolActions(tools_, ui_.ToolsMenu, ui_.ToolBar1, this);
+    connect(toolActions_, &ToolActions::chosen, this, &TMapForm::setTool);
 
     ui_.EditMenu->addSeparator();
     auto edit = [&](const char* name, const QString& text, const QKeySequence& key, auto slot) {
@@ -488,7 +473,8 @@ void TMapForm::mapMoved(Qt::MouseButtons buttons, karvell::CellPoint cell) {
     showOutcome(tools_.move(heldButtons(buttons), cell));
     // Every move redraws the cell under the pointer, changed or not.
     redrawtile(cell.x, cell.y);
-    if (tools_.preview() || tools_.frames().rectangle.width() > 0 || buttons != Qt::NoButton) ui_.MapImg->update();
+    // What lies over the map may follow the pointer: a floating copy, a frame being dragged.
+    if (tools_.pasteFloating() || tools_.tool().dragging() || buttons != Qt::NoButton) ui_.MapImg->update();
     showPointer();
 }
 
@@ -617,13 +603,13 @@ void TMapForm::growBy(QSize room) {
     resizeDocks({ui_.PaletteDock}, {ui_.PaletteDock->sizeHint().width()}, Qt::Horizontal);
 }
 
-void TMapForm::setTool(Tool tool) {
-    tools_.setTool(tool);
-    QAction* actions[] = {ui_.StampTool1,  ui_.EraserTool1, ui_.FillTool1, ui_.RectangleTool1,
-                          ui_.SelectTool1, ui_.PickTool1,   ui_.WallTool1, ui_.RegionTool1};
-    actions[static_cast<int>(tool)]->setChecked(true);
+QAction* TMapForm::toolAction(std::string_view id) const { return toolActions_->action(id); }
+
+void TMapForm::setTool(const std::string& id) {
+    if (!tools_.setTool(id)) return;
+    toolActions_->check(id);
     // The wall brush draws with the sets: they come into view with it.
-    if (tool == Tool::Wall && ui_.WallSetsDock->isHidden()) {
+    if (id == "wall" && ui_.WallSetsDock->isHidden()) {
         ui_.WallSetsDock->show();
         growBy({ui_.WallSetsDock->sizeHint().width(), 0});
     }
@@ -640,39 +626,9 @@ void TMapForm::startPaste() {
 void TMapForm::drawOverlay(QPainter& painter) {
     if (!editorActive()) return;
     regions_->paintMap(painter);
-    const int p = cellPixels();
-    if (ui_.Grid1->isChecked() && p >= karvell::kActualCellPixels) {
-        painter.setPen(QColor(255, 255, 255, 60));
-        for (int x = 0; x <= ui_.MapImg->width(); x += p) painter.drawLine(x, 0, x, ui_.MapImg->height());
-        for (int y = 0; y <= ui_.MapImg->height(); y += p) painter.drawLine(0, y, ui_.MapImg->width(), y);
-    }
-    // The tiles a paste or a move would put down, as Save would write them.
-    if (const auto preview = tools_.preview()) {
-        const karvell::CellBlock& block = *preview->block;
-        const karvell::Rect shown = pane_->viewport().cells();
-        const int left = std::max(preview->at.x, shown.left), right = std::min(preview->at.x + block.width, shown.right);
-        const int top = std::max(preview->at.y, shown.top), bottom = std::min(preview->at.y + block.height, shown.bottom);
-        for (int x = left; x < right; ++x)
-            for (int y = top; y < bottom; ++y) {
-                const std::uint8_t code = block.at(x - preview->at.x, y - preview->at.y);
-                if (code == 0 || !karvell::MapGrid::inMap(x, y)) continue;
-                const QImage tile(reinterpret_cast<const uchar*>(tiles_.picture(p, code)), p, p, p * 4,
-                                  QImage::Format_RGB32);
-                painter.drawImage(pane_->viewport().pixelX(x), pane_->viewport().pixelY(y), tile);
-            }
-    }
-    auto frame = [&](const karvell::Rect& cells, const QColor& colour) {
-        if (cells.width() <= 0 || cells.height() <= 0) return;
-        const QRect r = pane_->cellsToPixels(cells).adjusted(0, 0, -1, -1);
-        painter.setPen(QPen(Qt::black, 1));
-        painter.drawRect(r);
-        painter.setPen(QPen(colour, 1, Qt::DashLine));
-        painter.drawRect(r);
-    };
-    const karvell::ToolFrames frames = tools_.frames();
-    frame(frames.rectangle, Qt::yellow);
-    frame(frames.selection, Qt::white);
-    frame(frames.paste, Qt::cyan);
+    const karvell::Viewport& view = pane_->viewport();
+    paintOverlay(painter, tools_.overlay(view.cells(), view.cellPixels(), ui_.Grid1->isChecked()), view, tiles_,
+                 ui_.MapImg->size());
 }
 
 void TMapForm::Undo1Click() { showReport(session_.undo()); }

@@ -486,21 +486,6 @@ PictureView WebSession::renderMap(const Rect& cells, int cellPixels) {
     }
     if (!insideMap(cells)) std::fill(out, out + count, rgbaWord(0, 0, 0, 0xFF));
     drawMap({out, width, width, height}, session_.grid(), mapTiles_, {cells.left, cells.top, drawn}, cells, &session_.table());
-    // The tiles a paste or a move would put down, as Save would write them.
-    if (const auto preview = tools_.preview()) {
-        const CellBlock& block = *preview->block;
-        const int left = std::max(preview->at.x, cells.left), right = std::min(preview->at.x + block.width, cells.right);
-        const int top = std::max(preview->at.y, cells.top), bottom = std::min(preview->at.y + block.height, cells.bottom);
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x) {
-                const std::uint8_t code = block.at(x - preview->at.x, y - preview->at.y);
-                if (code == 0 || !MapGrid::inMap(x, y)) continue;
-                const std::uint32_t* tile = mapTiles_.picture(drawn, code);
-                std::uint32_t* at = out + std::size_t((y - cells.top) * drawn) * width + (x - cells.left) * drawn;
-                for (int row = 0; row < drawn; ++row)
-                    std::copy(tile + row * drawn, tile + (row + 1) * drawn, at + std::size_t(row) * width);
-            }
-    }
     if (factor > 1) {
         // Each pixel twice each way.
         std::uint32_t* to = drawing_.data();
@@ -512,6 +497,38 @@ PictureView WebSession::renderMap(const Rect& cells, int cellPixels) {
         }
     }
     return viewOf(width * factor, height * factor);
+}
+
+TilesPicture WebSession::renderTiles(const PreviewBlock& tiles, const Rect& cells, int cellPixels) {
+    const int drawn = drawnCellPixels(cellPixels, "editor");
+    const int factor = cellPixels / drawn;
+    checkArea(cells, cellPixels, "map view");
+    if (mapTilesStale_) {
+        mapTiles_ = MapTiles(session_.targetTileset(), MapTiles::Order::RgbaBytes);
+        mapTilesStale_ = false;
+    }
+    const CellBlock& block = *tiles.block;
+    TilesPicture out;
+    out.cells = {std::max(tiles.at.x, cells.left), std::max(tiles.at.y, cells.top),
+                 std::min(tiles.at.x + block.width, cells.right), std::min(tiles.at.y + block.height, cells.bottom)};
+    if (out.cells.width() <= 0 || out.cells.height() <= 0) return {};
+    const int p = cellPixels, width = out.cells.width() * p;
+    out.picture.width = width;
+    out.picture.height = out.cells.height() * p;
+    out.picture.rgba.assign(std::size_t(width) * std::size_t(out.picture.height) * 4, 0);
+    for (int y = out.cells.top; y < out.cells.bottom; ++y)
+        for (int x = out.cells.left; x < out.cells.right; ++x) {
+            const std::uint8_t code = block.at(x - tiles.at.x, y - tiles.at.y);
+            if (code == 0 || !MapGrid::inMap(x, y)) continue;
+            const std::uint32_t* tile = mapTiles_.picture(drawn, code);
+            for (int row = 0; row < p; ++row) {
+                std::uint8_t* line = out.picture.rgba.data() +
+                                     (std::size_t((y - out.cells.top) * p + row) * width + std::size_t(x - out.cells.left) * p) * 4;
+                for (int column = 0; column < p; ++column)
+                    std::memcpy(line + column * 4, tile + (row / factor) * drawn + column / factor, 4);
+            }
+        }
+    return out;
 }
 
 void WebSession::setRegionShown(std::uint32_t key, bool shown) {

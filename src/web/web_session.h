@@ -6,12 +6,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include "editor/tool_controller.h"
 #include "level/orientation.h"
 #include "map/map_grid.h"
 #include "map/map_render.h"
 #include "session/report.h"
 #include "session/session.h"
-#include "editor/tool_controller.h"
 #include "tileset/bmp.h"
 #include "tileset/image.h"
 
@@ -41,6 +41,12 @@ struct PictureView {
 };
 
 enum class Preview { Source, Result };
+
+// A block's tiles over a view (WebSession::renderTiles): the cells it covers there.
+struct TilesPicture {
+    Rect cells;
+    Picture picture;
+};
 
 // The page's state over one Session. The browser hands over files as bytes;
 // each is written under its own name into a folder of the in-memory file
@@ -146,9 +152,12 @@ public:
     // "x 512, y 498 · code 17, saved as 23 · wall tile · 1x".
     std::string pointerLine(int x, int y, int cellPixels) const;
     // The editor's cells of `cells` at cellPixels (1-64) pixels a cell: the
-    // map as Save writes it, drawn with the target tileset, with the tiles a
-    // paste or a move would put down over it.
+    // map as Save writes it, drawn with the target tileset.
     PictureView renderMap(const Rect& cells, int cellPixels);
+    // The tiles a paste or a move would put down (the overlay's block) where
+    // they lie in `cells`, drawn as renderMap draws them, for a canvas over the
+    // map's: straight R G B A, transparent where the block is empty or the map ends.
+    TilesPicture renderTiles(const PreviewBlock& tiles, const Rect& cells, int cellPixels);
 
     // The regions as the desktop's Regions panel shows them: each shown or
     // hidden by its box (by key), and all by "Show regions"; the chosen one

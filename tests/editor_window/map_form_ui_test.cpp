@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "level/level_file.h"
+#include "map/line_cells.h"
 #include "level/tile_record.h"
 #include "main_window/form1.h"
 #include "widgets/picture_box.h"

@@ -376,7 +376,8 @@ describe('the editor on the page', () => {
   // clipboard, the palette for the code, the mouse on the map, the panels'
   // buttons and boxes for the wall-tile sets and the regions.
   async function drive(commands) {
-    const keys = { stamp: 'b', eraser: 'e', fill: 'f', rectangle: 'p', select: 'r', pick: 'i', wall: 'w', region: 'g' };
+    // The tools' keys as the core lists them for the page's key map.
+    const keys = Object.fromEntries((await page.evaluate(() => core('tools'))).map((tool) => [tool.id, tool.key])); // eslint-disable-line no-undef
     for (const c of commands) {
       // The map in sight, where a panel's button may have scrolled it.
       if ('x' in c) await page.$eval('#map', (e) => e.scrollIntoView({ block: 'nearest' }));
@@ -482,6 +483,66 @@ describe('the editor on the page', () => {
     const [x, y] = shown.view.split(',').map(Number);
     fs.writeFileSync(tmp.file('page-saved.lvl'), expected);
     assert.equal(comparePixels(shown, rendered(tmp.file('page-saved.lvl'), [x, y, ...shown.cells])), '');
+  });
+
+  // The core's draw operations as the page's painter lays them over the map:
+  // the grid, the selection's frame and a floating copy's tiles.
+  test('the grid, the selection\'s frame and a floating copy lie over the map, never in it, where the core puts them', async () => {
+    await openEditor('miniduel.lvl');
+    await drawnAfter(() => page.click('#regions-shown'));
+    await page.focus('#map');
+    const over = () => mapPixels('map-over');
+    const pixel = (shown, x, y) => [...shown.rgba.subarray((y * shown.width + x) * 4, (y * shown.width + x) * 4 + 4)];
+    const [left, top, , , p] = (await over()).view.split(',').map(Number);
+    const px = (x) => (x - left) * p, py = (y) => (y - top) * p;
+
+    await drawnAfter(() => page.click('#map-grid'));
+    const grid = await over();
+    assert.deepEqual(pixel(grid, px(510), py(510) + 5), [255, 255, 255, 60]);
+    assert.deepEqual(pixel(grid, px(510) + 5, py(510) + 5), [0, 0, 0, 0]);
+    await drawnAfter(() => page.click('#map-grid'));
+    await page.focus('#map');
+
+    const keys = Object.fromEntries((await page.evaluate(() => core('tools'))).map((tool) => [tool.id, tool.key])); // eslint-disable-line no-undef
+    await page.keyboard.press(keys.select);
+    const from = await pixelOf(507, 514), to = await pixelOf(509, 515);
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move(to.x, to.y);
+    await drawnAfter(() => page.mouse.up());
+    // Dashed white over solid black, just inside the cells; nothing inside them.
+    const framed = await over();
+    assert.deepEqual(pixel(framed, px(507) + 2, py(514)), [255, 255, 255, 255]);
+    assert.deepEqual(pixel(framed, px(507) + 6, py(514)), [0, 0, 0, 255]);
+    assert.deepEqual(pixel(framed, px(507) + 6, py(514) - 1), [0, 0, 0, 0]);
+    assert.deepEqual(pixel(framed, px(508), py(515)), [0, 0, 0, 0]);
+
+    const map = await mapPixels();
+    await withCtrl('c');
+    const target = await pixelOf(520, 520);
+    await page.mouse.move(target.x, target.y);
+    await drawnAfter(() => withCtrl('v'));
+    await drawnAfter(() => page.mouse.move(target.x + 1, target.y));
+    const floating = await over();
+    assert.equal(comparePixels(await mapPixels(), map), '');
+    // Each cell of the copy shows its tile as the map draws it, the map's own where it is empty.
+    let tiles = 0;
+    for (let y = 514; y < 516; y++)
+      for (let x = 507; x < 510; x++) {
+        const line = await page.evaluate((cx, cy) => core('pointerLine', cx, cy, 16), x, y); // eslint-disable-line no-undef
+        const saved = Number((line.match(/saved as (\d+)/) || line.match(/code (\d+)/))[1]);
+        if (saved) tiles++;
+        for (let dy = 1; dy < p - 1; dy++)
+          for (let dx = 1; dx < p - 1; dx++) {
+            const shown = pixel(floating, px(x + 13) + dx, py(y + 6) + dy);
+            assert.deepEqual(shown, saved ? pixel(map, px(x) + dx, py(y) + dy) : [0, 0, 0, 0], `cell ${x},${y} (code ${saved})`);
+          }
+      }
+    assert.ok(tiles > 0);
+    await drawnAfter(() => page.keyboard.press('Escape'));
+    await drawnAfter(() => page.keyboard.press('Escape'));
+    assert.equal((await over()).rgba.some((v) => v !== 0), false);
+    await drawnAfter(() => page.click('#regions-shown'));
   });
 
   test('the pointer line, the palette\'s kinds, Ctrl+wheel zoom and scrolling by wheel, keys and middle drag', async () => {
