@@ -4,8 +4,8 @@
    imageOf, giveBack, thousands */
 'use strict';
 
-const EDITOR_SCALES = [1, 2, 4, 8, 16, 32, 64];
-const EDITOR_SCALE_NAMES = { 1: '1/16', 2: '1/8', 4: '1/4', 8: '1/2', 16: '1x', 32: '2x', 64: '4x' };
+// The core's zoom steps by their pixels a cell: their names (zoomReady).
+const EDITOR_SCALE_NAMES = {};
 // The tools' keys, from the core's list of tools with their buttons (toolsReady).
 const TOOL_KEYS = {};
 const mapCanvas = $('map');
@@ -317,7 +317,7 @@ function scrollEditor(dx, dy) {
 }
 
 function zoomEditor(p, anchor) {
-  if (!EDITOR_SCALES.includes(p) || p === ev.p) return;
+  if (!(p in EDITOR_SCALE_NAMES) || p === ev.p) return;
   // The cell under the anchor (the pointer, or the middle) stays under it.
   const at = anchor || { x: viewSize.width / 2, y: viewSize.height / 2 };
   const cellX = ev.left + at.x / ev.p, cellY = ev.top + at.y / ev.p;
@@ -328,10 +328,24 @@ function zoomEditor(p, anchor) {
   drawEditor();
 }
 
-function zoomEditorStep(step, anchor) {
-  const at = EDITOR_SCALES.indexOf(ev.p) + step;
-  if (at >= 0 && at < EDITOR_SCALES.length) zoomEditor(EDITOR_SCALES[at], anchor);
+async function zoomEditorStep(step, anchor) {
+  const p = await core('zoomStep', ev.p, step);
+  if (p) zoomEditor(p, anchor);
 }
+
+// The scale list, smallest cells first, from the core's zoom steps; the
+// editor starts at "Actual size".
+const zoomReady = core('zoom').then((zoom) => {
+  $('map-zoom').replaceChildren(...[...zoom.steps].reverse().map((step) => {
+    EDITOR_SCALE_NAMES[step.cellPixels] = step.name;
+    const option = document.createElement('option');
+    option.value = String(step.cellPixels);
+    option.textContent = step.name;
+    return option;
+  }));
+  ev.p = zoom.actualSize;
+  $('map-zoom').value = String(ev.p);
+});
 
 // ---- the overview ----------------------------------------------------------------
 
@@ -949,6 +963,8 @@ async function offerToSave() {
 }
 
 async function editMap() {
+  // The tool bar and the scale list come from the core.
+  await Promise.all([toolsReady, zoomReady]);
   if (!await offerToSave()) {
     setStatus('Edit Map cancelled: the editor keeps its unsaved edits');
     return;

@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "common/error.h"
+#include "editor/zoom.h"
 #include "editor_window/map_pane.h"
 #include "editor_window/overlay_painter.h"
 #include "editor_window/overview_panel.h"
@@ -382,8 +383,8 @@ QString TMapForm::titleText() const {
 void TMapForm::updateTitle() { setWindowTitle(titleText()); }
 
 void TMapForm::updateZoomActions() {
-    ui_.ZoomIn1->setEnabled(cellPixels() != karvell::kCellPixelSteps.front());
-    ui_.ZoomOut1->setEnabled(cellPixels() != karvell::kCellPixelSteps.back());
+    ui_.ZoomIn1->setEnabled(karvell::zoomStep(cellPixels(), +1) != 0);
+    ui_.ZoomOut1->setEnabled(karvell::zoomStep(cellPixels(), -1) != 0);
 }
 
 void TMapForm::redrawtile(int x, int y) { pane_->redrawtile(x, y); }
@@ -428,7 +429,7 @@ void TMapForm::ZoomIn1Click() { pane_->zoomStep(+1, pane_->pictureCentre()); }
 
 void TMapForm::ZoomOut1Click() { pane_->zoomStep(-1, pane_->pictureCentre()); }
 
-void TMapForm::ActualSize1Click() { zoomTo(karvell::kActualCellPixels, pane_->pictureCentre()); }
+void TMapForm::ActualSize1Click() { zoomTo(karvell::kActualSize, pane_->pictureCentre()); }
 
 void TMapForm::WholeMap1Click() {
     if (!editorActive()) return;

@@ -31,7 +31,7 @@ class WallSetsPanel;
 
 // The map editor window: its menus, tool bar and docks, its questions, and
 // the wiring of its pieces to the session: the map view (MapPane) draws the
-// session's MapGrid with its TargetTileset at one of six scales and scrolls,
+// session's MapGrid with its TargetTileset at one of eight scales and scrolls,
 // the tool controller paints, fills, selects and pastes through the session,
 // the overview and the palette sit beside them.
 class TMapForm : public QMainWindow, private karvell::SessionObserver {
@@ -97,7 +97,7 @@ public:
 
     // The view: the map cell at the top-left corner, whole cells of the client
     // area at the current scale, the scale (pixels a cell takes on screen, one
-    // of karvell::kCellPixelSteps), and whether the window is open (while it is
+    // of karvell::kZoomSteps), and whether the window is open (while it is
     // not, drawing, scrolling and painting do nothing). They change through
     // scrollTo, zoomTo and the window's own events, which redraw with them.
     int viewLeft() const;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "editor/zoom.h"
 #include "widgets/picture_box.h"
 
 namespace {
@@ -91,7 +92,7 @@ QRect MapPane::cellsToPixels(const karvell::Rect& cells) const {
 }
 
 void MapPane::sizeView(bool fresh) {
-    viewport_.setArea(client_->width(), client_->height());
+    viewport_.setArea(client_->width(), client_->height(), MapImg->width(), MapImg->height());
     const int p = viewport_.cellPixels();
     const QSize size(p * viewport_.cols(), p * viewport_.rows());
     const QImage& old = MapImg->picture();
@@ -177,7 +178,7 @@ void MapPane::zoomTo(int cellPixels, QPoint anchor) {
 }
 
 void MapPane::zoomStep(int direction, QPoint anchor) {
-    if (const int next = viewport_.scaleStep(direction)) zoomTo(next, anchor);
+    if (const int next = karvell::zoomStep(viewport_.cellPixels(), direction)) zoomTo(next, anchor);
 }
 
 QPoint MapPane::pictureCentre() const { return {MapImg->width() / 2, MapImg->height() / 2}; }

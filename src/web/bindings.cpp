@@ -17,9 +17,11 @@
 
 #include "common/text.h"
 #include "editor/tool_controller.h"
+#include "editor/zoom.h"
 #include "level/metadata.h"
 #include "level/region_chunk.h"
 #include "level/tile_kind.h"
+#include "map/map_render.h"
 #include "map/wall_sets.h"
 #include "session/report.h"
 #include "tileset/tile_grid.h"
@@ -254,6 +256,23 @@ public:
         return out;
     }
     bool setTool(const std::string& id) { return web_.tools().setTool(id); }
+    // The editor's zoom steps, largest first, each {cellPixels, name}, and
+    // the one of "Actual size".
+    val zoom() const {
+        val steps = val::array();
+        for (const int p : karvell::kZoomSteps) {
+            val step = val::object();
+            step.set("cellPixels", p);
+            step.set("name", karvell::scaleName(p));
+            steps.call<void>("push", step);
+        }
+        val out = val::object();
+        out.set("steps", steps);
+        out.set("actualSize", karvell::kActualSize);
+        return out;
+    }
+    // The step after cellPixels (+1 larger cells, -1 smaller); 0 for none.
+    int zoomStep(int cellPixels, int direction) const { return karvell::zoomStep(cellPixels, direction); }
     // What lies over the map in the view of cells (x, y, width, height) at
     // cellPixels, in the order to draw it (ToolController::overlay): grid
     // {kind, left, top, right, bottom, colour}, frame {kind, left, top,
@@ -555,6 +574,8 @@ EMSCRIPTEN_BINDINGS(karvell) {
         .function("tools", &KarvellSession::tools)
         .function("setTool", &KarvellSession::setTool)
         .function("overlay", &KarvellSession::overlay)
+        .function("zoom", &KarvellSession::zoom)
+        .function("zoomStep", &KarvellSession::zoomStep)
         .function("setPaintCode", &KarvellSession::setPaintCode)
         .function("setWallSet", &KarvellSession::setWallSet)
         .function("setWallShape", &KarvellSession::setWallShape)

@@ -151,8 +151,8 @@ public:
     std::string emptyMapQuestion() const { return shown(session_.emptyMapQuestion()); }
     // "x 512, y 498 · code 17, saved as 23 · wall tile · 1x".
     std::string pointerLine(int x, int y, int cellPixels) const;
-    // The editor's cells of `cells` at cellPixels (1-64) pixels a cell: the
-    // map as Save writes it, drawn with the target tileset.
+    // The editor's cells of `cells` at one of its zoom steps (1-128 pixels a
+    // cell): the map as Save writes it, drawn with the target tileset.
     PictureView renderMap(const Rect& cells, int cellPixels);
     // The tiles a paste or a move would put down (the overlay's block) where
     // they lie in `cells`, drawn as renderMap draws them, for a canvas over the
@@ -178,7 +178,7 @@ public:
     Report setRegionProperties(const RegionProperties& properties);
     // Counts every change of the regions (their list or their cells).
     std::uint64_t regionChanges() const { return regionChanges_; }
-    // The shown regions over `cells` at cellPixels (1-64) pixels a cell, as
+    // The shown regions over `cells` at a zoom step (1-128 pixels a cell), as
     // the desktop lays them over its map (drawRegionOverlay's colours), for
     // a canvas over the map's: straight R G B A, only the part where regions
     // may lie (nothing when none is shown there).
@@ -244,6 +244,8 @@ private:
     std::uint32_t* drawingBuffer(std::size_t pixels);
     PictureView viewOf(int width, int height) const;
     Report shownReport(Report report) const;
+    // The target tileset's pictures in a canvas's order, made again after it changed.
+    const MapTiles& mapTiles();
     void loadPreview(MapPreview& preview, const std::filesystem::path& level);
 
     std::filesystem::path root_;
@@ -265,7 +267,6 @@ private:
     bool mapTilesStale_ = true;
     std::uint64_t mapChanges_ = 0;
     std::vector<std::uint32_t> drawing_;
-    std::vector<std::uint32_t> halfSize_;  // 4x drawn at 2x first
     bool regionsShown_ = true;
     std::unordered_set<std::uint32_t> hiddenRegions_;
     // Where the chosen region stood: gone, its neighbour is chosen, as in the panel.

@@ -252,16 +252,21 @@ describe('the editor through the core', () => {
     const area = [490, 490, 48, 48];
     for (const [p, scale] of [[16, '1'], [1, '1/16']])
       assert.equal(comparePixels(session.renderMap(...area, p), rendered(tmp.file('tabled.lvl'), area, scale)), '', scale);
-    // 4x is 2x twice as large.
+    // 4x is 2x twice as large, 8x four times.
     // A picture lies in the core's drawing buffer until the next: the first is kept as a copy.
     const drawn = session.renderMap(500, 510, 3, 2, 32);
-    const twice = { ...drawn, rgba: drawn.rgba.slice() }, four = session.renderMap(500, 510, 3, 2, 64);
-    assert.equal(four.width, 2 * twice.width);
-    for (let y = 0; y < four.height; y++)
-      for (let x = 0; x < four.width; x++)
-        for (let k = 0; k < 4; k++)
-          assert.equal(four.rgba[(y * four.width + x) * 4 + k], twice.rgba[((y >> 1) * twice.width + (x >> 1)) * 4 + k]);
+    const twice = { ...drawn, rgba: drawn.rgba.slice() };
+    for (const [p, shift] of [[64, 1], [128, 2]]) {
+      const larger = session.renderMap(500, 510, 3, 2, p);
+      assert.equal(larger.width, (1 << shift) * twice.width);
+      for (let y = 0; y < larger.height; y++)
+        for (let x = 0; x < larger.width; x++)
+          for (let k = 0; k < 4; k++)
+            assert.equal(larger.rgba[(y * larger.width + x) * 4 + k], twice.rgba[((y >> shift) * twice.width + (x >> shift)) * 4 + k]);
+    }
     assert.equal(session.pointerLine(2000, 3, 64), 'x 2000, y 3 · outside the map · 4x');
+    assert.equal(session.pointerLine(2000, 3, 128), 'x 2000, y 3 · outside the map · 8x');
+    assert.equal(session.renderMap(0, 0, 1, 1, 256).ok, false);
     assert.equal(session.renderMap(0, 0, 1, 1, 3).ok, false);
   });
 
@@ -574,6 +579,21 @@ describe('the editor on the page', () => {
       await page.keyboard.up('Control');
     });
     assert.equal((await view())[4], 32);
+    // The core's zoom steps, up to 8x, where the wheel stops.
+    assert.deepEqual(await page.$$eval('#map-zoom option', (options) => options.map((o) => o.textContent)),
+      ['1/16', '1/8', '1/4', '1/2', '1x', '2x', '4x', '8x']);
+    for (const p of [64, 128, 128]) {
+      await drawnAfter(async () => {
+        await page.keyboard.down('Control');
+        await page.mouse.wheel({ deltaY: -100 });
+        await page.keyboard.up('Control');
+      });
+      assert.equal((await view())[4], p);
+    }
+    assert.equal(await page.$eval('#map-zoom', (e) => e.value), '128');
+    await page.mouse.move(at.x + 1, at.y);
+    await page.waitForFunction(() => document.getElementById('map-pointer').textContent.endsWith(' · 8x'), { timeout: 5000 });
+    await drawnAfter(() => page.select('#map-zoom', '16'));
   });
 
   test('the overview shows the whole map, and a click there moves the view\'s middle to that place', async () => {
