@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "common/error.h"
+#include "editor/pointer_line.h"
 #include "editor/zoom.h"
 #include "editor_window/map_pane.h"
 #include "editor_window/overlay_painter.h"
@@ -487,9 +488,7 @@ void TMapForm::mapReleased(Qt::MouseButton, Qt::MouseButtons held, karvell::Cell
 void TMapForm::showPointer() {
     const auto cell = pane_->pointerCell();
     if (!cell) return;
-    pointer_->setText(QString::fromStdString(
-        karvell::cellUnderPointer(cell->x, cell->y, session_.grid(), session_.table(), cellPixels(),
-                                  &session_.map().regions())));
+    pointer_->setText(QString::fromStdString(karvell::pointerLine(session_, *cell, cellPixels())));
 }
 
 void TMapForm::Save1Click() { saveMap(); }

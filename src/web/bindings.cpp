@@ -16,6 +16,7 @@
 #include <variant>
 
 #include "common/text.h"
+#include "editor/pointer_line.h"
 #include "editor/tool_controller.h"
 #include "editor/zoom.h"
 #include "level/metadata.h"
@@ -458,7 +459,10 @@ public:
     std::string emptyMapQuestion() const { return web_.emptyMapQuestion(); }
     // "Discard": the map as it stands counts as unmodified.
     void forgetMapEdits() { web_.forgetMapEdits(); }
-    std::string pointerLine(int x, int y, int cellPixels) const { return web_.pointerLine(x, y, cellPixels); }
+    // "x 512, y 498 · code 17, saved as 23 · wall tile · 1x", as the window's.
+    std::string pointerLine(int x, int y, int cellPixels) const {
+        return karvell::pointerLine(web_.session(), {x, y}, cellPixels);
+    }
     val renderMap(int x, int y, int width, int height, int cellPixels) {
         return reported(web_, [&] { return pictureOf(web_.renderMap({x, y, x + width, y + height}, cellPixels)); });
     }

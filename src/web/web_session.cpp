@@ -461,10 +461,6 @@ FileOutcome WebSession::saveMap() {
     return outcome;
 }
 
-std::string WebSession::pointerLine(int x, int y, int cellPixels) const {
-    return cellUnderPointer(x, y, session_.grid(), session_.table(), cellPixels, &session_.map().regions());
-}
-
 const MapTiles& WebSession::mapTiles() {
     if (mapTilesStale_) {
         mapTiles_ = MapTiles(session_.targetTileset(), MapTiles::Order::RgbaBytes);

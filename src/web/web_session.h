@@ -149,8 +149,6 @@ public:
     FileOutcome saveMap();
     // The desktop's question before Save writes an empty map over tiles.
     std::string emptyMapQuestion() const { return shown(session_.emptyMapQuestion()); }
-    // "x 512, y 498 · code 17, saved as 23 · wall tile · 1x".
-    std::string pointerLine(int x, int y, int cellPixels) const;
     // The editor's cells of `cells` at one of its zoom steps (1-128 pixels a
     // cell): the map as Save writes it, drawn with the target tileset.
     PictureView renderMap(const Rect& cells, int cellPixels);
