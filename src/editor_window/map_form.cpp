@@ -10,15 +10,12 @@
 #include <QMimeData>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
-#include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStatusBar>
-#include <QStyle>
 #include <QToolBar>
 
 #include <algorithm>
@@ -28,12 +25,12 @@
 #include "editor/pointer_line.h"
 #include "editor/zoom.h"
 #include "editor_window/map_pane.h"
-#include "editor_window/overlay_painter.h"
 #include "editor_window/overview_panel.h"
 #include "editor_window/regions_dock.h"
 #include "editor_window/regions_ui.h"
 #include "editor_window/tile_palette.h"
 #include "editor_window/tool_actions.h"
+#include "editor_window/window_sizing.h"
 #include "editor_window/wall_sets_panel.h"
 #include "level/level_file.h"
 #include "level/tile_kind.h"
@@ -49,18 +46,6 @@ constexpr int kMapSize = karvell::MapGrid::kMapSize;
 QString fileNameOf(const std::string& pathText) {
     const std::filesystem::path path = karvell::pathFromText(pathText);
     return QString::fromStdString(karvell::pathToUtf8(path.filename()));
-}
-
-karvell::PointerButton pointerButton(Qt::MouseButton button) {
-    switch (button) {
-        case Qt::RightButton: return karvell::PointerButton::Right;
-        case Qt::MiddleButton: return karvell::PointerButton::Middle;
-        default: return karvell::PointerButton::Left;
-    }
-}
-
-karvell::HeldButtons heldButtons(Qt::MouseButtons buttons) {
-    return {(buttons & Qt::LeftButton) != 0, (buttons & Qt::MiddleButton) != 0, (buttons & Qt::RightButton) != 0};
 }
 
 }  // namespace
@@ -111,13 +96,8 @@ TMapForm::TMapForm(karvell::Session& session, QWidget* parent)
     statusBar()->addWidget(message_, 1);
     statusBar()->addPermanentWidget(pointer_);
 
-    // The menu bar and the status line sit outside the client area, so the
-    // window grows by their heights; measure them once the layout has run.
     move(349, 158);
-    resize(kClientWidth, kClientHeight);
-    layout()->activate();
-    resize(width() + kClientWidth - clientArea()->width(), height() + kClientHeight - clientArea()->height());
-    layout()->activate();
+    sizeClientTo(*this, clientArea(), {kClientWidth, kClientHeight});
     pane_->resized();
 
     buildTools();
@@ -439,50 +419,7 @@ void TMapForm::WholeMap1Click() {
     else
         scrollTo(0, 0);
     // The picture box must hold 1024 x 1024 pixels: grow the window as far as the screen allows.
-    const int bar = kScrollBarThickness;
-    const QSize client = clientArea()->size();
-    const QSize need = client.expandedTo({kMapSize + bar, kMapSize + bar});
-    if (need == client) return;
-    QSize outer = size() + (need - client);
-    const QRect screenArea = screen() ? screen()->availableGeometry() : QRect();
-    if (screenArea.isValid()) {
-        const QSize frame = frameGeometry().size() - size();
-        outer = outer.boundedTo(screenArea.size() - frame);
-    }
-    resize(outer);
-    if (screenArea.isValid()) {
-        QRect frame = frameGeometry();
-        frame.moveRight(std::min(frame.right(), screenArea.right()));
-        frame.moveBottom(std::min(frame.bottom(), screenArea.bottom()));
-        frame.moveLeft(std::max(frame.left(), screenArea.left()));
-        frame.moveTop(std::max(frame.top(), screenArea.top()));
-        move(frame.topLeft());
-    }
-}
-
-void TMapForm::mapPressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, karvell::CellPoint cell) {
-    showOutcome(tools_.press(pointerButton(button),
-                             {(modifiers & Qt::AltModifier) != 0, (modifiers & Qt::ShiftModifier) != 0,
-                              (modifiers & Qt::ControlModifier) != 0},
-                             cell));
-    // A press on a cell it leaves as it was still draws that cell.
-    redrawtile(cell.x, cell.y);
-    ui_.MapImg->update();
-    showPointer();
-}
-
-void TMapForm::mapMoved(Qt::MouseButtons buttons, karvell::CellPoint cell) {
-    showOutcome(tools_.move(heldButtons(buttons), cell));
-    // Every move redraws the cell under the pointer, changed or not.
-    redrawtile(cell.x, cell.y);
-    // What lies over the map may follow the pointer: a floating copy, a frame being dragged.
-    if (tools_.pasteFloating() || tools_.tool().dragging() || buttons != Qt::NoButton) ui_.MapImg->update();
-    showPointer();
-}
-
-void TMapForm::mapReleased(Qt::MouseButton, Qt::MouseButtons held, karvell::CellPoint cell) {
-    showOutcome(tools_.release(heldButtons(held), cell));
-    ui_.MapImg->update();
+    growClientTo(*this, clientArea(), {kMapSize + kScrollBarThickness, kMapSize + kScrollBarThickness});
 }
 
 void TMapForm::showPointer() {
@@ -582,54 +519,11 @@ void TMapForm::setToolPanelsShown(bool shown) {
     if (shown) growBy(room);
 }
 
-bool TMapForm::dockedBeside(const QDockWidget* dock) const { return !dock->isHidden() && !dock->isFloating(); }
-
-// Measured from the panels' own sizes: a window not yet on the screen has
-// not laid them out.
 QSize TMapForm::panelRoom(bool toolBar, bool dockArea) const {
-    const int separator = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
-    const int dockWidth = std::max(ui_.PaletteDock->sizeHint().width(), ui_.OverviewDock->sizeHint().width());
-    return {dockArea ? dockWidth + separator : 0, toolBar ? ui_.ToolBar1->sizeHint().height() : 0};
+    return ::panelRoom(*this, ui_.ToolBar1, {ui_.PaletteDock, ui_.OverviewDock}, toolBar, dockArea);
 }
 
-void TMapForm::growBy(QSize room) {
-    QSize outer = (size() + room).expandedTo(minimumSizeHint());
-    if (const QScreen* s = screen()) {
-        const QSize frame = frameGeometry().size() - size();
-        outer = outer.boundedTo(s->availableGeometry().size() - frame);
-    }
-    resize(outer);
-    // The window's new width goes to the map; the panels keep what they need.
-    resizeDocks({ui_.PaletteDock}, {ui_.PaletteDock->sizeHint().width()}, Qt::Horizontal);
-}
-
-QAction* TMapForm::toolAction(std::string_view id) const { return toolActions_->action(id); }
-
-void TMapForm::setTool(const std::string& id) {
-    if (!tools_.setTool(id)) return;
-    toolActions_->check(id);
-    // The wall brush draws with the sets: they come into view with it.
-    if (id == "wall" && ui_.WallSetsDock->isHidden()) {
-        ui_.WallSetsDock->show();
-        growBy({ui_.WallSetsDock->sizeHint().width(), 0});
-    }
-    showReport({true, tools_.hint()});
-    ui_.MapImg->update();
-}
-
-void TMapForm::startPaste() {
-    const auto cell = pane_->pointerCell();
-    showReport(tools_.startPaste(cell ? *cell : karvell::CellPoint{viewLeft(), viewTop()}));
-    ui_.MapImg->update();
-}
-
-void TMapForm::drawOverlay(QPainter& painter) {
-    if (!editorActive()) return;
-    regions_->paintMap(painter);
-    const karvell::Viewport& view = pane_->viewport();
-    paintOverlay(painter, tools_.overlay(view.cells(), view.cellPixels(), ui_.Grid1->isChecked()), view, tiles_,
-                 ui_.MapImg->size());
-}
+void TMapForm::growBy(QSize room) { ::growBy(*this, room, ui_.PaletteDock); }
 
 void TMapForm::Undo1Click() { showReport(session_.undo()); }
 

@@ -200,9 +200,8 @@ private:
     void startPaste();
     void drawOverlay(QPainter& painter);
     void viewChanged();
-    // What the tool bar and the dock area beside the map add to the window.
+    // What the tool bar and the dock area beside the map add to the window (window_sizing.h).
     QSize panelRoom(bool toolBar, bool dockArea) const;
-    bool dockedBeside(const QDockWidget* dock) const;
     // Grows the window by `room` (as far as the screen allows) for the map view to keep its size.
     void growBy(QSize room);
 
