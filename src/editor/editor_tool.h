@@ -54,7 +54,7 @@ struct ToolInfo {
 enum class ToolCursor { Map, Cross };
 
 // One of the editor's tools, in a file of its own and one line of the
-// registry (tool_registry.cpp). The controller hands it the pointer's events
+// registry (tool_registry.def). The controller hands it the pointer's events
 // in map cells once it has dealt with what every tool shares (a floating copy
 // goes down at a click, Alt+click picks); the tool edits the map through the
 // documents, each use one named undo step, and says what it shows over the
