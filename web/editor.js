@@ -291,8 +291,6 @@ async function drawStroke() {
   }
 }
 
-function stroking(tool) { return tool === 'stamp' || tool === 'eraser'; }
-
 function showEditorState(shown) {
   editorState = shown;
   for (const button of document.querySelectorAll('#tools button[data-tool]'))
@@ -809,7 +807,7 @@ mapCanvas.addEventListener('pointerdown', (event) => {
   core('pressWithKeys', BUTTON_NAMES[event.button] || 'left', event.altKey, event.shiftKey, event.ctrlKey || event.metaKey,
     cell.x, cell.y).then(said);
   // A stroke's first cell is drawn alone; the whole view waits for the release.
-  if (stroking(editorState.tool) && !event.altKey) {
+  if (editorState.strokes && !event.altKey) {
     strokeCells(event, viewRect(cell, cell), cell);
     return;
   }
@@ -824,7 +822,7 @@ mapCanvas.addEventListener('pointerdown', (event) => {
 const rawMoves = 'onpointerrawupdate' in window;
 
 function strokeMove(event) {
-  if (panDrag || !(event.buttons & 3) || !stroking(editorState.tool)) return false;
+  if (panDrag || !(event.buttons & 3) || !editorState.strokes) return false;
   const cell = cellAt(event);
   if (pointerCell && cell.x === pointerCell.x && cell.y === pointerCell.y) return true;
   const from = pointerCell || cell;

@@ -81,6 +81,9 @@ public:
     // tool was chosen): an open stroke ends as it stands, a frame is dropped.
     virtual void cancel() {}
     virtual bool dragging() const { return false; }
+    // Whether a drag changes only the cells of the lines between the
+    // pointer's cells (a brush stroke): a view may then draw just those.
+    virtual bool paintsUnderThePointer() const { return false; }
 
     // The frames and previews the tool shows now.
     virtual void draw(DrawOps&) const {}

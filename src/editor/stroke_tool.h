@@ -20,6 +20,7 @@ public:
     ToolOutcome release(CellPoint cell) override;
     void cancel() override;
     bool dragging() const override { return stroking_; }
+    bool paintsUnderThePointer() const override { return true; }
 
 protected:
     // The code a button paints: the right button's `erasing`.

@@ -227,6 +227,8 @@ public:
         out.set("pasteFloating", tools.pasteFloating());
         // What lies over the map follows the pointer while a tool drags.
         out.set("dragging", tools.tool().dragging());
+        // A stroke of the tool changes only the cells the pointer passes over.
+        out.set("strokes", tools.tool().paintsUnderThePointer());
         out.set("hasClipboard", !tools.clipboard().empty());
         out.set("hint", tools.hint());
         out.set("regionChanges", static_cast<double>(web_.regionChanges()));

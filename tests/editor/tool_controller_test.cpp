@@ -210,6 +210,31 @@ TEST_F(ToolControllerTest, EachToolOfTheRegistryHasItsOwnIdAndKey) {
     EXPECT_EQ(&tools_.tool(), tools_.tools().back().get());
 }
 
+// The page draws only the cells on the pointer's path for a tool that says
+// it paints under the pointer: any other cell it changed would show stale.
+TEST_F(ToolControllerTest, AToolThatPaintsUnderThePointerChangesOnlyTheCellsOfItsPath) {
+    session_.map().fillRectangle({0, 0, 40, 40}, 5);
+    session_.setPaintCode(9);
+    std::set<std::pair<int, int>> path;
+    visitLine({10, 10}, {20, 14}, [&](CellPoint c) { path.insert({c.x, c.y}); });
+    visitLine({20, 14}, {12, 30}, [&](CellPoint c) { path.insert({c.x, c.y}); });
+    for (const auto& tool : tools_.tools()) {
+        if (!tool->paintsUnderThePointer()) continue;
+        SCOPED_TRACE(tool->info().id);
+        const MapGrid before = session_.grid();
+        tools_.setTool(tool->info().id);
+        tools_.press(PointerButton::Left, false, {10, 10});
+        tools_.move({true}, {20, 14});
+        tools_.move({true, false, true}, {12, 30});
+        tools_.release({}, {12, 30});
+        for (int x = 0; x < 40; ++x)
+            for (int y = 0; y < 40; ++y)
+                if (session_.grid().cell(x, y) != before.cell(x, y)) EXPECT_TRUE(path.count({x, y})) << x << ", " << y;
+        EXPECT_NE(session_.grid(), before);
+        session_.undo();
+    }
+}
+
 TEST_F(ToolControllerTest, ChoosingAnotherToolEndsTheDragOfTheOneBefore) {
     session_.setPaintCode(9);
     tools_.press(PointerButton::Left, false, {10, 10});
