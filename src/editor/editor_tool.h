@@ -50,7 +50,7 @@ struct ToolInfo {
 };
 
 // The pointer over the map: the front end's own (the window's arrow, the
-// page's crosshair), or a cross for a tool that aims at cell corners.
+// page's crosshair), or a cross for a tool that aims (the page's own again).
 enum class ToolCursor { Map, Cross };
 
 // One of the editor's tools, in a file of its own and one line of the

@@ -59,6 +59,8 @@ QAction* TMapForm::toolAction(std::string_view id) const { return toolActions_->
 void TMapForm::setTool(const std::string& id) {
     if (!tools_.setTool(id)) return;
     toolActions_->check(id);
+    const bool cross = tools_.tool().cursor() == karvell::ToolCursor::Cross;
+    pane_->setToolCursor(cross ? std::optional<Qt::CursorShape>(Qt::CrossCursor) : std::nullopt);
     // The wall brush draws with the sets: they come into view with it.
     if (id == "wall" && ui_.WallSetsDock->isHidden()) {
         ui_.WallSetsDock->show();

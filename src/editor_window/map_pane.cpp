@@ -53,6 +53,18 @@ MapPane::MapPane(const karvell::Session& session, const karvell::MapTiles& tiles
 
 void MapPane::setOverlay(std::function<void(QPainter&)> overlay) { MapImg->setOverlay(std::move(overlay)); }
 
+void MapPane::setToolCursor(std::optional<Qt::CursorShape> cursor) {
+    toolCursor_ = cursor;
+    if (!spaceHeld_ && !panning_) restoreCursor();
+}
+
+void MapPane::restoreCursor() {
+    if (toolCursor_)
+        MapImg->setCursor(*toolCursor_);
+    else
+        MapImg->unsetCursor();
+}
+
 karvell::PixelCanvas MapPane::canvas() {
     QImage& bitmap = MapImg->picture();
     if (bitmap.isNull()) return {};
@@ -132,7 +144,7 @@ void MapPane::close() {
     EditorActive = false;
     panning_ = false;
     spaceHeld_ = false;
-    MapImg->unsetCursor();
+    restoreCursor();
 }
 
 void MapPane::ScrollBar1Change(int) {
@@ -221,7 +233,7 @@ void MapPane::mouseUp(Qt::MouseButton button, Qt::MouseButtons held, int x, int 
         if (spaceHeld_)
             MapImg->setCursor(Qt::OpenHandCursor);
         else
-            MapImg->unsetCursor();
+            restoreCursor();
         return;
     }
     emit released(button, held, viewport_.cellAt(x, y));
@@ -279,7 +291,7 @@ bool MapPane::keyPressed(QKeyEvent* event) {
 bool MapPane::keyReleased(QKeyEvent* event) {
     if (event->key() != Qt::Key_Space || event->isAutoRepeat()) return false;
     spaceHeld_ = false;
-    if (!panning_) MapImg->unsetCursor();
+    if (!panning_) restoreCursor();
     return true;
 }
 
