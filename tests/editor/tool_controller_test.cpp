@@ -229,7 +229,9 @@ TEST_F(ToolControllerTest, AToolThatPaintsUnderThePointerChangesOnlyTheCellsOfIt
         tools_.release({}, {12, 30});
         for (int x = 0; x < 40; ++x)
             for (int y = 0; y < 40; ++y)
-                if (session_.grid().cell(x, y) != before.cell(x, y)) EXPECT_TRUE(path.count({x, y})) << x << ", " << y;
+                if (session_.grid().cell(x, y) != before.cell(x, y)) {
+                    EXPECT_TRUE(path.count({x, y})) << x << ", " << y;
+                }
         EXPECT_NE(session_.grid(), before);
         session_.undo();
     }
