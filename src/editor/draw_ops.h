@@ -4,6 +4,7 @@
 #include <variant>
 #include <vector>
 
+#include "map/cell_mask.h"
 #include "map/map_tools.h"
 
 namespace karvell {
@@ -67,39 +68,8 @@ struct CellOutline {
 using DrawOp = std::variant<GridLines, PreviewBlock, CellFrame, CellOutline>;
 using DrawOps = std::vector<DrawOp>;
 
-// The outline of the cells of `bounds` for which has(x, y) is true: every side
-// between such a cell and one outside the set, joined into runs.
-template <class Has>
-CellOutline outlineOf(const Rect& bounds, Has has, Rgba colour) {
-    CellOutline outline{{}, colour};
-    using Side = OutlineRun::Side;
-    const auto in = [&](int x, int y) {
-        return x >= bounds.left && x < bounds.right && y >= bounds.top && y < bounds.bottom && has(x, y);
-    };
-    // Sides facing left and right, column by column; a run ends where the side does.
-    for (const auto& [side, dx] : {std::pair{Side::Left, -1}, std::pair{Side::Right, 1}})
-        for (int x = bounds.left; x < bounds.right; ++x)
-            for (int y = bounds.top; y < bounds.bottom;) {
-                if (!in(x, y) || in(x + dx, y)) {
-                    ++y;
-                    continue;
-                }
-                const int from = y;
-                while (y < bounds.bottom && in(x, y) && !in(x + dx, y)) ++y;
-                outline.runs.push_back({side, x, from, y});
-            }
-    for (const auto& [side, dy] : {std::pair{Side::Top, -1}, std::pair{Side::Bottom, 1}})
-        for (int y = bounds.top; y < bounds.bottom; ++y)
-            for (int x = bounds.left; x < bounds.right;) {
-                if (!in(x, y) || in(x, y + dy)) {
-                    ++x;
-                    continue;
-                }
-                const int from = x;
-                while (x < bounds.right && in(x, y) && !in(x, y + dy)) ++x;
-                outline.runs.push_back({side, y, from, x});
-            }
-    return outline;
-}
+// The outline of a set of cells (CellMask::outline), each edge turned to the
+// side of the cells it bounds.
+CellOutline outlineOf(const CellMask& cells, Rgba colour);
 
 }  // namespace karvell

@@ -1,10 +1,11 @@
-// The outline of a set of cells: the runs along its edges, against the sides
-// counted one cell at a time.
+// The overlay's outline of a set of cells: the runs along its edges, each on
+// the side of its cells, against the sides counted one cell at a time.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "editor/draw_ops.h"
@@ -34,8 +35,11 @@ TEST(CellOutline, RunsCoverEachOutsideSideOnceAndJoinWhereTheyCan) {
         SCOPED_TRACE(shape.name);
         const int height = static_cast<int>(shape.rows.size()), width = static_cast<int>(shape.rows[0].size());
         const auto has = [&](int x, int y) { return shape.rows[static_cast<std::size_t>(y - 20)][static_cast<std::size_t>(x - 10)] == '#'; };
-        const Rect bounds{10, 20, 10 + width, 20 + height};
-        const CellOutline outline = outlineOf(bounds, has, kSelectionFrame);
+        std::vector<std::uint8_t> columns;
+        for (int x = 10; x < 10 + width; ++x)
+            for (int y = 20; y < 20 + height; ++y) columns.push_back(has(x, y) ? 1 : 0);
+        const CellOutline outline =
+            outlineOf(CellMask::fromColumns({10, 20, 10 + width, 20 + height}, std::move(columns)), kSelectionFrame);
         EXPECT_EQ(outline.colour, kSelectionFrame);
         EXPECT_EQ(outline.runs.size(), shape.runs);
         // Each side a run covers, once: (side, cell x, cell y).

@@ -57,8 +57,9 @@ protected:
 TEST_P(OverlayPainterTest, AFrameAndAnOutlineLieJustInsideTheirCells) {
     EXPECT_EQ(marked(painted({CellFrame{{102, 203, 105, 205}, kDragFrame}})), edgeOf(102, 203, 105, 205));
     // An L of cells, a column and a row: each run of its outline just inside it.
-    const auto has = [](int x, int y) { return x == 102 || y == 204; };
-    const DrawOps outline = {outlineOf({102, 202, 105, 205}, has, kSelectionFrame)};
+    CellMask cells = CellMask::rectangle({102, 202, 103, 205});
+    cells.unite(CellMask::rectangle({102, 204, 105, 205}));
+    const DrawOps outline = {outlineOf(cells, kSelectionFrame)};
     const int p = GetParam();
     Pixels want;
     const auto down = [&](int x, int from, int to) { for (int y = from; y <= to; ++y) want.insert({x, y}); };
