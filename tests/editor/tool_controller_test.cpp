@@ -2,12 +2,16 @@
 // to the map and to the frames the window draws over it.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "session/session.h"
-#include "session/tool_controller.h"
+#include "editor/tool_controller.h"
+#include "map/line_cells.h"
 
 namespace karvell {
 namespace {
@@ -41,6 +45,20 @@ TEST(VisitLine, JoinsItsEndsWithoutGapsOrDetours) {
 
 class ToolControllerTest : public ::testing::Test {
 protected:
+    DrawOps overlay() const { return tools_.overlay({0, 0, 100, 100}, 16, false); }
+    // The overlay's frame of that colour; empty when it has none.
+    Rect frame(Rgba colour) const {
+        for (const DrawOp& op : overlay())
+            if (const auto* f = std::get_if<CellFrame>(&op); f && f->colour == colour) return f->cells;
+        return {};
+    }
+    // The overlay's tiles (a paste's or a move's); none when it shows none.
+    std::optional<PreviewBlock> tiles() const {
+        for (const DrawOp& op : overlay())
+            if (const auto* t = std::get_if<PreviewBlock>(&op)) return *t;
+        return std::nullopt;
+    }
+
     Session session_;
     ToolController tools_{session_};
 };
@@ -66,7 +84,7 @@ TEST_F(ToolControllerTest, TheRightButtonAndTheEraserEmptyCells) {
     tools_.press(PointerButton::Right, false, {0, 5});
     tools_.move({false, false, true}, {9, 5});
     tools_.release({}, {9, 5});
-    tools_.setTool(Tool::Eraser);
+    tools_.setTool("eraser");
     tools_.press(PointerButton::Left, false, {0, 7});
     tools_.move({true}, {9, 7});
     tools_.release({}, {9, 7});
@@ -80,38 +98,38 @@ TEST_F(ToolControllerTest, TheRightButtonAndTheEraserEmptyCells) {
 
 TEST_F(ToolControllerTest, ASelectionDraggedInsideItselfMovesWithAPreviewOfItsTiles) {
     session_.map().fillRectangle({4, 4, 6, 6}, 7);
-    tools_.setTool(Tool::Select);
+    tools_.setTool("select");
     tools_.press(PointerButton::Left, false, {4, 4});
     tools_.move({true}, {5, 5});
-    EXPECT_EQ(tools_.frames().selection, (Rect{4, 4, 6, 6}));
+    EXPECT_EQ(frame(kSelectionFrame), (Rect{4, 4, 6, 6}));
     tools_.release({}, {5, 5});
     EXPECT_EQ(tools_.selection(), (Rect{4, 4, 6, 6}));
 
     tools_.press(PointerButton::Left, false, {5, 5});
     tools_.move({true}, {8, 6});
-    const auto preview = tools_.preview();
+    const auto preview = tiles();
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->at, (CellPoint{7, 5}));
     EXPECT_EQ(preview->block->codes, (std::vector<std::uint8_t>{7, 7, 7, 7}));
-    EXPECT_EQ(tools_.frames().selection, (Rect{7, 5, 9, 7}));
+    EXPECT_EQ(frame(kSelectionFrame), (Rect{7, 5, 9, 7}));
     EXPECT_EQ(session_.map().grid().at(4, 4), 7);  // nothing moves before the release
     tools_.release({}, {8, 6});
     EXPECT_EQ(session_.map().grid().at(4, 4), 0);
     EXPECT_EQ(session_.map().grid().at(8, 6), 7);
     EXPECT_EQ(tools_.selection(), (Rect{7, 5, 9, 7}));
-    EXPECT_FALSE(tools_.preview());
+    EXPECT_FALSE(tiles());
 }
 
 TEST_F(ToolControllerTest, APasteFollowsThePointerUntilAClickOrEscape) {
     EXPECT_FALSE(tools_.startPaste({0, 0}).ok);  // nothing copied yet
     session_.map().fillRectangle({0, 0, 2, 1}, 3);
-    tools_.setTool(Tool::Select);
+    tools_.setTool("select");
     tools_.press(PointerButton::Left, false, {0, 0});
     tools_.release({}, {1, 0});
     EXPECT_EQ(tools_.copy().text, "Copied 2 \u00D7 1 cells");
     tools_.startPaste({50, 50});
     tools_.move({}, {60, 61});
-    EXPECT_EQ(tools_.frames().paste, (Rect{60, 61, 62, 62}));
+    EXPECT_EQ(frame(kPasteFrame), (Rect{60, 61, 62, 62}));
     EXPECT_EQ(tools_.hint(), "Click to place the copy; Escape drops it");
     tools_.escape();
     EXPECT_FALSE(tools_.pasteFloating());
@@ -147,6 +165,113 @@ TEST_F(ToolControllerTest, AltPicksWithAnyToolAndPaintsNothing) {
     tools_.release({}, {8, 3});
     EXPECT_EQ(session_.paintCode(), 44);
     EXPECT_EQ(session_.map().grid().countNonEmpty(), 1u);
+}
+
+// Both front ends draw the list in its order: the grid under the tiles of a
+// floating copy, the frames over them.
+TEST_F(ToolControllerTest, TheOverlayListsWhatLiesOverTheMapInTheOrderToDrawIt) {
+    session_.map().fillRectangle({0, 0, 2, 2}, 3);
+    tools_.setTool("select");
+    tools_.press(PointerButton::Left, false, {0, 0});
+    tools_.release({}, {1, 1});
+    tools_.copy();
+    tools_.startPaste({40, 40});
+    const auto kinds = [&](int cellPixels) {
+        std::vector<std::size_t> out;
+        for (const DrawOp& op : tools_.overlay({30, 30, 60, 60}, cellPixels, true)) out.push_back(op.index());
+        return out;
+    };
+    const std::size_t grid = DrawOp(GridLines{}).index(), block = DrawOp(PreviewBlock{}).index();
+    const std::size_t framed = DrawOp(CellFrame{}).index();
+    EXPECT_EQ(kinds(16), (std::vector<std::size_t>{grid, block, framed, framed}));
+    EXPECT_EQ(std::get<GridLines>(tools_.overlay({30, 30, 60, 60}, 16, true)[0]).cells, (Rect{30, 30, 60, 60}));
+    // Below 1x the cells are too small for a grid.
+    EXPECT_EQ(kinds(8), (std::vector<std::size_t>{block, framed, framed}));
+    EXPECT_EQ(frame(kSelectionFrame), (Rect{0, 0, 2, 2}));
+    EXPECT_EQ(frame(kPasteFrame), (Rect{40, 40, 42, 42}));
+}
+
+// The menus, the tool bars and the key maps of both front ends are made
+// from the registry: two tools on one id or one key would leave one out of reach.
+TEST_F(ToolControllerTest, EachToolOfTheRegistryHasItsOwnIdAndKey) {
+    std::set<std::string> ids;
+    std::set<int> keys;
+    EXPECT_EQ(tools_.tool().info().id, "stamp");  // the first is the one in use at the start
+    for (const auto& tool : tools_.tools()) {
+        const ToolInfo& info = tool->info();
+        SCOPED_TRACE(info.id);
+        EXPECT_TRUE(ids.insert(info.id).second);
+        EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(info.key)));
+        EXPECT_TRUE(keys.insert(std::toupper(static_cast<unsigned char>(info.key))).second);
+        EXPECT_TRUE(tools_.setTool(info.id));
+        EXPECT_EQ(&tools_.tool(), tool.get());
+    }
+    EXPECT_FALSE(tools_.setTool("lasso"));
+    EXPECT_EQ(&tools_.tool(), tools_.tools().back().get());
+}
+
+// The page draws only the cells on the pointer's path for a tool that says
+// it paints under the pointer: any other cell it changed would show stale.
+TEST_F(ToolControllerTest, AToolThatPaintsUnderThePointerChangesOnlyTheCellsOfItsPath) {
+    session_.map().fillRectangle({0, 0, 40, 40}, 5);
+    session_.setPaintCode(9);
+    std::set<std::pair<int, int>> path;
+    visitLine({10, 10}, {20, 14}, [&](CellPoint c) { path.insert({c.x, c.y}); });
+    visitLine({20, 14}, {12, 30}, [&](CellPoint c) { path.insert({c.x, c.y}); });
+    for (const auto& tool : tools_.tools()) {
+        if (!tool->paintsUnderThePointer()) continue;
+        SCOPED_TRACE(tool->info().id);
+        const MapGrid before = session_.map().grid();
+        tools_.setTool(tool->info().id);
+        tools_.press(PointerButton::Left, false, {10, 10});
+        tools_.move({true}, {20, 14});
+        tools_.move({true, false, true}, {12, 30});
+        tools_.release({}, {12, 30});
+        for (int x = 0; x < 40; ++x)
+            for (int y = 0; y < 40; ++y)
+                if (session_.map().grid().cell(x, y) != before.cell(x, y)) {
+                    EXPECT_TRUE(path.count({x, y})) << x << ", " << y;
+                }
+        EXPECT_NE(session_.map().grid(), before);
+        session_.map().undo();
+    }
+}
+
+TEST_F(ToolControllerTest, ChoosingAnotherToolEndsTheDragOfTheOneBefore) {
+    session_.setPaintCode(9);
+    tools_.press(PointerButton::Left, false, {10, 10});
+    tools_.move({true}, {14, 10});
+    tools_.setTool("rectangle");
+    // The stroke ended as it stood, one step; its release belongs to no drag.
+    EXPECT_EQ(session_.map().captions().undo, "Undo Paint");
+    EXPECT_FALSE(tools_.release({}, {14, 10}).report);
+    EXPECT_EQ(session_.map().grid().countNonEmpty(), 5u);
+
+    tools_.press(PointerButton::Left, false, {20, 20});
+    tools_.move({true}, {25, 25});
+    EXPECT_EQ(frame(kDragFrame), (Rect{20, 20, 26, 26}));
+    tools_.setTool("select");
+    // A rectangle being dragged is dropped, with its frame.
+    EXPECT_EQ(frame(kDragFrame), Rect{});
+    tools_.release({}, {25, 25});
+    EXPECT_EQ(session_.map().grid().countNonEmpty(), 5u);
+}
+
+TEST_F(ToolControllerTest, TheEraserPaintsNothingWhicheverButtonJoinsItsStroke) {
+    session_.map().fillRectangle({0, 0, 10, 2}, 5);
+    session_.setPaintCode(9);
+    tools_.setTool("eraser");
+    tools_.press(PointerButton::Right, false, {0, 0});
+    tools_.move({false, false, true}, {3, 0});
+    tools_.press(PointerButton::Left, false, {6, 0});
+    tools_.move({true, false, true}, {9, 0});
+    tools_.release({true}, {9, 0});
+    tools_.release({}, {9, 0});
+    for (int x = 0; x < 10; ++x) {
+        EXPECT_EQ(session_.map().grid().at(x, 0), 0) << x;
+        EXPECT_EQ(session_.map().grid().at(x, 1), 5) << x;
+    }
+    EXPECT_EQ(session_.map().captions().undo, "Undo Erase");
 }
 
 }  // namespace
