@@ -65,45 +65,51 @@ ChunkType typeOf(const Bytes& tail) {
     return ChunkType(std::string_view(reinterpret_cast<const char*>(tail.data()), std::min<std::size_t>(tail.size(), 4)));
 }
 
-// The kind of each chunk, looked up once for a run of chunks of one type:
-// sections hold millions of small chunks, most often all of one type.
-class KindLookup {
+// The kinds of chunk (chunk_kind.h), and the kind of each chunk looked up
+// once for a run of chunks of one type: sections hold millions of small
+// chunks, most often all of one type.
+class KindTable {
 public:
-    std::size_t operator()(ChunkType type) {
-        if (!(type == last_) || !known_) {
-            last_ = type;
-            index_ = chunkKindIndex(type);
-            known_ = true;
-        }
+    KindTable() : kinds_(chunkKinds()), kept_(&keptChunks()) {}
+
+    // Also the index of every type no kind reads.
+    std::size_t size() const { return kinds_.size(); }
+    const ChunkKind& operator[](std::size_t index) const { return index < kinds_.size() ? *kinds_[index] : *kept_; }
+    std::size_t indexOf(ChunkType type) {
+        if (known_ && type == last_) return index_;
+        last_ = type;
+        known_ = true;
+        index_ = kinds_.size();
+        for (std::size_t i = 0; i < kinds_.size(); ++i)
+            if (kinds_[i]->type() == type) {
+                index_ = i;
+                break;
+            }
         return index_;
     }
 
 private:
+    std::span<const ChunkKind* const> kinds_;
+    const ChunkKind* kept_;
     ChunkType last_;
     std::size_t index_ = 0;
     bool known_ = false;
 };
-
-const ChunkKind& kindAt(std::size_t index) {
-    const auto kinds = chunkKinds();
-    return index < kinds.size() ? *kinds[index] : keptChunks();
-}
 
 // A value for each kind, and one for every other type after them.
 template <class T>
 using PerKind = std::array<T, kMostChunkKinds + 1>;
 
 void countKept(const Metadata& metadata, MetadataOutcome& outcome) {
-    const std::size_t kinds = chunkKinds().size();
+    KindTable kinds;
     PerKind<std::uint64_t> counts{};
-    KindLookup lookup;
-    for (const MetadataChunk& c : metadata.chunks) ++counts[lookup(c.type)];
-    if (!metadata.tail.empty()) ++counts[lookup(typeOf(metadata.tail))];
+    for (const MetadataChunk& c : metadata.chunks) ++counts[kinds.indexOf(c.type)];
+    if (!metadata.tail.empty()) ++counts[kinds.indexOf(typeOf(metadata.tail))];
     outcome.kept.clear();
-    outcome.otherChunks = counts[kinds];
-    for (std::size_t k = 0; k < kinds; ++k) {
-        if (!kindAt(k).counted()) outcome.otherChunks += counts[k];
-        else if (counts[k] > 0) outcome.kept.push_back({kindAt(k).type(), counts[k]});
+    outcome.otherChunks = counts[kinds.size()];
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        if (!kinds[k].counted()) outcome.otherChunks += counts[k];
+        else if (counts[k] > 0) outcome.kept.push_back({kinds[k].type(), counts[k]});
     }
 }
 
@@ -184,14 +190,14 @@ LevelMetadata parseSection(const std::shared_ptr<const void>& owner, const std::
     LevelMetadata metadata;
     Metadata& m = metadata.section.emplace();
     ChunkWalk walk = walkChunks(owner, section + kSectionHeader, size - kSectionHeader);
+    KindTable kinds;
     PerKind<std::size_t> numbers{};  // each chunk's place among its kind
-    KindLookup lookup;
     for (const MetadataChunk& c : walk.chunks) {
-        const std::size_t kind = lookup(c.type);
+        const std::size_t kind = kinds.indexOf(c.type);
         ++numbers[kind];
         if (c.data.size() > kLargestChunk)
             metadata.outcome.damaged.push_back(
-                {kindAt(kind).partName(c.type, std::span(c.data.data(), c.data.size()), numbers[kind]), true});
+                {kinds[kind].partName(c.type, std::span(c.data.data(), c.data.size()), numbers[kind]), true});
     }
     // Kept in the walk's own vector: no second copy of millions of small chunks.
     std::erase_if(walk.chunks, [](const MetadataChunk& c) { return c.data.size() > kLargestChunk; });
@@ -291,18 +297,17 @@ LevelMetadata transformMetadata(LevelMetadata metadata, OrientationFlags flags,
     // The chunks stay in their own vector: kept ones slide down over those left
     // out, and changed ones get their bytes from one buffer made for them all.
     std::vector<MetadataChunk>& chunks = metadata.section->chunks;
-    const std::size_t kinds = chunkKinds().size();
+    KindTable kinds;
     PerKind<std::uint64_t> kindBytes{};
-    KindLookup lookup;
     std::uint64_t sectionBytes = metadata.section->tail.size();
     for (const MetadataChunk& chunk : chunks) {
         sectionBytes += kChunkHeader + chunk.data.size();
-        kindBytes[lookup(chunk.type)] += kChunkHeader + chunk.data.size();
+        kindBytes[kinds.indexOf(chunk.type)] += kChunkHeader + chunk.data.size();
     }
     const ChunkTransform transform(flags, table, sectionBytes);
     std::uint64_t changing = 0;
-    for (std::size_t k = 0; k <= kinds; ++k)
-        if (kindBytes[k] > 0 && kindAt(k).changes(transform)) changing += kindBytes[k];
+    for (std::size_t k = 0; k <= kinds.size(); ++k)
+        if (kindBytes[k] > 0 && kinds[k].changes(transform)) changing += kindBytes[k];
     // About what the changed chunks will take: most keep their size.
     const auto changed = std::make_shared<Bytes>();
     changed->reserve(static_cast<std::size_t>(changing));
@@ -321,10 +326,10 @@ LevelMetadata transformMetadata(LevelMetadata metadata, OrientationFlags flags,
     PerKind<std::size_t> numbers{};
     for (std::size_t i = 0; i < chunks.size(); ++i) {
         const MetadataChunk& chunk = chunks[i];
-        const std::size_t kind = lookup(chunk.type);
+        const std::size_t kind = kinds.indexOf(chunk.type);
         ++numbers[kind];
         if (!made[kind]) {
-            movers[kind] = kindAt(kind).mover(transform);
+            movers[kind] = kinds[kind].mover(transform);
             made[kind] = true;
         }
         if (!movers[kind]) {
@@ -350,18 +355,18 @@ LevelMetadata transformMetadata(LevelMetadata metadata, OrientationFlags flags,
     if (!tail.empty()) {
         // Cut short, it cannot be moved: left out where the transform would change it.
         const ChunkType type = typeOf(tail);
-        const std::size_t kind = lookup(type);
-        const bool leaveOut = kindAt(kind).changes(transform);
+        const std::size_t kind = kinds.indexOf(type);
+        const bool leaveOut = kinds[kind].changes(transform);
         if (!leaveOut) m.tail = std::move(tail);
-        if (leaveOut || kindAt(kind).checkedAlways())
-            outcome.damaged.push_back({kindAt(kind).partName(type, {}, numbers[kind] + 1), leaveOut});
+        if (leaveOut || kinds[kind].checkedAlways())
+            outcome.damaged.push_back({kinds[kind].partName(type, {}, numbers[kind] + 1), leaveOut});
     }
     for (const std::unique_ptr<ChunkMover>& mover : movers)
         if (mover) mover->finish(outcome);
     countKept(m, outcome);
     if (transform.move)
         for (const KeptChunks& k : outcome.kept)
-            if (chunkKindOf(k.type).carriedUnchangedNote() && !outcome.wasCarriedUnchanged(k.type))
+            if (kinds[kinds.indexOf(k.type)].carriedUnchangedNote() && !outcome.wasCarriedUnchanged(k.type))
                 outcome.carriedUnchanged.push_back(k.type);
     return out;
 }
