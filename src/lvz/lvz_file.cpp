@@ -77,7 +77,8 @@ LvzSection::Encoded LvzSection::encode() const {
         // asss inflates every object section, so it is always compressed,
         // and its stored size must differ from its size or readers take it plain.
         std::vector<std::uint8_t> packed = deflateZlib(bytes);
-        for (int level = 9; packed.size() == bytes.size() && level >= 1; --level) packed = deflateZlib(bytes, level);
+        // zlib's stored blocks add their headers to the bytes: never the same size.
+        if (packed.size() == bytes.size()) packed = deflateZlib(bytes, 0);
         return {static_cast<std::uint32_t>(bytes.size()), std::move(packed)};
     }
     if (!changed_) return {sizeField_, stored_};
@@ -103,6 +104,22 @@ LvzSection* LvzFile::findFile(const std::string& name) {
 }
 
 const LvzSection* LvzFile::findFile(const std::string& name) const { return const_cast<LvzFile*>(this)->findFile(name); }
+
+std::optional<ArenaFile> findArenaFile(std::span<const LvzFile* const> files, std::size_t owner, const std::string& name) {
+    const std::string wanted = lowered(name);
+    std::optional<ArenaFile> empty;
+    for (std::size_t k = 0; k <= files.size(); ++k) {
+        const std::size_t f = k == 0 ? owner : k - 1;
+        if ((k > 0 && f == owner) || f >= files.size()) continue;
+        const std::vector<LvzSection>& sections = files[f]->sections;
+        for (std::size_t s = 0; s < sections.size(); ++s) {
+            if (sections[s].isObjectSection() || lowered(sections[s].name) != wanted) continue;
+            if (sections[s].size() > 0) return ArenaFile{f, s};
+            if (!empty) empty = ArenaFile{f, s};
+        }
+    }
+    return empty;
+}
 
 bool looksLikeLvz(std::span<const std::uint8_t> head) {
     return head.size() >= 8 && std::memcmp(head.data(), "CONT", 4) == 0;

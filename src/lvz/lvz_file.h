@@ -109,6 +109,16 @@ std::vector<std::uint8_t> encodeLvz(const LvzFile& file);
 // Writes encodeLvz(file) to path, replacing it only when complete.
 void saveLvz(const LvzFile& file, const std::filesystem::path& path, const FileFaults* faults = nullptr);
 
+// An embedded file of one of an arena's LVZ files.
+struct ArenaFile {
+    std::size_t file = 0, section = 0;
+    friend auto operator<=>(const ArenaFile&, const ArenaFile&) = default;
+};
+// The file an image definition of files[owner] names: in that file first,
+// then in the others in their order; one with bytes before an empty one of
+// the same name (an arena's empty files stand for pictures another holds).
+std::optional<ArenaFile> findArenaFile(std::span<const LvzFile* const> files, std::size_t owner, const std::string& name);
+
 // Whether bytes start as an LVZ file does.
 bool looksLikeLvz(std::span<const std::uint8_t> head);
 

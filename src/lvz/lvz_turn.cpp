@@ -80,22 +80,11 @@ public:
     }
 
 private:
-    // The embedded file a definition of file `owner` names: its own file first,
-    // then the others; a file with bytes before an empty one of the same name.
     std::optional<FileRef> resolve(std::size_t owner, const std::string& name) const {
-        std::optional<FileRef> empty;
-        for (std::size_t k = 0; k <= files_.size(); ++k) {
-            const std::size_t f = k == 0 ? owner : k - 1;
-            if (k > 0 && f == owner) continue;
-            const LvzFile& file = *files_[f];
-            for (std::size_t s = 0; s < file.sections.size(); ++s) {
-                const LvzSection& section = file.sections[s];
-                if (section.isObjectSection() || lowered(section.name) != lowered(name)) continue;
-                if (section.size() > 0) return FileRef{f, s};
-                if (!empty) empty = FileRef{f, s};
-            }
-        }
-        return empty;
+        std::vector<const LvzFile*> files(files_.begin(), files_.end());
+        const std::optional<ArenaFile> found = findArenaFile(files, owner, name);
+        if (!found) return std::nullopt;
+        return FileRef{found->file, found->section};
     }
 
     void collectUses() {

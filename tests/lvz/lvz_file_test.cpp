@@ -265,3 +265,24 @@ TEST(LvzFile, ANewFileIsCompressedUnlessThatSavesNothing) {
 
 }  // namespace
 }  // namespace karvell
+
+namespace karvell {
+namespace {
+
+TEST(LvzFile, AnObjectSectionWhoseStreamIsAsLongAsItsBytesStaysCompressed) {
+    // turretd's object section, once its object is turned twice, deflates to its own length.
+    LvzRead read = readLvz(sample("turretd"));
+    LvzObjectList& list = *read.file.objectSection()->objects;
+    LvzObject moved = list.objects[0];
+    moved.x = static_cast<std::int16_t>(16384 - 32 - 500);
+    moved.y = moved.x;
+    setObject(list, 0, moved);
+    ASSERT_EQ(deflateZlib(encodeObjectSection(list)).size(), encodeObjectSection(list).size());
+    const LvzRead again = decodeLvz(encodeLvz(read.file));
+    EXPECT_TRUE(again.warnings.empty());
+    ASSERT_NE(again.file.objectSection(), nullptr);
+    EXPECT_EQ(again.file.objectSection()->objects->objects[0], moved);
+}
+
+}  // namespace
+}  // namespace karvell
