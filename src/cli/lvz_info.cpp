@@ -50,6 +50,9 @@ constexpr const char* kIndent = "\n                 ";
 }  // namespace
 
 bool isLvzFile(const std::string& path) {
+    std::string ending = pathToUtf8(pathFromUtf8(path).extension());
+    for (char& c : ending) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (ending == ".lvz") return true;
     std::ifstream in(pathFromUtf8(path), std::ios::binary);
     std::array<std::uint8_t, 8> head{};
     in.read(reinterpret_cast<char*>(head.data()), head.size());

@@ -36,7 +36,7 @@ std::string lvzInfoText(const LvzInfo& info);
 // {"files": [...], "images": [...], "objects": [...]}
 nlohmann::json lvzInfoJson(const LvzInfo& info);
 
-// Whether a file starts as an LVZ file does (a level never does).
+// Whether a file is named *.lvz or starts as an LVZ file does (a level never does).
 bool isLvzFile(const std::string& path);
 
 // How an arena's map objects lie on a level's map.
