@@ -32,6 +32,16 @@ namespace {
 
 std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
 
+// A file named `name` in the folder of `target`, spelled as the target was typed.
+std::string besideTarget(const std::string& target, const std::string& name) {
+#ifdef _WIN32
+    const std::size_t slash = target.find_last_of("/\\:");
+#else
+    const std::size_t slash = target.find_last_of('/');
+#endif
+    return slash == std::string::npos ? name : target.substr(0, slash + 1) + name;
+}
+
 class SwapReporter : public BatchListener {
 public:
     SwapReporter(std::uint64_t total, bool showProgress, bool quiet) : quiet_(quiet) {
@@ -159,7 +169,7 @@ std::vector<SwapJob> planSwapJobs(const SwapOptions& options) {
                                  inQuotes(job.target));
             }
             names.emplace(name, source);
-            job.lvz.push_back({source, pathToUtf8(pathFromUtf8(job.target).parent_path() / name)});
+            job.lvz.push_back({source, besideTarget(job.target, pathToUtf8(name))});
         }
     }
 
