@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "common/bytes.h"
 #include "common/error.h"
 #include "common/file_io.h"
+#include "common/parallel.h"
 #include "common/text.h"
 #include "lvz/zlib_codec.h"
 
@@ -16,6 +18,8 @@ namespace {
 constexpr std::size_t kSectionHead = 16;  // "CONT", size, time, stored size
 // A section that claims more than this after decompression is not inflated.
 constexpr std::uint64_t kLargestSection = 256ull << 20;
+// Sections are inflated and compressed on several threads from this many bytes on.
+constexpr std::uint64_t kParallelBytes = 256u << 10;
 
 std::string lowered(std::string text) {
     for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
@@ -52,28 +56,36 @@ LvzSection LvzSection::read(std::string name, std::uint32_t time, std::uint32_t 
     return section;
 }
 
-LvzSection LvzSection::file(std::string name, std::uint32_t time, std::vector<std::uint8_t> content) {
+PackedContent packContent(std::vector<std::uint8_t> content) {
+    PackedContent packed;
+    packed.stored = deflateZlib(content);
+    if (packed.stored.size() >= content.size()) packed.stored = content;
+    packed.content = std::move(content);
+    return packed;
+}
+
+LvzSection LvzSection::file(std::string name, std::uint32_t time, PackedContent packed) {
     LvzSection section;
     section.name = std::move(name);
     section.time = time;
-    section.content_ = std::move(content);
-    section.sizeField_ = static_cast<std::uint32_t>(section.content_.size());
-    section.changed_ = true;
+    section.replaceContent(std::move(packed));
     return section;
 }
 
-void LvzSection::replaceContent(std::vector<std::uint8_t> bytes) {
-    content_ = std::move(bytes);
+void LvzSection::replaceContent(PackedContent packed) {
+    content_ = std::move(packed.content);
+    stored_ = std::move(packed.stored);
+    sizeField_ = static_cast<std::uint32_t>(content_.size());
     readable_ = true;
     damage_.clear();
-    changed_ = true;
 }
 
 LvzSection::Encoded LvzSection::encode() const {
-    if (!readable_) return {sizeField_, stored_};
-    if (isObjectSection() && objects) {
+    if (isObjectSection() && objects && readable_) {
         std::vector<std::uint8_t> bytes = encodeObjectSection(*objects);
-        if (!changed_ && bytes == objectsAsRead_) return {sizeField_, stored_};
+        // Unchanged while it encodes as what was read did (damaged counts and all).
+        const ObjectSectionRead asRead = decodeObjectSection(content_);
+        if (asRead.list && bytes == encodeObjectSection(*asRead.list)) return {sizeField_, stored_};
         // asss inflates every object section, so it is always compressed,
         // and its stored size must differ from its size or readers take it plain.
         std::vector<std::uint8_t> packed = deflateZlib(bytes);
@@ -81,11 +93,7 @@ LvzSection::Encoded LvzSection::encode() const {
         if (packed.size() == bytes.size()) packed = deflateZlib(bytes, 0);
         return {static_cast<std::uint32_t>(bytes.size()), std::move(packed)};
     }
-    if (!changed_) return {sizeField_, stored_};
-    std::vector<std::uint8_t> packed = deflateZlib(content_);
-    // Equal sizes mean plain bytes to every reader.
-    if (packed.size() == content_.size()) packed = content_;
-    return {static_cast<std::uint32_t>(content_.size()), std::move(packed)};
+    return {sizeField_, stored_};
 }
 
 LvzSection* LvzFile::objectSection() {
@@ -130,18 +138,28 @@ LvzRead decodeLvz(std::span<const std::uint8_t> bytes) {
     LvzRead read;
     LvzFile& file = read.file;
     file.declaredSections = le32(bytes.data() + 4);
+    // The sections' places first; then their bytes inflated, on several
+    // threads when there are many; then each decoded in its order.
+    struct Place {
+        std::string name;
+        std::uint32_t time, sizeField;
+        std::size_t start, stored;
+    };
+    std::vector<Place> places;
+    // A section takes at least 17 bytes: no more can be there.
+    places.reserve(std::min<std::size_t>(file.declaredSections, bytes.size() / (kSectionHead + 1)));
+    std::optional<Warning> ending;
     std::size_t at = 8;
     auto keepRest = [&](std::size_t index, const std::string& what) {
         const std::string after = andAfter(index, file.declaredSections);
-        read.warnings.push_back({WarningKind::Lvz, what + ": it" + after + (after.empty() ? " is kept as it stands (" : " are kept as they stand (") +
-                                                       countOf(bytes.size() - at, "byte", "bytes") + "), unread"});
+        ending = Warning{WarningKind::Lvz, what + ": it" + after + (after.empty() ? " is kept as it stands (" : " are kept as they stand (") +
+                                               countOf(bytes.size() - at, "byte", "bytes") + "), unread"};
     };
     for (std::size_t i = 0; i < file.declaredSections; ++i) {
         const std::size_t left = bytes.size() - at;
         if (left == 0) {
-            read.warnings.push_back({WarningKind::Lvz, "the file ends after " + countOf(i, "section", "sections") +
-                                                           " of the " + withThousands(file.declaredSections) +
-                                                           " its header counts"});
+            ending = Warning{WarningKind::Lvz, "the file ends after " + countOf(i, "section", "sections") + " of the " +
+                                                   withThousands(file.declaredSections) + " its header counts"};
             break;
         }
         const std::uint8_t* head = bytes.data() + at;
@@ -161,47 +179,56 @@ LvzRead decodeLvz(std::span<const std::uint8_t> bytes) {
             break;
         }
         std::string name(nameStart, nameEnd);
-        const bool objects = name.empty() && time == 0;
         const std::size_t dataStart = static_cast<std::size_t>(nameEnd - bytes.begin()) + 1;
         if (storedSize > bytes.size() - dataStart) {
-            keepRest(i, sectionName(i, file.declaredSections, name, objects) + " runs past the end of the file (" +
-                            countOf(storedSize, "stored byte", "stored bytes") + ", " +
+            keepRest(i, sectionName(i, file.declaredSections, name, name.empty() && time == 0) +
+                            " runs past the end of the file (" + countOf(storedSize, "stored byte", "stored bytes") + ", " +
                             withThousands(bytes.size() - dataStart) + " left)");
             break;
         }
-        std::vector<std::uint8_t> stored(bytes.begin() + static_cast<std::ptrdiff_t>(dataStart),
-                                         bytes.begin() + static_cast<std::ptrdiff_t>(dataStart + storedSize));
-        std::vector<std::uint8_t> content;
-        std::string damage;
-        if (sizeField == storedSize) {
-            content = stored;
-        } else if (sizeField > kLargestSection) {
-            damage = "it claims " + countOf(sizeField, "byte", "bytes") + " after decompression, more than this program reads";
-        } else {
-            Inflated inflated = inflateZlib(stored, sizeField);
-            if (inflated.ok())
-                content = std::move(inflated.bytes);
-            else
-                damage = std::move(inflated.error);
-        }
-        const bool readable = damage.empty();
-        if (!readable)
-            read.warnings.push_back({WarningKind::Lvz, sectionName(i, file.declaredSections, name, objects) +
-                                                           " does not inflate: " + damage +
-                                                           "; its stored bytes are kept as they stand"});
-        LvzSection section = LvzSection::read(std::move(name), time, sizeField, std::move(stored), std::move(content),
-                                              readable, damage);
-        if (objects && readable) {
-            ObjectSectionRead list = decodeObjectSection(section.content());
-            for (const std::string& text : list.damage) read.warnings.push_back({WarningKind::Lvz, text});
-            if (list.list) {
-                section.objectsAsRead_ = encodeObjectSection(*list.list);
-                section.objects = std::move(list.list);
-            }
-        }
-        file.sections.push_back(std::move(section));
+        places.push_back({std::move(name), time, sizeField, dataStart, storedSize});
         at = dataStart + storedSize;
     }
+
+    std::vector<Inflated> inflated(places.size());
+    std::uint64_t packed = 0;
+    for (const Place& place : places)
+        if (place.sizeField != place.stored) packed += place.sizeField;
+    auto inflateOne = [&](std::size_t i) {
+        const Place& place = places[i];
+        if (place.sizeField == place.stored) return;
+        if (place.sizeField > kLargestSection)
+            inflated[i].error = "it claims " + countOf(place.sizeField, "byte", "bytes") +
+                                " after decompression, more than this program reads";
+        else
+            inflated[i] = inflateZlib(bytes.subspan(place.start, place.stored), place.sizeField);
+    };
+    // Threads pay for themselves only on larger files.
+    parallelFor(places.size(), inflateOne, packed >= kParallelBytes ? 0 : 1);
+
+    file.sections.reserve(places.size());
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        Place& place = places[i];
+        const bool objects = place.name.empty() && place.time == 0;
+        std::vector<std::uint8_t> stored(bytes.begin() + static_cast<std::ptrdiff_t>(place.start),
+                                         bytes.begin() + static_cast<std::ptrdiff_t>(place.start + place.stored));
+        const bool plain = place.sizeField == place.stored;
+        std::vector<std::uint8_t> content = plain ? stored : std::move(inflated[i].bytes);
+        const std::string damage = plain ? std::string() : inflated[i].error;
+        if (!damage.empty())
+            read.warnings.push_back({WarningKind::Lvz, sectionName(i, file.declaredSections, place.name, objects) +
+                                                           " does not inflate: " + damage +
+                                                           "; its stored bytes are kept as they stand"});
+        LvzSection section = LvzSection::read(std::move(place.name), place.time, place.sizeField, std::move(stored),
+                                              std::move(content), damage.empty(), damage);
+        if (objects && section.readable()) {
+            ObjectSectionRead list = decodeObjectSection(section.content());
+            for (const std::string& text : list.damage) read.warnings.push_back({WarningKind::Lvz, text});
+            section.objects = std::move(list.list);
+        }
+        file.sections.push_back(std::move(section));
+    }
+    if (ending) read.warnings.push_back(std::move(*ending));
     file.sectionsRead = file.sections.size();
     file.tail.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
     return read;
@@ -224,22 +251,22 @@ LvzRead readLvz(const std::filesystem::path& path) {
 }
 
 std::vector<std::uint8_t> encodeLvz(const LvzFile& file) {
-    std::vector<std::uint8_t> out;
+    std::vector<std::uint8_t> bytes;
     const std::uint64_t unread = file.declaredSections > file.sectionsRead ? file.declaredSections - file.sectionsRead : 0;
-    out.insert(out.end(), {'C', 'O', 'N', 'T'});
-    put32(out, static_cast<std::uint32_t>(file.sections.size() + unread));
+    bytes.insert(bytes.end(), {'C', 'O', 'N', 'T'});
+    put32(bytes, static_cast<std::uint32_t>(file.sections.size() + unread));
     for (const LvzSection& section : file.sections) {
-        const LvzSection::Encoded encoded = section.encode();
-        out.insert(out.end(), {'C', 'O', 'N', 'T'});
-        put32(out, encoded.sizeField);
-        put32(out, section.time);
-        put32(out, static_cast<std::uint32_t>(encoded.bytes.size()));
-        out.insert(out.end(), section.name.begin(), std::find(section.name.begin(), section.name.end(), '\0'));
-        out.push_back(0);
-        out.insert(out.end(), encoded.bytes.begin(), encoded.bytes.end());
+        const LvzSection::Encoded out = section.encode();
+        bytes.insert(bytes.end(), {'C', 'O', 'N', 'T'});
+        put32(bytes, out.sizeField);
+        put32(bytes, section.time);
+        put32(bytes, static_cast<std::uint32_t>(out.bytes.size()));
+        bytes.insert(bytes.end(), section.name.begin(), std::find(section.name.begin(), section.name.end(), '\0'));
+        bytes.push_back(0);
+        bytes.insert(bytes.end(), out.bytes.begin(), out.bytes.end());
     }
-    out.insert(out.end(), file.tail.begin(), file.tail.end());
-    return out;
+    bytes.insert(bytes.end(), file.tail.begin(), file.tail.end());
+    return bytes;
 }
 
 void saveLvz(const LvzFile& file, const std::filesystem::path& path, const FileFaults* faults) {

@@ -19,6 +19,14 @@ struct FileFaults;
 // Larger files are refused: an arena's LVZ files travel to every player.
 inline constexpr std::uint64_t kLargestLvz = 64ull << 20;
 
+// A section's bytes with what the file stores for them: a zlib stream, or
+// the bytes themselves when the stream is no shorter (equal sizes tell a
+// reader the bytes are plain).
+struct PackedContent {
+    std::vector<std::uint8_t> content, stored;
+};
+PackedContent packContent(std::vector<std::uint8_t> content);
+
 // One section of an LVZ file: an embedded file, or (no name, time 0) an
 // object section. What was read is kept beside what it decoded to, so a
 // section left as it is goes back byte for byte, compressed or stored as it
@@ -38,21 +46,25 @@ public:
     // The size its header gives after decompression (the content's, once replaced).
     std::uint32_t size() const { return static_cast<std::uint32_t>(readable_ ? content_.size() : sizeField_); }
     // Stored as the bytes themselves: its two sizes are equal.
-    bool storedPlain() const { return stored_.size() == sizeField_ && !changed_; }
+    bool storedPlain() const { return stored_.size() == sizeField_; }
     std::size_t storedSize() const { return stored_.size(); }
 
     // An object section that read as one; absent otherwise.
     std::optional<LvzObjectList> objects;
 
-    // New bytes for an embedded file, compressed when written.
-    void replaceContent(std::vector<std::uint8_t> bytes);
+    // New bytes for an embedded file, compressed here (packContent).
+    void replaceContent(std::vector<std::uint8_t> bytes) { replaceContent(packContent(std::move(bytes))); }
+    void replaceContent(PackedContent packed);
 
     // A section as the file held it; `content` for a readable one.
     static LvzSection read(std::string name, std::uint32_t time, std::uint32_t sizeField,
                            std::vector<std::uint8_t> stored, std::vector<std::uint8_t> content, bool readable,
                            std::string damage);
     // A new embedded file.
-    static LvzSection file(std::string name, std::uint32_t time, std::vector<std::uint8_t> content);
+    static LvzSection file(std::string name, std::uint32_t time, std::vector<std::uint8_t> content) {
+        return file(std::move(name), time, packContent(std::move(content)));
+    }
+    static LvzSection file(std::string name, std::uint32_t time, PackedContent packed);
 
     // The bytes that follow the section's name in the file, and the header's
     // size field for them.
@@ -63,15 +75,11 @@ public:
     Encoded encode() const;
 
 private:
-    friend struct LvzRead decodeLvz(std::span<const std::uint8_t> bytes);
     std::vector<std::uint8_t> content_;
     std::vector<std::uint8_t> stored_;
     std::uint32_t sizeField_ = 0;
     bool readable_ = true;
-    bool changed_ = false;
     std::string damage_;
-    // What the objects encoded to when read: the stored bytes go back while they still do.
-    std::vector<std::uint8_t> objectsAsRead_;
 };
 
 // An LVZ file: its sections in their order, and whatever bytes follow the

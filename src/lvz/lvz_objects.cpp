@@ -58,10 +58,9 @@ ObjectSectionRead decodeObjectSection(std::span<const std::uint8_t> bytes) {
     if (objects < objectCount)
         read.damage.push_back("its object section claims " + withThousands(objectCount) + " objects but holds " +
                               withThousands(objects) + ": those are kept");
-    list.objects.reserve(static_cast<std::size_t>(objects));
-    for (std::uint64_t i = 0; i < objects; ++i, at += kObjectBytes) {
+    list.objects.resize(static_cast<std::size_t>(objects));
+    for (LvzObject& object : list.objects) {
         const std::uint8_t* o = p + at;
-        LvzObject object;
         const std::uint16_t head = le16(o);
         object.mapObject = head & 1;
         object.id = static_cast<std::uint16_t>(head >> 1);
@@ -72,7 +71,7 @@ ObjectSectionRead decodeObjectSection(std::span<const std::uint8_t> bytes) {
         const std::uint16_t timeMode = le16(o + 8);
         object.displayTime = timeMode & 0x0FFF;
         object.mode = static_cast<std::uint8_t>(timeMode >> 12);
-        list.objects.push_back(object);
+        at += kObjectBytes;
     }
     std::uint32_t images = 0;
     for (; images < imageCount; ++images) {

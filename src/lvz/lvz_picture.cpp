@@ -170,6 +170,20 @@ LvzPicture decodePicture(std::span<const std::uint8_t> bytes) {
     return picture;
 }
 
+PictureSize pictureSize(std::span<const std::uint8_t> bytes) {
+    PictureSize size;
+    const PictureFormat format = pictureFormat(bytes);
+    if (format == PictureFormat::Bmp) {
+        bmpSize(bytes, size.width, size.height);
+    } else if (format != PictureFormat::Other) {
+        int c = 0;
+        if (!stbi_info_from_memory(bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 0x7FFFFFFF)),
+                                   &size.width, &size.height, &c))
+            size = {};
+    }
+    return size;
+}
+
 FrameTurn frameTurn(int width, int height, OrientationFlags flags) {
     const AxisMap axes = axisMapOf(flags);
     FrameTurn turn{axes.exchange ? height : width, axes.exchange ? width : height, axes.exchange, false, false};
@@ -201,8 +215,30 @@ TurnedPicture turnPicture(std::span<const std::uint8_t> bytes, FrameGrid grid, O
             out.xPelsPerMeter = image.xPelsPerMeter;
             out.yPelsPerMeter = image.yPelsPerMeter;
             out.clrImportant = image.clrImportant;
-            turnFrames(image.width(), image.height(), grid, flags, w, h,
-                       [&](int sx, int sy, int dx, int dy) { out.setRaw(dx, dy, image.raw(sx, sy)); });
+            if (image.bitsPerPixel() >= 8) {
+                // Whole bytes a pixel: moved as bytes, a row's start found once.
+                const std::size_t n = static_cast<std::size_t>(image.bitsPerPixel() / 8);
+                const auto row = [](const Image& picture, int y) {
+                    return static_cast<std::size_t>(picture.topDown ? y : picture.height() - 1 - y) * picture.stride();
+                };
+                const std::uint8_t* from = image.bytes().data();
+                std::uint8_t* to = out.bytes().data();
+                const auto move = [&]<std::size_t N>() {
+                    turnFrames(image.width(), image.height(), grid, flags, w, h, [&](int sx, int sy, int dx, int dy) {
+                        std::memcpy(to + row(out, dy) + N * static_cast<std::size_t>(dx),
+                                    from + row(image, sy) + N * static_cast<std::size_t>(sx), N);
+                    });
+                };
+                switch (n) {
+                    case 1: move.operator()<1>(); break;
+                    case 2: move.operator()<2>(); break;
+                    case 3: move.operator()<3>(); break;
+                    default: move.operator()<4>(); break;
+                }
+            } else {
+                turnFrames(image.width(), image.height(), grid, flags, w, h,
+                           [&](int sx, int sy, int dx, int dy) { out.setRaw(dx, dy, image.raw(sx, sy)); });
+            }
             turned.bytes = encodeBmp(out);
         } catch (const std::exception& e) {
             turned.error = e.what();

@@ -27,6 +27,11 @@ struct LvzPicture {
     bool sizeKnown() const { return width > 0 && height > 0; }
 };
 LvzPicture decodePicture(std::span<const std::uint8_t> bytes);
+// Its size from its headers alone (0 x 0 when they do not tell), without decoding it.
+struct PictureSize {
+    int width = 0, height = 0;
+};
+PictureSize pictureSize(std::span<const std::uint8_t> bytes);
 
 // The game draws neither black pixels nor see-through ones.
 inline bool shownPixel(std::uint32_t argb) { return (argb >> 24) >= 0x80 && (argb & 0xFFFFFFu) != 0; }

@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "common/parallel.h"
 #include "common/text.h"
 #include "lvz/lvz_picture.h"
 
@@ -73,6 +74,7 @@ public:
 
     LvzTurnReport run() {
         collectUses();
+        turnPictures();
         for (auto& [picture, grids] : mapGrids_) planPicture(picture, grids);
         repointDefinitions();
         moveObjects();
@@ -112,6 +114,24 @@ private:
         }
     }
 
+    // Every picture the map objects show, turned for each of its frame
+    // grids: on several threads, as each is a picture's decoding and encoding.
+    void turnPictures() {
+        std::vector<std::pair<FileRef, GridKey>> tasks;
+        for (const auto& [ref, grids] : mapGrids_) {
+            const LvzSection& section = files_[ref.file]->sections[ref.section];
+            if (!section.readable() || section.content().empty()) continue;
+            for (const GridKey& grid : grids) tasks.push_back({ref, grid});
+        }
+        std::vector<Turned> turned(tasks.size());
+        parallelFor(tasks.size(), [&](std::size_t i) {
+            const LvzSection& section = files_[tasks[i].first.file]->sections[tasks[i].first.section];
+            turned[i].picture = turnPicture(section.content(), {tasks[i].second.across, tasks[i].second.down}, flags_);
+            if (turned[i].picture.error.empty()) turned[i].packed = packContent(std::move(turned[i].picture.bytes));
+        });
+        for (std::size_t i = 0; i < tasks.size(); ++i) turned_[tasks[i]] = std::move(turned[i]);
+    }
+
     std::string unusedName(const std::string& name, bool png) {
         const std::size_t dot = name.find_last_of('.');
         const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
@@ -126,22 +146,24 @@ private:
         LvzSection& section = files_[ref.file]->sections[ref.section];
         const std::string name = section.name;
         const bool shared = screenUsed_.count(ref) > 0;
-        const LvzPicture picture = section.readable() ? decodePicture(section.content()) : LvzPicture{};
+        // Its size from its headers: turnPicture says whether it decodes.
+        const PictureSize picture = section.readable() ? pictureSize(section.content()) : PictureSize{};
+        const PictureFormat format = pictureFormat(section.content());
         std::string why = !section.readable() ? "it does not inflate (" + section.damage() + ")"
-                        : !picture.decoded()  ? picture.error
-                                              : "";
+                        : section.content().empty() ? "it is empty"
+                                                    : "";
         bool inPlaceTaken = shared;
         for (const GridKey& grid : grids) {
             Plan plan;
-            if (picture.sizeKnown()) {
+            if (picture.width > 0 && picture.height > 0) {
                 plan.frameWidth = picture.width / grid.across;
                 plan.frameHeight = picture.height / grid.down;
             }
             std::string failure = why;
-            TurnedPicture turned;
+            Turned turned;
             if (failure.empty()) {
-                turned = turnPicture(section.content(), {grid.across, grid.down}, flags_);
-                failure = turned.error;
+                turned = std::move(turned_.at({ref, grid}));
+                failure = turned.picture.error;
             }
             if (!failure.empty()) {
                 report_.warnings[ref.file].push_back(
@@ -154,20 +176,20 @@ private:
             plan.turned = true;
             if (!inPlaceTaken) {
                 inPlaceTaken = true;
-                if (turned.png) {
+                if (turned.picture.png) {
                     const std::string renamed = unusedName(name, true);
                     report_.notes[ref.file].push_back(named(name) + " is turned into " + named(renamed) +
-                                                      " (PNG): Karvell writes no " + pictureFormatName(picture.format));
+                                                      " (PNG): Karvell writes no " + pictureFormatName(format));
                     renames_[ref] = renamed;
                     section.name = renamed;
                 }
-                section.replaceContent(std::move(turned.bytes));
+                section.replaceContent(std::move(turned.packed));
             } else {
-                plan.newName = unusedName(name, turned.png);
+                plan.newName = unusedName(name, turned.picture.png);
                 report_.notes[ref.file].push_back(
                     named(name) + " is turned into a copy, " + named(*plan.newName) +
                     (shared ? ", for the map objects: screen objects show it too" : ", for the map objects that show it in other frames"));
-                copies_.push_back({ref.file, LvzSection::file(*plan.newName, section.time, std::move(turned.bytes))});
+                copies_.push_back({ref.file, LvzSection::file(*plan.newName, section.time, std::move(turned.packed))});
             }
             plans_[{ref, grid}] = plan;
         }
@@ -288,6 +310,12 @@ private:
     std::map<std::pair<FileRef, GridKey>, Plan> plans_;
     std::map<DefRef, Plan> defPlans_;
     std::map<FileRef, std::string> renames_;
+    // A picture turned, and compressed as the file will store it.
+    struct Turned {
+        TurnedPicture picture;
+        PackedContent packed;
+    };
+    std::map<std::pair<FileRef, GridKey>, Turned> turned_;
     std::vector<std::pair<std::size_t, LvzSection>> copies_;
 };
 

@@ -214,7 +214,7 @@ TEST(LvzTurn, PicturesAreFoundInTheOtherFilesOfTheArena) {
     LvzObjectList list;
     list.objects = {{true, 1, 16, 16, 0, 2, 0, 0}};
     list.images = {{1, 1, 0, "shared.png"}};
-    LvzFile objects = withObjects(list, {LvzSection::file("shared.png", 1, {})});
+    LvzFile objects = withObjects(list, {LvzSection::file("shared.png", 1, std::vector<std::uint8_t>{})});
     LvzFile pictures;
     pictures.sections.push_back(LvzSection::file("shared.png", 1, test::pngPicture(64, 32)));
     pictures = rewritten(pictures);

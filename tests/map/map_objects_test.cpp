@@ -168,7 +168,7 @@ TEST(MapObjects, UndecodablePicturesAreFramedBoxesOrLeftOutAndNamed) {
     LvzObjectList list;
     list.images = {{1, 1, 0, "broken.png"}, {1, 1, 0, "empty.png"}, {1, 1, 0, "missing.png"}};
     list.objects = {{true, 1, 16, 16, 0, 2, 0, 0}, {true, 2, 64, 64, 1, 2, 0, 0}, {true, 3, 80, 80, 2, 2, 0, 0}};
-    const LvzFile file = withObjects(list, {LvzSection::file("broken.png", 1, broken), LvzSection::file("empty.png", 1, {})});
+    const LvzFile file = withObjects(list, {LvzSection::file("broken.png", 1, broken), LvzSection::file("empty.png", 1, std::vector<std::uint8_t>{})});
     const MapObjects objects({&file});
     ASSERT_EQ(objects.objects().size(), 1u);
     EXPECT_TRUE(objects.frame(objects.objects()[0]).box);
