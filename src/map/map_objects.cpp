@@ -39,6 +39,24 @@ std::uint32_t inOrder(std::uint32_t argb, MapTiles::Order order) {
     return word;
 }
 
+std::string lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return text;
+}
+
+// FNV-1a over a picture's bytes, eight at a time: enough to tell a picture replaced.
+std::uint64_t digestOf(const std::vector<std::uint8_t>& bytes) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        h = (h ^ word) * 0x100000001b3ull;
+    }
+    for (; i < bytes.size(); ++i) h = (h ^ bytes[i]) * 0x100000001b3ull;
+    return h | 1;  // never 0, which stands for "not yet worked out"
+}
+
 int floorDiv(long long a, int b) { return static_cast<int>(a >= 0 ? a / b : -((-a + b - 1) / b)); }
 int floorMod(long long a, int b) { return static_cast<int>(a - static_cast<long long>(floorDiv(a, b)) * b); }
 
@@ -63,6 +81,18 @@ MapObjects::MapObjects(MapObjects&&) noexcept = default;
 MapObjects& MapObjects::operator=(MapObjects&&) noexcept = default;
 
 MapObjects::MapObjects(const std::vector<const LvzFile*>& files, MapTiles::Order order) : MapObjects() {
+    build(files, order, nullptr);
+}
+
+MapObjects::MapObjects(const std::vector<const LvzFile*>& files, MapTiles::Order order, const MapObjects& previous)
+    : MapObjects() {
+    build(files, order, &previous);
+}
+
+void MapObjects::build(const std::vector<const LvzFile*>& files, MapTiles::Order order, const MapObjects* previous) {
+    std::map<FrameKey, std::size_t> before;
+    if (previous)
+        for (std::size_t i = 0; i < previous->keys_.size(); ++i) before.emplace(previous->keys_[i], i);
     std::map<ArenaFile, LvzPicture> pictures;
     std::map<std::tuple<ArenaFile, int, int>, std::size_t> frameOf;
     // A problem's text and how many map objects it leaves without their picture.
@@ -93,6 +123,16 @@ MapObjects::MapObjects(const std::vector<const LvzFile*>& files, MapTiles::Order
                 }
                 const auto key = std::make_tuple(*where, image.across(), image.down());
                 auto known = frameOf.find(key);
+                const LvzSection& held = files[where->file]->sections[where->section];
+                FrameKey frameKey{lowered(image.file), image.across(), image.down(), held.content().size(), 0};
+                if (known == frameOf.end() && !before.empty()) {
+                    frameKey.digest = digestOf(held.content());
+                    if (const auto kept = before.find(frameKey); kept != before.end() && !previous->frames_[kept->second].box) {
+                        frames_.push_back(previous->frames_[kept->second]);
+                        keys_.push_back(frameKey);
+                        known = frameOf.emplace(key, frames_.size() - 1).first;
+                    }
+                }
                 if (known == frameOf.end()) {
                     auto picture = pictures.find(*where);
                     if (picture == pictures.end()) {
@@ -136,8 +176,10 @@ MapObjects::MapObjects(const std::vector<const LvzFile*>& files, MapTiles::Order
                         continue;
                     }
                     frames_.push_back(std::move(frame));
+                    if (frameKey.digest == 0) frameKey.digest = digestOf(held.content());
+                    keys_.push_back(frameKey);
                     known = frameOf.emplace(key, frames_.size() - 1).first;
-                } else if (!pictures.at(*where).decoded()) {
+                } else if (pictures.count(*where) && !pictures.at(*where).decoded()) {
                     const LvzPicture& source = pictures.at(*where);
                     problem(name + ": " + (source.error.empty() ? "it does not decode" : source.error));
                 }

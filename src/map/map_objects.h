@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "lvz/lvz_file.h"
@@ -45,6 +46,10 @@ public:
     // that does not decode is a framed box of its size when that is known and
     // is left out otherwise; problems() names each.
     explicit MapObjects(const std::vector<const LvzFile*>& files, MapTiles::Order order = MapTiles::Order::Argb);
+    // The same, taking the frames of `previous` (made in the same order) whose
+    // pictures' bytes are still the same instead of decoding them again: what
+    // an editor does after each edit of an object.
+    MapObjects(const std::vector<const LvzFile*>& files, MapTiles::Order order, const MapObjects& previous);
     ~MapObjects();
     MapObjects(MapObjects&&) noexcept;
     MapObjects& operator=(MapObjects&&) noexcept;
@@ -67,6 +72,19 @@ private:
     std::vector<Frame> frames_;
     std::vector<Placed> objects_;
     std::vector<std::string> problems_;
+    // What each frame was made from: its picture's name, grid and bytes' digest.
+    struct FrameKey {
+        std::string name;
+        int across = 1, down = 1;
+        std::size_t size = 0;
+        std::uint64_t digest = 0;
+        // Spelled out: the browser build's library has no <=> for strings.
+        friend bool operator<(const FrameKey& a, const FrameKey& b) {
+            return std::tie(a.name, a.across, a.down, a.size, a.digest) < std::tie(b.name, b.across, b.down, b.size, b.digest);
+        }
+    };
+    std::vector<FrameKey> keys_;
+    void build(const std::vector<const LvzFile*>& files, MapTiles::Order order, const MapObjects* previous);
     struct Cache;
     std::unique_ptr<Cache> cache_;
 };

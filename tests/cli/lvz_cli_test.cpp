@@ -160,7 +160,9 @@ TEST(LvzSwap, ABatchTakesTheLvzOfEachLevelsNameAndInPlaceReplacesThem) {
     const CliRun run = runCli({"swap", "elim.lvl", "turretd.lvl", "zelda.lvl", "--with-lvz", "--mirror", "left-right", "--out-dir", "out"},
                               dir.path());
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_THAT(run.err, HasSubstr("karvell-cli: out/elim.lvz: \"credits.gif\" is turned into \"credits-turned.png\" (PNG): Karvell writes no GIF"));
+    // The new paths are made with the system's separator, as the levels' are.
+    EXPECT_THAT(run.err, HasSubstr("karvell-cli: " + (fs::path("out") / "elim.lvz").string() +
+                                   ": \"credits.gif\" is turned into \"credits-turned.png\" (PNG): Karvell writes no GIF"));
     EXPECT_EQ(dir.listing().size(), 6u);
     for (const char* name : {"elim.lvz", "turretd.lvz"}) {
         LvzFile expected = readLvz(levelsDir() / name).file;
@@ -211,7 +213,8 @@ TEST(LvzSwap, ADamagedLvzIsWrittenWithAWarningAndStrictWritesNothing) {
     const CliRun run = runCli({"swap", "turretd.lvl", "--with-lvz", "--rotate", "right", "--out-dir", "out"}, dir.path());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_THAT(run.err, HasSubstr("karvell-cli: warning: turretd.lvz: section 1 of 2 (\"turretd_image0.png\") does not inflate"));
-    EXPECT_THAT(run.err, HasSubstr("karvell-cli: warning: out/turretd.lvz: the picture \"turretd_image0.png\" could not be turned"));
+    EXPECT_THAT(run.err, HasSubstr("karvell-cli: warning: " + (fs::path("out") / "turretd.lvz").string() +
+                                   ": the picture \"turretd_image0.png\" could not be turned"));
     const LvzFile written = readLvz(dir / "out" / "turretd.lvz").file;
     EXPECT_EQ(written.sections[0].encode().bytes, readLvz(dir / "turretd.lvz").file.sections[0].encode().bytes);
 

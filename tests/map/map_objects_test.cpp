@@ -181,6 +181,24 @@ TEST(MapObjects, UndecodablePicturesAreFramedBoxesOrLeftOutAndNamed) {
     EXPECT_EQ(objects.objectAt(15, 20, kAllObjectLayers), nullptr);
 }
 
+TEST(MapObjects, ARebuildAfterAnEditTakesTheFramesOfPicturesThatDidNotChange) {
+    Crafted crafted;
+    const MapTiles tiles(crafted.tileset);
+    const MapObjects first({&crafted.file});
+    LvzObjectList& list = *crafted.file.objectSection()->objects;
+    LvzObject moved = list.objects[0];
+    moved.x = 40;
+    setObject(list, 0, moved);
+    crafted.file.findFile("b.png")->replaceContent(test::pngPicture(54, 21, [](int, int) { return 0xFF204080u; }));
+    const MapObjects again({&crafted.file}, MapTiles::Order::Argb, first);
+    const MapObjects fresh({&crafted.file});
+    for (const int p : {16, 1})
+        EXPECT_EQ(drawn(crafted.grid, tiles, again, kAllObjectLayers, {0, 0, p}, 8 * p, 8 * p),
+                  drawn(crafted.grid, tiles, fresh, kAllObjectLayers, {0, 0, p}, 8 * p, 8 * p));
+    EXPECT_NE(drawn(crafted.grid, tiles, again, kAllObjectLayers, {0, 0, 16}, 128, 128),
+              drawn(crafted.grid, tiles, first, kAllObjectLayers, {0, 0, 16}, 128, 128));
+}
+
 // The turn's law: the map turned with its LVZ draws as the map's picture turned.
 struct LawRow {
     const char* level;
