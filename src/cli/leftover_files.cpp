@@ -7,7 +7,7 @@
 
 #include "cli/messages.h"
 #include "common/error.h"
-#include "common/leftovers.h"
+#include "common/kept_copy.h"
 #include "common/platform_file.h"
 
 namespace karvell::cli {

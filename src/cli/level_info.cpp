@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "common/error.h"
-#include "common/leftovers.h"
+#include "common/kept_copy.h"
 #include "common/text.h"
 #include "level/level_file.h"
 #include "level/metadata.h"

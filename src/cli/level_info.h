@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/level_metadata.h"
-#include "common/leftovers.h"
+#include "common/kept_copy.h"
 #include "common/warning.h"
 
 namespace karvell::cli {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/leftovers.h"
+#include "common/kept_copy.h"
 #include "level/metadata.h"
 #include "level/orientation.h"
 #include "level/swap.h"

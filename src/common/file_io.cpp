@@ -28,11 +28,6 @@ std::string cutShortCopyReason(const std::filesystem::path& copy) {
            ": keep whichever is right and remove that copy first";
 }
 
-std::string underWayReason(std::uint32_t writer) {
-    return "another write to it is under way (process " + std::to_string(writer) +
-           "): nothing was written; try again once it is done";
-}
-
 }  // namespace
 
 BufferedReader::BufferedReader(const std::filesystem::path& path, const char* what)
@@ -139,23 +134,14 @@ AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& finalPath, const
     // A device or FIFO would be replaced by a plain file, not written to.
     if (facts.exists && !facts.regular) throwFileError(failed, finalPath, kNotRegular);
     inPlace_ = facts.exists && facts.links > 1;
-    volume_ = facts.volume;
-    index_ = facts.index;
-    if (inPlace_) {
-        // One name for every writer of this file on this file system: the
-        // copy's name is where two writers in place meet.
-        const std::size_t limit = std::min(kNameLimit, platform::nameLimit(realPath_.parent_path()));
-        oldBytesPath_ = oldBytesPathFor(realPath_, limit);
-        recordPath_ = keptCopyRecordPathFor(realPath_, limit);
-        settleKeptCopies();
-    } else {
-        oldBytesPath_ = oldBytesPathFor(realPath_);
-    }
+    if (inPlace_) inPlaceWrite_.emplace(finalPath, realPath_, facts.volume, facts.index, failed);
     // A copy without a record: an older release's, or one its record was
     // taken from. Whether it or the file is right, only the user can tell.
+    const std::filesystem::path oldBytes =
+        inPlace_ ? inPlaceWrite_->oldBytesPath() : oldBytesPathFor(realPath_);
     std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(oldBytesPath_, ec)))
-        throwFileError(failed, finalPath, cutShortCopyReason(oldBytesPath_));
+    if (std::filesystem::exists(std::filesystem::symlink_status(oldBytes, ec)))
+        throwFileError(failed, finalPath, cutShortCopyReason(oldBytes));
     // Refused before anything is created: the rename would not ask.
     if (facts.exists) {
         if (const int error = platform::probeWritable(realPath_); error != 0)
@@ -294,7 +280,15 @@ void AtomicFileWriter::commit() {
     if (committed_ || !file_) throw KarvellError("internal: a file was committed twice");
     closeFile(true);
     if (inPlace_) {
-        copyIntoTarget();
+        try {
+            inPlaceWrite_->copyIn(tempPath_, written_, tempNameLimit_,
+                                  {[this] { return commitStep(faults_, CommitStep::CopyInPlace, [] { return 0; }); }});
+        } catch (...) {
+            discard();
+            tempPath_.clear();
+            throw;
+        }
+        committed_ = true;
         return;
     }
     const std::string failure = putInPlace(closed(), 0);
@@ -417,180 +411,6 @@ void CommitGroup::discard() noexcept {
     }
     members_.clear();
     bytes_ = 0;
-}
-
-int copyWholeFile(std::FILE* in, std::FILE* out) {
-    if (const int error = platform::seekTo(in, 0); error != 0) return error;
-    if (const int error = platform::seekTo(out, 0); error != 0) return error;
-    std::vector<std::uint8_t> block(kBufferSize);
-    for (;;) {
-        errno = 0;
-        const std::size_t got = std::fread(block.data(), 1, block.size(), in);
-        if (got < block.size() && std::ferror(in)) return platform::lastErrno();
-        if (got > 0 && std::fwrite(block.data(), 1, got, out) != got) return platform::lastErrno();
-        if (got < block.size()) break;
-    }
-    errno = 0;
-    return std::fflush(out) == 0 ? 0 : platform::lastErrno();
-}
-
-// What earlier writes into this file in place left in its folders (the
-// file's and the name's): a writer still at it refuses this write; a copy
-// whose writer is gone goes back into the file where the file may have
-// changed since, and then goes with its record.
-void AtomicFileWriter::settleKeptCopies() {
-    const std::string failed = std::string("cannot write ") + what_;
-    for (const KeptCopy& kept : keptCopiesOf(volume_, index_, {realPath_.parent_path(), finalPath_.parent_path()})) {
-        if (kept.writerRunning) throwFileError(failed, finalPath_, underWayReason(kept.facts.writer));
-        std::error_code ec;
-        // A run of karvell-cli has said so already, having looked in the folder first.
-        if (kept.facts.state == KeptCopyRecord::State::Complete && std::filesystem::exists(kept.copy, ec)) {
-            putBackKeptCopy(kept, realPath_);
-        } else {
-            std::filesystem::remove(kept.copy, ec);
-            std::filesystem::remove(kept.record, ec);
-        }
-    }
-}
-
-// The record of this write's kept copy, written under a temporary name and
-// flushed before it gets its own: published (EEXIST when another write has
-// one there), or put over the one published before.
-int AtomicFileWriter::writeRecord(KeptCopyRecord::State state, std::uint64_t oldSize, bool publish,
-                                  std::uint32_t writer) {
-    std::error_code ec;
-    KeptCopyRecord record{state, volume_, index_, oldSize, writer, machineTag(),
-                          std::filesystem::absolute(realPath_, ec)};
-    if (ec) record.target = realPath_;
-    const std::string text = encodeKeptCopyRecord(record);
-    int error = EEXIST;
-    std::filesystem::path staging;
-    std::FILE* file = nullptr;
-    for (int attempt = 0; attempt < kTempNameTries && !file && error == EEXIST; ++attempt) {
-        staging = temporaryPathFor(realPath_, tempNameLimit_);
-        file = platform::createNewFile(staging, error);
-    }
-    if (!file) return error;
-    errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fflush(file) != 0)
-        error = platform::lastErrno();
-    if (error == 0) error = platform::syncFile(file);
-    errno = 0;
-    if (std::fclose(file) != 0 && error == 0) error = platform::lastErrno();
-    if (error == 0)
-        error = publish ? platform::publishFile(staging, recordPath_) : platform::replaceFile(staging, recordPath_);
-    if (error != 0) std::filesystem::remove(staging, ec);
-    return error;
-}
-
-// Hard links stay in step: the flushed temporary file is copied over the
-// target in place. The old bytes wait in a flushed copy beside it until the
-// new ones are on the disk, and go back on any failure, so every name of the
-// level ends with either. The copy's record comes first (so another writer
-// meets it, and a copy never lies there without it) and says the copy is
-// whole only once it is flushed; the copy goes first too, when all is done.
-void AtomicFileWriter::copyIntoTarget() {
-    const std::string failed = std::string("cannot write ") + what_;
-    bool ownRecord = false;
-    auto fail = [&](const std::string& reason, std::FILE* a, std::FILE* b, bool dropCopy) {
-        if (a) std::fclose(a);
-        if (b) std::fclose(b);
-        std::error_code ec;
-        if (dropCopy) std::filesystem::remove(oldBytesPath_, ec);
-        if (ownRecord) std::filesystem::remove(recordPath_, ec);
-        discard();
-        throwFileError(failed, finalPath_, reason);
-    };
-    auto reasonOf = [](int error) { return std::string(std::strerror(error)); };
-    std::FILE* target = platform::openExisting(realPath_, true);
-    if (!target) fail(reasonOf(platform::lastErrno()), nullptr, nullptr, false);
-    std::setvbuf(target, nullptr, _IONBF, 0);
-    std::error_code ec;
-    std::uint64_t oldSize = std::filesystem::file_size(realPath_, ec);
-    if (ec) fail(ec.message(), target, nullptr, false);
-    int error = writeRecord(KeptCopyRecord::State::Copying, oldSize, true, platform::processId());
-    if (error == EEXIST) {
-        // Another write got there since this one began: one still at it wins;
-        // what one that is gone left is settled as the constructor does.
-        const std::optional<KeptCopyRecord> other = readKeptCopyRecord(recordPath_);
-        if (!other)
-            fail("the record " + quotedPath(recordPath_) +
-                     " of another write to it cannot be read: remove it once no write to it is under way",
-                 target, nullptr, false);
-        if (writerMayBeRunning(other->writer, other->machine)) fail(underWayReason(other->writer), target, nullptr, false);
-        const bool copyThere = std::filesystem::exists(std::filesystem::symlink_status(oldBytesPath_, ec));
-        const bool ours = other->volume == volume_ && other->index == index_;
-        if (copyThere && (!ours || other->state != KeptCopyRecord::State::Complete))
-            fail(cutShortCopyReason(oldBytesPath_), target, nullptr, false);
-        if (copyThere) {
-            try {
-                putBackKeptCopy({recordPath_, oldBytesPath_, *other, false}, realPath_);
-            } catch (const KarvellError& e) {
-                fail(e.what(), target, nullptr, false);
-            }
-            oldSize = other->bytes;
-        } else {
-            std::filesystem::remove(recordPath_, ec);
-        }
-        error = writeRecord(KeptCopyRecord::State::Copying, oldSize, true, platform::processId());
-        if (error == EEXIST) fail("another write to it has just begun: nothing was written; try again once it is done",
-                                  target, nullptr, false);
-    }
-    if (error != 0) fail(reasonOf(error), target, nullptr, false);
-    ownRecord = true;
-    std::FILE* copy = platform::createNewFile(oldBytesPath_, error);
-    if (!copy) fail(error == EEXIST ? cutShortCopyReason(oldBytesPath_) : reasonOf(error), target, nullptr, false);
-    std::setvbuf(copy, nullptr, _IONBF, 0);
-    error = copyWholeFile(target, copy);
-    if (error == 0) error = platform::syncFile(copy);
-    errno = 0;
-    if (std::fclose(copy) != 0 && error == 0) error = platform::lastErrno();
-    if (error == 0) error = writeRecord(KeptCopyRecord::State::Complete, oldSize, false, platform::processId());
-    if (error != 0) fail(reasonOf(error), target, nullptr, true);
-    platform::syncFolder(oldBytesPath_.parent_path());
-    // Room for the new bytes first: running out of space halfway would leave a cut level.
-    if (written_ > oldSize) error = platform::reserveSpace(target, written_);
-    if (error != 0) fail(reasonOf(error), target, nullptr, true);
-
-    std::FILE* in = platform::openExisting(tempPath_, false);
-    if (!in) fail(reasonOf(platform::lastErrno()), target, nullptr, true);
-    std::setvbuf(in, nullptr, _IONBF, 0);
-    error = copyWholeFile(in, target);
-    if (error == 0) error = commitStep(faults_, CommitStep::CopyInPlace, [] { return 0; });
-    if (error == 0) error = platform::setFileSize(target, written_);
-    if (error == 0) error = platform::syncFile(target);
-    std::fclose(in);
-    if (error == 0) {
-        committed_ = true;
-        std::fclose(target);
-        std::filesystem::remove(oldBytesPath_, ec);
-        std::filesystem::remove(recordPath_, ec);
-        std::filesystem::remove(tempPath_, ec);
-        // Before the write counts as done: a record back after a power cut
-        // would have the next write put the old bytes over the new ones.
-        platform::syncFolder(recordPath_.parent_path());
-        return;
-    }
-    // Put the old bytes back; only if that fails too are the copy and its
-    // record left, for the next write to put back.
-    int restore = EIO;
-    if (std::FILE* back = platform::openExisting(oldBytesPath_, false)) {
-        std::setvbuf(back, nullptr, _IONBF, 0);
-        restore = copyWholeFile(back, target);
-        std::fclose(back);
-        if (restore == 0) restore = platform::setFileSize(target, oldSize);
-        if (restore == 0) restore = platform::syncFile(target);
-    }
-    if (restore == 0) fail(reasonOf(error), target, nullptr, true);
-    std::fclose(target);
-    // Left for the next write, which must not take this process, still
-    // running, for a write still at it.
-    writeRecord(KeptCopyRecord::State::Complete, oldSize, false, kNoWriter);
-    discard();
-    committed_ = true;
-    throwFileError(failed, finalPath_,
-                   reasonOf(error) + "; its old bytes are in " + quotedPath(oldBytesPath_) +
-                       ", and the next write to it puts them back first");
 }
 
 }  // namespace karvell

@@ -7,12 +7,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "common/leftovers.h"
+#include "common/kept_copy.h"
 
 namespace karvell {
 
@@ -128,17 +129,11 @@ private:
     void closeFile(bool syncData);
     ClosedWrite closed() const { return {finalPath_, realPath_, tempPath_, what_, faults_}; }
     void writeFile(const std::uint8_t* data, std::size_t n);
-    void copyIntoTarget();
-    void settleKeptCopies();
-    int writeRecord(KeptCopyRecord::State state, std::uint64_t oldSize, bool publish, std::uint32_t writer);
     void discard() noexcept;
     std::filesystem::path finalPath_;
     std::filesystem::path realPath_;  // finalPath_ with its symbolic links followed
     std::filesystem::path tempPath_;    // empty when none was made
-    std::filesystem::path oldBytesPath_;  // a hard-linked target's old bytes during the copy
-    std::filesystem::path recordPath_;    // and whose copy they are
-    std::uint64_t volume_ = 0;            // the target's identity (platform::FileFacts)
-    std::uint64_t index_ = 0;
+    std::optional<InPlaceWrite> inPlaceWrite_;  // a target with several hard links
     std::size_t tempNameLimit_ = kNameLimit;  // what the file system took for tempPath_
     const char* what_;
     const FileFaults* faults_;
@@ -204,9 +199,5 @@ private:
     std::vector<std::string> outcomes_;
     std::exception_ptr failure_;
 };
-
-// Copies `in` from its start over `out` from its start, as far as `in` goes
-// (`out` is not cut); 0 or an errno value.
-int copyWholeFile(std::FILE* in, std::FILE* out);
 
 }  // namespace karvell
