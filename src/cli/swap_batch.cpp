@@ -54,6 +54,7 @@ SwapResult swapOne(const SwapJob& job, const BatchSettings& settings, std::vecto
     request.remapTurnedTiles = settings.remapTiles;
     request.group = group;
     request.pathsAsGiven = true;
+    request.keepSource = !settings.inPlace;
     request.stop = settings.stop;
     SwapResult result = swapLevel(request, source);
     if (match && unmatched) {

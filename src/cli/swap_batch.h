@@ -37,6 +37,8 @@ struct BatchSettings {
     const FileFaults* faults = nullptr;  // tests only: failures every level's writer meets
     // A level with any warning fails and is not written.
     bool strict = false;
+    // --in-place: a target may be its source's file.
+    bool inPlace = false;
     // Once this reads true no new level is started, the level being read
     // stops at its next block, and levels written but not yet in place are
     // dropped with their temporary files.

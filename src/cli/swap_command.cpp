@@ -205,6 +205,7 @@ int runSwapCommand(const SwapOptions& options) {
     }
     settings.match = options.match;
     settings.strict = options.strict;
+    settings.inPlace = options.inPlace;
     settings.remapTiles = options.remapTiles;
     if (settings.match && !hasTilePictures(*settings.tileset))
         throwFileError("cannot match tiles against", pathFromUtf8(options.tileset),

@@ -35,7 +35,10 @@ BufferedReader::BufferedReader(const std::filesystem::path& path, const char* wh
     if (path.empty()) throwFileError(std::string("cannot open ") + what, path, "the path is empty");
     int error = 0;
     bool notRegular = false;
-    file_ = platform::openForReading(path, error, notRegular, size_);
+    platform::FileFacts facts;
+    file_ = platform::openForReading(path, error, notRegular, size_, &facts);
+    volume_ = facts.volume;
+    index_ = facts.index;
     if (!file_) {
         // Asked only now: a batch opens thousands of files that are no folder.
         std::error_code ec;
@@ -123,18 +126,51 @@ std::size_t BufferedReader::read(std::byte* out, std::size_t n) {
 }
 
 AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& finalPath, const char* what,
-                                   const FileFaults* faults)
+                                   const FileFaults* faults, const UntouchedFile* untouched)
     : finalPath_(finalPath), what_(what), faults_(faults) {
     const std::string failed = std::string("cannot write ") + what;
     if (finalPath.empty()) throwFileError(failed, finalPath, "the path is empty");
+    // The system opens the name itself, as any program's write would: its
+    // rules for links apply, a target we may not write is refused before
+    // anything is created, and the file it opens is the one checked below.
+    // Another writer renaming a file over the name meanwhile only asks for
+    // another look.
     platform::FileFacts facts;
-    if (const int error = platform::resolveLinks(finalPath, realPath_, facts); error != 0)
-        throwFileError(failed, finalPath, error);
-    if (facts.folder) throwFileError(failed, finalPath, "it is a folder");
-    // A device or FIFO would be replaced by a plain file, not written to.
-    if (facts.exists && !facts.regular) throwFileError(failed, finalPath, kNotRegular);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> target(nullptr, &std::fclose);
+    for (int look = 0;; ++look) {
+        if (const int error = platform::resolveLinks(finalPath, realPath_, facts); error != 0)
+            throwFileError(failed, finalPath, error);
+        if (facts.folder) throwFileError(failed, finalPath, "it is a folder");
+        // A device or FIFO would be replaced by a plain file, not written to.
+        if (facts.exists && !facts.regular) throwFileError(failed, finalPath, kNotRegular);
+        if (!facts.exists) {
+            if (realPath_ != finalPath)
+                if (const int error = platform::mayFollowLinks(finalPath); error != 0)
+                    throwFileError(failed, finalPath, error);
+            break;
+        }
+        int error = 0;
+        target.reset(platform::openTarget(finalPath, facts.links > 1, error));
+        const bool last = look == kTempNameTries;
+        if (!target && (error != ENOENT || last)) throwFileError(failed, finalPath, error);
+        if (!target) continue;
+        platform::FileFacts opened;
+        if ((error = platform::factsOf(target.get(), opened)) != 0) throwFileError(failed, finalPath, error);
+        if (opened.volume == facts.volume && opened.index == facts.index) {
+            if (!opened.regular) throwFileError(failed, finalPath, kNotRegular);
+            facts = opened;
+            break;
+        }
+        if (last)
+            throwFileError(failed, finalPath, "other files keep taking its name: nothing was written; try again");
+    }
+    if (untouched && facts.exists && facts.volume == untouched->volume && facts.index == untouched->index)
+        throwFileError(failed, finalPath,
+                       "it is the " + untouched->what + " " + quotedPath(untouched->path) +
+                           " (the same file by another name or link): nothing was written");
     inPlace_ = facts.exists && facts.links > 1;
-    if (inPlace_) inPlaceWrite_.emplace(finalPath, realPath_, facts.volume, facts.index, failed);
+    if (inPlace_)
+        inPlaceWrite_.emplace(target.release(), finalPath, realPath_, facts.volume, facts.index, failed);
     // A copy without a record: an older release's, or one its record was
     // taken from. Whether it or the file is right, only the user can tell.
     const std::filesystem::path oldBytes =
@@ -142,16 +178,13 @@ AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& finalPath, const
     std::error_code ec;
     if (std::filesystem::exists(std::filesystem::symlink_status(oldBytes, ec)))
         throwFileError(failed, finalPath, cutShortCopyReason(oldBytes));
-    // Refused before anything is created: the rename would not ask.
-    if (facts.exists) {
-        if (const int error = platform::probeWritable(realPath_); error != 0)
-            throwFileError(failed, finalPath, error);
-    }
     int error = EEXIST;
     std::size_t limit = kNameLimit;
+    // Never readable by more than the target is, even before its permissions are set.
+    const std::uint32_t mode = facts.exists ? facts.mode : 0666;
     for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
         tempPath_ = temporaryPathFor(realPath_, limit);
-        file_ = platform::createNewFile(tempPath_, error);
+        file_ = platform::createNewFile(tempPath_, error, mode);
         if (file_) break;
         // A file system that takes shorter names than most (eCryptfs: 143 bytes).
         if (error == ENAMETOOLONG && limit == kNameLimit) {
@@ -167,8 +200,9 @@ AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& finalPath, const
     tempNameLimit_ = limit;
     std::setvbuf(file_, nullptr, _IONBF, 0);
     if (facts.exists) {
-        if (const int error = platform::takeOverPermissions(file_, facts); error != 0) {
-            // A replacement with other permission bits would change who may read the file.
+        std::FILE* from = inPlace_ ? inPlaceWrite_->target() : target.get();
+        if (const int error = platform::takeOverPermissions(file_, facts, from); error != 0) {
+            // A replacement with other permissions would change who may read the file.
             discard();
             throwFileError("cannot keep the permissions of", finalPath, error);
         }

@@ -35,6 +35,9 @@ public:
         return read(reinterpret_cast<std::byte*>(out), n);
     }
     const std::filesystem::path& path() const { return path_; }
+    // The identity of the file opened (platform::FileFacts), whatever names it has now.
+    std::uint64_t volume() const { return volume_; }
+    std::uint64_t index() const { return index_; }
     // Lets the file go before the reader ends; nothing may be read after.
     void close();
 
@@ -45,6 +48,8 @@ private:
     const char* what_;
     std::FILE* file_ = nullptr;
     std::uint64_t size_ = 0;
+    std::uint64_t volume_ = 0;
+    std::uint64_t index_ = 0;
     std::unique_ptr<std::byte[]> buffer_;  // kBufferSize bytes, never cleared
     std::uint64_t filePos_ = 0;      // where the next read from the file starts
     std::uint64_t bufferStart_ = 0;  // the file offset of buffer_[0]
@@ -100,12 +105,21 @@ struct ClosedWrite {
 // for writing, is refused at once.
 class CommitGroup;
 
+// A file a write must leave as it is, such as the source a swap reads: the
+// write is refused when the file the system opens for it is this one.
+struct UntouchedFile {
+    std::uint64_t volume = 0;  // its identity (platform::FileFacts)
+    std::uint64_t index = 0;
+    std::filesystem::path path;  // for the message
+    std::string what;            // "source level"
+};
+
 class AtomicFileWriter {
 public:
     using CommitStep = FileFaults::CommitStep;
 
     AtomicFileWriter(const std::filesystem::path& finalPath, const char* what,
-                     const FileFaults* faults = nullptr);
+                     const FileFaults* faults = nullptr, const UntouchedFile* untouched = nullptr);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;

@@ -71,9 +71,9 @@ std::string cutShortCopyReason(const fs::path& copy) {
            ": keep whichever is right and remove that copy first";
 }
 
-std::string underWayReason(std::uint32_t writer) {
-    return "another write to it is under way (process " + std::to_string(writer) +
-           "): nothing was written; try again once it is done";
+std::string underWayReason(std::optional<std::uint32_t> writer) {
+    return "another write to it is under way" + (writer ? " (process " + std::to_string(*writer) + ")" : "") +
+           ": nothing was written; try again once it is done";
 }
 
 }  // namespace
@@ -171,6 +171,16 @@ int copyWholeFile(std::FILE* in, std::FILE* out) {
 
 // ---- The recovery side: finding, putting back, tidying.
 
+bool keptCopyWriterRunning(const KeptCopyRecord& record) {
+    if (record.machine != machineTag()) return true;
+    switch (platform::lockState(record.target, record.volume, record.index)) {
+        case platform::LockState::Held: return true;
+        case platform::LockState::Free: return false;
+        case platform::LockState::Unknown: break;
+    }
+    return writerMayBeRunning(record.writer, record.machine);
+}
+
 namespace {
 
 // Every readable record in `folder`, named under it as it was given.
@@ -182,7 +192,7 @@ std::vector<KeptCopy> keptCopiesIn(const fs::path& folder) {
         if (!isKeptCopyRecordName(it->path().filename().native())) continue;
         const fs::path record = folder.empty() ? it->path().filename() : folder / it->path().filename();
         if (const std::optional<KeptCopyRecord> facts = readKeptCopyRecord(record))
-            found.push_back({record, copyOfRecord(record), *facts, writerMayBeRunning(facts->writer, facts->machine)});
+            found.push_back({record, copyOfRecord(record), *facts, keptCopyWriterRunning(*facts)});
     }
     return found;
 }
@@ -296,7 +306,7 @@ void tidyKeptCopyRecord(const fs::path& record, bool removeUnknown, std::vector<
         return;
     }
     const std::string file = quotedPath(facts->target);
-    if (writerMayBeRunning(facts->writer, facts->machine)) {
+    if (keptCopyWriterRunning(*facts)) {
         found.push_back({record, "a write to " + file + " is under way (" + processText(facts->writer) +
                                      (facts->machine == machineTag() ? "" : " on another machine") +
                                      "), which keeps its old bytes beside it meanwhile: kept"});
@@ -351,15 +361,40 @@ void tidyKeptCopyWithoutRecord(const fs::path& copy, bool removeUnknown, std::ve
 
 // ---- The writer's side: record, copy, settle.
 
-InPlaceWrite::InPlaceWrite(const fs::path& finalPath, const fs::path& realPath, std::uint64_t volume,
-                           std::uint64_t index, const std::string& failed)
-    : finalPath_(finalPath), realPath_(realPath), volume_(volume), index_(index), failed_(failed) {
-    // One name for every writer of this file on this file system: the
-    // copy's name is where two writers in place meet.
+InPlaceWrite::InPlaceWrite(std::FILE* target, const fs::path& finalPath, const fs::path& realPath,
+                           std::uint64_t volume, std::uint64_t index, const std::string& failed)
+    : finalPath_(finalPath), realPath_(realPath), volume_(volume), index_(index), failed_(failed), target_(target) {
+    std::setvbuf(target_, nullptr, _IONBF, 0);
     const std::size_t limit = std::min(kNameLimit, platform::nameLimit(realPath_.parent_path()));
     oldBytesPath_ = oldBytesPathFor(realPath_, limit);
     recordPath_ = keptCopyRecordPathFor(realPath_, limit);
-    settle();
+    try {
+        const int error = platform::lockForWriting(target_);
+        if (error == EWOULDBLOCK) {
+            // Its record says whose it is, when it lies in a folder looked in here.
+            std::optional<std::uint32_t> writer;
+            for (const KeptCopy& kept :
+                 keptCopiesOf(volume_, index_, {realPath_.parent_path(), finalPath_.parent_path()}))
+                writer = kept.facts.writer;
+            throwFileError(failed_, finalPath_, underWayReason(writer));
+        }
+        // A file system without locks leaves the records to tell.
+        locked_ = error == 0;
+        settle();
+    } catch (...) {
+        std::fclose(target_);
+        throw;
+    }
+}
+
+InPlaceWrite::~InPlaceWrite() {
+    if (target_) std::fclose(target_);
+}
+
+bool InPlaceWrite::running(const KeptCopyRecord& record) const {
+    // Holding the file's lock, this write knows every other writer of it on this machine is gone.
+    if (locked_ && record.volume == volume_ && record.index == index_) return record.machine != machineTag();
+    return keptCopyWriterRunning(record);
 }
 
 // What earlier writes into this file in place left in its folders (the
@@ -368,7 +403,7 @@ InPlaceWrite::InPlaceWrite(const fs::path& finalPath, const fs::path& realPath, 
 // changed since, and then goes with its record.
 void InPlaceWrite::settle() {
     for (const KeptCopy& kept : keptCopiesOf(volume_, index_, {realPath_.parent_path(), finalPath_.parent_path()})) {
-        if (kept.writerRunning) throwFileError(failed_, finalPath_, underWayReason(kept.facts.writer));
+        if (running(kept.facts)) throwFileError(failed_, finalPath_, underWayReason(kept.facts.writer));
         std::error_code ec;
         // A run of karvell-cli has said so already, having looked in the folder first.
         if (kept.facts.state == KeptCopyRecord::State::Complete && fs::exists(kept.copy, ec)) {
@@ -419,7 +454,7 @@ void InPlaceWrite::copyIn(const fs::path& newBytes, std::uint64_t size, std::siz
                           const InPlaceHooks& hooks) {
     bool ownRecord = false;
     auto fail = [&](const std::string& reason, std::FILE* a, std::FILE* b, bool dropCopy) {
-        if (a) std::fclose(a);
+        if (a && a != target_) std::fclose(a);
         if (b) std::fclose(b);
         std::error_code ec;
         if (dropCopy) fs::remove(oldBytesPath_, ec);
@@ -427,12 +462,12 @@ void InPlaceWrite::copyIn(const fs::path& newBytes, std::uint64_t size, std::siz
         throwFileError(failed_, finalPath_, reason);
     };
     auto reasonOf = [](int error) { return std::string(std::strerror(error)); };
-    std::FILE* target = platform::openExisting(realPath_, true);
-    if (!target) fail(reasonOf(platform::lastErrno()), nullptr, nullptr, false);
-    std::setvbuf(target, nullptr, _IONBF, 0);
+    // The file opened when the write began, whatever its names are now.
+    std::FILE* const target = target_;
     std::error_code ec;
-    std::uint64_t oldSize = fs::file_size(realPath_, ec);
-    if (ec) fail(ec.message(), target, nullptr, false);
+    platform::FileFacts facts;
+    if (const int error = platform::factsOf(target, facts); error != 0) fail(reasonOf(error), target, nullptr, false);
+    std::uint64_t oldSize = facts.size;
     int error = writeRecord(KeptCopyRecord::State::Copying, oldSize, true, platform::processId(), tempNameLimit);
     if (error == EEXIST) {
         // Another write got there since this one began: one still at it wins;
@@ -442,7 +477,7 @@ void InPlaceWrite::copyIn(const fs::path& newBytes, std::uint64_t size, std::siz
             fail("the record " + quotedPath(recordPath_) +
                      " of another write to it cannot be read: remove it once no write to it is under way",
                  target, nullptr, false);
-        if (writerMayBeRunning(other->writer, other->machine)) fail(underWayReason(other->writer), target, nullptr, false);
+        if (running(*other)) fail(underWayReason(other->writer), target, nullptr, false);
         const bool copyThere = fs::exists(fs::symlink_status(oldBytesPath_, ec));
         const bool ours = other->volume == volume_ && other->index == index_;
         if (copyThere && (!ours || other->state != KeptCopyRecord::State::Complete))
@@ -463,10 +498,13 @@ void InPlaceWrite::copyIn(const fs::path& newBytes, std::uint64_t size, std::siz
     }
     if (error != 0) fail(reasonOf(error), target, nullptr, false);
     ownRecord = true;
-    std::FILE* copy = platform::createNewFile(oldBytesPath_, error);
+    // Made for this process alone, then opened to the file's own readers: the
+    // old bytes of a private level stay private.
+    std::FILE* copy = platform::createNewFile(oldBytesPath_, error, 0600);
     if (!copy) fail(error == EEXIST ? cutShortCopyReason(oldBytesPath_) : reasonOf(error), target, nullptr, false);
     std::setvbuf(copy, nullptr, _IONBF, 0);
-    error = copyWholeFile(target, copy);
+    error = platform::shareLike(copy, facts, target);
+    if (error == 0) error = copyWholeFile(target, copy);
     if (error == 0) error = platform::syncFile(copy);
     errno = 0;
     if (std::fclose(copy) != 0 && error == 0) error = platform::lastErrno();
@@ -487,7 +525,6 @@ void InPlaceWrite::copyIn(const fs::path& newBytes, std::uint64_t size, std::siz
     if (error == 0) error = platform::syncFile(target);
     std::fclose(in);
     if (error == 0) {
-        std::fclose(target);
         fs::remove(oldBytesPath_, ec);
         fs::remove(recordPath_, ec);
         fs::remove(newBytes, ec);
@@ -507,7 +544,6 @@ void InPlaceWrite::copyIn(const fs::path& newBytes, std::uint64_t size, std::siz
         if (restore == 0) restore = platform::syncFile(target);
     }
     if (restore == 0) fail(reasonOf(error), target, nullptr, true);
-    std::fclose(target);
     // Left for the next write, which must not take this process, still
     // running, for a write still at it.
     writeRecord(KeptCopyRecord::State::Complete, oldSize, false, kNoWriter, tempNameLimit);

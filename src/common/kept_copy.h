@@ -68,16 +68,31 @@ struct InPlaceHooks {
     std::function<int()> beforeCut = nullptr;
 };
 
+// Whether the writer of a record is still at it: a writer holds its file's
+// lock (platform::lockForWriting) for as long as its copy and record lie
+// there, so a lock that is free says it is gone, whatever process ids this
+// machine or PID namespace hands out. Only where the lock cannot be asked
+// (the file gone, a file system without locks) does the process id decide;
+// a writer on another machine counts as running.
+bool keptCopyWriterRunning(const KeptCopyRecord& record);
+
 // The writer's side: one write of new bytes into a file with several names.
-// Made when the write begins: what earlier writes into the file left in its
-// folders is settled first (one still at it refuses this write).
+// Made when the write begins, it takes the file's lock, so that a second
+// writer through any name refuses, and settles what earlier writes into the
+// file left in its folders.
 class InPlaceWrite {
 public:
-    // `finalPath` as given (for messages), `realPath` with its symbolic links
-    // followed; `volume` and `index` the file's identity. `failed` starts
-    // every message ("cannot write target level").
-    InPlaceWrite(const std::filesystem::path& finalPath, const std::filesystem::path& realPath,
+    // `target` is the file as the system opened it through the name, for
+    // reading and writing; this write owns it from here on, and closing it
+    // lets the lock go. `finalPath` as given (for messages), `realPath` with
+    // its symbolic links followed; `volume` and `index` the file's identity.
+    // `failed` starts every message ("cannot write target level").
+    InPlaceWrite(std::FILE* target, const std::filesystem::path& finalPath, const std::filesystem::path& realPath,
                  std::uint64_t volume, std::uint64_t index, const std::string& failed);
+    ~InPlaceWrite();
+    InPlaceWrite(const InPlaceWrite&) = delete;
+    InPlaceWrite& operator=(const InPlaceWrite&) = delete;
+    std::FILE* target() const { return target_; }
 
     // Copies the complete, flushed file `newBytes` of `size` bytes over the
     // target: the record first, then the old bytes' copy, flushed, then the
@@ -91,6 +106,8 @@ public:
 
 private:
     void settle();
+    // Whether the writer of a record found beside the file is still at it.
+    bool running(const KeptCopyRecord& record) const;
     int writeRecord(KeptCopyRecord::State state, std::uint64_t oldSize, bool publish, std::uint32_t writer,
                     std::size_t tempNameLimit);
     std::filesystem::path finalPath_;
@@ -100,6 +117,8 @@ private:
     std::uint64_t volume_ = 0;
     std::uint64_t index_ = 0;
     std::string failed_;
+    std::FILE* target_;
+    bool locked_ = false;
 };
 
 // A kept copy of one file and its record.

@@ -237,8 +237,9 @@ std::vector<std::uint8_t> encodeLevelHead(const Image& tileset, const Metadata* 
 }
 
 LevelWriter::LevelWriter(const std::filesystem::path& target, const Image& tileset,
-                         const LevelMetadata& metadata, const FileFaults* faults)
-    : out_(target, "target level", faults), metadataOutcome_(metadata.outcome) {
+                         const LevelMetadata& metadata, const FileFaults* faults,
+                         const UntouchedFile* untouched)
+    : out_(target, "target level", faults, untouched), metadataOutcome_(metadata.outcome) {
     const Metadata* section = metadata.section ? &*metadata.section : nullptr;
     if (section && tileset.empty()) {
         metadataOutcome_ = MetadataOutcome{};

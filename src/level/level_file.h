@@ -69,6 +69,8 @@ public:
     // Lets the file go (a file still open cannot be replaced everywhere);
     // nothing more is read.
     void close() { reader_.close(); }
+    // The file being read, whatever names it has now.
+    const BufferedReader& file() const { return reader_; }
     // Absent, read, or damaged; a damaged section never stops the reading.
     const LevelMetadata& metadata() const { return metadata_; }
     // The metadata handed over, for a swap that need not keep a copy.
@@ -137,7 +139,8 @@ BmpRead readTargetTileset(const std::filesystem::path& path);
 class LevelWriter {
 public:
     LevelWriter(const std::filesystem::path& target, const Image& tileset,
-                const LevelMetadata& metadata = {}, const FileFaults* faults = nullptr);
+                const LevelMetadata& metadata = {}, const FileFaults* faults = nullptr,
+                const UntouchedFile* untouched = nullptr);
     void append(const RecordBytes& record) { out_.write(record.data(), record.size()); }
     void appendBlock(const RecordBytes* records, std::size_t count) {
         out_.write(reinterpret_cast<const std::uint8_t*>(records), count * sizeof(RecordBytes));

@@ -156,9 +156,11 @@ SwapResult swapLevel(const SwapRequest& request, LevelReader& reader) {
     const SwapTable remapped = twins ? thenTurnedTwins(request.table, *twins) : SwapTable();
     const SwapTable& translation = twins ? remapped : request.table;
 
+    const UntouchedFile untouched{reader.file().volume(), reader.file().index(), source, "source level"};
     // The source's metadata describes the map; the target tileset's level had its own.
     LevelWriter writer(target, request.targetTileset,
-                       transformMetadata(reader.takeMetadata(), request.flags, translation), request.faults);
+                       transformMetadata(reader.takeMetadata(), request.flags, translation), request.faults,
+                       request.keepSource ? &untouched : nullptr);
 
     // Uninitialised, like the reader's block: every slot is written before it is passed on.
     const auto out = std::make_unique_for_overwrite<RecordBytes[]>(kRecordBlock);

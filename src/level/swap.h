@@ -48,6 +48,10 @@ struct SwapRequest {
     // white space is dropped and "~" is no home folder. Otherwise they are
     // path-box text, read by pathFromText.
     bool pathsAsGiven = false;
+    // The source must not change: a target that is the source's file, by
+    // any name or link, is refused, as the two files are opened (a link made
+    // meanwhile cannot slip past a check made earlier on the names).
+    bool keepSource = false;
     // Once this reads true, the reading of the source stops at its next block
     // and the swap fails with StopRequested; the target is left as it was.
     const std::atomic<bool>* stop = nullptr;

@@ -200,6 +200,25 @@ TEST_F(InPlace, ASecondWriterWhileTheFirstCopiesInSaysAWriteIsUnderWay) {
 
 #endif
 
+// The lock a writer in place holds on its file while its copy and record lie there.
+class FileLockHolder {
+public:
+    explicit FileLockHolder(const fs::path& file) {
+        int error = 0;
+        file_ = platform::openTarget(file, true, error);
+        EXPECT_TRUE(file_) << error;
+        if (file_) EXPECT_EQ(platform::lockForWriting(file_), 0);
+    }
+    ~FileLockHolder() {
+        if (file_) std::fclose(file_);
+    }
+    FileLockHolder(const FileLockHolder&) = delete;
+    FileLockHolder& operator=(const FileLockHolder&) = delete;
+
+private:
+    std::FILE* file_ = nullptr;
+};
+
 // A record of a write made by hand, as the writer would have left it.
 void writeRecord(const fs::path& target, KeptCopyRecord::State state, std::uint32_t writer,
                  const std::string& machine = machineTag()) {
@@ -219,6 +238,7 @@ struct LeftoverRow {
     std::vector<std::string> kept;         // .v2kx files still there afterwards
     std::vector<std::string> said;         // part of each note, in name order
     bool oldBytesBack = false;             // old.lvl holds the kept copy's bytes afterwards
+    bool writerHoldsLock = false;          // the record's writer is still at it: it holds old.lvl's lock
 };
 
 void PrintTo(const LeftoverRow& row, std::ostream* os) { *os << row.name; }
@@ -285,7 +305,21 @@ std::vector<LeftoverRow> leftoverRows() {
          },
          true,
          {"old.lvl.old-record.v2kx", "old.lvl.old.v2kx"},
-         {"is under way (process " + self() + "), which keeps its old bytes beside it meanwhile: kept"}},
+         {"is under way (process " + self() + "), which keeps its old bytes beside it meanwhile: kept"},
+         false,
+         true},
+        // Its process id means nothing here (another PID namespace gave it),
+        // but its lock says it is still at it.
+        {"CopyOfAWriteUnderWayFromAnotherPidNamespace",
+         [](const fs::path&, const fs::path& t) {
+             writeRecord(t, KeptCopyRecord::State::Complete, kGoneProcess);
+             keepCopy(t);
+         },
+         false,
+         {"old.lvl.old-record.v2kx", "old.lvl.old.v2kx"},
+         {"is under way (process " + std::to_string(kGoneProcess) + "), which keeps its old bytes beside it"},
+         false,
+         true},
         {"CopyOfAWriteCutShort",
          [](const fs::path&, const fs::path& t) {
              writeRecord(t, KeptCopyRecord::State::Complete, kGoneProcess);
@@ -330,6 +364,8 @@ TEST_P(TidiedFolder, NamesEveryFileOfOursAndRemovesOnlyThoseWhoseWriterIsGone) {
     row.setup(dir.path(), target);
     const Bytes kept = fs::exists(oldBytesPathFor(target)) ? readBytes(oldBytesPathFor(target)) : Bytes{};
     const Bytes before = readBytes(target);
+    std::optional<FileLockHolder> writer;
+    if (row.writerHoldsLock) writer.emplace(target);
 
     const std::vector<Leftover> found = tidyLeftovers(dir.path(), row.removeUnknown);
 
