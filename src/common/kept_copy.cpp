@@ -429,7 +429,8 @@ int InPlaceWrite::writeRecord(KeptCopyRecord::State state, std::uint64_t oldSize
     std::FILE* file = nullptr;
     for (int attempt = 0; attempt < kTempNameTries && !file && error == EEXIST; ++attempt) {
         staging = temporaryPathFor(realPath_, tempNameLimit);
-        file = platform::createNewFile(staging, error);
+        // Readable by those who may read the file, and no one else.
+        file = platform::createNewFile(staging, error, mode_ & 0666);
     }
     if (!file) return error;
     errno = 0;
@@ -468,6 +469,7 @@ void InPlaceWrite::copyIn(const fs::path& newBytes, std::uint64_t size, std::siz
     platform::FileFacts facts;
     if (const int error = platform::factsOf(target, facts); error != 0) fail(reasonOf(error), target, nullptr, false);
     std::uint64_t oldSize = facts.size;
+    mode_ = facts.mode;
     int error = writeRecord(KeptCopyRecord::State::Copying, oldSize, true, platform::processId(), tempNameLimit);
     if (error == EEXIST) {
         // Another write got there since this one began: one still at it wins;

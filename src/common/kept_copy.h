@@ -119,6 +119,7 @@ private:
     std::string failed_;
     std::FILE* target_;
     bool locked_ = false;
+    std::uint32_t mode_ = 0600;  // the file's permission bits, for its record
 };
 
 // A kept copy of one file and its record.

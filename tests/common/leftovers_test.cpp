@@ -198,6 +198,53 @@ TEST_F(InPlace, ASecondWriterWhileTheFirstCopiesInSaysAWriteIsUnderWay) {
     EXPECT_EQ(dir.listing(), (std::vector<std::string>{"old.lvl", "other.lvl", "source.lvl"}));
 }
 
+// The same before the first has made its record (its new level still being
+// flushed): the two writers meet at the file's lock, whichever names they
+// write through, and the second writes nothing.
+TEST_F(InPlace, ASecondWriterThroughAnotherNameBeforeTheFirstHasItsRecordIsRefused) {
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t first = ::fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        const FileFaults faults{.commit = [&](Step step) {
+            if (step == Step::FlushData) {
+                char c = 'r';
+                static_cast<void>(!::write(ready[1], &c, 1));
+                static_cast<void>(!::read(go[0], &c, 1));
+            }
+            return 0;
+        }};
+        try {
+            writes->run(Op::Swap, target.string(), &faults);
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_FALSE(fs::exists(keptCopyRecordPathFor(target)));
+
+    std::string refusal;
+    try {
+        writes->run(Op::SaveMap, other.string());
+    } catch (const KarvellError& e) {
+        refusal = e.what();
+    }
+    static_cast<void>(!::write(go[1], &c, 1));
+    int status = 0;
+    ::waitpid(first, &status, 0);
+
+    EXPECT_EQ(refusal, "cannot write target level " + quoted(other) +
+                           ": another write to it is under way: nothing was written; try again once it is done");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readBytes(target), writes->written(Op::Swap));
+    EXPECT_EQ(readBytes(other), writes->written(Op::Swap));
+    EXPECT_EQ(dir.listing(), (std::vector<std::string>{"old.lvl", "other.lvl", "source.lvl"}));
+}
+
 #endif
 
 // The lock a writer in place holds on its file while its copy and record lie there.
