@@ -12,6 +12,7 @@
 #include "cli/progress.h"
 #include "common/error.h"
 #include "common/file_io.h"
+#include "common/platform_file.h"
 #include "common/text.h"
 #include "level/level_file.h"
 #include "level/swap.h"
@@ -180,8 +181,14 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
         for (CommitGroup& group : groups) group.flushFolders();
     };
 
-    const std::size_t threads =
-        std::clamp<std::size_t>(settings.threads, 1, std::max<std::size_t>(jobs.size(), 1));
+    // As many levels at once as there are descriptors for (ulimit -n), so
+    // none fails for want of one: a level may hold its source, its target,
+    // its temporary file and, in place, its kept copy, their record and the
+    // new bytes read back; a group's commit on its own thread takes two more.
+    constexpr std::size_t kDescriptorsPerLevel = 8;
+    const std::size_t affordable = std::max<std::size_t>(platform::freeDescriptors() / kDescriptorsPerLevel, 1);
+    const std::size_t threads = std::clamp<std::size_t>(std::min<std::size_t>(settings.threads, affordable), 1,
+                                                        std::max<std::size_t>(jobs.size(), 1));
     // This thread works too; if the system refuses more threads, fewer do the same work.
     std::vector<std::thread> pool;
     for (std::size_t t = 1; t < threads; ++t) {

@@ -142,18 +142,23 @@ std::vector<SwapJob> planSwapJobs(const SwapOptions& options) {
             throw UsageError("the level " + inQuotes(source) + " is named twice" +
                              (seen->second == source ? "" : " (also as " + inQuotes(seen->second) + ")"));
     }
-    if (!options.inPlace) {
-        std::map<FileKey, std::string> targets;
-        for (const SwapJob& job : jobs) {
-            const FileKey key = keys.of(pathFromUtf8(job.target));
-            if (const auto hit = sources.find(key); hit != sources.end())
-                throw UsageError("the output " + inQuotes(job.target) + " is the source " +
-                                 inQuotes(hit->second) + ": add --in-place to write over it");
-            const auto [seen, fresh] = targets.emplace(key, job.target);
-            if (!fresh)
-                throw UsageError("the outputs " + inQuotes(seen->second) + " and " + inQuotes(job.target) +
-                                 " are one file: two levels would be written to it");
+    // With --in-place a level may be written over its own source, never over
+    // another's, nor two levels into one file.
+    std::map<FileKey, std::string> targets;
+    for (const SwapJob& job : jobs) {
+        const FileKey key = keys.of(pathFromUtf8(job.target));
+        if (const auto hit = sources.find(key); hit != sources.end()) {
+            if (!options.inPlace)
+                throw UsageError("the output " + inQuotes(job.target) + " is the source " + inQuotes(hit->second) +
+                                 ": add --in-place to write over it");
+            if (hit->second != job.source)
+                throw UsageError("the output " + inQuotes(job.target) + " is the source " + inQuotes(hit->second) +
+                                 " of another level, which would be lost before it is read");
         }
+        const auto [seen, fresh] = targets.emplace(key, job.target);
+        if (!fresh)
+            throw UsageError("the outputs " + inQuotes(seen->second) + " and " + inQuotes(job.target) +
+                             " are one file: two levels would be written to it");
     }
     // Read whole before the first write, the table or tileset would still be
     // gone afterwards, with --in-place too.
@@ -219,16 +224,19 @@ int runSwapCommand(const SwapOptions& options) {
 
     SwapReporter reporter(jobs.size(), !options.quiet && stderrIsTerminal(), options.quiet);
     BatchResult result;
+    bool failedWrite = false;
     {
         // Only now: before this no file has been made, so ending at once is fine.
         const StopOnInterrupt interrupt;
         settings.stop = &interrupt.flag();
         result = runSwapBatch(jobs, settings, reporter);
+        failedWrite = interrupt.byFailedWrite();
     }
     reporter.finish();
     // A stopped batch says how far it got even when asked to be quiet: it did not do what was asked.
     if (!options.quiet || result.stopped) std::fprintf(stderr, "%s\n", batchSummary(result).c_str());
-    if (result.stopped) return kInterruptedStatus;
+    // A closed pipe or the file size limit is a failure, not the user's stop.
+    if (result.stopped) return failedWrite ? 1 : kInterruptedStatus;
     return result.failed > 0 ? 1 : 0;
 }
 

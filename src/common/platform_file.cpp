@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -389,6 +390,9 @@ int publishFile(const std::filesystem::path& from, const std::filesystem::path& 
 }
 
 std::size_t nameLimit(const std::filesystem::path&) { return 255; }
+
+// The C runtime's limit is in the thousands and no shell lowers it.
+std::size_t freeDescriptors() { return 4096; }
 
 std::uint32_t processId() { return GetCurrentProcessId(); }
 
@@ -846,6 +850,16 @@ std::size_t nameLimit(const std::filesystem::path& folder) {
     errno = 0;
     const long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
     return limit > 0 ? static_cast<std::size_t>(limit) : 255;
+}
+
+std::size_t freeDescriptors() {
+    constexpr std::size_t kPlenty = 1 << 16;
+    rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= kPlenty)
+        return kPlenty;
+    std::size_t open = 0;
+    for (int fd = 0; fd < static_cast<int>(limit.rlim_cur); ++fd) open += ::fcntl(fd, F_GETFD) != -1;
+    return static_cast<std::size_t>(limit.rlim_cur) - open;
 }
 
 std::uint32_t processId() { return static_cast<std::uint32_t>(::getpid()); }

@@ -148,6 +148,10 @@ int publishFile(const std::filesystem::path& from, const std::filesystem::path& 
 // path's native string (bytes on POSIX, UTF-16 units on Windows).
 std::size_t nameLimit(const std::filesystem::path& folder);
 
+// How many more files this process may have open at once before the system
+// refuses (ulimit -n); a large number where it sets no low limit.
+std::size_t freeDescriptors();
+
 // This process's id, as other processes on this machine see it.
 std::uint32_t processId();
 

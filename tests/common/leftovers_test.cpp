@@ -254,7 +254,9 @@ public:
         int error = 0;
         file_ = platform::openTarget(file, true, error);
         EXPECT_TRUE(file_) << error;
-        if (file_) EXPECT_EQ(platform::lockForWriting(file_), 0);
+        if (file_) {
+            EXPECT_EQ(platform::lockForWriting(file_), 0);
+        }
     }
     ~FileLockHolder() {
         if (file_) std::fclose(file_);
