@@ -178,7 +178,12 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
         } else if (!waiting[filling].empty()) {
             settle(filling, groups[filling].commit());
         }
-        for (CommitGroup& group : groups) group.flushFolders();
+        for (CommitGroup& group : groups)
+            for (const std::string& failure : group.flushFolders()) {
+                const std::lock_guard<std::mutex> guard(lock);
+                ++result.foldersNotFlushed;
+                listener.folderFailed(failure);
+            }
     };
 
     // As many levels at once as there are descriptors for (ulimit -n), so

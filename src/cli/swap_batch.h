@@ -61,6 +61,9 @@ public:
     // `warning` is withoutTwinWarning's sentence.
     virtual void codesWithoutTwin(const SwapJob& job, const std::string& warning) { (void)job, (void)warning; }
     virtual void progressed(std::uint64_t done, std::uint64_t total) { (void)done, (void)total; }
+    // A folder whose renamed levels could not be flushed to the disk: they
+    // are in place, but a power cut could undo them.
+    virtual void folderFailed(const std::string& message) { (void)message; }
 
 protected:
     ~BatchListener() = default;
@@ -71,6 +74,7 @@ struct BatchResult {
     std::uint64_t failed = 0;
     std::uint64_t notWritten = 0;  // failed, dropped or never started
     bool stopped = false;          // the stop flag ended the batch early
+    std::uint64_t foldersNotFlushed = 0;
     double seconds = 0;
 };
 

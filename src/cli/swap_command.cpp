@@ -69,6 +69,10 @@ public:
         if (progress_) progress_->clear();
         printWarning(job.target, warning);
     }
+    void folderFailed(const std::string& message) override {
+        if (progress_) progress_->clear();
+        std::fprintf(stderr, "karvell-cli: %s\n", statusSentence(message).c_str());
+    }
     void progressed(std::uint64_t done, std::uint64_t) override {
         if (progress_) progress_->update(done);
     }
@@ -237,7 +241,7 @@ int runSwapCommand(const SwapOptions& options) {
     if (!options.quiet || result.stopped) std::fprintf(stderr, "%s\n", batchSummary(result).c_str());
     // A closed pipe or the file size limit is a failure, not the user's stop.
     if (result.stopped) return failedWrite ? 1 : kInterruptedStatus;
-    return result.failed > 0 ? 1 : 0;
+    return result.failed > 0 || result.foldersNotFlushed > 0 || failedWrite ? 1 : 0;
 }
 
 namespace {

@@ -30,6 +30,10 @@ std::string quotedPath(const std::filesystem::path& path);
 std::string fileErrorText(const std::string& what, const std::filesystem::path& path, int errnoValue);
 std::string fileErrorText(const std::string& what, const std::filesystem::path& path,
                           const std::string& reason);
+// A write that is in place but whose folder could not be flushed, so that a
+// power cut could still undo it: "cannot flush the folder of target level
+// \"a.lvl\": Input/output error; the new level is in place, but ...".
+std::string unflushedFolderText(const std::string& what, const std::filesystem::path& path, int errnoValue);
 // Throws KarvellError with fileErrorText().
 [[noreturn]] void throwFileError(const std::string& what, const std::filesystem::path& path,
                                  int errnoValue);

@@ -170,7 +170,7 @@ AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& finalPath, const
                            " (the same file by another name or link): nothing was written");
     inPlace_ = facts.exists && facts.links > 1;
     if (inPlace_)
-        inPlaceWrite_.emplace(target.release(), finalPath, realPath_, facts.volume, facts.index, failed);
+        inPlaceWrite_.emplace(target.release(), finalPath, realPath_, facts.volume, facts.index, what);
     // A copy without a record: an older release's, or one its record was
     // taken from. Whether it or the file is right, only the user can tell.
     const std::filesystem::path oldBytes =
@@ -330,10 +330,9 @@ void AtomicFileWriter::commit() {
     tempPath_.clear();
     if (!failure.empty()) throw KarvellError(failure);
     committed_ = true;
-    commitStep(faults_, CommitStep::FlushFolder, [this] {
-        platform::syncFolder(realPath_.parent_path());
-        return 0;
-    });
+    const int error = commitStep(faults_, CommitStep::FlushFolder,
+                                 [this] { return platform::syncFolder(realPath_.parent_path()); });
+    if (error != 0) throw KarvellError(unflushedFolderText(what_, finalPath_, error));
 }
 
 bool AtomicFileWriter::commitInto(CommitGroup& group) {
@@ -425,17 +424,27 @@ std::vector<std::string> CommitGroup::commit() {
     for (std::size_t i = 0; i < members.size(); ++i) {
         const auto folder = members[i].realPath.parent_path();
         if (outcomes[i].empty() &&
-            std::find(unflushedFolders_.begin(), unflushedFolders_.end(), folder) == unflushedFolders_.end())
-            unflushedFolders_.push_back(folder);
+            std::find_if(unflushedFolders_.begin(), unflushedFolders_.end(),
+                         [&](const UnflushedFolder& f) { return f.folder == folder; }) == unflushedFolders_.end())
+            unflushedFolders_.push_back({folder, members[i].finalPath.parent_path(), members[i].faults});
     }
     members_.clear();
     bytes_ = 0;
     return outcomes;
 }
 
-void CommitGroup::flushFolders() noexcept {
-    for (const std::filesystem::path& folder : unflushedFolders_) platform::syncFolder(folder);
+std::vector<std::string> CommitGroup::flushFolders() noexcept {
+    std::vector<std::string> failures;
+    for (const UnflushedFolder& f : unflushedFolders_) {
+        const int error = commitStep(f.faults, FileFaults::CommitStep::FlushFolder,
+                                     [&] { return platform::syncFolder(f.folder); });
+        if (error != 0)
+            failures.push_back(fileErrorText("cannot flush the folder", f.named, std::string(std::strerror(error)) +
+                                                 "; the new levels in it are in place, but a power cut "
+                                                 "could still undo that"));
+    }
     unflushedFolders_.clear();
+    return failures;
 }
 
 void CommitGroup::discard() noexcept {

@@ -75,7 +75,7 @@ struct FileFaults {
     // returning false makes that write fail as a short write.
     std::function<bool(std::uint64_t written)> write = nullptr;
     // Called as each step of commit() begins; a nonzero errno value makes that
-    // step fail with it (the folder flush cannot fail).
+    // step fail with it.
     std::function<int(CommitStep)> commit = nullptr;
 };
 
@@ -197,8 +197,9 @@ public:
     // when nothing was started.
     std::vector<std::string> finishCommit();
     bool committing() const { return thread_.joinable() || started_; }
-    // Puts the renames of every commit() so far on the disk: one flush a folder.
-    void flushFolders() noexcept;
+    // Puts the renames of every commit() so far on the disk: one flush a
+    // folder. For each folder the disk refused, why, as a sentence.
+    std::vector<std::string> flushFolders() noexcept;
     // Removes every member's temporary file; no target changes.
     void discard() noexcept;
 
@@ -206,7 +207,12 @@ private:
     friend class AtomicFileWriter;
     std::vector<ClosedWrite> members_;
     std::uint64_t bytes_ = 0;
-    std::vector<std::filesystem::path> unflushedFolders_;
+    struct UnflushedFolder {
+        std::filesystem::path folder;
+        std::filesystem::path named;  // as the targets' paths name it, for messages
+        const FileFaults* faults;
+    };
+    std::vector<UnflushedFolder> unflushedFolders_;
     // A commit in flight, and what it gave once done.
     std::thread thread_;
     bool started_ = false;

@@ -267,7 +267,10 @@ void putBackKeptCopy(const KeptCopy& kept, const fs::path& through) {
     // The copy first: a record without its copy tells a reader nothing is left to put back.
     fs::remove(kept.copy, ec);
     fs::remove(kept.record, ec);
-    platform::syncFolder(kept.record.parent_path());
+    // Back after a power cut, the record would put these bytes over newer ones.
+    if (const int flushed = platform::syncFolder(kept.record.parent_path()); flushed != 0)
+        throwFileError(failed, through,
+                       std::string(std::strerror(flushed)) + ": they are back, but its folder could not be flushed");
 }
 
 std::optional<Warning> interruptedWriteWarning(const fs::path& path) {
@@ -362,8 +365,14 @@ void tidyKeptCopyWithoutRecord(const fs::path& copy, bool removeUnknown, std::ve
 // ---- The writer's side: record, copy, settle.
 
 InPlaceWrite::InPlaceWrite(std::FILE* target, const fs::path& finalPath, const fs::path& realPath,
-                           std::uint64_t volume, std::uint64_t index, const std::string& failed)
-    : finalPath_(finalPath), realPath_(realPath), volume_(volume), index_(index), failed_(failed), target_(target) {
+                           std::uint64_t volume, std::uint64_t index, const std::string& what)
+    : finalPath_(finalPath),
+      realPath_(realPath),
+      volume_(volume),
+      index_(index),
+      what_(what),
+      failed_("cannot write " + what),
+      target_(target) {
     std::setvbuf(target_, nullptr, _IONBF, 0);
     const std::size_t limit = std::min(kNameLimit, platform::nameLimit(realPath_.parent_path()));
     oldBytesPath_ = oldBytesPathFor(realPath_, limit);
@@ -512,8 +521,8 @@ void InPlaceWrite::copyIn(const fs::path& newBytes, std::uint64_t size, std::siz
     if (std::fclose(copy) != 0 && error == 0) error = platform::lastErrno();
     if (error == 0)
         error = writeRecord(KeptCopyRecord::State::Complete, oldSize, false, platform::processId(), tempNameLimit);
+    if (error == 0) error = platform::syncFolder(oldBytesPath_.parent_path());
     if (error != 0) fail(reasonOf(error), target, nullptr, true);
-    platform::syncFolder(oldBytesPath_.parent_path());
     // Room for the new bytes first: running out of space halfway would leave a cut level.
     if (size > oldSize) error = platform::reserveSpace(target, size);
     if (error != 0) fail(reasonOf(error), target, nullptr, true);
@@ -532,7 +541,8 @@ void InPlaceWrite::copyIn(const fs::path& newBytes, std::uint64_t size, std::siz
         fs::remove(newBytes, ec);
         // Before the write counts as done: a record back after a power cut
         // would have the next write put the old bytes over the new ones.
-        platform::syncFolder(recordPath_.parent_path());
+        if (const int flushed = platform::syncFolder(recordPath_.parent_path()); flushed != 0)
+            throw KarvellError(unflushedFolderText(what_, finalPath_, flushed));
         return;
     }
     // Put the old bytes back; only if that fails too are the copy and its

@@ -86,9 +86,9 @@ public:
     // reading and writing; this write owns it from here on, and closing it
     // lets the lock go. `finalPath` as given (for messages), `realPath` with
     // its symbolic links followed; `volume` and `index` the file's identity.
-    // `failed` starts every message ("cannot write target level").
+    // `what` names the file in messages ("target level").
     InPlaceWrite(std::FILE* target, const std::filesystem::path& finalPath, const std::filesystem::path& realPath,
-                 std::uint64_t volume, std::uint64_t index, const std::string& failed);
+                 std::uint64_t volume, std::uint64_t index, const std::string& what);
     ~InPlaceWrite();
     InPlaceWrite(const InPlaceWrite&) = delete;
     InPlaceWrite& operator=(const InPlaceWrite&) = delete;
@@ -116,6 +116,7 @@ private:
     std::filesystem::path recordPath_;
     std::uint64_t volume_ = 0;
     std::uint64_t index_ = 0;
+    std::string what_;
     std::string failed_;
     std::FILE* target_;
     bool locked_ = false;

@@ -173,6 +173,37 @@ INSTANTIATE_TEST_SUITE_P(
         FailedStepRow{"SaveMapRename", Op::SaveMap, Step::Replace, EXDEV, "cannot replace"}),
     [](const testing::TestParamInfo<FailedStepRow>& info) { return info.param.name; });
 
+// The rename is done, but the folder that holds it would not reach the disk:
+// the write says so and fails, alone as in a batch's group.
+TEST_F(Replace, AFolderFlushThatFailsFailsTheWrite) {
+    const fs::path target = dir / "old.lvl";
+    writeOldLevel(target);
+    const FileFaults faults{.commit = [](Step step) { return step == Step::FlushFolder ? EIO : 0; }};
+    const std::string inPlace = std::string(std::strerror(EIO)) + "; the new file is in place, but a power cut could still undo that";
+    try {
+        run(Op::Swap, target.string(), &faults);
+        ADD_FAILURE() << "the write did not fail";
+    } catch (const KarvellError& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot flush the folder of target level \"" + target.string() + "\": " + inPlace);
+    }
+    EXPECT_EQ(readBytes(target), newLevel(Op::Swap));
+
+    fs::create_directory(dir / "out");
+    CommitGroup group;
+    for (const char* name : {"a.lvl", "b.lvl"}) {
+        SwapRequest request{writes->source(), (dir / "out" / name).string(), writes->tileset(), writes->table(), {},
+                            &faults};
+        request.group = &group;
+        swapLevel(request);
+    }
+    EXPECT_EQ(group.commit(), (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(group.flushFolders(),
+              std::vector<std::string>{"cannot flush the folder \"" + (dir / "out").string() + "\": " +
+                                       std::strerror(EIO) +
+                                       "; the new levels in it are in place, but a power cut could still undo that"});
+    EXPECT_EQ(dir.listing(), (std::vector<std::string>{"old.lvl", "out", "source.lvl"}));
+}
+
 TEST_F(Replace, AFailedCopyOverHardLinksPutsTheOldBytesBackInEveryName) {
     const fs::path target = dir / "old.lvl";
     writeOldLevel(target);
