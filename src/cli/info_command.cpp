@@ -25,11 +25,11 @@ int runInfoCommand(const InfoOptions& options) {
             if (options.json) {
                 all.push_back(infoJson(info));
             } else {
-                std::printf("%s%s", first ? "" : "\n", infoText(info).c_str());
+                std::printf("%s%s", first ? "" : "\n", terminalText(infoText(info)).c_str());
                 first = false;
             }
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "karvell-cli: %s\n", statusSentence(e.what()).c_str());
+            std::fprintf(stderr, "karvell-cli: %s\n", terminalText(statusSentence(e.what())).c_str());
             status = 1;
         }
     }

@@ -190,9 +190,9 @@ int runRenderCommand(const RenderOptions& options) {
         ++drawn;
     }
     savePng(pathFromUtf8(options.output), w, static_cast<int>(height), rgb);
-    std::fprintf(stderr, "Drew %s at %s, %s x %s pixels, into %s\n", options.level.c_str(),
+    std::fprintf(stderr, "Drew %s at %s, %s x %s pixels, into %s\n", terminalText(options.level).c_str(),
                  options.scale.c_str(), withThousands(width).c_str(), withThousands(height).c_str(),
-                 options.output.c_str());
+                 terminalText(options.output).c_str());
     if (options.regions && outlines.empty()) std::fprintf(stderr, "It has no regions to outline\n");
     for (std::size_t i = 0; i < drawn; ++i)
         std::fprintf(stderr, "  %s outlined in #%06x\n", outlines[i].name.c_str(), outlines[i].colour);

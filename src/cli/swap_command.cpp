@@ -42,8 +42,8 @@ public:
         // Core messages name the file they could not use; a rare one that does not gets the source.
         const bool named = message.find(job.source) != std::string::npos ||
                            message.find(job.target) != std::string::npos;
-        std::fprintf(stderr, "karvell-cli: %s%s\n", named ? "" : (job.source + ": ").c_str(),
-                     statusSentence(message).c_str());
+        std::fprintf(stderr, "karvell-cli: %s%s\n", named ? "" : terminalText(job.source + ": ").c_str(),
+                     terminalText(statusSentence(message)).c_str());
     }
     // Not a failure, but something the user must hear of, like the window's status line.
     void warned(const SwapJob& job, const Warnings& warnings) override {
@@ -63,7 +63,7 @@ public:
             text += ":";
             for (std::size_t i = 0; i < codes.size(); ++i) text += (i ? ", " : " ") + std::to_string(codes[i]);
         }
-        std::fprintf(stderr, "karvell-cli: %s: %s\n", job.source.c_str(), text.c_str());
+        std::fprintf(stderr, "karvell-cli: %s: %s\n", terminalText(job.source).c_str(), text.c_str());
     }
     void codesWithoutTwin(const SwapJob& job, const std::string& warning) override {
         if (progress_) progress_->clear();
@@ -71,7 +71,7 @@ public:
     }
     void folderFailed(const std::string& message) override {
         if (progress_) progress_->clear();
-        std::fprintf(stderr, "karvell-cli: %s\n", statusSentence(message).c_str());
+        std::fprintf(stderr, "karvell-cli: %s\n", terminalText(statusSentence(message)).c_str());
     }
     void progressed(std::uint64_t done, std::uint64_t) override {
         if (progress_) progress_->update(done);

@@ -426,7 +426,10 @@ std::vector<std::string> CommitGroup::commit() {
         if (outcomes[i].empty() &&
             std::find_if(unflushedFolders_.begin(), unflushedFolders_.end(),
                          [&](const UnflushedFolder& f) { return f.folder == folder; }) == unflushedFolders_.end())
-            unflushedFolders_.push_back({folder, members[i].finalPath.parent_path(), members[i].faults});
+            unflushedFolders_.push_back({folder,
+                                         members[i].finalPath.has_parent_path() ? members[i].finalPath.parent_path()
+                                                                                : std::filesystem::path("."),
+                                         members[i].faults});
     }
     members_.clear();
     bytes_ = 0;

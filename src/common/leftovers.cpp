@@ -115,7 +115,20 @@ struct LeftoverName {
     bool writerKnown = false;  // an older release's temporary names carry no writer
     std::uint32_t writer = 0;
     std::string machine;
+    Native target;  // the name it was made beside (a long one cut, so perhaps no file's)
 };
+
+// The path a leftover is named by: under the folder as it was given.
+fs::path inFolder(const fs::path& folder, const fs::path& name) { return folder.empty() ? name : folder / name; }
+
+// A write in place holds its target's lock the whole time, whatever process
+// ids say (another PID namespace hands out its own).
+bool targetLocked(const fs::path& folder, const LeftoverName& name) {
+    const fs::path target = inFolder(folder, fs::path(name.target));
+    platform::FileFacts facts;
+    return platform::inspectFile(target, facts) == 0 && facts.exists && facts.links > 1 &&
+           platform::lockState(target, facts.volume, facts.index) == platform::LockState::Held;
+}
 
 std::optional<LeftoverName> parseLeftoverName(const Native& name) {
     LeftoverName parsed;
@@ -131,6 +144,7 @@ std::optional<LeftoverName> parseLeftoverName(const Native& name) {
     const Native stem = name.substr(0, name.size() - kEnding.size());
     const std::size_t dot = stem.rfind(static_cast<Unit>('.'));
     if (dot == Native::npos || dot == 0) return std::nullopt;
+    parsed.target = stem.substr(0, dot);
     std::string tag;
     for (std::size_t i = dot + 1; i < stem.size(); ++i) {
         if (static_cast<std::make_unsigned_t<Unit>>(stem[i]) > 0x7F) return std::nullopt;
@@ -146,9 +160,6 @@ std::optional<LeftoverName> parseLeftoverName(const Native& name) {
     parsed.machine = std::string(hex.substr(0, 4));
     return parsed;
 }
-
-// The path a leftover is named by: under the folder as it was given.
-fs::path inFolder(const fs::path& folder, const fs::path& name) { return folder.empty() ? name : folder / name; }
 
 
 std::string processText(std::uint32_t writer) { return "process " + std::to_string(writer); }
@@ -229,7 +240,7 @@ std::vector<Leftover> tidyLeftovers(const fs::path& folder, bool removeUnknown) 
                 removed(entry.path, what);
             else
                 found.push_back({entry.path, keptUnlessAsked(what)});
-        } else if (writerMayBeRunning(entry.name.writer, entry.name.machine)) {
+        } else if (writerMayBeRunning(entry.name.writer, entry.name.machine) || targetLocked(folder, entry.name)) {
             found.push_back({entry.path, "a temporary file of a write under way (" + processText(entry.name.writer) +
                                              (entry.name.machine == machineTag() ? "" : " on another machine") +
                                              "): kept"});

@@ -369,6 +369,15 @@ std::vector<LeftoverRow> leftoverRows() {
          {"is under way (process " + std::to_string(kGoneProcess) + "), which keeps its old bytes beside it"},
          false,
          true},
+        {"TemporaryFileOfAWriteInPlaceFromAnotherPidNamespace",
+         [=](const fs::path& d, const fs::path&) {
+             temporary(d, temporaryName("old.lvl", kGoneProcess, machine));
+         },
+         false,
+         {temporaryName("old.lvl", kGoneProcess, machine)},
+         {"a temporary file of a write under way (process " + std::to_string(kGoneProcess) + "): kept"},
+         false,
+         true},
         {"CopyOfAWriteCutShort",
          [](const fs::path&, const fs::path& t) {
              writeRecord(t, KeptCopyRecord::State::Complete, kGoneProcess);
