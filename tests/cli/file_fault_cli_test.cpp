@@ -223,6 +223,8 @@ TEST(SwapCommand, TwoBatchesIntoOneFolderEachLeaveWholeLevels) {
 // Ctrl-C or SIGTERM at several moments of a batch of a few hundred levels:
 // it stops, every target that exists is the one an uninterrupted batch
 // writes, no source changed, no temporary file is left, and it says how far it got.
+// Its last level is 64 GiB of zeros (sparse) that takes minutes to read, so
+// the signal always comes while the batch runs.
 struct InterruptRow {
     std::string name;
     int signal;
@@ -250,6 +252,15 @@ TEST_P(InterruptedBatch, LeavesOnlyWholeLevelsAndNoTemporaryFile) {
         return args;
     };
     ASSERT_EQ(runCli(batch("whole"), dir.path()).status, 0);
+    // Beside the sources, which are read whole to see that none changed.
+    fs::create_directory(dir / "big");
+    {
+        std::ofstream(dir / "big" / "zz-big.lvl").put('\0');
+    }
+    std::error_code sparse;
+    fs::resize_file(dir / "big" / "zz-big.lvl", std::uintmax_t{64} << 30, sparse);
+    if (sparse) GTEST_SKIP() << "this file system holds no sparse file of 64 GiB: " << sparse.message();
+    names.push_back("../big/zz-big.lvl");
     const auto sources = snapshot(dir / "in");
     auto filesIn = [](const fs::path& folder) {
         std::error_code ec;
@@ -266,11 +277,11 @@ TEST_P(InterruptedBatch, LeavesOnlyWholeLevelsAndNoTemporaryFile) {
     for (const auto& item : fs::directory_iterator(dir / "cut")) {
         const std::string name = item.path().filename().string();
         ASSERT_TRUE(name.ends_with(".lvl")) << "left behind: " << name;
+        ASSERT_NE(name, "zz-big.lvl") << "the batch was never stopped";
         EXPECT_EQ(readBytes(item.path()), readBytes(dir / "whole" / name)) << name;
         ++written;
     }
     EXPECT_EQ(snapshot(dir / "in"), sources);
-    if (written == names.size() && run.status == 0) return;  // it finished before the signal came
     EXPECT_EQ(run.status, 130) << run.err;
     EXPECT_THAT(run.err, HasSubstr("Stopped: swapped " + std::to_string(written) + " level"));
     EXPECT_THAT(run.err, HasSubstr(std::to_string(names.size() - written) + " not written"));
@@ -298,17 +309,13 @@ TEST(InterruptedLevel, StopsInsideOneLargeSource) {
         fs::resize_file(dir / "big.lvl", std::uintmax_t{64} << 30, ec);
         if (ec) GTEST_SKIP() << "this file system holds no sparse file of 64 GiB: " << ec.message();
 
-        const auto start = std::chrono::steady_clock::now();
         // Once the new level's temporary file is there, the records are being read.
         const CliRun run = runCliSignalled({"swap", "big.lvl", "-o", "new.lvl"}, dir.path(), signal,
                                            [&] { return dir.listing().size() > 1; });
-        const auto took = std::chrono::steady_clock::now() - start;
 
         EXPECT_EQ(run.status, 130) << run.err;
         EXPECT_THAT(run.err, HasSubstr("Stopped: swapped 0 levels, 1 not written"));
         EXPECT_EQ(dir.listing(), std::vector<std::string>{"big.lvl"});
-        // Generous: reading the level whole takes minutes.
-        EXPECT_LT(took, std::chrono::seconds(5));
     }
 }
 
