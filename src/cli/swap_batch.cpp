@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -95,9 +96,15 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
         std::vector<std::uint8_t> unmatched;
         std::string withoutTwin;
     };
+    // Threads at a level, and levels ended, for a level waiting for a descriptor.
+    std::size_t working = 0;
+    std::uint64_t ended = 0;
+    std::condition_variable levelEnded;
     auto stopped = [&] { return settings.stop && settings.stop->load(); };
     // Under the lock: one level's end, as the listener hears it.
     auto report = [&](std::size_t i, const std::string& failure, const Told& told) {
+        ++ended;
+        levelEnded.notify_all();
         if (failure.empty()) {
             ++result.swapped;
             if (!told.warnings.empty()) listener.warned(jobs[i], told.warnings);
@@ -110,12 +117,17 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
     };
 
     auto work = [&] {
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            ++working;
+        }
         // One group fills while the other commits on a thread of its own.
         struct Waiting {
             std::size_t job;
             Told told;
         };
         CommitGroup groups[2];
+        groups[1].shareFolders(groups[0]);
         std::vector<Waiting> waiting[2];
         int filling = 0;
         // Reports a group's levels once its commit is done.
@@ -131,6 +143,28 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
             const int g = 1 - filling;
             if (groups[g].committing()) settle(g, groups[g].finishCommit());
         };
+        // A level that finds no descriptor free waits for one, as long as
+        // something holds some: this thread's group in flight, or another
+        // thread's level, which gives its own back as it ends.
+        auto swapWhenThereAreDescriptors = [&](std::size_t i, Told& told, auto& finish) {
+            for (;;) {
+                try {
+                    told.unmatched.clear();
+                    return swapOne(jobs[i], settings, &told.unmatched, &groups[filling], &keptCopies);
+                } catch (const OutOfDescriptors&) {
+                    if (groups[1 - filling].committing()) {
+                        finish();
+                        continue;
+                    }
+                    std::unique_lock<std::mutex> held(lock);
+                    if (working == 1 || stopped()) throw;
+                    const std::uint64_t seen = ended;
+                    --working;
+                    levelEnded.wait(held, [&] { return ended != seen || working == 0 || stopped(); });
+                    ++working;
+                }
+            }
+        };
         while (!stopped()) {
             const std::size_t i = next.fetch_add(1);
             if (i >= jobs.size()) break;
@@ -139,7 +173,7 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
             bool pending = false;
             bool cut = false;
             try {
-                const SwapResult swapped = swapOne(jobs[i], settings, &told.unmatched, &groups[filling], &keptCopies);
+                const SwapResult swapped = swapWhenThereAreDescriptors(i, told, finishInFlight);
                 told.warnings = swapped.warnings;
                 if (swapped.twinRemap) told.withoutTwin = withoutTwinWarning(*swapped.twinRemap);
                 pending = swapped.pending;
@@ -184,6 +218,9 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
                 ++result.foldersNotFlushed;
                 listener.folderFailed(failure);
             }
+        const std::lock_guard<std::mutex> guard(lock);
+        --working;
+        levelEnded.notify_all();
     };
 
     // As many levels at once as there are descriptors for (ulimit -n), so

@@ -1,5 +1,6 @@
 #include "common/error.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace karvell {
@@ -31,6 +32,7 @@ std::string unflushedFolderText(const std::string& what, const std::filesystem::
 }
 
 void throwFileError(const std::string& what, const std::filesystem::path& path, int errnoValue) {
+    if (errnoValue == EMFILE || errnoValue == ENFILE) throw OutOfDescriptors(fileErrorText(what, path, errnoValue));
     throw KarvellError(fileErrorText(what, path, errnoValue));
 }
 

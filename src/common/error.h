@@ -20,6 +20,13 @@ public:
     using KarvellError::KarvellError;
 };
 
+// A file that could not be opened as the process had as many open as the
+// system lets it (EMFILE, ENFILE): worth trying again once others are closed.
+class OutOfDescriptors : public KarvellError {
+public:
+    using KarvellError::KarvellError;
+};
+
 // Paths cross the core's interface as UTF-8 text, exactly as the user typed them.
 std::filesystem::path pathFromUtf8(const std::string& text);
 std::string pathToUtf8(const std::filesystem::path& path);
@@ -34,7 +41,7 @@ std::string fileErrorText(const std::string& what, const std::filesystem::path& 
 // power cut could still undo it: "cannot flush the folder of target level
 // \"a.lvl\": Input/output error; the new level is in place, but ...".
 std::string unflushedFolderText(const std::string& what, const std::filesystem::path& path, int errnoValue);
-// Throws KarvellError with fileErrorText().
+// Throws KarvellError with fileErrorText() (OutOfDescriptors for EMFILE and ENFILE).
 [[noreturn]] void throwFileError(const std::string& what, const std::filesystem::path& path,
                                  int errnoValue);
 [[noreturn]] void throwFileError(const std::string& what, const std::filesystem::path& path,

@@ -19,6 +19,8 @@ namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr std::size_t kHeadSize = 4 * 1024;
 constexpr const char* kNotRegular = "it is not a regular file";
+constexpr const char* kMovedAway =
+    "its folder was moved away while the batch ran: nothing was written there, and its temporary file is gone";
 // Tries at a fresh temporary name before giving up: a clash is already one in 4 billion.
 constexpr int kTempNameTries = 16;
 
@@ -272,6 +274,13 @@ int commitStep(const FileFaults* faults, FileFaults::CommitStep step, Run&& run)
     return run();
 }
 
+// Wherever a held folder has gone.
+void removeTemporary(const ClosedWrite& file) {
+    if (file.folder && file.folder->remove(file.tempPath.filename()) == 0) return;
+    std::error_code ec;
+    std::filesystem::remove(file.tempPath, ec);
+}
+
 // The last step of every commit, a single write's and a group member's:
 // unless its data could not be put on the disk (`flushError`), the temporary
 // file is renamed over the target. A failure removes the temporary file and
@@ -285,8 +294,7 @@ std::string putInPlace(const ClosedWrite& file, int flushError) {
                            [&] { return platform::replaceFile(file.tempPath, file.realPath); });
     }
     if (error == 0) return {};
-    std::error_code ec;
-    std::filesystem::remove(file.tempPath, ec);
+    removeTemporary(file);
     return fileErrorText(failed, file.finalPath, error);
 }
 
@@ -347,8 +355,20 @@ bool AtomicFileWriter::commitInto(CommitGroup& group) {
     // own, leaves the writing out to the system's flusher threads, where
     // starting each file's writeback here cost the batch's thread a tenth of
     // its time.
+    bool movedAway = false;
+    const std::shared_ptr<platform::OpenFolder> folder =
+        group.folderOf(realPath_.parent_path(), file_, tempPath_.filename(), movedAway);
+    if (movedAway) {
+        // Found where the folder went, so that no temporary file stays there.
+        if (!folder || folder->remove(tempPath_.filename()) != 0) platform::removeOpenFile(file_);
+        discard();
+        tempPath_.clear();
+        throwFileError(std::string("cannot write ") + what_, finalPath_, kMovedAway);
+    }
     closeFile(!platform::kFlushesFileSystems);
-    group.members_.push_back(closed());
+    ClosedWrite member = closed();
+    member.folder = folder;
+    group.members_.push_back(std::move(member));
     group.bytes_ += written_;
     tempPath_.clear();
     committed_ = true;
@@ -393,10 +413,25 @@ std::vector<std::string> CommitGroup::commit() {
     std::vector<int> errors(members.size(), 0);
     std::vector<std::string> outcomes(members.size());
     std::vector<std::filesystem::path> folders;
+    std::vector<bool> folderMoved;
     for (std::size_t i = 0; i < members.size(); ++i) {
         const std::filesystem::path folder = members[i].realPath.parent_path();
-        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
             folders.push_back(folder);
+            folderMoved.push_back(members[i].folder && !members[i].folder->stillAt(folder));
+        }
+    }
+    // A folder moved away since its members were written: none of them is
+    // put where the folder's name is now, and their temporary files go from
+    // where it went.
+    std::vector<bool> moved(members.size(), false);
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const auto f = std::find(folders.begin(), folders.end(), members[i].realPath.parent_path());
+        if (!folderMoved[static_cast<std::size_t>(f - folders.begin())]) continue;
+        moved[i] = true;
+        removeTemporary(members[i]);
+        members[i].tempPath.clear();
+        outcomes[i] = fileErrorText(std::string("cannot write ") + members[i].what, members[i].finalPath, kMovedAway);
     }
     if (platform::kFlushesFileSystems) {
         // One flush of each file system serves every member on it: measured
@@ -405,9 +440,16 @@ std::vector<std::string> CommitGroup::commit() {
         // its own, which also tells which file the disk refused.
         std::vector<int> folderFlushed(folders.size(), ENOSYS);
         if (members.size() > 1)
-            for (std::size_t f = 0; f < folders.size(); ++f)
-                folderFlushed[f] = platform::syncFileSystem(folders[f]);
+            for (std::size_t f = 0; f < folders.size(); ++f) {
+                // Through the folder held open, when it is: no descriptor more.
+                const auto member = std::find_if(members.begin(), members.end(), [&](const ClosedWrite& m) {
+                    return m.realPath.parent_path() == folders[f];
+                });
+                folderFlushed[f] = member->folder ? member->folder->syncFileSystem()
+                                                  : platform::syncFileSystem(folders[f]);
+            }
         for (std::size_t i = 0; i < members.size(); ++i) {
+            if (moved[i]) continue;
             const auto f = std::find(folders.begin(), folders.end(), members[i].realPath.parent_path());
             const bool flushed = folderFlushed[static_cast<std::size_t>(f - folders.begin())] == 0;
             errors[i] = commitStep(members[i].faults, FileFaults::CommitStep::FlushData, [&] {
@@ -416,6 +458,7 @@ std::vector<std::string> CommitGroup::commit() {
         }
     }
     for (std::size_t i = 0; i < members.size(); ++i) {
+        if (moved[i]) continue;
         outcomes[i] = putInPlace(members[i], errors[i]);
         members[i].tempPath.clear();
     }
@@ -429,7 +472,7 @@ std::vector<std::string> CommitGroup::commit() {
             unflushedFolders_.push_back({folder,
                                          members[i].finalPath.has_parent_path() ? members[i].finalPath.parent_path()
                                                                                 : std::filesystem::path("."),
-                                         members[i].faults});
+                                         members[i].faults, members[i].folder});
     }
     members_.clear();
     bytes_ = 0;
@@ -440,7 +483,7 @@ std::vector<std::string> CommitGroup::flushFolders() noexcept {
     std::vector<std::string> failures;
     for (const UnflushedFolder& f : unflushedFolders_) {
         const int error = commitStep(f.faults, FileFaults::CommitStep::FlushFolder,
-                                     [&] { return platform::syncFolder(f.folder); });
+                                     [&] { return f.open ? f.open->sync() : platform::syncFolder(f.folder); });
         if (error != 0)
             failures.push_back(fileErrorText("cannot flush the folder", f.named, std::string(std::strerror(error)) +
                                                  "; the new levels in it are in place, but a power cut "
@@ -450,11 +493,37 @@ std::vector<std::string> CommitGroup::flushFolders() noexcept {
     return failures;
 }
 
-void CommitGroup::discard() noexcept {
-    for (ClosedWrite& m : members_) {
-        std::error_code ec;
-        if (!m.tempPath.empty()) std::filesystem::remove(m.tempPath, ec);
+std::shared_ptr<platform::OpenFolder> CommitGroup::folderOf(const std::filesystem::path& folder, std::FILE* file,
+                                                            const std::filesystem::path& name, bool& movedAway) {
+    movedAway = false;
+    OpenFolders& held = *openFolders_;
+    auto known = std::find_if(held.begin(), held.end(), [&](const auto& f) { return f.first == folder; });
+    if (known != held.end() && known->second->holds(name, file)) {
+        movedAway = !known->second->stillAt(folder);
+        return known->second;
     }
+    // The first member there, or the name now names another folder: held as it is now.
+    errno = 0;
+    std::shared_ptr<platform::OpenFolder> open = platform::openFolder(folder);
+    if (!open) {
+        // No folder by that name any more: the file's went somewhere else.
+        movedAway = errno == ENOENT;
+        return nullptr;
+    }
+    if (!open->holds(name, file)) {
+        movedAway = true;
+        return nullptr;
+    }
+    if (known != held.end())
+        known->second = open;
+    else
+        held.emplace_back(folder, open);
+    return open;
+}
+
+void CommitGroup::discard() noexcept {
+    for (ClosedWrite& m : members_)
+        if (!m.tempPath.empty()) removeTemporary(m);
     members_.clear();
     bytes_ = 0;
 }

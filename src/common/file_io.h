@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/kept_copy.h"
+#include "common/platform_file.h"
 
 namespace karvell {
 
@@ -88,6 +89,9 @@ struct ClosedWrite {
     std::filesystem::path tempPath;
     const char* what;
     const FileFaults* faults;
+    // The folder the temporary file lies in, held open by a group: should it
+    // be moved away meanwhile, the file is still found and removed.
+    std::shared_ptr<platform::OpenFolder> folder = nullptr;
 };
 
 // Writes a new file under a temporary name made for this write alone (created
@@ -202,15 +206,26 @@ public:
     std::vector<std::string> flushFolders() noexcept;
     // Removes every member's temporary file; no target changes.
     void discard() noexcept;
+    // Holds the folders it writes into together with `other` (the group a
+    // batch fills while this one commits): one open folder for both.
+    void shareFolders(CommitGroup& other) { openFolders_ = other.openFolders_; }
 
 private:
     friend class AtomicFileWriter;
+    // The open folder of `folder`, which must hold `file` (the temporary file
+    // `name`, still open): null where folders are not held, or when it is not
+    // there, as its folder was moved away since it was made.
+    std::shared_ptr<platform::OpenFolder> folderOf(const std::filesystem::path& folder, std::FILE* file,
+                                                   const std::filesystem::path& name, bool& movedAway);
     std::vector<ClosedWrite> members_;
+    using OpenFolders = std::vector<std::pair<std::filesystem::path, std::shared_ptr<platform::OpenFolder>>>;
+    std::shared_ptr<OpenFolders> openFolders_ = std::make_shared<OpenFolders>();
     std::uint64_t bytes_ = 0;
     struct UnflushedFolder {
         std::filesystem::path folder;
         std::filesystem::path named;  // as the targets' paths name it, for messages
         const FileFaults* faults;
+        std::shared_ptr<platform::OpenFolder> open;
     };
     std::vector<UnflushedFolder> unflushedFolders_;
     // A commit in flight, and what it gave once done.

@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,12 @@ int factsOf(std::FILE* file, FileFacts& facts) { return factsOfHandle(handleOf(f
 
 std::FILE* openTarget(const std::filesystem::path& path, bool readToo, int& error) {
     error = 0;
+    // Not every system refuses to write a read-only file opened for writing (Wine does not).
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        error = EACCES;
+        return nullptr;
+    }
     const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE | (readToo ? GENERIC_READ : 0), kShareAll,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -318,17 +325,6 @@ int setFileSize(std::FILE* file, std::uint64_t size) {
 // Windows has no call that flushes a whole volume for an unprivileged process.
 int syncFileSystem(const std::filesystem::path&) { return ENOSYS; }
 
-int probeWritable(const std::filesystem::path& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        return EACCES;
-    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return lastWin32Errno();
-    CloseHandle(handle);
-    return 0;
-}
-
 // Windows keeps no permission bits beyond read-only, which is refused before
 // this; the new file takes the folder's inherited ACL.
 int takeOverPermissions(std::FILE*, const FileFacts&, std::FILE*) { return 0; }
@@ -368,6 +364,15 @@ int replaceFile(const std::filesystem::path& from, const std::filesystem::path& 
 
 // MOVEFILE_WRITE_THROUGH already waited for the rename to reach the disk.
 int syncFolder(const std::filesystem::path&) { return 0; }
+
+OpenFolder::~OpenFolder() = default;
+bool OpenFolder::stillAt(const std::filesystem::path&) const { return true; }
+bool OpenFolder::holds(const std::filesystem::path&, std::FILE*) const { return true; }
+int OpenFolder::remove(const std::filesystem::path&) const { return ENOSYS; }
+int OpenFolder::sync() const { return 0; }
+int OpenFolder::syncFileSystem() const { return ENOSYS; }
+std::shared_ptr<OpenFolder> openFolder(const std::filesystem::path&) { return nullptr; }
+int removeOpenFile(std::FILE*) { return ENOSYS; }
 
 bool foldsCase(const std::filesystem::path&) { return true; }
 
@@ -663,14 +668,6 @@ int syncFileSystem(const std::filesystem::path& path) {
 #endif
 }
 
-int probeWritable(const std::filesystem::path& path) {
-    // Opening without O_TRUNC changes nothing; O_NONBLOCK keeps a FIFO from hanging us.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return lastErrno();
-    ::close(fd);
-    return 0;
-}
-
 namespace {
 
 #ifdef __linux__
@@ -782,6 +779,66 @@ int syncFolder(const std::filesystem::path& folder) {
     // File systems that cannot flush a folder say so; their renames are as durable as they get.
     if (error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == EROFS) error = 0;
     return error;
+}
+
+OpenFolder::~OpenFolder() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+bool OpenFolder::stillAt(const std::filesystem::path& path) const {
+    struct stat held, named;
+    return ::fstat(descriptor_, &held) == 0 && ::stat(path.empty() ? "." : path.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+bool OpenFolder::holds(const std::filesystem::path& name, std::FILE* file) const {
+    struct stat inFolder, open;
+    return ::fstatat(descriptor_, name.c_str(), &inFolder, AT_SYMLINK_NOFOLLOW) == 0 &&
+           ::fstat(::fileno(file), &open) == 0 && inFolder.st_dev == open.st_dev && inFolder.st_ino == open.st_ino;
+}
+
+int OpenFolder::remove(const std::filesystem::path& name) const {
+    errno = 0;
+    return ::unlinkat(descriptor_, name.c_str(), 0) == 0 ? 0 : lastErrno();
+}
+
+int OpenFolder::sync() const {
+    errno = 0;
+    const int error = ::fsync(descriptor_) == 0 ? 0 : lastErrno();
+    return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == EROFS ? 0 : error;
+}
+
+int OpenFolder::syncFileSystem() const {
+#ifdef __linux__
+    constexpr decltype(statfs::f_type) kFuse = 0x65735546;
+    struct statfs kind;
+    if (::fstatfs(descriptor_, &kind) == 0 && kind.f_type == kFuse) return ENOSYS;
+    errno = 0;
+    return ::syncfs(descriptor_) == 0 ? 0 : lastErrno();
+#else
+    return ENOSYS;
+#endif
+}
+
+std::shared_ptr<OpenFolder> openFolder(const std::filesystem::path& path) {
+    const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return fd < 0 ? nullptr : std::make_shared<OpenFolder>(fd);
+}
+
+int removeOpenFile(std::FILE* file) {
+#ifdef __linux__
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", ::fileno(file));
+    char where[4096];
+    const ssize_t n = ::readlink(link, where, sizeof where - 1);
+    if (n <= 0) return ENOSYS;
+    where[n] = '\0';
+    errno = 0;
+    return ::unlink(where) == 0 ? 0 : lastErrno();
+#else
+    (void)file;
+    return ENOSYS;
+#endif
 }
 
 bool foldsCase(const std::filesystem::path& folder) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 // The few file calls that differ between POSIX and Windows, so the rest of the
@@ -89,9 +90,6 @@ int reserveSpace(std::FILE* file, std::uint64_t size);
 // Cuts or extends the file to `size` bytes.
 int setFileSize(std::FILE* file, std::uint64_t size);
 
-// 0 when the system would let this process open the existing file for writing.
-int probeWritable(const std::filesystem::path& path);
-
 // Gives a new file the permission bits, owner and group in `facts`, as far as
 // the system lets this process: the owner and group only where it may give
 // them, the permission bits always (an error when they cannot be set). Then
@@ -130,6 +128,35 @@ int syncFileAt(const std::filesystem::path& path);
 // Puts the names in `folder` on the disk; 0 also where the system or the
 // file system cannot flush a folder (EINVAL, ENOTSUP), else the error.
 int syncFolder(const std::filesystem::path& folder);
+
+// A folder held open, so that a batch knows it wherever it is moved meanwhile
+// (POSIX; on Windows a folder with files in use cannot be moved, and none is
+// held: openFolder() gives none).
+class OpenFolder {
+public:
+    explicit OpenFolder(int descriptor) : descriptor_(descriptor) {}
+    ~OpenFolder();
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    // Whether `path` still names this folder.
+    bool stillAt(const std::filesystem::path& path) const;
+    // Whether the open `file` is the one called `name` in it.
+    bool holds(const std::filesystem::path& name, std::FILE* file) const;
+    // Removes the file called `name` in it, wherever the folder is now.
+    int remove(const std::filesystem::path& name) const;
+    // Puts its names on the disk, as syncFolder() does.
+    int sync() const;
+    // syncFileSystem() for the file system it is on, with no file opened for it.
+    int syncFileSystem() const;
+
+private:
+    int descriptor_;
+};
+std::shared_ptr<OpenFolder> openFolder(const std::filesystem::path& path);
+
+// Removes an open file wherever its folder has moved to (Linux names it
+// through /proc/self/fd); ENOSYS where it cannot be found.
+int removeOpenFile(std::FILE* file);
 
 // Whether the folder's file system compares names without their case
 // (Windows; a case-folding folder or a FAT, exFAT or HFS+ mount on Linux).

@@ -203,6 +203,7 @@ CliRun run(const std::vector<std::string>& args, const std::filesystem::path& wo
     if (pid == 0) {
         const int devNull = open("/dev/null", O_RDONLY);
         dup2(devNull, 0);
+        if (devNull > 0) close(devNull);
         // As a shell starts a program: these two end it unless it says otherwise.
         std::signal(SIGPIPE, SIG_DFL);
         std::signal(SIGXFSZ, SIG_DFL);

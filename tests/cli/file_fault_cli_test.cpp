@@ -416,6 +416,49 @@ std::vector<LimitRow> limitRows() {
 INSTANTIATE_TEST_SUITE_P(Limits, BatchAtALimit, ::testing::ValuesIn(limitRows()),
                          [](const ::testing::TestParamInfo<LimitRow>& info) { return info.param.name; });
 
+// The output folder moved away while the batch writes into it: the levels
+// still to come fail, the ones waiting to be renamed are not put where the
+// name now points, and no temporary file stays, where it went or here.
+TEST(SwapCommand, AnOutputFolderMovedAwayKeepsNoTemporaryFile) {
+    TempDir dir;
+    std::vector<std::string> args = {"swap", "--jobs", "2", "--rotate", "right", "--out-dir", "out"};
+    fs::create_directories(dir / "in");
+    for (int i = 0; i < 300; ++i) {
+        copyLevel("hockey.lvl", dir / "in" / ("l" + std::to_string(i) + ".lvl"));
+        args.push_back("in/l" + std::to_string(i) + ".lvl");
+    }
+    std::vector<std::string> whole = args;
+    whole[6] = "whole";
+    ASSERT_EQ(runCli(whole, dir.path()).status, 0);
+    auto filesIn = [](const fs::path& folder) {
+        std::error_code ec;
+        std::size_t n = 0;
+        for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) ++n;
+        return n;
+    };
+
+    bool moved = false;
+    const CliRun run = runCliSignalled(args, dir.path(), 0, [&] {
+        if (filesIn(dir / "out") < 10) return false;
+        std::error_code ec;
+        fs::rename(dir / "out", dir / "moved", ec);
+        moved = !ec;
+        return true;
+    });
+
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("No such file or directory"));
+    for (const fs::path& folder : {dir / "moved", dir / "out"}) {
+        std::error_code ec;
+        for (const auto& item : fs::directory_iterator(folder, ec)) {
+            const std::string name = item.path().filename().string();
+            ASSERT_TRUE(name.ends_with(".lvl")) << "left behind: " << item.path();
+            EXPECT_EQ(readBytes(item.path()), readBytes(dir / "whole" / name)) << item.path();
+        }
+    }
+}
+
 // Standard output closed: a command that writes nothing there succeeds, and
 // one that does says it could not.
 TEST(ClosedStandardOutput, FailsOnlyACommandThatWritesToIt) {
