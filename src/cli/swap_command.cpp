@@ -51,7 +51,8 @@ public:
         // Metadata lost and tiles changed in kind are about the new level; the
         // rest is about the source as it was found.
         for (const Warning& warning : warnings)
-            printWarning(warning.kind == WarningKind::Metadata || warning.kind == WarningKind::KindChange
+            printWarning(warning.kind == WarningKind::Metadata || warning.kind == WarningKind::KindChange ||
+                                 warning.kind == WarningKind::ObjectsOffTheMap
                              ? job.target
                              : job.source,
                          warning.text);

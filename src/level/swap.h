@@ -65,7 +65,8 @@ struct SwapResult {
     MetadataOutcome metadata;   // what of the source's metadata the new level carries
     // Odd things about the inputs, the level still written: the request's,
     // then records outside the map (or none after a tileset), then bytes of
-    // the source that the new level leaves out, then damaged or lost
+    // the source that the new level leaves out, then large objects at the
+    // map's edge that the flags put outside it, then damaged or lost
     // metadata, then used codes the table sends to another kind.
     Warnings warnings;
     bool pending = false;       // the new level waits in the request's group, not yet in place

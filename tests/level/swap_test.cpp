@@ -10,6 +10,7 @@
 
 #include "common/error.h"
 #include "common/file_io.h"
+#include "common/warning.h"
 #include "level/level_test_util.h"
 #include "tileset/bmp.h"
 
@@ -187,6 +188,23 @@ TEST(Swap, WarningsComeBackWithTheLevelAndAStrictSwapWritesNothing) {
     EXPECT_TRUE(swapLevel({source.string(), target.string(), tileset, table, kNoFlags, nullptr, {}, true})
                     .warnings.empty());
     EXPECT_NE(test::readBytes(target), written);
+}
+
+// A 6 x 6 object in the map's bottom-left corner, turned right, lands past
+// its left edge (x = -5, written as 251): written as the arithmetic says, and said.
+TEST(Swap, ALargeObjectTurnedOffTheMapIsWarnedOf) {
+    TempDir dir;
+    const std::string source = (dir / "source.lvl").string();
+    test::writeBytes(source, test::recordBytes({rec(0, 1023, 219), rec(5, 5, 219), rec(0, 1023, 1)}));
+    const SwapResult result = runSwap(source, (dir / "turned.lvl").string(), {}, kRight);
+    ASSERT_EQ(result.warnings.size(), 1u);
+    EXPECT_EQ(result.warnings[0],
+              (Warning{WarningKind::ObjectsOffTheMap, "1 large object at the map's edge lands outside it once turned "
+                                                      "(the first, a 6 x 6 object at x 0, y 1023, at x 251, y 0)"}));
+    EXPECT_EQ(test::readBytes(dir / "turned.lvl"),
+              test::recordBytes({rec(-5, 0, 219), rec(1013, 5, 219), rec(0, 0, 1)}));
+    // Left where it is, it stays on the map.
+    EXPECT_TRUE(runSwap(source, (dir / "same.lvl").string()).warnings.empty());
 }
 
 TEST(Swap, RunningTwiceGivesTheSameFile) {
