@@ -910,7 +910,9 @@ std::size_t nameLimit(const std::filesystem::path& folder) {
 }
 
 std::size_t freeDescriptors() {
-    constexpr std::size_t kPlenty = 1 << 16;
+    // Past this a batch's threads run out of cores long before descriptors,
+    // and counting the open ones costs a call each.
+    constexpr std::size_t kPlenty = 4096;
     rlimit limit;
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= kPlenty)
         return kPlenty;
