@@ -153,13 +153,6 @@ std::string sideOf(std::uint8_t code) {
 
 }  // namespace
 
-void refuseTooShortLevel(const std::filesystem::path& level) {
-    std::error_code ec;
-    const std::uintmax_t bytes = std::filesystem::file_size(level, ec);
-    if (!ec && bytes < sizeof(RecordBytes))
-        throwFileError("cannot read source level", level, "the file ends inside its header");
-}
-
 LevelInfo inspectLevel(const std::string& path, KeptCopyFinder* keptCopies) {
     LevelInfo info;
     info.path = path;
@@ -186,7 +179,8 @@ LevelInfo inspectLevel(const std::string& path, KeptCopyFinder* keptCopies) {
         if (part.name == kRecordsPart) info.recordsNote = part.note;
     // Records past the end are named by the note; a tileset without records is then no surprise.
     for (Warning& warning :
-         recordWarnings(info.records, info.outsideMap, reader.hadTileset() && info.recordsNote.empty(), false))
+         recordWarnings(info.records, info.outsideMap, reader.hadTileset() && info.recordsNote.empty(), false,
+                        info.codes[0]))
         info.warnings.push_back(std::move(warning));
     for (Warning& warning : reader.strayByteWarnings()) info.warnings.push_back(std::move(warning));
     // What a swap that turns nothing would say of the metadata it cannot carry

@@ -109,8 +109,16 @@ constexpr bool outsideMap(const RecordBytes& b) { return (b[1] & 0x0C) != 0 || (
 // What a level's records say of it: "5 of 6 records lie outside the map",
 // with " and were left out" where a load left them out, and "; is this a
 // level?" when most of them do; or, for a tileset followed by no record at
-// all, "it holds a tileset and no tiles; is this a level?".
-Warnings recordWarnings(std::uint64_t records, std::uint64_t outside, bool hadTileset, bool leftOut);
+// all, "it holds a tileset and no tiles; is this a level?"; and when every
+// record holds code 0 (`noTile` of them: a file of zeros), "its 4 records
+// all hold code 0, no tile; is this a level?".
+Warnings recordWarnings(std::uint64_t records, std::uint64_t outside, bool hadTileset, bool leftOut,
+                        std::uint64_t noTile = 0);
+
+// Fails for a source of fewer bytes than one record, which holds neither a
+// tile nor a tileset's header: swapped, it would make an empty level and
+// count as a success.
+void refuseTooShortLevel(const std::filesystem::path& level);
 
 // What "Source lvl..." reads of a level: its tileset, absent when the file
 // does not start "BM" (records from the first byte), and what is odd about it

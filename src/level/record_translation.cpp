@@ -108,7 +108,7 @@ template <bool Exchange, bool NegateX, bool NegateY, bool Count>
 std::size_t RecordTranslation::move(const RecordBytes* in, std::size_t count, RecordBytes* out,
                                     std::uint32_t (*counts)[256]) {
     std::size_t kept = 0;
-    std::uint64_t outside = 0;
+    std::uint64_t outside = 0, noTile = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t word = loadWord(in[i]);
         const auto x = static_cast<std::int32_t>(word & 0xFFF);
@@ -121,6 +121,7 @@ std::size_t RecordTranslation::move(const RecordBytes* in, std::size_t count, Re
         const std::int32_t ny = (NegateY ? -c : c) + step.oy;
         const bool inside = ((x | y) >> 10) == 0;
         outside += !inside;
+        noTile += word >> 24 == 0;
         // Inside 0-4095 the encoding is plain bit packing; outside it, the
         // truncating arithmetic of encodeRecord.
         if (static_cast<std::uint32_t>(nx | ny) < 4096) [[likely]]
@@ -135,6 +136,7 @@ std::size_t RecordTranslation::move(const RecordBytes* in, std::size_t count, Re
         kept += step.target != 0;
     }
     outside_ += outside;
+    noTile_ += noTile;
     return kept;
 }
 
@@ -195,6 +197,8 @@ __attribute__((target("avx2,popcnt"))) std::size_t RecordTranslation::moveWide(c
         const __m256i moved = _mm256_or_si256(_mm256_or_si256(nx, _mm256_slli_epi32(ny, 12)), target);
         const auto keep = static_cast<unsigned>(
             ~_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(target, zero))) & 0xFF);
+        noTile_ += static_cast<std::uint64_t>(
+            __builtin_popcount(static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(code, zero))))));
         const __m256i lanes = _mm256_load_si256(reinterpret_cast<const __m256i*>(kKeptLanes.lanes[keep]));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + kept), _mm256_permutevar8x32_epi32(moved, lanes));
         kept += static_cast<std::size_t>(__builtin_popcount(keep));
@@ -262,6 +266,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt"))) std::size_t Record
         const __m512i looked = _mm512_maskz_mov_epi8(codeBytes, _mm512_mask_blend_epi8(_mm512_movepi8_mask(word), low, high));
         const __m512i moved = _mm512_or_si512(_mm512_or_si512(nx, _mm512_slli_epi32(ny, 12)), looked);
         const __mmask16 keep = _mm512_test_epi32_mask(looked, looked);
+        noTile_ += static_cast<std::uint64_t>(__builtin_popcount(_mm512_cmpeq_epi32_mask(code, zero)));
         _mm512_storeu_si512(out + kept, _mm512_maskz_compress_epi32(keep, moved));
         kept += static_cast<std::size_t>(__builtin_popcount(keep));
     }
@@ -275,15 +280,17 @@ std::size_t RecordTranslation::copy(const RecordBytes* in, std::size_t count, Re
                                     std::uint32_t (*counts)[256]) {
     // Decoding then encoding a 0-4095 position gives back its bytes.
     std::size_t kept = 0;
-    std::uint64_t outside = 0;
+    std::uint64_t outside = 0, noTile = 0;
     for (std::size_t i = 0; i < count; ++i) {
         if constexpr (Count) ++counts[i & 3][in[i][3]];
         outside += outsideMap(in[i]);
+        noTile += in[i][3] == 0;
         const std::uint8_t target = table_[in[i][3]];
         out[kept] = {in[i][0], in[i][1], in[i][2], target};
         kept += target != 0;
     }
     outside_ += outside;
+    noTile_ += noTile;
     return kept;
 }
 

@@ -33,8 +33,9 @@ public:
     // code are counted into it.
     std::size_t operator()(const RecordBytes* in, std::size_t count, RecordBytes* out, CodeCounts* counts);
 
-    // Source records so far that lie outside the map (past cell 1023).
+    // Source records so far that lie outside the map (past cell 1023), and that hold code 0.
     std::uint64_t outside() const { return outside_; }
+    std::uint64_t noTile() const { return noTile_; }
     // Kept records so far that lay inside the map and land outside it (a
     // large object at the edge, turned or mirrored), and the first of them
     // as read and as written.
@@ -58,6 +59,7 @@ private:
     std::int32_t baseX_ = 0, baseY_ = 0;
     std::uint32_t targetBits_[256];
     std::uint64_t outside_ = 0;
+    std::uint64_t noTile_ = 0;
     std::uint64_t pushedOut_ = 0;
     std::optional<std::pair<RecordBytes, RecordBytes>> firstPushedOut_;
 

@@ -97,7 +97,8 @@ SwapResult swapLevel(const SwapRequest& request, LevelReader& reader) {
     const bool recordsNamed =
         std::any_of(result.metadata.damaged.begin(), result.metadata.damaged.end(),
                     [](const DamagedPart& part) { return part.name == kRecordsPart; });
-    for (Warning& w : recordWarnings(result.read, translate.outside(), reader.hadTileset() && !recordsNamed, false))
+    for (Warning& w : recordWarnings(result.read, translate.outside(), reader.hadTileset() && !recordsNamed, false,
+                                     translate.noTile()))
         result.warnings.push_back(std::move(w));
     for (Warning& w : reader.strayByteWarnings()) result.warnings.push_back(std::move(w));
     if (translate.pushedOut() > 0) result.warnings.push_back(pushedOutWarning(translate, request.flags));

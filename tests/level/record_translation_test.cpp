@@ -16,6 +16,7 @@ struct Twin {
     std::vector<RecordBytes> out;
     CodeCounts counts{};
     std::uint64_t outside = 0;
+    std::uint64_t noTile = 0;
     std::uint64_t pushedOut = 0;
     std::optional<std::pair<RecordBytes, RecordBytes>> first;
 };
@@ -28,6 +29,7 @@ Twin recordByRecord(const std::vector<RecordBytes>& in, OrientationFlags flags, 
         ++twin.counts[r[3]];
         const bool inside = x < 1024 && y < 1024;
         twin.outside += !inside;
+        twin.noTile += r[3] == 0;
         transformPosition(x, y, r[3], flags);
         const std::uint8_t code = table[r[3]];
         if (code == 0) continue;
@@ -89,6 +91,7 @@ TEST(RecordTranslation, EveryWidthAndOrientationAgreesWithTheRecordByRecordTwin)
             ASSERT_EQ(out, want.out);
             EXPECT_EQ(counts, want.counts);
             EXPECT_EQ(translate.outside(), want.outside);
+            EXPECT_EQ(translate.noTile(), want.noTile);
             EXPECT_EQ(translate.pushedOut(), want.pushedOut);
             EXPECT_EQ(translate.firstPushedOut(), want.first);
             // Without counting, the same records.
