@@ -28,7 +28,7 @@ void TMapForm::buildWallTools() {
     });
     connect(ui_.WallSets, &WallSetsPanel::reported, this,
             [this](const QString& text) { showReport({true, text.toStdString()}); });
-    connect(ui_.WallSets, &WallSetsPanel::wallBrushChosen, this, [this] { setTool(Tool::Wall); });
+    connect(ui_.WallSets, &WallSetsPanel::wallBrushChosen, this, [this] { setTool("wall"); });
 
     ui_.MapMenu->addSeparator();
     QMenu* walls = ui_.MapMenu->addMenu(QStringLiteral("&Walls of the selection"));

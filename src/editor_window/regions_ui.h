@@ -9,7 +9,7 @@
 
 #include "session/report.h"
 #include "session/session.h"
-#include "session/tool_controller.h"
+#include "editor/tool_controller.h"
 #include "widgets/question.h"
 
 class MapPane;

@@ -9,7 +9,7 @@
 #include "editor_window/tile_palette.h"
 #include "session/session.h"
 #include "session/session_observer.h"
-#include "session/tool_controller.h"
+#include "editor/tool_controller.h"
 
 class QRadioButton;
 class QToolButton;

@@ -6,12 +6,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include "editor/tool_controller.h"
 #include "level/orientation.h"
 #include "map/map_grid.h"
 #include "map/map_render.h"
 #include "session/report.h"
 #include "session/session.h"
-#include "session/tool_controller.h"
 #include "tileset/bmp.h"
 #include "tileset/image.h"
 
@@ -41,6 +41,12 @@ struct PictureView {
 };
 
 enum class Preview { Source, Result };
+
+// A block's tiles over a view (WebSession::renderTiles): the cells it covers there.
+struct TilesPicture {
+    Rect cells;
+    Picture picture;
+};
 
 // The page's state over one Session. The browser hands over files as bytes;
 // each is written under its own name into a folder of the in-memory file
@@ -146,12 +152,13 @@ public:
     FileOutcome saveMap();
     // The desktop's question before Save writes an empty map over tiles.
     std::string emptyMapQuestion() const { return shown(session_.emptyMapQuestion()); }
-    // "x 512, y 498 · code 17, saved as 23 · wall tile · 1x".
-    std::string pointerLine(int x, int y, int cellPixels) const;
-    // The editor's cells of `cells` at cellPixels (1-64) pixels a cell: the
-    // map as Save writes it, drawn with the target tileset, with the tiles a
-    // paste or a move would put down over it.
+    // The editor's cells of `cells` at one of its zoom steps (1-128 pixels a
+    // cell): the map as Save writes it, drawn with the target tileset.
     PictureView renderMap(const Rect& cells, int cellPixels);
+    // The tiles a paste or a move would put down (the overlay's block) where
+    // they lie in `cells`, drawn as renderMap draws them, for a canvas over the
+    // map's: straight R G B A, transparent where the block is empty or the map ends.
+    TilesPicture renderTiles(const PreviewBlock& tiles, const Rect& cells, int cellPixels);
 
     // The regions as the desktop's Regions panel shows them: each shown or
     // hidden by its box (by key), and all by "Show regions"; the chosen one
@@ -172,7 +179,7 @@ public:
     Report setRegionProperties(const RegionProperties& properties);
     // Counts every change of the regions (their list or their cells).
     std::uint64_t regionChanges() const { return regionChanges_; }
-    // The shown regions over `cells` at cellPixels (1-64) pixels a cell, as
+    // The shown regions over `cells` at a zoom step (1-128 pixels a cell), as
     // the desktop lays them over its map (drawRegionOverlay's colours), for
     // a canvas over the map's: straight R G B A, only the part where regions
     // may lie (nothing when none is shown there).
@@ -238,6 +245,8 @@ private:
     std::uint32_t* drawingBuffer(std::size_t pixels);
     PictureView viewOf(int width, int height) const;
     Report shownReport(Report report) const;
+    // The target tileset's pictures in a canvas's order, made again after it changed.
+    const MapTiles& mapTiles();
     void loadPreview(MapPreview& preview, const std::filesystem::path& level);
 
     std::filesystem::path root_;
@@ -259,7 +268,6 @@ private:
     bool mapTilesStale_ = true;
     std::uint64_t mapChanges_ = 0;
     std::vector<std::uint32_t> drawing_;
-    std::vector<std::uint32_t> halfSize_;  // 4x drawn at 2x first
     bool regionsShown_ = true;
     std::unordered_set<std::uint32_t> hiddenRegions_;
     // Where the chosen region stood: gone, its neighbour is chosen, as in the panel.

@@ -106,7 +106,7 @@ std::vector<RefusalRow> refusalRows() {
              return true;
          },
          {"swap", "d/a.lvl", "d/b.lvl", "--out-dir", "out", "--in-place"},
-         "is the source \"d/b.lvl\" of another level", 2},
+         "is the source \"d/b.lvl\": only a file itself is written over in place", 2},
 #ifdef _WIN32
         // Windows compares names without their case: Map.lvl and map.lvl are one file.
         {"OutputsThatDifferOnlyInCase",

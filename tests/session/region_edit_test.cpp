@@ -14,7 +14,7 @@
 #include "level/region_chunk.h"
 #include "level/region_tiles.h"
 #include "session/session.h"
-#include "session/tool_controller.h"
+#include "editor/tool_controller.h"
 #include "test_support.h"
 #include "tileset/bmp.h"
 
@@ -157,7 +157,7 @@ TEST_F(RegionEdit, PaintedShapesReadBackCellForCellAsTheSlowMaskSays) {
     using Paint = std::function<void(ToolController&, Mask&)>;
     const auto drag = [](Rect r, bool add) -> Paint {
         return [r, add](ToolController& tools, Mask& mask) {
-            tools.setTool(Tool::Region);
+            tools.setTool("region");
             tools.press(add ? PointerButton::Left : PointerButton::Right, KeyModifiers{}, {r.left, r.top});
             tools.move({add, false, !add}, {r.right - 1, r.bottom - 1});
             tools.release({}, {r.right - 1, r.bottom - 1});
@@ -166,7 +166,7 @@ TEST_F(RegionEdit, PaintedShapesReadBackCellForCellAsTheSlowMaskSays) {
     };
     const auto shiftDrag = [](Rect r) -> Paint {
         return [r](ToolController& tools, Mask& mask) {
-            tools.setTool(Tool::Region);
+            tools.setTool("region");
             tools.press(PointerButton::Left, KeyModifiers{false, true, false}, {r.right - 1, r.bottom - 1});
             tools.release({}, {r.left, r.top});
             mask.rectangle(r, false);
@@ -174,7 +174,7 @@ TEST_F(RegionEdit, PaintedShapesReadBackCellForCellAsTheSlowMaskSays) {
     };
     const auto selection = [](Rect r, bool add) -> Paint {
         return [r, add](ToolController& tools, Mask& mask) {
-            tools.setTool(Tool::Select);
+            tools.setTool("select");
             tools.press(PointerButton::Left, KeyModifiers{}, {r.left, r.top});
             tools.release({}, {r.right - 1, r.bottom - 1});
             add ? tools.addSelectionToRegion() : tools.removeSelectionFromRegion();
@@ -236,7 +236,7 @@ TEST_F(RegionEdit, TheWandAddsAndTakesOutTheBucketFillsArea) {
     session_.setTableEntry(8, 7, false);
     ASSERT_TRUE(map().newRegion("Wall").ok);
     ToolController tools(session_);
-    tools.setTool(Tool::Region);
+    tools.setTool("region");
     tools.setRegion(map().regions()[0].key);
     const ToolOutcome added = tools.press(PointerButton::Left, KeyModifiers{false, false, true}, {120, 100});
     ASSERT_TRUE(added.report);
@@ -347,7 +347,7 @@ TEST_F(RegionEdit, AttributesAreEditedInPlaceWithTheirKeysAsWritten) {
 TEST_F(RegionEdit, EveryEditUndoesAndRedoesExactly) {
     open(test::levelsDir() / "hockey.lvl");
     ToolController tools(session_);
-    tools.setTool(Tool::Region);
+    tools.setTool("region");
     struct State {
         Bytes section;
         std::vector<std::uint64_t> counts;
@@ -478,6 +478,70 @@ TEST_F(RegionEdit, AMapWithoutATilesetAsksBeforeEditedMetadataWouldBeLeftOut) {
     EXPECT_FALSE(map().editedMetadataNeedsTileset(session_.targetTileset()));
     session_.undo();
     EXPECT_FALSE(map().editedMetadataNeedsTileset(none));
+}
+
+// A damaged region, and one past the most the editor holds, are kept as they
+// are: each edit of them is refused, says why and changes nothing; they can
+// only be deleted. With the most held, New Region waits until one goes.
+TEST_F(RegionEdit, DamagedAndNotHeldRegionsRefuseEditsAndNewRegionWaitsForRoom) {
+    LevelMetadata metadata;
+    Metadata& section = metadata.section.emplace();
+    const std::string brokenName = "Broken";
+    section.chunks.emplace_back("REGN", ChunkBytes(encodeChunks({{"rNAM", ChunkBytes(Bytes(brokenName.begin(), brokenName.end()))},
+                                                                 {"rTIL", ChunkBytes({0x40})}})));
+    for (std::size_t i = 0; i <= MapRegions::kMostHeld; ++i)
+        section.chunks.emplace_back("REGN", newRegionData("R" + std::to_string(i), ChunkBytes({0xA3, 0xFF}), 0x808080u));
+    LevelWriter writer(dir_ / "many.lvl", levelTileset(test::levelsDir() / "hockey.lvl"), metadata);
+    writer.commit();
+    open(dir_ / "many.lvl");
+    const std::size_t broken = 0, notHeld = MapRegions::kMostHeld + 1;
+    ASSERT_EQ(map().regions().size(), MapRegions::kMostHeld + 2);
+    ASSERT_EQ(map().regions()[broken].state, MapRegions::State::Damaged);
+    ASSERT_EQ(map().regions()[notHeld].state, MapRegions::State::NotHeld);
+
+    const std::string damaged = "region \"Broken\" is damaged; it is kept as it is, and can only be deleted";
+    const std::string past = "region \"R256\" is kept as it is: the editor holds 256 regions at most";
+    RegionProperties noWeapons;
+    noWeapons.name = "R256";
+    noWeapons.noWeapons = true;
+    struct Row {
+        const char* name;
+        std::function<Report()> edit;
+        std::string text;
+    };
+    const std::vector<Row> rows = {
+        {"renameDamaged", [&] { return map().renameRegion(broken, "Mended"); }, "Rename region: " + damaged},
+        {"propertiesOfDamaged", [&] { return map().setRegionProperties(broken, noWeapons); },
+         "Region properties: " + damaged},
+        {"addToDamaged", [&] { return map().regionRectangle(broken, {0, 0, 4, 4}, true); }, "Add to region: " + damaged},
+        {"wandOutOfDamaged", [&] { return map().regionWand(broken, 0, 0, false, session_.table()); },
+         "Remove from region: " + damaged},
+        {"renameNotHeld", [&] { return map().renameRegion(notHeld, "Mended"); }, "Rename region: " + past},
+        {"propertiesOfNotHeld", [&] { return map().setRegionProperties(notHeld, noWeapons); },
+         "Region properties: " + past},
+        {"removeFromNotHeld", [&] { return map().regionRectangle(notHeld, {0, 0, 4, 4}, false); },
+         "Remove from region: " + past},
+        {"wandIntoNotHeld", [&] { return map().regionWand(notHeld, 0, 0, true, session_.table()); },
+         "Add to region: " + past},
+        {"noSuchRegion", [&] { return map().renameRegion(notHeld + 1, "Mended"); }, "Rename region: choose a region first"},
+        {"newWithTheMostHeld", [&] { return map().newRegion("Another"); }, "The editor holds 256 regions at most"},
+    };
+    const Bytes before = encodeMetadataSection(*map().metadata().section);
+    const std::size_t steps = map().history().undoSteps();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Report report = row.edit();
+        EXPECT_FALSE(report.ok);
+        EXPECT_EQ(report.text, row.text);
+        EXPECT_EQ(encodeMetadataSection(*map().metadata().section), before);
+        EXPECT_EQ(map().history().undoSteps(), steps);
+    }
+
+    EXPECT_EQ(map().deleteRegion(broken).text, "Deleted region \"Broken\" (0 tiles)");
+    EXPECT_FALSE(map().newRegion("Another").ok) << "a damaged region was never held";
+    ASSERT_TRUE(map().deleteRegion(0).ok);
+    EXPECT_TRUE(map().newRegion("Another").ok);
+    EXPECT_EQ(map().newRegion("One more").text, "The editor holds 256 regions at most");
 }
 
 TEST_F(RegionEdit, ARegionTooLargeForTheGameIsRefusedAndChangesNothing) {

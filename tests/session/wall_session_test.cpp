@@ -3,14 +3,17 @@
 // status line's words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "level/level_file.h"
 #include "session/session.h"
-#include "session/tool_controller.h"
+#include "editor/tool_controller.h"
+#include "map/line_cells.h"
 #include "test_support.h"
 #include "tileset/bmp.h"
 
@@ -145,7 +148,7 @@ TEST_F(WallSessionTest, SetChangesAreUndoStepsAndEditMapsUndoBringsEditedSetsBac
 // A wall drawn across loaded walls: its undo gives back every cell, loaded
 // ones as loaded, and its redo the same walls again.
 TEST_F(WallSessionTest, AStrokeAndItsRedrawsUndoAndRedoExactly) {
-    tools_.setTool(Tool::Wall);
+    tools_.setTool("wall");
     // Through the level's own walls and back: cells of the set are redrawn around it.
     const MapGrid before = session_.grid();
     tools_.press(PointerButton::Left, false, {300, 300});
@@ -173,7 +176,7 @@ TEST_F(WallSessionTest, AStrokeAndItsRedrawsUndoAndRedoExactly) {
 }
 
 TEST_F(WallSessionTest, AFastPointersPointsJoinAsALineWithItsEndsAndCorners) {
-    tools_.setTool(Tool::Wall);
+    tools_.setTool("wall");
     drag(PointerButton::Left, {610, 610}, {620, 610});
     ASSERT_TRUE(last_.report);
     EXPECT_EQ(last_.report->text, "Wall of 11 cells");
@@ -191,7 +194,7 @@ TEST_F(WallSessionTest, AFastPointersPointsJoinAsALineWithItsEndsAndCorners) {
 }
 
 TEST_F(WallSessionTest, AMissingSlotLeavesTheCellAndTheStatusLineNamesIt) {
-    tools_.setTool(Tool::Wall);
+    tools_.setTool("wall");
     // bugbat's first set has no single piece.
     tools_.press(PointerButton::Left, false, {605, 605});
     last_ = tools_.release({}, {605, 605});
@@ -210,7 +213,7 @@ TEST_F(WallSessionTest, AMissingSlotLeavesTheCellAndTheStatusLineNamesIt) {
 }
 
 TEST_F(WallSessionTest, AnEmptySetDrawsNothingAndSaysHowToFillIt) {
-    tools_.setTool(Tool::Wall);
+    tools_.setTool("wall");
     tools_.setWallSet(4);
     const ToolOutcome outcome = tools_.press(PointerButton::Left, false, {605, 605});
     tools_.release({}, {605, 605});
@@ -224,7 +227,7 @@ TEST_F(WallSessionTest, AnEmptySetDrawsNothingAndSaysHowToFillIt) {
 }
 
 TEST_F(WallSessionTest, TheRightButtonAndTheBoxShapeTakeWallsOutAndJoinWhatStays) {
-    tools_.setTool(Tool::Wall);
+    tools_.setTool("wall");
     tools_.setWallShape(WallShape::Box);
     drag(PointerButton::Left, {700, 700}, {710, 706});
     EXPECT_EQ(last_.report->text, "Wall box of 32 cells");
@@ -247,7 +250,7 @@ TEST_F(WallSessionTest, TheRightButtonAndTheBoxShapeTakeWallsOutAndJoinWhatStays
 TEST_F(WallSessionTest, WallsOfTheSelectionTurnItsTilesIntoJoinedWallsInOneStep) {
     EXPECT_EQ(tools_.convertSelection(WallConvert::AllTiles).text, "Nothing to turn into walls: select cells first (R)");
     for (int x = 800; x < 810; ++x) session_.paintCell(x, 800, 77);
-    tools_.setTool(Tool::Select);
+    tools_.setTool("select");
     drag(PointerButton::Left, {800, 800}, {809, 800});
     const Report done = tools_.convertSelection(WallConvert::AllTiles);
     EXPECT_EQ(done.text, "Walls of the selection: 10 cells");
@@ -258,7 +261,7 @@ TEST_F(WallSessionTest, WallsOfTheSelectionTurnItsTilesIntoJoinedWallsInOneStep)
 }
 
 TEST_F(WallSessionTest, AWalledArenaSurvivesSaveAndReopen) {
-    tools_.setTool(Tool::Wall);
+    tools_.setTool("wall");
     tools_.setWallShape(WallShape::Box);
     drag(PointerButton::Left, {800, 800}, {840, 830});
     tools_.setWallShape(WallShape::Freehand);
@@ -279,6 +282,63 @@ TEST_F(WallSessionTest, AWalledArenaSurvivesSaveAndReopen) {
     third[15] = 99;
     EXPECT_EQ(savedSlots(session_, 2), third);
     for (int set = 3; set < kWallSetCount; ++set) EXPECT_TRUE(session_.map().wallSets()[set].empty());
+}
+
+// A box dragged past the map's edge: the sides inside the map are drawn, open
+// where the edge cuts them, and each cell's piece is the one its neighbours on
+// the box call for. Slot i of the set is code 100 + i, so a cell's code says
+// which neighbours it was given.
+TEST(WallBoxAtTheEdge, DrawsTheSidesInsideTheMapJoinedAsTheirCellsMeet) {
+    struct Row {
+        const char* name;
+        CellPoint from, to;
+    };
+    const std::vector<Row> rows = {
+        {"inside", {500, 500}, {505, 504}},
+        {"onTheLeftEdge", {0, 500}, {5, 504}},
+        {"cutOnTheLeft", {-3, 100}, {4, 106}},
+        {"cutOnTheTop", {207, 3}, {200, -2}},
+        {"cutOnTheRight", {1019, 300}, {1026, 305}},
+        {"cutOnTheBottom", {400, 1020}, {406, 1030}},
+        {"cutAtTheTopLeft", {-5, -5}, {2, 2}},
+        {"cutAtTheBottomRight", {1100, 1100}, {1020, 1020}},
+        {"cutOnBothSides", {-1, 600}, {1024, 603}},
+        {"oneRowCutOnTheRight", {1021, 700}, {1030, 700}},
+    };
+    test::TempDir dir;
+    saveMap(MapGrid(), SwapTable(), Image(), (dir / "empty.lvl").string());
+    Session session;
+    session.setSourcePath((dir / "empty.lvl").string());
+    session.editMap();
+    std::vector<std::pair<int, std::uint8_t>> slots;
+    for (int i = 0; i < 16; ++i) slots.emplace_back(i, static_cast<std::uint8_t>(100 + i));
+    ASSERT_TRUE(session.map().setWallSlots(0, slots, session.table()).ok);
+    ToolController tools(session);
+    tools.setTool("wall");
+    tools.setWallShape(WallShape::Box);
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int left = std::min(row.from.x, row.to.x), right = std::max(row.from.x, row.to.x);
+        const int top = std::min(row.from.y, row.to.y), bottom = std::max(row.from.y, row.to.y);
+        const auto onBox = [&](int x, int y) {
+            return MapGrid::inMap(x, y) && x >= left && x <= right && y >= top && y <= bottom &&
+                   (x == left || x == right || y == top || y == bottom);
+        };
+        tools.press(PointerButton::Left, false, row.from);
+        tools.move({.left = true}, row.to);
+        const ToolOutcome done = tools.release({}, row.to);
+        int cells = 0;
+        for (int x = std::max(left - 1, 0); x <= std::min(right + 1, 1023); ++x)
+            for (int y = std::max(top - 1, 0); y <= std::min(bottom + 1, 1023); ++y) {
+                const int mask = onBox(x + 1, y) | onBox(x, y - 1) << 1 | onBox(x - 1, y) << 2 | onBox(x, y + 1) << 3;
+                cells += onBox(x, y);
+                ASSERT_EQ(session.savedCodeAt(x, y), onBox(x, y) ? 100 + mask : 0) << x << ", " << y;
+            }
+        ASSERT_TRUE(done.report);
+        EXPECT_EQ(done.report->text, "Wall box of " + withThousands(static_cast<std::uint64_t>(cells)) + " cells");
+        session.map().undo();
+    }
 }
 
 // A pointer's positions joined by side steps: each step one cell along one
