@@ -822,7 +822,8 @@ int OpenFolder::syncFileSystem() const {
 
 std::shared_ptr<OpenFolder> openFolder(const std::filesystem::path& path) {
     const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return fd < 0 ? nullptr : std::make_shared<OpenFolder>(fd);
+    // Not make_shared: UBSan takes its control block for another type while it is being made.
+    return fd < 0 ? nullptr : std::shared_ptr<OpenFolder>(new OpenFolder(fd));
 }
 
 int removeOpenFile(std::FILE* file) {
