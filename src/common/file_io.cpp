@@ -506,8 +506,12 @@ std::shared_ptr<platform::OpenFolder> CommitGroup::folderOf(const std::filesyste
     errno = 0;
     std::shared_ptr<platform::OpenFolder> open = platform::openFolder(folder);
     if (!open) {
+        const int error = errno;
         // No folder by that name any more: the file's went somewhere else.
-        movedAway = errno == ENOENT;
+        movedAway = error == ENOENT;
+        // Without it the group's flush would need a descriptor of its own later, when none may be free.
+        if (error == EMFILE || error == ENFILE)
+            throw OutOfDescriptors(fileErrorText("cannot hold the folder of", folder, error));
         return nullptr;
     }
     if (!open->holds(name, file)) {

@@ -403,6 +403,10 @@ std::vector<LimitRow> limitRows() {
     errorClosed.errorUpTo = 0;
     sizeLimit.fileSizeLimit = 100'000;
     fewFiles.openFiles = 8;
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' runtime holds descriptors of its own now and then.
+    fewFiles.openFiles = 12;
+#endif
     outputClosed.standardOutputClosed = true;
     return {
         {"StandardErrorClosed", errorClosed, false, 1, true, ""},
