@@ -5,6 +5,7 @@
 // metadata should cost little beside the records however it is shaped.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,7 +13,9 @@
 #include "../tests/level/crafted_metadata.h"
 #include "bench_support.h"
 #include "common/file_io.h"
+#include "level/level_file.h"
 #include "level/metadata.h"
+#include "level/record_translation.h"
 #include "level/swap.h"
 #include "map/map_grid.h"
 
@@ -62,6 +65,31 @@ void BM_MetadataManyRtil(benchmark::State& state) {
     swapTurned(state, source);
 }
 
+// The per-record work of BM_Swap alone, on the full map's records in memory:
+// moved, translated, dropped and counted as that swap does them.
+void BM_SwapRecords(benchmark::State& state) {
+    std::vector<karvell::RecordBytes> in;
+    in.reserve(1 << 20);
+    for (int x = 0; x < 1024; ++x)
+        for (int y = 0; y < 1024; ++y)
+            in.push_back(karvell::encodeRecord(x, y, static_cast<std::uint8_t>(1 + (x * 31 + y) % 255)));
+    karvell::SwapTable table;
+    for (int c = 1; c < 256; ++c) table.set(c, 256 - c);
+    table.set(17, 0);
+    karvell::OrientationFlags flags;
+    flags.rotateRight = true;
+    std::vector<karvell::RecordBytes> out(in.size());
+    for (auto _ : state) {
+        karvell::RecordTranslation translate(flags, table);
+        karvell::CodeCounts counts{};
+        for (std::size_t at = 0; at < in.size(); at += karvell::kRecordBlock)
+            benchmark::DoNotOptimize(translate(in.data() + at, std::min(karvell::kRecordBlock, in.size() - at),
+                                               out.data(), state.range(0) ? &counts : nullptr));
+        benchmark::DoNotOptimize(counts);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(in.size()));
+}
+
 void BM_Copy(benchmark::State& state) { bench::plainCopy(state); }
 
 // The same bytes as BM_Swap reads, through the commit every level write takes
@@ -84,6 +112,7 @@ void BM_DurableCopy(benchmark::State& state) {
 BENCHMARK(BM_Copy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DurableCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Swap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SwapRecords)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MetadataManyRegions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MetadataManyRtil)->Unit(benchmark::kMillisecond);
 

@@ -506,9 +506,18 @@ async function refreshAll() {
   await drawPreview();
 }
 
+// A file larger than the core can hold is refused before it is read.
+async function tooLarge(file, which) {
+  const refused = await core('refusedSize', file.name, file.size, which);
+  if (refused.ok) return false;
+  show(refused);
+  return true;
+}
+
 async function openSource(files) {
   if (files.length > 1) return swapAll(files);
   const file = files[0];
+  if (await tooLarge(file, 'source')) return;
   const report = show(await core('openSource', file.name, await readFile(file)));
   // A file that could not be read leaves the source level and its preview as they were.
   if (report.ok) document.querySelector('input[name=preview][value=source]').checked = true;
@@ -516,6 +525,7 @@ async function openSource(files) {
 }
 
 async function openTarget(file) {
+  if (await tooLarge(file, 'target')) return;
   show(await core('openTarget', file.name, await readFile(file)));
   await refreshAll();
 }

@@ -17,6 +17,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #endif
 
 namespace karvell::cli {
@@ -110,7 +116,23 @@ std::vector<std::string> expandPatterns(const std::vector<std::string>& argument
     return arguments;
 }
 
-void prepareStandardStreams() {}
+void prepareStandardStreams() {
+    // A descriptor 0-2 left closed would go to the first file opened, and a
+    // message meant for the terminal would land in a level. /dev/null read
+    // only takes its place: what is written there fails, and says so.
+    for (int fd = 0; fd <= 2; ++fd)
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (null >= 0 && null != fd) {
+                ::dup2(null, fd);
+                ::close(null);
+            }
+        }
+    // A closed pipe and the file size limit become errors of the write that
+    // met them (EPIPE, EFBIG), not an end with a file half written.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 #endif
 

@@ -18,6 +18,9 @@ std::vector<std::string> expandPatterns(const std::vector<std::string>& argument
 
 // Standard output and error carry the same bytes on every system (no CR
 // before each LF on Windows), and a Windows console shows them as UTF-8.
+// Elsewhere a standard stream left closed is opened onto /dev/null, so no
+// file takes its descriptor, and a closed pipe (SIGPIPE) or the file size
+// limit (SIGXFSZ) fail the write that met them instead of ending the process.
 void prepareStandardStreams();
 
 }  // namespace karvell::cli

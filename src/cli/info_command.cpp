@@ -70,11 +70,11 @@ int runInfoCommand(const InfoOptions& options) {
                             countOf(p.mapObjects, "map object", "map objects") + ", " + withThousands(p.outsideMap) +
                             " outside the map, " + withThousands(p.overNoTile) + " over no tile\n";
                 }
-                std::printf("%s%s", first ? "" : "\n", text.c_str());
+                std::printf("%s%s", first ? "" : "\n", terminalText(text).c_str());
                 first = false;
             }
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "karvell-cli: %s\n", statusSentence(e.what()).c_str());
+            std::fprintf(stderr, "karvell-cli: %s\n", terminalText(statusSentence(e.what())).c_str());
             status = 1;
         }
     }

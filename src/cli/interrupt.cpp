@@ -6,11 +6,15 @@ namespace karvell::cli {
 
 namespace {
 
-// A signal handler may only touch a lock-free atomic: this one flag.
+// A signal handler may only touch lock-free atomics: this flag and the signal.
 std::atomic<bool> interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
+std::atomic<int> caught{0};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
-extern "C" void onInterrupt(int) { interrupted.store(true); }
+extern "C" void onInterrupt(int signal) {
+    caught.store(signal);
+    interrupted.store(true);
+}
 
 using Handler = void (*)(int);
 
@@ -19,7 +23,7 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGBREAK};
 #else
 // A closed terminal (SIGHUP) and Ctrl-\\ (SIGQUIT) stop a batch as Ctrl-C does:
 // ended at once, they would leave temporary files behind.
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
 #endif
 Handler previous[std::size(kSignals)];
 
@@ -27,6 +31,7 @@ Handler previous[std::size(kSignals)];
 
 StopOnInterrupt::StopOnInterrupt() {
     interrupted.store(false);
+    caught.store(0);
     for (std::size_t i = 0; i < std::size(kSignals); ++i) previous[i] = std::signal(kSignals[i], onInterrupt);
 }
 
@@ -36,5 +41,14 @@ StopOnInterrupt::~StopOnInterrupt() {
 }
 
 const std::atomic<bool>& StopOnInterrupt::flag() const { return interrupted; }
+
+bool StopOnInterrupt::byFailedWrite() const {
+#ifdef SIGBREAK
+    return false;
+#else
+    const int signal = caught.load();
+    return signal == SIGPIPE || signal == SIGXFSZ;
+#endif
+}
 
 }  // namespace karvell::cli

@@ -6,7 +6,8 @@
 #include <set>
 
 #include "cli/messages.h"
-#include "common/leftovers.h"
+#include "common/error.h"
+#include "common/kept_copy.h"
 #include "common/path_text.h"
 #include "common/platform_file.h"
 

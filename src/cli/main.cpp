@@ -19,6 +19,7 @@
 #include "cli/fly_command.h"
 #include "cli/info_command.h"
 #include "cli/match_command.h"
+#include "cli/messages.h"
 #include "cli/render_command.h"
 #include "cli/swap_command.h"
 #include "cli/usage_error.h"
@@ -111,6 +112,20 @@ std::string parseErrorMessage(const CLI::App& app, const CLI::ParseError& error)
     return message;
 }
 
+// "there is no command \"fly\": the commands are swap, info, match and
+// render" when the first argument is a word no command has; else empty.
+std::string unknownCommand(CLI::App& app, const std::vector<std::string>& arguments) {
+    if (arguments.size() < 2 || arguments[1].empty() || arguments[1][0] == '-') return {};
+    std::vector<std::string> names;
+    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
+        names.push_back(command->get_name());
+    if (std::find(names.begin(), names.end(), arguments[1]) != names.end()) return {};
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return "there is no command \"" + arguments[1] + "\": the commands are " + list;
+}
+
 // Output that never reached its file is a failure: a full disk or a closed
 // pipe shows only once the buffers are flushed, and a cut JSON array must not
 // exit 0. A status that already says what went wrong is kept.
@@ -166,6 +181,11 @@ int main(int argc, char** argv) {
     addFlyCommand(app, command);
     addCheckCommand(app, command);
 
+    // A first word that names no command is said so, before --help is read.
+    if (const std::string unknown = unknownCommand(app, arguments); !unknown.empty()) {
+        std::fprintf(stderr, "karvell-cli: %s\nRun with --help for more information.\n", terminalText(karvell::statusSentence(unknown)).c_str());
+        return kUsageStatus;
+    }
     try {
         app.parse(static_cast<int>(argumentPointers.size()), argumentPointers.data());
     } catch (const CLI::Success& e) {
@@ -173,17 +193,17 @@ int main(int argc, char** argv) {
         return finishStandardOutput(app.exit(e));
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "karvell-cli: %s\nRun with --help for more information.\n",
-                     parseErrorMessage(app, e).c_str());
+                     terminalText(parseErrorMessage(app, e)).c_str());
         return kUsageStatus;
     }
     try {
         return finishStandardOutput(command());
     } catch (const UsageError& e) {
         std::fprintf(stderr, "karvell-cli: %s\nRun with --help for more information.\n",
-                     karvell::statusSentence(e.what()).c_str());
+                     terminalText(karvell::statusSentence(e.what())).c_str());
         return kUsageStatus;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "karvell-cli: %s\n", karvell::statusSentence(e.what()).c_str());
+        std::fprintf(stderr, "karvell-cli: %s\n", terminalText(karvell::statusSentence(e.what())).c_str());
         return 1;
     }
 }

@@ -84,7 +84,7 @@ int runMatchCommand(const MatchOptions& options) {
                            unchanged);
     const TileMatchResult matched = matchTiles(source, target, SwapTable{});
     saveTable(matched.table, tablePath);
-    std::fprintf(stderr, "%s\n", matchSentence(matched, usage ? &*usage : nullptr).c_str());
+    std::fprintf(stderr, "%s\n", terminalText(matchSentence(matched, usage ? &*usage : nullptr)).c_str());
     return 0;
 }
 

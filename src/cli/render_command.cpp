@@ -203,9 +203,9 @@ int runRenderCommand(const RenderOptions& options) {
         ++drawn;
     }
     savePng(pathFromUtf8(options.output), w, static_cast<int>(height), rgb);
-    std::fprintf(stderr, "Drew %s at %s, %s x %s pixels, into %s\n", options.level.c_str(),
+    std::fprintf(stderr, "Drew %s at %s, %s x %s pixels, into %s\n", terminalText(options.level).c_str(),
                  options.scale.c_str(), withThousands(width).c_str(), withThousands(height).c_str(),
-                 options.output.c_str());
+                 terminalText(options.output).c_str());
     if (!options.lvz.empty()) {
         std::fprintf(stderr, "  with %s\n", countOf(objects.objects().size(), "map object", "map objects").c_str());
         for (const std::string& problem : objects.problems())

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -12,6 +13,7 @@
 #include "common/error.h"
 #include "common/file_io.h"
 #include "common/path_text.h"
+#include "common/platform_file.h"
 #include "common/text.h"
 #include "level/level_file.h"
 #include "level/level_info.h"
@@ -62,6 +64,7 @@ SwapResult swapOne(const SwapJob& job, const BatchSettings& settings, std::vecto
     request.remapTurnedTiles = settings.remapTiles;
     request.group = lvz ? nullptr : group;
     request.pathsAsGiven = true;
+    request.keepSource = !settings.inPlace;
     request.stop = settings.stop;
     SwapResult result = swapLevel(request, source);
     if (lvz) {
@@ -110,9 +113,15 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
         std::string withoutTwin;
         std::vector<LvzTold> lvz;
     };
+    // Threads at a level, and levels ended, for a level waiting for a descriptor.
+    std::size_t working = 0;
+    std::uint64_t ended = 0;
+    std::condition_variable levelEnded;
     auto stopped = [&] { return settings.stop && settings.stop->load(); };
     // Under the lock: one level's end, as the listener hears it.
     auto report = [&](std::size_t i, const std::string& failure, const Told& told) {
+        ++ended;
+        levelEnded.notify_all();
         if (failure.empty()) {
             ++result.swapped;
             if (!told.warnings.empty()) listener.warned(jobs[i], told.warnings);
@@ -126,12 +135,17 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
     };
 
     auto work = [&] {
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            ++working;
+        }
         // One group fills while the other commits on a thread of its own.
         struct Waiting {
             std::size_t job;
             Told told;
         };
         CommitGroup groups[2];
+        groups[1].shareFolders(groups[0]);
         std::vector<Waiting> waiting[2];
         int filling = 0;
         // Reports a group's levels once its commit is done.
@@ -147,6 +161,29 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
             const int g = 1 - filling;
             if (groups[g].committing()) settle(g, groups[g].finishCommit());
         };
+        // A level that finds no descriptor free waits for one, as long as
+        // something holds some: this thread's group in flight, or another
+        // thread's level, which gives its own back as it ends.
+        auto swapWhenThereAreDescriptors = [&](std::size_t i, Told& told, auto& finish) {
+            for (;;) {
+                try {
+                    told.unmatched.clear();
+                    told.lvz.clear();
+                    return swapOne(jobs[i], settings, &told.unmatched, &groups[filling], &keptCopies, &told.lvz);
+                } catch (const OutOfDescriptors&) {
+                    if (groups[1 - filling].committing()) {
+                        finish();
+                        continue;
+                    }
+                    std::unique_lock<std::mutex> held(lock);
+                    if (working == 1 || stopped()) throw;
+                    const std::uint64_t seen = ended;
+                    --working;
+                    levelEnded.wait(held, [&] { return ended != seen || working == 0 || stopped(); });
+                    ++working;
+                }
+            }
+        };
         while (!stopped()) {
             const std::size_t i = next.fetch_add(1);
             if (i >= jobs.size()) break;
@@ -155,7 +192,7 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
             bool pending = false;
             bool cut = false;
             try {
-                const SwapResult swapped = swapOne(jobs[i], settings, &told.unmatched, &groups[filling], &keptCopies, &told.lvz);
+                const SwapResult swapped = swapWhenThereAreDescriptors(i, told, finishInFlight);
                 told.warnings = swapped.warnings;
                 if (swapped.twinRemap) told.withoutTwin = withoutTwinWarning(*swapped.twinRemap);
                 pending = swapped.pending;
@@ -194,11 +231,25 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
         } else if (!waiting[filling].empty()) {
             settle(filling, groups[filling].commit());
         }
-        for (CommitGroup& group : groups) group.flushFolders();
+        for (CommitGroup& group : groups)
+            for (const std::string& failure : group.flushFolders()) {
+                const std::lock_guard<std::mutex> guard(lock);
+                ++result.foldersNotFlushed;
+                listener.folderFailed(failure);
+            }
+        const std::lock_guard<std::mutex> guard(lock);
+        --working;
+        levelEnded.notify_all();
     };
 
-    const std::size_t threads =
-        std::clamp<std::size_t>(settings.threads, 1, std::max<std::size_t>(jobs.size(), 1));
+    // As many levels at once as there are descriptors for (ulimit -n), so
+    // none fails for want of one: a level may hold its source, its target,
+    // its temporary file and, in place, its kept copy, their record and the
+    // new bytes read back; a group's commit on its own thread takes two more.
+    constexpr std::size_t kDescriptorsPerLevel = 8;
+    const std::size_t affordable = std::max<std::size_t>(platform::freeDescriptors() / kDescriptorsPerLevel, 1);
+    const std::size_t threads = std::clamp<std::size_t>(std::min<std::size_t>(settings.threads, affordable), 1,
+                                                        std::max<std::size_t>(jobs.size(), 1));
     // This thread works too; if the system refuses more threads, fewer do the same work.
     std::vector<std::thread> pool;
     for (std::size_t t = 1; t < threads; ++t) {

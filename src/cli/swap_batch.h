@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/lvz_swap.h"
-#include "common/leftovers.h"
+#include "common/kept_copy.h"
 #include "level/metadata.h"
 #include "level/orientation.h"
 #include "level/swap.h"
@@ -40,6 +40,8 @@ struct BatchSettings {
     const FileFaults* faults = nullptr;  // tests only: failures every level's writer meets
     // A level with any warning fails and is not written.
     bool strict = false;
+    // --in-place: a target may be its source's file.
+    bool inPlace = false;
     // Once this reads true no new level is started, the level being read
     // stops at its next block, and levels written but not yet in place are
     // dropped with their temporary files.
@@ -62,6 +64,9 @@ public:
     // `warning` is withoutTwinWarning's sentence.
     virtual void codesWithoutTwin(const SwapJob& job, const std::string& warning) { (void)job, (void)warning; }
     virtual void progressed(std::uint64_t done, std::uint64_t total) { (void)done, (void)total; }
+    // A folder whose renamed levels could not be flushed to the disk: they
+    // are in place, but a power cut could undo them.
+    virtual void folderFailed(const std::string& message) { (void)message; }
     // A level was written with its LVZ files: what each met on the way.
     virtual void lvzTold(const SwapJob& job, const std::vector<LvzTold>& told) { (void)job, (void)told; }
 
@@ -74,6 +79,7 @@ struct BatchResult {
     std::uint64_t failed = 0;
     std::uint64_t notWritten = 0;  // failed, dropped or never started
     bool stopped = false;          // the stop flag ended the batch early
+    std::uint64_t foldersNotFlushed = 0;
     double seconds = 0;
 };
 

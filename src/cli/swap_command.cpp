@@ -53,8 +53,8 @@ public:
         // Core messages name the file they could not use; a rare one that does not gets the source.
         const bool named = message.find(job.source) != std::string::npos ||
                            message.find(job.target) != std::string::npos;
-        std::fprintf(stderr, "karvell-cli: %s%s\n", named ? "" : (job.source + ": ").c_str(),
-                     statusSentence(message).c_str());
+        std::fprintf(stderr, "karvell-cli: %s%s\n", named ? "" : terminalText(job.source + ": ").c_str(),
+                     terminalText(statusSentence(message)).c_str());
     }
     // Not a failure, but something the user must hear of, like the window's status line.
     void warned(const SwapJob& job, const Warnings& warnings) override {
@@ -62,7 +62,8 @@ public:
         // Metadata lost and tiles changed in kind are about the new level; the
         // rest is about the source as it was found.
         for (const Warning& warning : warnings)
-            printWarning(warning.kind == WarningKind::Metadata || warning.kind == WarningKind::KindChange
+            printWarning(warning.kind == WarningKind::Metadata || warning.kind == WarningKind::KindChange ||
+                                 warning.kind == WarningKind::ObjectsOffTheMap
                              ? job.target
                              : job.source,
                          warning.text);
@@ -74,11 +75,15 @@ public:
             text += ":";
             for (std::size_t i = 0; i < codes.size(); ++i) text += (i ? ", " : " ") + std::to_string(codes[i]);
         }
-        std::fprintf(stderr, "karvell-cli: %s: %s\n", job.source.c_str(), text.c_str());
+        std::fprintf(stderr, "karvell-cli: %s: %s\n", terminalText(job.source).c_str(), text.c_str());
     }
     void codesWithoutTwin(const SwapJob& job, const std::string& warning) override {
         if (progress_) progress_->clear();
         printWarning(job.target, warning);
+    }
+    void folderFailed(const std::string& message) override {
+        if (progress_) progress_->clear();
+        std::fprintf(stderr, "karvell-cli: %s\n", terminalText(statusSentence(message)).c_str());
     }
     void lvzTold(const SwapJob&, const std::vector<LvzTold>& told) override {
         if (progress_) progress_->clear();
@@ -267,6 +272,7 @@ int runSwapCommand(const SwapOptions& options) {
     }
     settings.match = options.match;
     settings.strict = options.strict;
+    settings.inPlace = options.inPlace;
     settings.remapTiles = options.remapTiles;
     if (settings.match && !hasTilePictures(*settings.tileset))
         throwFileError("cannot match tiles against", pathFromUtf8(options.tileset),
@@ -280,17 +286,20 @@ int runSwapCommand(const SwapOptions& options) {
 
     SwapReporter reporter(jobs.size(), !options.quiet && stderrIsTerminal(), options.quiet);
     BatchResult result;
+    bool failedWrite = false;
     {
         // Only now: before this no file has been made, so ending at once is fine.
         const StopOnInterrupt interrupt;
         settings.stop = &interrupt.flag();
         result = runSwapBatch(jobs, settings, reporter);
+        failedWrite = interrupt.byFailedWrite();
     }
     reporter.finish();
     // A stopped batch says how far it got even when asked to be quiet: it did not do what was asked.
     if (!options.quiet || result.stopped) std::fprintf(stderr, "%s\n", batchSummary(result).c_str());
-    if (result.stopped) return kInterruptedStatus;
-    return result.failed > 0 ? 1 : 0;
+    // A closed pipe or the file size limit is a failure, not the user's stop.
+    if (result.stopped) return failedWrite ? 1 : kInterruptedStatus;
+    return result.failed > 0 || result.foldersNotFlushed > 0 || failedWrite ? 1 : 0;
 }
 
 namespace {

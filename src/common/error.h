@@ -20,11 +20,22 @@ public:
     using KarvellError::KarvellError;
 };
 
+// A file that could not be opened as the process had as many open as the
+// system lets it (EMFILE, ENFILE): worth trying again once others are closed.
+class OutOfDescriptors : public KarvellError {
+public:
+    using KarvellError::KarvellError;
+};
+
 // "cannot open source level \"maps/a.lvl\": No such file or directory"
 std::string fileErrorText(const std::string& what, const std::filesystem::path& path, int errnoValue);
 std::string fileErrorText(const std::string& what, const std::filesystem::path& path,
                           const std::string& reason);
-// Throws KarvellError with fileErrorText().
+// A write that is in place but whose folder could not be flushed, so that a
+// power cut could still undo it: "cannot flush the folder of target level
+// \"a.lvl\": Input/output error; the new level is in place, but ...".
+std::string unflushedFolderText(const std::string& what, const std::filesystem::path& path, int errnoValue);
+// Throws KarvellError with fileErrorText() (OutOfDescriptors for EMFILE and ENFILE).
 [[noreturn]] void throwFileError(const std::string& what, const std::filesystem::path& path,
                                  int errnoValue);
 [[noreturn]] void throwFileError(const std::string& what, const std::filesystem::path& path,

@@ -20,6 +20,8 @@ namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr std::size_t kHeadSize = 4 * 1024;
 constexpr const char* kNotRegular = "it is not a regular file";
+constexpr const char* kMovedAway =
+    "its folder was moved away while the batch ran: nothing was written there, and its temporary file is gone";
 // Tries at a fresh temporary name before giving up: a clash is already one in 4 billion.
 constexpr int kTempNameTries = 16;
 
@@ -29,11 +31,6 @@ std::string cutShortCopyReason(const std::filesystem::path& copy) {
            ": keep whichever is right and remove that copy first";
 }
 
-std::string underWayReason(std::uint32_t writer) {
-    return "another write to it is under way (process " + std::to_string(writer) +
-           "): nothing was written; try again once it is done";
-}
-
 }  // namespace
 
 BufferedReader::BufferedReader(const std::filesystem::path& path, const char* what)
@@ -41,7 +38,10 @@ BufferedReader::BufferedReader(const std::filesystem::path& path, const char* wh
     if (path.empty()) throwFileError(std::string("cannot open ") + what, path, "the path is empty");
     int error = 0;
     bool notRegular = false;
-    file_ = platform::openForReading(path, error, notRegular, size_);
+    platform::FileFacts facts;
+    file_ = platform::openForReading(path, error, notRegular, size_, &facts);
+    volume_ = facts.volume;
+    index_ = facts.index;
     if (!file_) {
         // Asked only now: a batch opens thousands of files that are no folder.
         std::error_code ec;
@@ -129,44 +129,65 @@ std::size_t BufferedReader::read(std::byte* out, std::size_t n) {
 }
 
 AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& finalPath, const char* what,
-                                   const FileFaults* faults)
+                                   const FileFaults* faults, const UntouchedFile* untouched)
     : finalPath_(finalPath), what_(what), faults_(faults) {
     const std::string failed = std::string("cannot write ") + what;
     if (finalPath.empty()) throwFileError(failed, finalPath, "the path is empty");
+    // The system opens the name itself, as any program's write would: its
+    // rules for links apply, a target we may not write is refused before
+    // anything is created, and the file it opens is the one checked below.
+    // Another writer renaming a file over the name meanwhile only asks for
+    // another look.
     platform::FileFacts facts;
-    if (const int error = platform::resolveLinks(finalPath, realPath_, facts); error != 0)
-        throwFileError(failed, finalPath, error);
-    if (facts.folder) throwFileError(failed, finalPath, "it is a folder");
-    // A device or FIFO would be replaced by a plain file, not written to.
-    if (facts.exists && !facts.regular) throwFileError(failed, finalPath, kNotRegular);
-    inPlace_ = facts.exists && facts.links > 1;
-    volume_ = facts.volume;
-    index_ = facts.index;
-    if (inPlace_) {
-        // One name for every writer of this file on this file system: the
-        // copy's name is where two writers in place meet.
-        const std::size_t limit = std::min(kNameLimit, platform::nameLimit(realPath_.parent_path()));
-        oldBytesPath_ = oldBytesPathFor(realPath_, limit);
-        recordPath_ = keptCopyRecordPathFor(realPath_, limit);
-        settleKeptCopies();
-    } else {
-        oldBytesPath_ = oldBytesPathFor(realPath_);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> target(nullptr, &std::fclose);
+    for (int look = 0;; ++look) {
+        if (const int error = platform::resolveLinks(finalPath, realPath_, facts); error != 0)
+            throwFileError(failed, finalPath, error);
+        if (facts.folder) throwFileError(failed, finalPath, "it is a folder");
+        // A device or FIFO would be replaced by a plain file, not written to.
+        if (facts.exists && !facts.regular) throwFileError(failed, finalPath, kNotRegular);
+        if (!facts.exists) {
+            if (realPath_ != finalPath)
+                if (const int error = platform::mayFollowLinks(finalPath); error != 0)
+                    throwFileError(failed, finalPath, error);
+            break;
+        }
+        int error = 0;
+        target.reset(platform::openTarget(finalPath, facts.links > 1, error));
+        const bool last = look == kTempNameTries;
+        if (!target && (error != ENOENT || last)) throwFileError(failed, finalPath, error);
+        if (!target) continue;
+        platform::FileFacts opened;
+        if ((error = platform::factsOf(target.get(), opened)) != 0) throwFileError(failed, finalPath, error);
+        if (opened.volume == facts.volume && opened.index == facts.index) {
+            if (!opened.regular) throwFileError(failed, finalPath, kNotRegular);
+            facts = opened;
+            break;
+        }
+        if (last)
+            throwFileError(failed, finalPath, "other files keep taking its name: nothing was written; try again");
     }
+    if (untouched && facts.exists && facts.volume == untouched->volume && facts.index == untouched->index)
+        throwFileError(failed, finalPath,
+                       "it is the " + untouched->what + " " + quotedPath(untouched->path) +
+                           " (the same file by another name or link): nothing was written");
+    inPlace_ = facts.exists && facts.links > 1;
+    if (inPlace_)
+        inPlaceWrite_.emplace(target.release(), finalPath, realPath_, facts.volume, facts.index, what);
     // A copy without a record: an older release's, or one its record was
     // taken from. Whether it or the file is right, only the user can tell.
+    const std::filesystem::path oldBytes =
+        inPlace_ ? inPlaceWrite_->oldBytesPath() : oldBytesPathFor(realPath_);
     std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(oldBytesPath_, ec)))
-        throwFileError(failed, finalPath, cutShortCopyReason(oldBytesPath_));
-    // Refused before anything is created: the rename would not ask.
-    if (facts.exists) {
-        if (const int error = platform::probeWritable(realPath_); error != 0)
-            throwFileError(failed, finalPath, error);
-    }
+    if (std::filesystem::exists(std::filesystem::symlink_status(oldBytes, ec)))
+        throwFileError(failed, finalPath, cutShortCopyReason(oldBytes));
     int error = EEXIST;
     std::size_t limit = kNameLimit;
+    // Never readable by more than the target is, even before its permissions are set.
+    const std::uint32_t mode = facts.exists ? facts.mode : 0666;
     for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
         tempPath_ = temporaryPathFor(realPath_, limit);
-        file_ = platform::createNewFile(tempPath_, error);
+        file_ = platform::createNewFile(tempPath_, error, mode);
         if (file_) break;
         // A file system that takes shorter names than most (eCryptfs: 143 bytes).
         if (error == ENAMETOOLONG && limit == kNameLimit) {
@@ -182,8 +203,9 @@ AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& finalPath, const
     tempNameLimit_ = limit;
     std::setvbuf(file_, nullptr, _IONBF, 0);
     if (facts.exists) {
-        if (const int error = platform::takeOverPermissions(file_, facts); error != 0) {
-            // A replacement with other permission bits would change who may read the file.
+        std::FILE* from = inPlace_ ? inPlaceWrite_->target() : target.get();
+        if (const int error = platform::takeOverPermissions(file_, facts, from); error != 0) {
+            // A replacement with other permissions would change who may read the file.
             discard();
             throwFileError("cannot keep the permissions of", finalPath, error);
         }
@@ -253,6 +275,13 @@ int commitStep(const FileFaults* faults, FileFaults::CommitStep step, Run&& run)
     return run();
 }
 
+// Wherever a held folder has gone.
+void removeTemporary(const ClosedWrite& file) {
+    if (file.folder && file.folder->remove(file.tempPath.filename()) == 0) return;
+    std::error_code ec;
+    std::filesystem::remove(file.tempPath, ec);
+}
+
 // The last step of every commit, a single write's and a group member's:
 // unless its data could not be put on the disk (`flushError`), the temporary
 // file is renamed over the target. A failure removes the temporary file and
@@ -266,8 +295,7 @@ std::string putInPlace(const ClosedWrite& file, int flushError) {
                            [&] { return platform::replaceFile(file.tempPath, file.realPath); });
     }
     if (error == 0) return {};
-    std::error_code ec;
-    std::filesystem::remove(file.tempPath, ec);
+    removeTemporary(file);
     return fileErrorText(failed, file.finalPath, error);
 }
 
@@ -295,7 +323,15 @@ void AtomicFileWriter::commit() {
     if (committed_ || !file_) throw KarvellError("internal: a file was committed twice");
     closeFile(true);
     if (inPlace_) {
-        copyIntoTarget();
+        try {
+            inPlaceWrite_->copyIn(tempPath_, written_, tempNameLimit_,
+                                  {[this] { return commitStep(faults_, CommitStep::CopyInPlace, [] { return 0; }); }});
+        } catch (...) {
+            discard();
+            tempPath_.clear();
+            throw;
+        }
+        committed_ = true;
         return;
     }
     const std::string failure = putInPlace(closed(), 0);
@@ -303,10 +339,9 @@ void AtomicFileWriter::commit() {
     tempPath_.clear();
     if (!failure.empty()) throw KarvellError(failure);
     committed_ = true;
-    commitStep(faults_, CommitStep::FlushFolder, [this] {
-        platform::syncFolder(realPath_.parent_path());
-        return 0;
-    });
+    const int error = commitStep(faults_, CommitStep::FlushFolder,
+                                 [this] { return platform::syncFolder(realPath_.parent_path()); });
+    if (error != 0) throw KarvellError(unflushedFolderText(what_, finalPath_, error));
 }
 
 bool AtomicFileWriter::commitInto(CommitGroup& group) {
@@ -321,8 +356,20 @@ bool AtomicFileWriter::commitInto(CommitGroup& group) {
     // own, leaves the writing out to the system's flusher threads, where
     // starting each file's writeback here cost the batch's thread a tenth of
     // its time.
+    bool movedAway = false;
+    const std::shared_ptr<platform::OpenFolder> folder =
+        group.folderOf(realPath_.parent_path(), file_, tempPath_.filename(), movedAway);
+    if (movedAway) {
+        // Found where the folder went, so that no temporary file stays there.
+        if (!folder || folder->remove(tempPath_.filename()) != 0) platform::removeOpenFile(file_);
+        discard();
+        tempPath_.clear();
+        throwFileError(std::string("cannot write ") + what_, finalPath_, kMovedAway);
+    }
     closeFile(!platform::kFlushesFileSystems);
-    group.members_.push_back(closed());
+    ClosedWrite member = closed();
+    member.folder = folder;
+    group.members_.push_back(std::move(member));
     group.bytes_ += written_;
     tempPath_.clear();
     committed_ = true;
@@ -367,10 +414,25 @@ std::vector<std::string> CommitGroup::commit() {
     std::vector<int> errors(members.size(), 0);
     std::vector<std::string> outcomes(members.size());
     std::vector<std::filesystem::path> folders;
+    std::vector<bool> folderMoved;
     for (std::size_t i = 0; i < members.size(); ++i) {
         const std::filesystem::path folder = members[i].realPath.parent_path();
-        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
             folders.push_back(folder);
+            folderMoved.push_back(members[i].folder && !members[i].folder->stillAt(folder));
+        }
+    }
+    // A folder moved away since its members were written: none of them is
+    // put where the folder's name is now, and their temporary files go from
+    // where it went.
+    std::vector<bool> moved(members.size(), false);
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const auto f = std::find(folders.begin(), folders.end(), members[i].realPath.parent_path());
+        if (!folderMoved[static_cast<std::size_t>(f - folders.begin())]) continue;
+        moved[i] = true;
+        removeTemporary(members[i]);
+        members[i].tempPath.clear();
+        outcomes[i] = fileErrorText(std::string("cannot write ") + members[i].what, members[i].finalPath, kMovedAway);
     }
     if (platform::kFlushesFileSystems) {
         // One flush of each file system serves every member on it: measured
@@ -379,9 +441,16 @@ std::vector<std::string> CommitGroup::commit() {
         // its own, which also tells which file the disk refused.
         std::vector<int> folderFlushed(folders.size(), ENOSYS);
         if (members.size() > 1)
-            for (std::size_t f = 0; f < folders.size(); ++f)
-                folderFlushed[f] = platform::syncFileSystem(folders[f]);
+            for (std::size_t f = 0; f < folders.size(); ++f) {
+                // Through the folder held open, when it is: no descriptor more.
+                const auto member = std::find_if(members.begin(), members.end(), [&](const ClosedWrite& m) {
+                    return m.realPath.parent_path() == folders[f];
+                });
+                folderFlushed[f] = member->folder ? member->folder->syncFileSystem()
+                                                  : platform::syncFileSystem(folders[f]);
+            }
         for (std::size_t i = 0; i < members.size(); ++i) {
+            if (moved[i]) continue;
             const auto f = std::find(folders.begin(), folders.end(), members[i].realPath.parent_path());
             const bool flushed = folderFlushed[static_cast<std::size_t>(f - folders.begin())] == 0;
             errors[i] = commitStep(members[i].faults, FileFaults::CommitStep::FlushData, [&] {
@@ -390,6 +459,7 @@ std::vector<std::string> CommitGroup::commit() {
         }
     }
     for (std::size_t i = 0; i < members.size(); ++i) {
+        if (moved[i]) continue;
         outcomes[i] = putInPlace(members[i], errors[i]);
         members[i].tempPath.clear();
     }
@@ -398,200 +468,69 @@ std::vector<std::string> CommitGroup::commit() {
     for (std::size_t i = 0; i < members.size(); ++i) {
         const auto folder = members[i].realPath.parent_path();
         if (outcomes[i].empty() &&
-            std::find(unflushedFolders_.begin(), unflushedFolders_.end(), folder) == unflushedFolders_.end())
-            unflushedFolders_.push_back(folder);
+            std::find_if(unflushedFolders_.begin(), unflushedFolders_.end(),
+                         [&](const UnflushedFolder& f) { return f.folder == folder; }) == unflushedFolders_.end())
+            unflushedFolders_.push_back({folder,
+                                         members[i].finalPath.has_parent_path() ? members[i].finalPath.parent_path()
+                                                                                : std::filesystem::path("."),
+                                         members[i].faults, members[i].folder});
     }
     members_.clear();
     bytes_ = 0;
     return outcomes;
 }
 
-void CommitGroup::flushFolders() noexcept {
-    for (const std::filesystem::path& folder : unflushedFolders_) platform::syncFolder(folder);
+std::vector<std::string> CommitGroup::flushFolders() noexcept {
+    std::vector<std::string> failures;
+    for (const UnflushedFolder& f : unflushedFolders_) {
+        const int error = commitStep(f.faults, FileFaults::CommitStep::FlushFolder,
+                                     [&] { return f.open ? f.open->sync() : platform::syncFolder(f.folder); });
+        if (error != 0)
+            failures.push_back(fileErrorText("cannot flush the folder", f.named, std::string(std::strerror(error)) +
+                                                 "; the new levels in it are in place, but a power cut "
+                                                 "could still undo that"));
+    }
     unflushedFolders_.clear();
+    return failures;
+}
+
+std::shared_ptr<platform::OpenFolder> CommitGroup::folderOf(const std::filesystem::path& folder, std::FILE* file,
+                                                            const std::filesystem::path& name, bool& movedAway) {
+    movedAway = false;
+    OpenFolders& held = *openFolders_;
+    auto known = std::find_if(held.begin(), held.end(), [&](const auto& f) { return f.first == folder; });
+    if (known != held.end() && known->second->holds(name, file)) {
+        movedAway = !known->second->stillAt(folder);
+        return known->second;
+    }
+    // The first member there, or the name now names another folder: held as it is now.
+    errno = 0;
+    std::shared_ptr<platform::OpenFolder> open = platform::openFolder(folder);
+    if (!open) {
+        const int error = errno;
+        // No folder by that name any more: the file's went somewhere else.
+        movedAway = error == ENOENT;
+        // Without it the group's flush would need a descriptor of its own later, when none may be free.
+        if (error == EMFILE || error == ENFILE)
+            throw OutOfDescriptors(fileErrorText("cannot hold the folder of", folder, error));
+        return nullptr;
+    }
+    if (!open->holds(name, file)) {
+        movedAway = true;
+        return nullptr;
+    }
+    if (known != held.end())
+        known->second = open;
+    else
+        held.emplace_back(folder, open);
+    return open;
 }
 
 void CommitGroup::discard() noexcept {
-    for (ClosedWrite& m : members_) {
-        std::error_code ec;
-        if (!m.tempPath.empty()) std::filesystem::remove(m.tempPath, ec);
-    }
+    for (ClosedWrite& m : members_)
+        if (!m.tempPath.empty()) removeTemporary(m);
     members_.clear();
     bytes_ = 0;
-}
-
-int copyWholeFile(std::FILE* in, std::FILE* out) {
-    if (const int error = platform::seekTo(in, 0); error != 0) return error;
-    if (const int error = platform::seekTo(out, 0); error != 0) return error;
-    std::vector<std::uint8_t> block(kBufferSize);
-    for (;;) {
-        errno = 0;
-        const std::size_t got = std::fread(block.data(), 1, block.size(), in);
-        if (got < block.size() && std::ferror(in)) return platform::lastErrno();
-        if (got > 0 && std::fwrite(block.data(), 1, got, out) != got) return platform::lastErrno();
-        if (got < block.size()) break;
-    }
-    errno = 0;
-    return std::fflush(out) == 0 ? 0 : platform::lastErrno();
-}
-
-// What earlier writes into this file in place left in its folders (the
-// file's and the name's): a writer still at it refuses this write; a copy
-// whose writer is gone goes back into the file where the file may have
-// changed since, and then goes with its record.
-void AtomicFileWriter::settleKeptCopies() {
-    const std::string failed = std::string("cannot write ") + what_;
-    for (const KeptCopy& kept : keptCopiesOf(volume_, index_, {realPath_.parent_path(), finalPath_.parent_path()})) {
-        if (kept.writerRunning) throwFileError(failed, finalPath_, underWayReason(kept.facts.writer));
-        std::error_code ec;
-        // A run of karvell-cli has said so already, having looked in the folder first.
-        if (kept.facts.state == KeptCopyRecord::State::Complete && std::filesystem::exists(kept.copy, ec)) {
-            putBackKeptCopy(kept, realPath_);
-        } else {
-            std::filesystem::remove(kept.copy, ec);
-            std::filesystem::remove(kept.record, ec);
-        }
-    }
-}
-
-// The record of this write's kept copy, written under a temporary name and
-// flushed before it gets its own: published (EEXIST when another write has
-// one there), or put over the one published before.
-int AtomicFileWriter::writeRecord(KeptCopyRecord::State state, std::uint64_t oldSize, bool publish,
-                                  std::uint32_t writer) {
-    std::error_code ec;
-    KeptCopyRecord record{state, volume_, index_, oldSize, writer, machineTag(),
-                          std::filesystem::absolute(realPath_, ec)};
-    if (ec) record.target = realPath_;
-    const std::string text = encodeKeptCopyRecord(record);
-    int error = EEXIST;
-    std::filesystem::path staging;
-    std::FILE* file = nullptr;
-    for (int attempt = 0; attempt < kTempNameTries && !file && error == EEXIST; ++attempt) {
-        staging = temporaryPathFor(realPath_, tempNameLimit_);
-        file = platform::createNewFile(staging, error);
-    }
-    if (!file) return error;
-    errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fflush(file) != 0)
-        error = platform::lastErrno();
-    if (error == 0) error = platform::syncFile(file);
-    errno = 0;
-    if (std::fclose(file) != 0 && error == 0) error = platform::lastErrno();
-    if (error == 0)
-        error = publish ? platform::publishFile(staging, recordPath_) : platform::replaceFile(staging, recordPath_);
-    if (error != 0) std::filesystem::remove(staging, ec);
-    return error;
-}
-
-// Hard links stay in step: the flushed temporary file is copied over the
-// target in place. The old bytes wait in a flushed copy beside it until the
-// new ones are on the disk, and go back on any failure, so every name of the
-// level ends with either. The copy's record comes first (so another writer
-// meets it, and a copy never lies there without it) and says the copy is
-// whole only once it is flushed; the copy goes first too, when all is done.
-void AtomicFileWriter::copyIntoTarget() {
-    const std::string failed = std::string("cannot write ") + what_;
-    bool ownRecord = false;
-    auto fail = [&](const std::string& reason, std::FILE* a, std::FILE* b, bool dropCopy) {
-        if (a) std::fclose(a);
-        if (b) std::fclose(b);
-        std::error_code ec;
-        if (dropCopy) std::filesystem::remove(oldBytesPath_, ec);
-        if (ownRecord) std::filesystem::remove(recordPath_, ec);
-        discard();
-        throwFileError(failed, finalPath_, reason);
-    };
-    auto reasonOf = [](int error) { return std::string(std::strerror(error)); };
-    std::FILE* target = platform::openExisting(realPath_, true);
-    if (!target) fail(reasonOf(platform::lastErrno()), nullptr, nullptr, false);
-    std::setvbuf(target, nullptr, _IONBF, 0);
-    std::error_code ec;
-    std::uint64_t oldSize = std::filesystem::file_size(realPath_, ec);
-    if (ec) fail(ec.message(), target, nullptr, false);
-    int error = writeRecord(KeptCopyRecord::State::Copying, oldSize, true, platform::processId());
-    if (error == EEXIST) {
-        // Another write got there since this one began: one still at it wins;
-        // what one that is gone left is settled as the constructor does.
-        const std::optional<KeptCopyRecord> other = readKeptCopyRecord(recordPath_);
-        if (!other)
-            fail("the record " + quotedPath(recordPath_) +
-                     " of another write to it cannot be read: remove it once no write to it is under way",
-                 target, nullptr, false);
-        if (writerMayBeRunning(other->writer, other->machine)) fail(underWayReason(other->writer), target, nullptr, false);
-        const bool copyThere = std::filesystem::exists(std::filesystem::symlink_status(oldBytesPath_, ec));
-        const bool ours = other->volume == volume_ && other->index == index_;
-        if (copyThere && (!ours || other->state != KeptCopyRecord::State::Complete))
-            fail(cutShortCopyReason(oldBytesPath_), target, nullptr, false);
-        if (copyThere) {
-            try {
-                putBackKeptCopy({recordPath_, oldBytesPath_, *other, false}, realPath_);
-            } catch (const KarvellError& e) {
-                fail(e.what(), target, nullptr, false);
-            }
-            oldSize = other->bytes;
-        } else {
-            std::filesystem::remove(recordPath_, ec);
-        }
-        error = writeRecord(KeptCopyRecord::State::Copying, oldSize, true, platform::processId());
-        if (error == EEXIST) fail("another write to it has just begun: nothing was written; try again once it is done",
-                                  target, nullptr, false);
-    }
-    if (error != 0) fail(reasonOf(error), target, nullptr, false);
-    ownRecord = true;
-    std::FILE* copy = platform::createNewFile(oldBytesPath_, error);
-    if (!copy) fail(error == EEXIST ? cutShortCopyReason(oldBytesPath_) : reasonOf(error), target, nullptr, false);
-    std::setvbuf(copy, nullptr, _IONBF, 0);
-    error = copyWholeFile(target, copy);
-    if (error == 0) error = platform::syncFile(copy);
-    errno = 0;
-    if (std::fclose(copy) != 0 && error == 0) error = platform::lastErrno();
-    if (error == 0) error = writeRecord(KeptCopyRecord::State::Complete, oldSize, false, platform::processId());
-    if (error != 0) fail(reasonOf(error), target, nullptr, true);
-    platform::syncFolder(oldBytesPath_.parent_path());
-    // Room for the new bytes first: running out of space halfway would leave a cut level.
-    if (written_ > oldSize) error = platform::reserveSpace(target, written_);
-    if (error != 0) fail(reasonOf(error), target, nullptr, true);
-
-    std::FILE* in = platform::openExisting(tempPath_, false);
-    if (!in) fail(reasonOf(platform::lastErrno()), target, nullptr, true);
-    std::setvbuf(in, nullptr, _IONBF, 0);
-    error = copyWholeFile(in, target);
-    if (error == 0) error = commitStep(faults_, CommitStep::CopyInPlace, [] { return 0; });
-    if (error == 0) error = platform::setFileSize(target, written_);
-    if (error == 0) error = platform::syncFile(target);
-    std::fclose(in);
-    if (error == 0) {
-        committed_ = true;
-        std::fclose(target);
-        std::filesystem::remove(oldBytesPath_, ec);
-        std::filesystem::remove(recordPath_, ec);
-        std::filesystem::remove(tempPath_, ec);
-        // Before the write counts as done: a record back after a power cut
-        // would have the next write put the old bytes over the new ones.
-        platform::syncFolder(recordPath_.parent_path());
-        return;
-    }
-    // Put the old bytes back; only if that fails too are the copy and its
-    // record left, for the next write to put back.
-    int restore = EIO;
-    if (std::FILE* back = platform::openExisting(oldBytesPath_, false)) {
-        std::setvbuf(back, nullptr, _IONBF, 0);
-        restore = copyWholeFile(back, target);
-        std::fclose(back);
-        if (restore == 0) restore = platform::setFileSize(target, oldSize);
-        if (restore == 0) restore = platform::syncFile(target);
-    }
-    if (restore == 0) fail(reasonOf(error), target, nullptr, true);
-    std::fclose(target);
-    // Left for the next write, which must not take this process, still
-    // running, for a write still at it.
-    writeRecord(KeptCopyRecord::State::Complete, oldSize, false, kNoWriter);
-    discard();
-    committed_ = true;
-    throwFileError(failed, finalPath_,
-                   reasonOf(error) + "; its old bytes are in " + quotedPath(oldBytesPath_) +
-                       ", and the next write to it puts them back first");
 }
 
 }  // namespace karvell

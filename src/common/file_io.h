@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "common/leftovers.h"
+#include "common/kept_copy.h"
+#include "common/platform_file.h"
 
 namespace karvell {
 
@@ -34,6 +36,9 @@ public:
         return read(reinterpret_cast<std::byte*>(out), n);
     }
     const std::filesystem::path& path() const { return path_; }
+    // The identity of the file opened (platform::FileFacts), whatever names it has now.
+    std::uint64_t volume() const { return volume_; }
+    std::uint64_t index() const { return index_; }
     // Lets the file go before the reader ends; nothing may be read after.
     void close();
 
@@ -44,6 +49,8 @@ private:
     const char* what_;
     std::FILE* file_ = nullptr;
     std::uint64_t size_ = 0;
+    std::uint64_t volume_ = 0;
+    std::uint64_t index_ = 0;
     std::unique_ptr<std::byte[]> buffer_;  // kBufferSize bytes, never cleared
     std::uint64_t filePos_ = 0;      // where the next read from the file starts
     std::uint64_t bufferStart_ = 0;  // the file offset of buffer_[0]
@@ -69,7 +76,7 @@ struct FileFaults {
     // returning false makes that write fail as a short write.
     std::function<bool(std::uint64_t written)> write = nullptr;
     // Called as each step of commit() begins; a nonzero errno value makes that
-    // step fail with it (the folder flush cannot fail).
+    // step fail with it.
     std::function<int(CommitStep)> commit = nullptr;
 };
 
@@ -82,6 +89,9 @@ struct ClosedWrite {
     std::filesystem::path tempPath;
     const char* what;
     const FileFaults* faults;
+    // The folder the temporary file lies in, held open by a group: should it
+    // be moved away meanwhile, the file is still found and removed.
+    std::shared_ptr<platform::OpenFolder> folder = nullptr;
 };
 
 // Writes a new file under a temporary name made for this write alone (created
@@ -99,12 +109,21 @@ struct ClosedWrite {
 // for writing, is refused at once.
 class CommitGroup;
 
+// A file a write must leave as it is, such as the source a swap reads: the
+// write is refused when the file the system opens for it is this one.
+struct UntouchedFile {
+    std::uint64_t volume = 0;  // its identity (platform::FileFacts)
+    std::uint64_t index = 0;
+    std::filesystem::path path;  // for the message
+    std::string what;            // "source level"
+};
+
 class AtomicFileWriter {
 public:
     using CommitStep = FileFaults::CommitStep;
 
     AtomicFileWriter(const std::filesystem::path& finalPath, const char* what,
-                     const FileFaults* faults = nullptr);
+                     const FileFaults* faults = nullptr, const UntouchedFile* untouched = nullptr);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -128,17 +147,11 @@ private:
     void closeFile(bool syncData);
     ClosedWrite closed() const { return {finalPath_, realPath_, tempPath_, what_, faults_}; }
     void writeFile(const std::uint8_t* data, std::size_t n);
-    void copyIntoTarget();
-    void settleKeptCopies();
-    int writeRecord(KeptCopyRecord::State state, std::uint64_t oldSize, bool publish, std::uint32_t writer);
     void discard() noexcept;
     std::filesystem::path finalPath_;
     std::filesystem::path realPath_;  // finalPath_ with its symbolic links followed
     std::filesystem::path tempPath_;    // empty when none was made
-    std::filesystem::path oldBytesPath_;  // a hard-linked target's old bytes during the copy
-    std::filesystem::path recordPath_;    // and whose copy they are
-    std::uint64_t volume_ = 0;            // the target's identity (platform::FileFacts)
-    std::uint64_t index_ = 0;
+    std::optional<InPlaceWrite> inPlaceWrite_;  // a target with several hard links
     std::size_t tempNameLimit_ = kNameLimit;  // what the file system took for tempPath_
     const char* what_;
     const FileFaults* faults_;
@@ -188,25 +201,38 @@ public:
     // when nothing was started.
     std::vector<std::string> finishCommit();
     bool committing() const { return thread_.joinable() || started_; }
-    // Puts the renames of every commit() so far on the disk: one flush a folder.
-    void flushFolders() noexcept;
+    // Puts the renames of every commit() so far on the disk: one flush a
+    // folder. For each folder the disk refused, why, as a sentence.
+    std::vector<std::string> flushFolders() noexcept;
     // Removes every member's temporary file; no target changes.
     void discard() noexcept;
+    // Holds the folders it writes into together with `other` (the group a
+    // batch fills while this one commits): one open folder for both.
+    void shareFolders(CommitGroup& other) { openFolders_ = other.openFolders_; }
 
 private:
     friend class AtomicFileWriter;
+    // The open folder of `folder`, which must hold `file` (the temporary file
+    // `name`, still open): null where folders are not held, or when it is not
+    // there, as its folder was moved away since it was made.
+    std::shared_ptr<platform::OpenFolder> folderOf(const std::filesystem::path& folder, std::FILE* file,
+                                                   const std::filesystem::path& name, bool& movedAway);
     std::vector<ClosedWrite> members_;
+    using OpenFolders = std::vector<std::pair<std::filesystem::path, std::shared_ptr<platform::OpenFolder>>>;
+    std::shared_ptr<OpenFolders> openFolders_ = std::make_shared<OpenFolders>();
     std::uint64_t bytes_ = 0;
-    std::vector<std::filesystem::path> unflushedFolders_;
+    struct UnflushedFolder {
+        std::filesystem::path folder;
+        std::filesystem::path named;  // as the targets' paths name it, for messages
+        const FileFaults* faults;
+        std::shared_ptr<platform::OpenFolder> open;
+    };
+    std::vector<UnflushedFolder> unflushedFolders_;
     // A commit in flight, and what it gave once done.
     std::thread thread_;
     bool started_ = false;
     std::vector<std::string> outcomes_;
     std::exception_ptr failure_;
 };
-
-// Copies `in` from its start over `out` from its start, as far as `in` goes
-// (`out` is not cut); 0 or an errno value.
-int copyWholeFile(std::FILE* in, std::FILE* out);
 
 }  // namespace karvell

@@ -13,7 +13,7 @@
 #include <system_error>
 
 #include "common/error.h"
-#include "common/file_io.h"
+#include "common/kept_copy.h"
 #include "common/path_text.h"
 #include "common/platform_file.h"
 
@@ -27,11 +27,6 @@ using Native = fs::path::string_type;
 using Unit = fs::path::value_type;
 
 constexpr std::string_view kEnding = ".v2kx";
-constexpr std::string_view kCopyEnding = ".old.v2kx";
-constexpr std::string_view kRecordEnding = ".old-record.v2kx";
-constexpr std::string_view kRecordHeading = "karvell kept copy";
-// A record is a few lines: anything larger under its name is not one.
-constexpr std::uintmax_t kLargestRecord = 64 * 1024;
 
 Native native(std::string_view ascii) { return Native(ascii.begin(), ascii.end()); }
 
@@ -58,10 +53,10 @@ std::uint32_t fnv1a(const Text& text) {
     return hash;
 }
 
-// `target`'s name and then `suffix`, beside it. A name too long for the file
-// system keeps its start, cut between characters, and a hash of the whole, so
-// that two long names with one start still get names of their own.
-fs::path besideTarget(const fs::path& target, std::string_view suffix, std::size_t limit) {
+}  // namespace
+
+// Two long names with one start still get names of their own.
+fs::path nameBeside(const fs::path& target, std::string_view suffix, std::size_t limit) {
     fs::path result = target;
     const Native name = target.filename().native();
     const Native tail = native(suffix);
@@ -78,6 +73,8 @@ fs::path besideTarget(const fs::path& target, std::string_view suffix, std::size
     result.replace_filename(name.substr(0, keep) + hashed + tail);
     return result;
 }
+
+namespace {
 
 // Unique to this write, also among other processes writing into the same
 // folder: the process, its machine, and a random part.
@@ -119,15 +116,28 @@ struct LeftoverName {
     bool writerKnown = false;  // an older release's temporary names carry no writer
     std::uint32_t writer = 0;
     std::string machine;
+    Native target;  // the name it was made beside (a long one cut, so perhaps no file's)
 };
+
+// The path a leftover is named by: under the folder as it was given.
+fs::path inFolder(const fs::path& folder, const fs::path& name) { return folder.empty() ? name : folder / name; }
+
+// A write in place holds its target's lock the whole time, whatever process
+// ids say (another PID namespace hands out its own).
+bool targetLocked(const fs::path& folder, const LeftoverName& name) {
+    const fs::path target = inFolder(folder, fs::path(name.target));
+    platform::FileFacts facts;
+    return platform::inspectFile(target, facts) == 0 && facts.exists && facts.links > 1 &&
+           platform::lockState(target, facts.volume, facts.index) == platform::LockState::Held;
+}
 
 std::optional<LeftoverName> parseLeftoverName(const Native& name) {
     LeftoverName parsed;
-    if (endsWith(name, kRecordEnding) && name.size() > kRecordEnding.size()) {
+    if (isKeptCopyRecordName(name)) {
         parsed.kind = LeftoverName::Kind::Record;
         return parsed;
     }
-    if (endsWith(name, kCopyEnding) && name.size() > kCopyEnding.size()) {
+    if (isKeptCopyName(name)) {
         parsed.kind = LeftoverName::Kind::KeptCopy;
         return parsed;
     }
@@ -135,6 +145,7 @@ std::optional<LeftoverName> parseLeftoverName(const Native& name) {
     const Native stem = name.substr(0, name.size() - kEnding.size());
     const std::size_t dot = stem.rfind(static_cast<Unit>('.'));
     if (dot == Native::npos || dot == 0) return std::nullopt;
+    parsed.target = stem.substr(0, dot);
     std::string tag;
     for (std::size_t i = dot + 1; i < stem.size(); ++i) {
         if (static_cast<std::make_unsigned_t<Unit>>(stem[i]) > 0x7F) return std::nullopt;
@@ -151,28 +162,8 @@ std::optional<LeftoverName> parseLeftoverName(const Native& name) {
     return parsed;
 }
 
-// The same name with another of our endings: a record's copy, a copy's record.
-fs::path withEnding(const fs::path& path, std::string_view from, std::string_view to) {
-    Native name = path.filename().native();
-    name.resize(name.size() - from.size());
-    fs::path other = path;
-    other.replace_filename(name + native(to));
-    return other;
-}
-
-fs::path copyOfRecord(const fs::path& record) { return withEnding(record, kRecordEnding, kCopyEnding); }
-fs::path recordOfCopy(const fs::path& copy) { return withEnding(copy, kCopyEnding, kRecordEnding); }
-
-// The path a leftover is named by: under the folder as it was given.
-fs::path inFolder(const fs::path& folder, const fs::path& name) { return folder.empty() ? name : folder / name; }
-
 
 std::string processText(std::uint32_t writer) { return "process " + std::to_string(writer); }
-
-// Why a kept copy's writer is no longer at it.
-std::string endedText(std::uint32_t writer) {
-    return writer == kNoWriter ? "its write could not put them back" : processText(writer) + " has ended";
-}
 
 bool removeFile(const fs::path& path, std::string& why) {
     std::error_code ec;
@@ -187,78 +178,15 @@ bool removeFile(const fs::path& path, std::string& why) {
 }  // namespace
 
 fs::path temporaryPathFor(const fs::path& finalPath, std::size_t nameLimit) {
-    return besideTarget(finalPath, "." + temporaryTag() + std::string(kEnding), nameLimit);
+    return nameBeside(finalPath, "." + temporaryTag() + std::string(kEnding), nameLimit);
 }
 
-fs::path oldBytesPathFor(const fs::path& finalPath, std::size_t nameLimit) {
-    return besideTarget(finalPath, kCopyEnding, nameLimit);
+void removeLeftover(const fs::path& path, const std::string& what, std::vector<Leftover>& found) {
+    std::string why;
+    found.push_back({path, removeFile(path, why) ? what + ": removed" : what + ", and could not be removed: " + why});
 }
 
-fs::path keptCopyRecordPathFor(const fs::path& finalPath, std::size_t nameLimit) {
-    return besideTarget(finalPath, kRecordEnding, nameLimit);
-}
-
-std::string encodeKeptCopyRecord(const KeptCopyRecord& record) {
-    std::string text(kRecordHeading);
-    text += "\nstate ";
-    text += record.state == KeptCopyRecord::State::Complete ? "complete" : "copying";
-    text += "\nfile " + std::to_string(record.volume) + " " + std::to_string(record.index);
-    text += "\nbytes " + std::to_string(record.bytes);
-    text += "\nwriter " + std::to_string(record.writer) + " " + record.machine;
-    // Last, as a name may hold any character but the end of the text.
-    text += "\ntarget " + pathToUtf8(record.target) + "\n";
-    return text;
-}
-
-std::optional<KeptCopyRecord> decodeKeptCopyRecord(const std::string& text) {
-    std::string_view rest = text;
-    auto line = [&](std::string_view key) -> std::optional<std::string_view> {
-        const std::size_t end = rest.find('\n');
-        if (end == std::string_view::npos || !rest.starts_with(key)) return std::nullopt;
-        std::string_view value = rest.substr(key.size(), end - key.size());
-        rest.remove_prefix(end + 1);
-        return value;
-    };
-    KeptCopyRecord record;
-    const auto heading = line(kRecordHeading);
-    const auto state = line("state ");
-    const auto file = line("file ");
-    const auto bytes = line("bytes ");
-    const auto writer = line("writer ");
-    if (!heading || !heading->empty() || !state || !file || !bytes || !writer) return std::nullopt;
-    if (*state == "complete")
-        record.state = KeptCopyRecord::State::Complete;
-    else if (*state != "copying")
-        return std::nullopt;
-    const std::size_t fileSpace = file->find(' ');
-    const std::size_t writerSpace = writer->find(' ');
-    if (fileSpace == std::string_view::npos || writerSpace == std::string_view::npos) return std::nullopt;
-    if (!parseNumber(file->substr(0, fileSpace), record.volume) ||
-        !parseNumber(file->substr(fileSpace + 1), record.index) || !parseNumber(*bytes, record.bytes) ||
-        !parseNumber(writer->substr(0, writerSpace), record.writer))
-        return std::nullopt;
-    record.machine = std::string(writer->substr(writerSpace + 1));
-    if (record.machine.size() != 4 || !isHex(record.machine)) return std::nullopt;
-    if (!rest.starts_with("target ") || !rest.ends_with('\n') || rest.size() <= 8) return std::nullopt;
-    record.target = pathFromUtf8(std::string(rest.substr(7, rest.size() - 8)));
-    return record;
-}
-
-std::optional<KeptCopyRecord> readKeptCopyRecord(const fs::path& path) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec || size > kLargestRecord) return std::nullopt;
-    int error = 0;
-    bool notRegular = false;
-    std::uint64_t bytes = 0;
-    std::FILE* file = platform::openForReading(path, error, notRegular, bytes);
-    if (!file) return std::nullopt;
-    std::string text(static_cast<std::size_t>(std::min<std::uint64_t>(bytes, kLargestRecord)), '\0');
-    const std::size_t got = std::fread(text.data(), 1, text.size(), file);
-    std::fclose(file);
-    text.resize(got);
-    return decodeKeptCopyRecord(text);
-}
+std::string keptUnlessAsked(const std::string& what) { return what + ": kept (--remove-leftovers removes it)"; }
 
 const std::string& machineTag() {
     static const std::string tag = [] {
@@ -272,120 +200,6 @@ const std::string& machineTag() {
 bool writerMayBeRunning(std::uint32_t writer, const std::string& machine) {
     if (machine != machineTag()) return true;
     return writer != kNoWriter && platform::processMayBeRunning(writer);
-}
-
-namespace {
-
-// Every readable record in `folder`, named under it as it was given.
-std::vector<KeptCopy> keptCopiesIn(const fs::path& folder) {
-    std::vector<KeptCopy> found;
-    std::error_code ec;
-    for (auto it = fs::directory_iterator(folder.empty() ? fs::path(".") : folder, ec);
-         !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const Native name = it->path().filename().native();
-        if (!endsWith(name, kRecordEnding) || name.size() == kRecordEnding.size()) continue;
-        const fs::path record = inFolder(folder, it->path().filename());
-        if (const std::optional<KeptCopyRecord> facts = readKeptCopyRecord(record))
-            found.push_back({record, copyOfRecord(record), *facts, writerMayBeRunning(facts->writer, facts->machine)});
-    }
-    return found;
-}
-
-// The folders a reader of `path` looks in, when it is a file with several names.
-std::optional<std::vector<fs::path>> foldersToSearch(const fs::path& path, platform::FileFacts& facts) {
-    if (platform::inspectFile(path, facts) != 0 || !facts.exists || !facts.regular || facts.links < 2)
-        return std::nullopt;
-    std::vector<fs::path> folders{path.parent_path()};
-    fs::path resolved;
-    platform::FileFacts reached;
-    if (platform::resolveLinks(path, resolved, reached) == 0 && resolved.parent_path() != path.parent_path())
-        folders.push_back(resolved.parent_path());
-    return folders;
-}
-
-std::optional<Warning> warningOf(const KeptCopy& kept) {
-    // A copy still being made: the file has not changed yet.
-    if (kept.facts.state != KeptCopyRecord::State::Complete) return std::nullopt;
-    if (kept.writerRunning)
-        return Warning{WarningKind::InterruptedWrite,
-                       "another write (" + processText(kept.facts.writer) +
-                           ") is putting new bytes into it in place right now, so what was read may be cut: read "
-                           "it again once that write is done"};
-    return Warning{WarningKind::InterruptedWrite,
-                   "a write into it in place was cut short (" + endedText(kept.facts.writer) +
-                       "), so it may be cut too: its old bytes are kept in " + quotedPath(kept.copy) +
-                       ", and the next write to it puts them back first (or copy them over it yourself)"};
-}
-
-}  // namespace
-
-std::vector<KeptCopy> keptCopiesOf(std::uint64_t volume, std::uint64_t index, const std::vector<fs::path>& folders) {
-    std::vector<KeptCopy> found;
-    std::vector<fs::path> seen;
-    for (const fs::path& folder : folders) {
-        std::error_code ec;
-        const fs::path canonical = fs::weakly_canonical(folder.empty() ? fs::path(".") : folder, ec);
-        if (std::find(seen.begin(), seen.end(), canonical) != seen.end()) continue;
-        seen.push_back(canonical);
-        for (KeptCopy& kept : keptCopiesIn(folder))
-            if (kept.facts.volume == volume && kept.facts.index == index) found.push_back(std::move(kept));
-    }
-    return found;
-}
-
-void putBackKeptCopy(const KeptCopy& kept, const fs::path& through) {
-    const std::string failed = "cannot put back the old bytes of";
-    std::error_code ec;
-    const std::uintmax_t held = fs::file_size(kept.copy, ec);
-    if (ec) throwFileError(failed, through, "its kept copy " + quotedPath(kept.copy) + ": " + ec.message());
-    if (held != kept.facts.bytes)
-        throwFileError(failed, through,
-                       "its kept copy " + quotedPath(kept.copy) + " holds " + std::to_string(held) + " of its " +
-                           std::to_string(kept.facts.bytes) + " bytes");
-    std::FILE* in = platform::openExisting(kept.copy, false);
-    if (!in) throwFileError(failed, through, platform::lastErrno());
-    std::FILE* out = platform::openExisting(through, true);
-    if (!out) {
-        const int error = platform::lastErrno();
-        std::fclose(in);
-        throwFileError(failed, through, error);
-    }
-    std::setvbuf(in, nullptr, _IONBF, 0);
-    std::setvbuf(out, nullptr, _IONBF, 0);
-    int error = copyWholeFile(in, out);
-    if (error == 0) error = platform::setFileSize(out, kept.facts.bytes);
-    if (error == 0) error = platform::syncFile(out);
-    std::fclose(in);
-    if (std::fclose(out) != 0 && error == 0) error = platform::lastErrno();
-    if (error != 0) throwFileError(failed, through, error);
-    // The copy first: a record without its copy tells a reader nothing is left to put back.
-    fs::remove(kept.copy, ec);
-    fs::remove(kept.record, ec);
-    platform::syncFolder(kept.record.parent_path());
-}
-
-std::optional<Warning> interruptedWriteWarning(const fs::path& path) {
-    platform::FileFacts facts;
-    const std::optional<std::vector<fs::path>> folders = foldersToSearch(path, facts);
-    if (!folders) return std::nullopt;
-    for (const KeptCopy& kept : keptCopiesOf(facts.volume, facts.index, *folders))
-        if (std::optional<Warning> warning = warningOf(kept)) return warning;
-    return std::nullopt;
-}
-
-std::optional<Warning> KeptCopyFinder::warningFor(const fs::path& path) {
-    platform::FileFacts facts;
-    const std::optional<std::vector<fs::path>> folders = foldersToSearch(path, facts);
-    if (!folders) return std::nullopt;
-    const std::lock_guard<std::mutex> guard(lock_);
-    for (const fs::path& folder : *folders) {
-        auto known = folders_.find(folder);
-        if (known == folders_.end()) known = folders_.emplace(folder, keptCopiesIn(folder)).first;
-        for (const KeptCopy& kept : known->second)
-            if (kept.facts.volume == facts.volume && kept.facts.index == facts.index)
-                if (std::optional<Warning> warning = warningOf(kept)) return warning;
-    }
-    return std::nullopt;
 }
 
 std::vector<Leftover> tidyLeftovers(const fs::path& folder, bool removeUnknown) {
@@ -408,75 +222,17 @@ std::vector<Leftover> tidyLeftovers(const fs::path& folder, bool removeUnknown) 
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.path < b.path; });
 
     std::vector<Leftover> found;
-    auto removed = [&](const fs::path& path, const std::string& what) {
-        std::string why;
-        found.push_back({path, removeFile(path, why) ? what + ": removed" : what + ", and could not be removed: " + why});
-    };
-    const std::string unknownHint = ": kept (--remove-leftovers removes it)";
+    auto removed = [&](const fs::path& path, const std::string& what) { removeLeftover(path, what, found); };
     // Records first: putting a copy back removes the copy, which is then no
     // longer there to be named on its own.
-    for (const Entry& entry : entries) {
-        if (entry.name.kind != LeftoverName::Kind::Record) continue;
-        const fs::path copy = copyOfRecord(entry.path);
-        const std::optional<KeptCopyRecord> facts = readKeptCopyRecord(entry.path);
-        if (!facts) {
-            if (removeUnknown)
-                removed(entry.path, "the record of a kept copy that cannot be read");
-            else
-                found.push_back({entry.path, "the record of a kept copy that cannot be read" + unknownHint});
-            continue;
-        }
-        const std::string file = quotedPath(facts->target);
-        if (writerMayBeRunning(facts->writer, facts->machine)) {
-            found.push_back({entry.path, "a write to " + file + " is under way (" + processText(facts->writer) +
-                                             (facts->machine == machineTag() ? "" : " on another machine") +
-                                             "), which keeps its old bytes beside it meanwhile: kept"});
-            continue;
-        }
-        std::error_code exists;
-        const bool copyThere = fs::exists(fs::symlink_status(copy, exists));
-        if (facts->state == KeptCopyRecord::State::Copying || !copyThere) {
-            // The file had not changed yet, or its write had ended and removed the copy.
-            if (copyThere) removed(copy, "old bytes of " + file + " copied by a write cut short before it changed them");
-            removed(entry.path, "the record of a write to " + file + " cut short (" + endedText(facts->writer) +
-                                    "), which left " + file + " whole");
-            continue;
-        }
-        platform::FileFacts now;
-        const bool sameFile = platform::inspectFile(facts->target, now) == 0 && now.exists &&
-                              now.volume == facts->volume && now.index == facts->index;
-        if (!sameFile) {
-            const std::string what = "old bytes of " + file + ", which is no longer the file they were copied from";
-            if (removeUnknown) {
-                removed(copy, what);
-                removed(entry.path, "their record");
-            } else {
-                found.push_back({copy, what + unknownHint});
-            }
-            continue;
-        }
-        try {
-            putBackKeptCopy({entry.path, copy, *facts, false}, facts->target);
-            found.push_back({copy, "a write into " + file + " in place was cut short (" + endedText(facts->writer) +
-                                       "): its old bytes, kept here, are back in it, and this copy "
-                                       "is removed"});
-        } catch (const KarvellError& e) {
-            found.push_back({copy, std::string(e.what()) + ": kept"});
-        }
-    }
+    for (const Entry& entry : entries)
+        if (entry.name.kind == LeftoverName::Kind::Record) tidyKeptCopyRecord(entry.path, removeUnknown, found);
     for (const Entry& entry : entries) {
         std::error_code exists;
         if (entry.name.kind == LeftoverName::Kind::Record || !fs::exists(fs::symlink_status(entry.path, exists)))
             continue;
         if (entry.name.kind == LeftoverName::Kind::KeptCopy) {
-            // One with its record was dealt with above, or is a write's that has just begun.
-            if (fs::exists(fs::symlink_status(recordOfCopy(entry.path), exists))) continue;
-            const std::string what = "old bytes kept by a write to a level with several names, without the "
-                                     "record of whose they are";
-            if (removeUnknown)
-                removed(entry.path, what);
-            else
-                found.push_back({entry.path, what + ": keep whichever is right and remove it" + unknownHint});
+            tidyKeptCopyWithoutRecord(entry.path, removeUnknown, found);
             continue;
         }
         if (!entry.name.writerKnown) {
@@ -484,8 +240,8 @@ std::vector<Leftover> tidyLeftovers(const fs::path& folder, bool removeUnknown) 
             if (removeUnknown)
                 removed(entry.path, what);
             else
-                found.push_back({entry.path, what + unknownHint});
-        } else if (writerMayBeRunning(entry.name.writer, entry.name.machine)) {
+                found.push_back({entry.path, keptUnlessAsked(what)});
+        } else if (writerMayBeRunning(entry.name.writer, entry.name.machine) || targetLocked(folder, entry.name)) {
             found.push_back({entry.path, "a temporary file of a write under way (" + processText(entry.name.writer) +
                                              (entry.name.machine == machineTag() ? "" : " on another machine") +
                                              "): kept"});

@@ -30,26 +30,29 @@ fs::path canonicalPath(const fs::path& path) {
 
 }  // namespace
 
-FileKey fileKey(const fs::path& path) {
-    FileKey key;
-    if (!existingKey(path, key)) key.path = canonicalPath(path);
-    return key;
-}
+FileKey fileKey(const fs::path& path) { return FileKeys().of(path); }
 
 FileKey FileKeys::of(const fs::path& path) {
     FileKey key;
     if (existingKey(path, key)) return key;
-    const fs::path name = path.filename();
+    // A link to a file not made yet names the file a write through it makes.
+    fs::path reached = path;
+    platform::FileFacts facts;
+    if (platform::resolveLinks(path, reached, facts) != 0) reached = path;
+    const fs::path name = reached.filename();
     // "." and ".." are no names within the folder.
     if (name.empty() || name == "." || name == "..") {
-        key.path = canonicalPath(path);
+        key.path = canonicalPath(reached);
         return key;
     }
-    const fs::path folder = path.parent_path();
+    const fs::path folder = reached.parent_path();
     auto known = folders_.find(folder);
-    if (known == folders_.end())
-        known = folders_.emplace(folder, canonicalPath(folder.empty() ? fs::path(".") : folder)).first;
-    key.path = known->second / name;
+    if (known == folders_.end()) {
+        const fs::path where = folder.empty() ? fs::path(".") : folder;
+        known = folders_.emplace(folder, Folder{canonicalPath(where), platform::foldsCase(where)}).first;
+    }
+    // Two names the folder takes for one are one file once made.
+    key.path = known->second.canonical / (known->second.foldsCase ? fs::path(platform::foldedName(name.native())) : name);
     return key;
 }
 

@@ -10,7 +10,9 @@ namespace karvell {
 // Which file a path opens: for an existing file its identity on the disk
 // (device and inode, or volume and file index), so that every spelling, link
 // and hard link of it gives the same key; for a file not made yet, the path
-// made absolute with the links of its folders followed.
+// a write would make (a dangling link followed) made absolute with the links
+// of its folders followed, its name as its folder compares names (without
+// their case on Windows and in case-folding folders).
 struct FileKey {
     bool exists = false;
     std::uint64_t volume = 0;
@@ -30,7 +32,11 @@ public:
     FileKey of(const std::filesystem::path& path);
 
 private:
-    std::map<std::filesystem::path, std::filesystem::path> folders_;
+    struct Folder {
+        std::filesystem::path canonical;
+        bool foldsCase = false;
+    };
+    std::map<std::filesystem::path, Folder> folders_;
 };
 
 // Whether two paths open one file.

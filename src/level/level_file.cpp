@@ -161,9 +161,15 @@ std::size_t LevelReader::nextBlock(RecordBytes* out, std::size_t max) {
     return got / sizeof(RecordBytes);
 }
 
-Warnings recordWarnings(std::uint64_t records, std::uint64_t outside, bool hadTileset, bool leftOut) {
+Warnings recordWarnings(std::uint64_t records, std::uint64_t outside, bool hadTileset, bool leftOut,
+                        std::uint64_t noTile) {
     if (records == 0 && hadTileset)
         return {{WarningKind::NoTiles, "it holds a tileset and no tiles; is this a level?"}};
+    // A file of zeros reads as records of code 0 in the top-left cell.
+    if (records > 0 && noTile == records)
+        return {{WarningKind::NoTiles, records == 1 ? "its 1 record holds code 0, no tile; is this a level?"
+                                                    : "its " + withThousands(records) +
+                                                          " records all hold code 0, no tile; is this a level?"}};
     if (outside == 0) return {};
     const bool one = outside == 1;
     std::string text = withThousands(outside) + " of " + countOf(records, "record", "records") +
@@ -172,6 +178,13 @@ Warnings recordWarnings(std::uint64_t records, std::uint64_t outside, bool hadTi
     // A file that is no level reads as records scattered over 4096 x 4096 cells.
     if (outside * 2 > records) text += "; is this a level?";
     return {{WarningKind::RecordsOutsideMap, text}};
+}
+
+void refuseTooShortLevel(const std::filesystem::path& level) {
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(level, ec);
+    if (!ec && bytes < sizeof(RecordBytes))
+        throwFileError("cannot read source level", level, "the file ends inside its header");
 }
 
 LevelHead readLevelHead(const std::filesystem::path& path, const char* what) {
@@ -188,15 +201,16 @@ LevelHead readLevelHead(const std::filesystem::path& path, const char* what) {
     }
     try {
         LevelReader reader(path);
-        std::uint64_t records = 0, outside = 0;
+        std::uint64_t records = 0, outside = 0, noTile = 0;
         reader.forEachBlock([&](const RecordBytes* block, std::size_t count) {
             for (std::size_t i = 0; i < count; ++i) outside += outsideMap(block[i]);
+            for (std::size_t i = 0; i < count; ++i) noTile += block[i][3] == 0;
             records += count;
         });
         bool recordsNamed = false;
         for (const DamagedPart& part : reader.metadata().outcome.damaged) recordsNamed |= part.name == kRecordsPart;
         // Records that would start past the end make a cut level, said by its tileset's warning.
-        for (Warning& w : recordWarnings(records, outside, reader.hadTileset() && !recordsNamed, false))
+        for (Warning& w : recordWarnings(records, outside, reader.hadTileset() && !recordsNamed, false, noTile))
             head.warnings.push_back(std::move(w));
         for (Warning& w : reader.strayByteWarnings()) head.warnings.push_back(std::move(w));
     } catch (const KarvellError&) {
@@ -237,8 +251,9 @@ std::vector<std::uint8_t> encodeLevelHead(const Image& tileset, const Metadata* 
 }
 
 LevelWriter::LevelWriter(const std::filesystem::path& target, const Image& tileset,
-                         const LevelMetadata& metadata, const FileFaults* faults)
-    : out_(target, "target level", faults), metadataOutcome_(metadata.outcome) {
+                         const LevelMetadata& metadata, const FileFaults* faults,
+                         const UntouchedFile* untouched)
+    : out_(target, "target level", faults, untouched), metadataOutcome_(metadata.outcome) {
     const Metadata* section = metadata.section ? &*metadata.section : nullptr;
     if (section && tileset.empty()) {
         metadataOutcome_ = MetadataOutcome{};

@@ -69,6 +69,8 @@ public:
     // Lets the file go (a file still open cannot be replaced everywhere);
     // nothing more is read.
     void close() { reader_.close(); }
+    // The file being read, whatever names it has now.
+    const BufferedReader& file() const { return reader_; }
     // Absent, read, or damaged; a damaged section never stops the reading.
     const LevelMetadata& metadata() const { return metadata_; }
     // The metadata handed over, for a swap that need not keep a copy.
@@ -107,8 +109,16 @@ constexpr bool outsideMap(const RecordBytes& b) { return (b[1] & 0x0C) != 0 || (
 // What a level's records say of it: "5 of 6 records lie outside the map",
 // with " and were left out" where a load left them out, and "; is this a
 // level?" when most of them do; or, for a tileset followed by no record at
-// all, "it holds a tileset and no tiles; is this a level?".
-Warnings recordWarnings(std::uint64_t records, std::uint64_t outside, bool hadTileset, bool leftOut);
+// all, "it holds a tileset and no tiles; is this a level?"; and when every
+// record holds code 0 (`noTile` of them: a file of zeros), "its 4 records
+// all hold code 0, no tile; is this a level?".
+Warnings recordWarnings(std::uint64_t records, std::uint64_t outside, bool hadTileset, bool leftOut,
+                        std::uint64_t noTile = 0);
+
+// Fails for a source of fewer bytes than one record, which holds neither a
+// tile nor a tileset's header: swapped, it would make an empty level and
+// count as a success.
+void refuseTooShortLevel(const std::filesystem::path& level);
 
 // What "Source lvl..." reads of a level: its tileset, absent when the file
 // does not start "BM" (records from the first byte), and what is odd about it
@@ -137,7 +147,8 @@ BmpRead readTargetTileset(const std::filesystem::path& path);
 class LevelWriter {
 public:
     LevelWriter(const std::filesystem::path& target, const Image& tileset,
-                const LevelMetadata& metadata = {}, const FileFaults* faults = nullptr);
+                const LevelMetadata& metadata = {}, const FileFaults* faults = nullptr,
+                const UntouchedFile* untouched = nullptr);
     void append(const RecordBytes& record) { out_.write(record.data(), record.size()); }
     void appendBlock(const RecordBytes* records, std::size_t count) {
         out_.write(reinterpret_cast<const std::uint8_t*>(records), count * sizeof(RecordBytes));

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "common/error.h"
-#include "common/leftovers.h"
+#include "common/kept_copy.h"
 #include "common/path_text.h"
 #include "common/text.h"
 #include "level/level_file.h"
@@ -153,13 +153,6 @@ std::string sideOf(std::uint8_t code) {
 
 }  // namespace
 
-void refuseTooShortLevel(const std::filesystem::path& level) {
-    std::error_code ec;
-    const std::uintmax_t bytes = std::filesystem::file_size(level, ec);
-    if (!ec && bytes < sizeof(RecordBytes))
-        throwFileError("cannot read source level", level, "the file ends inside its header");
-}
-
 LevelInfo inspectLevel(const std::string& path, KeptCopyFinder* keptCopies) {
     LevelInfo info;
     info.path = path;
@@ -185,7 +178,8 @@ LevelInfo inspectLevel(const std::string& path, KeptCopyFinder* keptCopies) {
         if (part.name == kRecordsPart) info.recordsNote = part.note;
     // Records past the end are named by the note; a tileset without records is then no surprise.
     for (Warning& warning :
-         recordWarnings(info.records, info.outsideMap, reader.hadTileset() && info.recordsNote.empty(), false))
+         recordWarnings(info.records, info.outsideMap, reader.hadTileset() && info.recordsNote.empty(), false,
+                        info.codes[0]))
         info.warnings.push_back(std::move(warning));
     for (Warning& warning : reader.strayByteWarnings()) info.warnings.push_back(std::move(warning));
     // What a swap that turns nothing would say of the metadata it cannot carry

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/leftovers.h"
+#include "common/kept_copy.h"
 #include "common/warning.h"
 #include "level/metadata_summary.h"
 
@@ -42,10 +42,6 @@ struct LevelInfo {
 // `keptCopies` (when given) serves the levels of one run (interruptedWriteWarning).
 LevelInfo inspectLevel(const std::string& path, KeptCopyFinder* keptCopies = nullptr);
 
-// Fails for a source of fewer bytes than one record, which holds neither a
-// tile nor a tileset's header: swapped, it would make an empty level and
-// count as a success. (The window reads it as a level without records.)
-void refuseTooShortLevel(const std::filesystem::path& level);
 
 std::string infoText(const LevelInfo& info);
 nlohmann::json infoJson(const LevelInfo& info);

@@ -402,10 +402,37 @@ std::string describeMetadata(const MetadataOutcome& outcome) {
     }
     for (const ChunkType type : outcome.carriedUnchanged)
         if (const char* note = chunkKindOf(type).carriedUnchangedNote()) parts.push_back(note);
-    for (const DamagedPart& part : outcome.damaged)
-        parts.push_back(!part.note.empty() ? part.note
-                                           : part.name + " is damaged and was " +
-                                                 (part.leftOut ? "left out" : "carried as it is"));
+    // Parts told the same way past the first few are told once, with a count:
+    // 60,000 regions turned make one line, not megabytes of them.
+    constexpr std::size_t kToldOneByOne = 3;
+    struct Told {
+        std::string first;   // the first part's sentence
+        std::string words;   // what follows its name
+        std::vector<std::string> names;
+    };
+    std::vector<Told> told;
+    for (const DamagedPart& part : outcome.damaged) {
+        const std::string text = !part.note.empty() ? part.note
+                                                    : part.name + " is damaged and was " +
+                                                          (part.leftOut ? "left out" : "carried as it is");
+        const std::string words = text.starts_with(part.name) ? text.substr(part.name.size()) : std::string();
+        auto same = std::find_if(told.begin(), told.end(),
+                                 [&](const Told& t) { return !words.empty() && t.words == words; });
+        if (same == told.end())
+            told.push_back({text, words, {part.name}});
+        else
+            same->names.push_back(part.name);
+    }
+    for (const Told& t : told) {
+        if (t.names.size() <= kToldOneByOne) {
+            for (const std::string& name : t.names) parts.push_back(t.words.empty() ? t.first : name + t.words);
+            continue;
+        }
+        std::string others;
+        for (std::size_t i = 1; i <= kToldOneByOne; ++i) others += (i > 1 ? ", " : "") + t.names[i];
+        if (t.names.size() > kToldOneByOne + 1) others += ", ...";
+        parts.push_back(t.first + "; so were " + withThousands(t.names.size() - 1) + " more (" + others + ")");
+    }
 
     std::string text;
     for (const std::string& p : parts) text += (text.empty() ? "" : "; ") + p;

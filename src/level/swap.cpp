@@ -8,115 +8,13 @@
 #include <optional>
 #include <vector>
 
+#include "common/error.h"
 #include "common/path_text.h"
+#include "common/text.h"
 #include "level/level_file.h"
+#include "level/record_translation.h"
 
 namespace karvell {
-
-namespace {
-
-// What one source code does to a record: its shift and its translated code.
-struct CodeStep {
-    std::int32_t ox = 0, oy = 0;
-    std::uint8_t target = 0;  // the code translated through the table
-    std::uint32_t targetBits = 0;  // the same, in place in a record word
-};
-
-// The checked transforms composed into one map, exact for every input: each
-// step has the same linear part for every code (a turn or a mirror of the
-// square) and only its shift depends on the object extent. So a record moves
-// by x' = +-x or +-y, plus a per-code offset, and likewise y'.
-struct ComposedTransform {
-    bool exchange = false, negateX = false, negateY = false;
-    std::array<CodeStep, 256> steps{};
-
-    ComposedTransform(OrientationFlags flags, const SwapTable& table) {
-        const AxisMap axes = axisMapOf(flags);
-        exchange = axes.exchange;
-        negateX = axes.reverseX;
-        negateY = axes.reverseY;
-        for (int code = 0; code < 256; ++code) {
-            std::int32_t x = 0, y = 0;
-            const auto c = static_cast<std::uint8_t>(code);
-            // The object correction follows the source code, not the translated one.
-            transformPosition(x, y, c, flags);
-            steps[code] = {x, y, table[c], static_cast<std::uint32_t>(table[c]) << 24};
-        }
-    }
-};
-
-// A record as its little-endian word: x in bits 0-11, y in 12-23, code in 24-31.
-inline std::uint32_t loadWord(const RecordBytes& b) {
-    if constexpr (std::endian::native == std::endian::little) {
-        std::uint32_t word;
-        std::memcpy(&word, b.data(), sizeof word);
-        return word;
-    } else {
-        return b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
-    }
-}
-
-inline void storeWord(RecordBytes& b, std::uint32_t word) {
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(b.data(), &word, sizeof word);
-    } else {
-        b = {static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8),
-             static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 24)};
-    }
-}
-
-template <bool Exchange, bool NegateX, bool NegateY>
-std::size_t moveBlock(const RecordBytes* in, std::size_t count, RecordBytes* out,
-                      const std::array<CodeStep, 256>& steps) {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t word = loadWord(in[i]);
-        const auto x = static_cast<std::int32_t>(word & 0xFFF);
-        const auto y = static_cast<std::int32_t>(word >> 12 & 0xFFF);
-        const CodeStep& step = steps[word >> 24];
-        const std::int32_t a = Exchange ? y : x;
-        const std::int32_t c = Exchange ? x : y;
-        const std::int32_t nx = (NegateX ? -a : a) + step.ox;
-        const std::int32_t ny = (NegateY ? -c : c) + step.oy;
-        // Inside 0-4095 the encoding is plain bit packing; outside it, the
-        // truncating arithmetic of encodeRecord.
-        if (static_cast<std::uint32_t>(nx | ny) < 4096) [[likely]]
-            storeWord(out[kept], static_cast<std::uint32_t>(nx | ny << 12) | step.targetBits);
-        else
-            out[kept] = encodeRecord(nx, ny, step.target);
-        // Every slot is written; only kept ones are passed over.
-        kept += step.target != 0;
-    }
-    return kept;
-}
-
-// Translates one block of records into `out`; returns how many were kept.
-std::size_t translateBlock(const RecordBytes* in, std::size_t count, RecordBytes* out,
-                           const std::array<std::uint8_t, 256>& table, OrientationFlags flags,
-                           const ComposedTransform& t) {
-    if (!flags.any()) {
-        // Decoding then encoding a 0-4095 position gives back its bytes.
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint8_t target = table[in[i][3]];
-            out[kept] = {in[i][0], in[i][1], in[i][2], target};
-            kept += target != 0;
-        }
-        return kept;
-    }
-    switch (t.exchange << 2 | t.negateX << 1 | t.negateY) {
-        case 0: return moveBlock<false, false, false>(in, count, out, t.steps);
-        case 1: return moveBlock<false, false, true>(in, count, out, t.steps);
-        case 2: return moveBlock<false, true, false>(in, count, out, t.steps);
-        case 3: return moveBlock<false, true, true>(in, count, out, t.steps);
-        case 4: return moveBlock<true, false, false>(in, count, out, t.steps);
-        case 5: return moveBlock<true, false, true>(in, count, out, t.steps);
-        case 6: return moveBlock<true, true, false>(in, count, out, t.steps);
-        default: return moveBlock<true, true, true>(in, count, out, t.steps);
-    }
-}
-
-}  // namespace
 
 namespace {
 
@@ -129,6 +27,21 @@ std::filesystem::path sourceOf(const SwapRequest& request) {
 std::filesystem::path targetOf(const SwapRequest& request) {
     return request.pathsAsGiven && !request.targetPath.empty() ? pathFromUtf8(request.targetPath)
                                                                : targetLevelPath(request.targetPath);
+}
+
+// "1 large object at the map's edge lands outside it once turned (the first,
+// a 6 x 6 object at x 0, y 1023, at x 251, y 0)".
+Warning pushedOutWarning(const RecordTranslation& translate, OrientationFlags flags) {
+    const std::uint64_t n = translate.pushedOut();
+    const auto& [read, written] = *translate.firstPushedOut();
+    auto x = [](const RecordBytes& r) { return std::to_string(r[0] | (r[1] & 0x0F) << 8); };
+    auto y = [](const RecordBytes& r) { return std::to_string(r[1] >> 4 | r[2] << 4); };
+    const std::string size = std::to_string(ObjectExtent(read[3]) + 1);
+    return {WarningKind::ObjectsOffTheMap,
+            countOf(n, "large object", "large objects") + " at the map's edge " + (n == 1 ? "lands" : "land") +
+                " outside it once " + (flags.rotateRight || flags.rotateLeft ? "turned" : "mirrored") + " (the first, a " +
+                size + " x " + size + " object at x " + x(read) + ", y " + y(read) + ", at x " + x(written) +
+                ", y " + y(written) + ")"};
 }
 
 }  // namespace
@@ -156,24 +69,21 @@ SwapResult swapLevel(const SwapRequest& request, LevelReader& reader) {
     const SwapTable remapped = twins ? thenTurnedTwins(request.table, *twins) : SwapTable();
     const SwapTable& translation = twins ? remapped : request.table;
 
+    const UntouchedFile untouched{reader.file().volume(), reader.file().index(), source, "source level"};
     // The source's metadata describes the map; the target tileset's level had its own.
     LevelWriter writer(target, request.targetTileset,
-                       transformMetadata(reader.takeMetadata(), request.flags, translation), request.faults);
+                       transformMetadata(reader.takeMetadata(), request.flags, translation), request.faults,
+                       request.keepSource ? &untouched : nullptr);
 
     // Uninitialised, like the reader's block: every slot is written before it is passed on.
     const auto out = std::make_unique_for_overwrite<RecordBytes[]>(kRecordBlock);
-    const auto& table = translation.entries();
-    const ComposedTransform transform(request.flags, translation);
-    std::uint64_t outside = 0;
-    // Counted apart from the translation, and only when wanted, so a plain swap's loop stays as it is.
+    RecordTranslation translate(request.flags, translation);
+    // Counted only when wanted, so a plain swap's loop does no more than it must.
     const bool warnKinds = changesKinds(translation);
     if (warnKinds || request.countCodes || twins) result.codes.emplace();
     CodeCounts* const counts = result.codes ? &*result.codes : nullptr;
     reader.forEachBlock([&](const RecordBytes* in, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i) outside += outsideMap(in[i]);
-        if (counts)
-            for (std::size_t i = 0; i < count; ++i) ++(*counts)[in[i][3]];
-        const std::size_t kept = translateBlock(in, count, out.get(), table, request.flags, transform);
+        const std::size_t kept = translate(in, count, out.get(), counts);
         writer.appendBlock(out.get(), kept);
         result.read += count;
         result.written += kept;
@@ -188,9 +98,11 @@ SwapResult swapLevel(const SwapRequest& request, LevelReader& reader) {
     const bool recordsNamed =
         std::any_of(result.metadata.damaged.begin(), result.metadata.damaged.end(),
                     [](const DamagedPart& part) { return part.name == kRecordsPart; });
-    for (Warning& w : recordWarnings(result.read, outside, reader.hadTileset() && !recordsNamed, false))
+    for (Warning& w : recordWarnings(result.read, translate.outside(), reader.hadTileset() && !recordsNamed, false,
+                                     translate.noTile()))
         result.warnings.push_back(std::move(w));
     for (Warning& w : reader.strayByteWarnings()) result.warnings.push_back(std::move(w));
+    if (translate.pushedOut() > 0) result.warnings.push_back(pushedOutWarning(translate, request.flags));
     for (Warning& w : metadataWarnings(result.metadata)) result.warnings.push_back(std::move(w));
     if (!result.kindChanges.empty())
         result.warnings.push_back({WarningKind::KindChange, kindChangeSentence(result.kindChanges)});

@@ -48,6 +48,10 @@ struct SwapRequest {
     // white space is dropped and "~" is no home folder. Otherwise they are
     // path-box text, read by pathFromText.
     bool pathsAsGiven = false;
+    // The source must not change: a target that is the source's file, by
+    // any name or link, is refused, as the two files are opened (a link made
+    // meanwhile cannot slip past a check made earlier on the names).
+    bool keepSource = false;
     // Once this reads true, the reading of the source stops at its next block
     // and the swap fails with StopRequested; the target is left as it was.
     const std::atomic<bool>* stop = nullptr;
@@ -61,7 +65,8 @@ struct SwapResult {
     MetadataOutcome metadata;   // what of the source's metadata the new level carries
     // Odd things about the inputs, the level still written: the request's,
     // then records outside the map (or none after a tileset), then bytes of
-    // the source that the new level leaves out, then damaged or lost
+    // the source that the new level leaves out, then large objects at the
+    // map's edge that the flags put outside it, then damaged or lost
     // metadata, then used codes the table sends to another kind.
     Warnings warnings;
     bool pending = false;       // the new level waits in the request's group, not yet in place

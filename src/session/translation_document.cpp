@@ -159,6 +159,8 @@ Report TranslationDocument::loadSourceLevelTilesets(const std::string& path, boo
     const unsigned parts = keepTarget ? kSourcePart : kSourcePart | kTargetPart;
     return asStep(keepTarget ? "Load source tileset" : "Load both tilesets", parts, [&] {
         return guarded([&] {
+            // What the swap would refuse of it, refused now, in the same words.
+            refuseTooShortLevel(pathFromText(path));
             LevelHead head = readLevelHead(pathFromText(path), "source level");
             // A level without a tileset is a level all the same: its records start at the first byte.
             if (!head.tileset)

@@ -128,6 +128,9 @@ public:
     val openSource(const std::string& name, const std::string& bytes) {
         return reportOf(web_.openSource(name, bytes), web_);
     }
+    val refusedSize(const std::string& name, double size, const std::string& which) {
+        return reportOf(WebSession::refuseLargeFile(name, size, which != "target"), web_);
+    }
     val openTarget(const std::string& name, const std::string& bytes) {
         return reportOf(web_.openTarget(name, bytes), web_);
     }
@@ -582,6 +585,7 @@ EMSCRIPTEN_BINDINGS(karvell) {
         .constructor<>()
         .function("openSource", &KarvellSession::openSource)
         .function("openTarget", &KarvellSession::openTarget)
+        .function("refusedSize", &KarvellSession::refusedSize)
         .function("forgetTarget", &KarvellSession::forgetTarget)
         .function("state", &KarvellSession::state)
         .function("table", &KarvellSession::table)

@@ -9,6 +9,7 @@
 
 #include "common/error.h"
 #include "common/path_text.h"
+#include "common/text.h"
 #include "editor/zoom.h"
 #include "level/code_usage.h"
 #include "level/level_file.h"
@@ -114,7 +115,19 @@ void WebSession::loadPreview(MapPreview& preview, const fs::path& level) {
     preview.loaded = true;
 }
 
+Report WebSession::refuseLargeFile(const std::string& name, double size, bool source) {
+    // The core's memory grows to 2 GiB at most, and a file takes room there
+    // more than once on its way in: past this it would fail later, and worse.
+    constexpr double kLargest = 512.0 * 1024 * 1024;
+    if (size <= kLargest) return {true, ""};
+    return {false, statusSentence(fileErrorText(std::string("cannot open ") + (source ? "source level" : "target level"),
+                                                pathFromUtf8(safeFileName(name)),
+                                                "it holds " + withThousands(static_cast<std::uint64_t>(size)) +
+                                                    " bytes, more than the page can hold (512 MiB)"))};
+}
+
 Report WebSession::openSource(const std::string& name, const std::string& bytes) {
+    if (Report large = refuseLargeFile(name, static_cast<double>(bytes.size()), true); !large.ok) return large;
     Report report = guarded([&] {
         store("incoming", name, bytes);
         return Report{};
@@ -133,21 +146,21 @@ Report WebSession::openSource(const std::string& name, const std::string& bytes)
         }
         return shownReport(report);
     }
+    // Read through before anything changes: a file the swap and karvell-cli
+    // refuse as a source (a tileset past reading, fewer bytes than a record)
+    // is no choice, in their words, and the last readable source stays with
+    // its tilesets and preview. One that is odd but readable is taken, and
+    // what is odd about it said.
+    const Report read = guarded([&] {
+        refuseTooShortLevel(incoming);
+        readLevelHead(incoming);
+        countCodes(incoming);
+        return Report{};
+    });
+    if (!read.ok) return shownReport(read);
     sourcePreview_.loaded = false;
     sourceName_ = safeFileName(name);
     sourceFile_ = keep(incoming, "source");
-    // Read through before the tilesets change: a file that is no level is
-    // the source level all the same, as the window's path box takes it, and
-    // the tilesets stay as they were.
-    const Report read = guarded([&] {
-        readLevelHead(sourceFile_);
-        countCodes(sourceLevelPath(pathToUtf8(sourceFile_)));
-        return Report{};
-    });
-    if (!read.ok) {
-        session_.setSourcePath(pathToUtf8(sourceFile_));
-        return shownReport(read);
-    }
     return shownReport(openSourceLevel(sourceFile_));
 }
 
@@ -172,6 +185,7 @@ Report WebSession::openSourceLevel(const fs::path& file) {
 }
 
 Report WebSession::openTarget(const std::string& name, const std::string& bytes) {
+    if (Report large = refuseLargeFile(name, static_cast<double>(bytes.size()), false); !large.ok) return large;
     Report report = guarded([&] {
         store("incoming", name, bytes);
         return Report{};

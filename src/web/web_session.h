@@ -69,11 +69,14 @@ public:
 
     // A level: it becomes the source level, its tileset the source tileset and,
     // unless a target was chosen, the target tileset. A BMP: the source
-    // tileset only, as karvell-cli match takes it. A level that cannot be
-    // read is the source level all the same, as the window's path box takes
-    // it, and leaves the tilesets as they were; a BMP that cannot be read
-    // changes nothing.
+    // tileset only, as karvell-cli match takes it. A level the swap and
+    // karvell-cli refuse (a tileset past reading, fewer bytes than a record)
+    // is refused in their words, as "Source lvl..." refuses it: the last
+    // readable source stays. A BMP that cannot be read changes nothing.
     Report openSource(const std::string& name, const std::string& bytes);
+    // Refused before its bytes are read: a file larger than the page can
+    // hold in its memory (`source` or the target); ok otherwise.
+    static Report refuseLargeFile(const std::string& name, double size, bool source);
     // The target tileset from a BMP or from a level's head.
     Report openTarget(const std::string& name, const std::string& bytes);
     // Drops the chosen target: the target tileset is the source level's again.

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -144,11 +145,12 @@ CliRun runCliOnTerminal(const std::vector<std::string>&, const std::filesystem::
 
 namespace {
 
-// Reads both descriptors until each reports its end, so neither pipe fills up.
-void drain(int outFd, std::string& out, int errFd, std::string& err) {
+// Reads both descriptors until each reports its end, so neither pipe fills up;
+// standard error's end closes once `errUpTo` bytes came through it.
+void drain(int outFd, std::string& out, int errFd, std::string& err, std::size_t errUpTo) {
     pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
     std::string* sinks[2] = {&out, &err};
-    int open = 2;
+    int open = errFd < 0 ? 1 : 2;
     char buffer[4096];
     while (open > 0) {
         if (poll(fds, 2, -1) < 0) {
@@ -160,6 +162,11 @@ void drain(int outFd, std::string& out, int errFd, std::string& err) {
             const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
             if (n > 0) {
                 sinks[i]->append(buffer, static_cast<std::size_t>(n));
+                if (i == 1 && err.size() >= errUpTo) {
+                    close(fds[i].fd);
+                    fds[i].fd = -1;
+                    --open;
+                }
             } else if (n == 0 || errno != EINTR) {
                 // A terminal's master side reports EIO once the child has closed it.
                 fds[i].fd = -1;
@@ -171,7 +178,7 @@ void drain(int outFd, std::string& out, int errFd, std::string& err) {
 
 CliRun run(const std::vector<std::string>& args, const std::filesystem::path& workingDir,
            bool terminal, int signal = 0, const std::function<bool()>& when = nullptr,
-           const std::filesystem::path& standardOutput = {}) {
+           const std::filesystem::path& standardOutput = {}, const CliLimits& limits = {}) {
     int outPipe[2];
     int errFds[2];  // [0] the side this process reads, [1] the child's standard error
     if (pipe(outPipe) != 0) throw std::runtime_error("pipe failed");
@@ -181,6 +188,9 @@ CliRun run(const std::vector<std::string>& args, const std::filesystem::path& wo
     } else if (pipe(errFds) != 0) {
         throw std::runtime_error("pipe failed");
     }
+    // No reader from the start: the child's first word to standard error meets a closed pipe.
+    const bool errClosed = limits.errorUpTo == 0;
+    if (errClosed) close(errFds[0]);
 
     std::vector<std::string> argvText = {KARVELL_CLI_PATH};
     argvText.insert(argvText.end(), args.begin(), args.end());
@@ -193,17 +203,32 @@ CliRun run(const std::vector<std::string>& args, const std::filesystem::path& wo
     if (pid == 0) {
         const int devNull = open("/dev/null", O_RDONLY);
         dup2(devNull, 0);
-        if (standardOutput.empty()) {
+        if (devNull > 0) close(devNull);
+        // As a shell starts a program: these two end it unless it says otherwise.
+        std::signal(SIGPIPE, SIG_DFL);
+        std::signal(SIGXFSZ, SIG_DFL);
+        if (limits.fileSizeLimit) {
+            const rlimit limit{*limits.fileSizeLimit, *limits.fileSizeLimit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(124);
+        }
+        if (limits.openFiles) {
+            const rlimit limit{*limits.openFiles, *limits.openFiles};
+            if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(124);
+        }
+        if (limits.standardOutputClosed) {
+            close(outPipe[1]);
+            close(1);
+        } else if (standardOutput.empty()) {
             dup2(outPipe[1], 1);
         } else {
             const int out = open(standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (out < 0) _exit(125);
             dup2(out, 1);
         }
-        close(outPipe[1]);
+        if (!limits.standardOutputClosed) close(outPipe[1]);
         dup2(errFds[1], 2);
         close(outPipe[0]);
-        close(errFds[0]);
+        if (!errClosed) close(errFds[0]);
         if (chdir(workingDir.c_str()) != 0) _exit(126);
         execv(argv[0], argv.data());
         _exit(127);
@@ -219,11 +244,11 @@ CliRun run(const std::vector<std::string>& args, const std::filesystem::path& wo
             if (!ended.load()) kill(pid, signal);
         });
     CliRun result;
-    drain(outPipe[0], result.out, errFds[0], result.err);
+    drain(outPipe[0], result.out, errClosed ? -1 : errFds[0], result.err, limits.errorUpTo);
     ended.store(true);
     if (signaller.joinable()) signaller.join();
     close(outPipe[0]);
-    close(errFds[0]);
+    if (!errClosed && result.err.size() < limits.errorUpTo) close(errFds[0]);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -250,6 +275,11 @@ CliRun runCliWithOutput(const std::vector<std::string>& args, const std::filesys
 CliRun runCliOnTerminal(const std::vector<std::string>& args,
                         const std::filesystem::path& workingDir) {
     return run(args, workingDir, true);
+}
+
+CliRun runCliLimited(const std::vector<std::string>& args, const std::filesystem::path& workingDir,
+                     const CliLimits& limits) {
+    return run(args, workingDir, false, 0, nullptr, {}, limits);
 }
 
 #endif

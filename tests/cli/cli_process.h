@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -36,6 +37,18 @@ CliRun runCliSignalled(const std::vector<std::string>& args, const std::filesyst
 // /dev/full) instead of a pipe; the result's `out` stays empty.
 CliRun runCliWithOutput(const std::vector<std::string>& args, const std::filesystem::path& workingDir,
                         const std::filesystem::path& standardOutput);
+
+// What a run may meet beside its arguments: limits a shell's ulimit sets, a
+// standard output closed (>&-), a reader of standard error that goes away.
+struct CliLimits {
+    std::optional<std::uint64_t> fileSizeLimit;  // ulimit -f, in bytes
+    std::optional<std::uint64_t> openFiles;      // ulimit -n
+    bool standardOutputClosed = false;
+    // Standard error's reader closes its end once this many bytes came (as `| head -c`).
+    std::size_t errorUpTo = static_cast<std::size_t>(-1);
+};
+CliRun runCliLimited(const std::vector<std::string>& args, const std::filesystem::path& workingDir,
+                     const CliLimits& limits);
 #endif
 
 // Sets the home folder for the processes a test starts, and puts it back.

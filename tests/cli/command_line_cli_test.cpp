@@ -192,6 +192,32 @@ INSTANTIATE_TEST_SUITE_P(
                       OutputRow{"SwapWritesNothingThere", {"swap", "smallmap.lvl", "-o", "new.lvl"}, 0,
                                 "Swapped 1 level in "}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A name that would set the terminal's title (ESC ] 0 ; ... BEL) or rewrite
+// the line (CR) reaches it escaped, in a warning as in a failure, and in
+// what info prints: standard error and output hold no control byte but line ends.
+TEST(ControlCharacters, InFileNamesAreEscapedOnTheTerminal) {
+    TempDir dir;
+    const std::string name = "a\x1b]0;owned\x07\r.lvl";
+    const std::string shown = "a\\x1b]0;owned\\x07\\x0d.lvl";
+    // A record outside the map: swap and info warn, naming the file.
+    Bytes level = readBytes(levelsDir() / "smallmap.lvl");
+    for (const std::uint8_t b : {0x00, 0x0C, 0x00, 0x01}) level.push_back(b);
+    writeBytes(dir / name, level);
+
+    const CliRun swapped = runCli({"swap", name, "-o", "new.lvl"}, dir.path());
+    const CliRun missing = runCli({"swap", "b" + name, "-o", "new2.lvl"}, dir.path());
+    const CliRun info = runCli({"info", name}, dir.path());
+
+    EXPECT_EQ(swapped.status, 0) << swapped.err;
+    EXPECT_THAT(swapped.err, HasSubstr("warning: " + shown + ": "));
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_THAT(missing.err, HasSubstr("\"b" + shown + "\""));
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_THAT(info.out, HasSubstr(shown));
+    for (const std::string* text : {&swapped.err, &missing.err, &info.err, &info.out})
+        for (const char c : *text) EXPECT_TRUE(c == '\n' || c == '\t' || static_cast<unsigned char>(c) >= 0x20) << *text;
+}
 #endif
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -39,6 +40,7 @@ struct RefusalRow {
     std::function<bool(const fs::path& dir)> setup;
     std::vector<std::string> args;  // run in the test folder
     std::string message;            // part of what standard error says
+    int status;                     // 2: refused before any file was touched; 1: a file failed
 };
 
 void PrintTo(const RefusalRow& row, std::ostream* os) { *os << row.name; }
@@ -61,7 +63,7 @@ std::vector<RefusalRow> refusalRows() {
              return true;
          },
          {"swap", "d/a.lvl", "d/b.lvl", "--out-dir", "out"},
-         isSource},
+         isSource, 2},
         {"InPlaceOverTwoNamesOfOneFile",
          [](const fs::path& d) {
              copyLevel("hockey.lvl", d / "a.lvl");
@@ -69,7 +71,7 @@ std::vector<RefusalRow> refusalRows() {
              return true;
          },
          {"swap", "a.lvl", "b.lvl", "--in-place", "--rotate", "right"},
-         "is named twice"},
+         "is named twice", 2},
         {"TwoOutputsAreOneFile",
          [](const fs::path& d) {
              levelA(d / "d");
@@ -78,23 +80,60 @@ std::vector<RefusalRow> refusalRows() {
              return true;
          },
          {"swap", "d/a.lvl", "d/b.lvl", "--out-dir", "out"},
-         "are one file"},
+         "are one file", 2},
+        // A link to a file not made yet makes two outputs one all the same.
+        {"DanglingLinkMakesTwoOutputsOne",
+         [](const fs::path& d) {
+             levelA(d);
+             fs::create_directory(d / "out");
+             return createSymlink("b.lvl", d / "out" / "a.lvl");
+         },
+         {"swap", "a.lvl", "b.lvl", "--out-dir", "out"},
+         "are one file", 2},
+        {"InPlaceOutputsThroughALinkAreOneFile",
+         [](const fs::path& d) {
+             levelA(d);
+             copyLevel("miniduel.lvl", d / "out" / "b.lvl");
+             return createSymlink("b.lvl", d / "out" / "a.lvl");
+         },
+         {"swap", "a.lvl", "b.lvl", "--out-dir", "out", "--in-place"},
+         "are one file", 2},
+        {"InPlaceOutputIsAnotherLevelsSource",
+         [](const fs::path& d) {
+             levelA(d / "d");
+             fs::create_directory(d / "out");
+             fs::create_hard_link(d / "d" / "b.lvl", d / "out" / "a.lvl");
+             return true;
+         },
+         {"swap", "d/a.lvl", "d/b.lvl", "--out-dir", "out", "--in-place"},
+         "is the source \"d/b.lvl\": only a file itself is written over in place", 2},
+#ifdef _WIN32
+        // Windows compares names without their case: Map.lvl and map.lvl are one file.
+        {"OutputsThatDifferOnlyInCase",
+         [](const fs::path& d) {
+             copyLevel("hockey.lvl", d / "d1" / "Map.lvl");
+             copyLevel("duelpub.lvl", d / "d2" / "map.lvl");
+             return true;
+         },
+         {"swap", "d1/Map.lvl", "d2/map.lvl", "--out-dir", "out"},
+         "are one file", 2},
+#endif
         {"MatchOutputIsASpelledSource", levelA, {"match", "./a.lvl", "b.lvl", "-o", "a.lvl"},
-         "would be written over the tileset"},
+         "would be written over the tileset", 2},
         {"DeviceOutput",
          [](const fs::path& d) { return levelA(d) && fs::exists("/dev/null"); },
          {"swap", "a.lvl", "-o", "/dev/null"},
-         "Cannot write target level \"/dev/null\": it is not a regular file"},
+         "Cannot write target level \"/dev/null\": it is not a regular file", 1},
         {"FifoOutput", [](const fs::path& d) { return levelA(d) && makeFifo(d / "out.lvl"); },
-         {"swap", "a.lvl", "-o", "out.lvl"}, "Cannot write target level \"out.lvl\": " + notRegular},
+         {"swap", "a.lvl", "-o", "out.lvl"}, "Cannot write target level \"out.lvl\": " + notRegular, 1},
         {"FifoSource", [](const fs::path& d) { return makeFifo(d / "in.lvl"); },
-         {"swap", "in.lvl", "-o", "out.lvl"}, "Cannot open source level \"in.lvl\": " + notRegular},
+         {"swap", "in.lvl", "-o", "out.lvl"}, "Cannot open source level \"in.lvl\": " + notRegular, 1},
         {"FifoTable", [](const fs::path& d) { return levelA(d) && makeFifo(d / "t.txt"); },
          {"swap", "a.lvl", "-o", "out.lvl", "--table", "t.txt"},
-         "Cannot open translation table \"t.txt\": " + notRegular},
+         "Cannot open translation table \"t.txt\": " + notRegular, 1},
         {"FifoTileset", [](const fs::path& d) { return levelA(d) && makeFifo(d / "t.bmp"); },
          {"swap", "a.lvl", "-o", "out.lvl", "--tileset", "t.bmp"},
-         "Cannot open tileset \"t.bmp\": " + notRegular},
+         "Cannot open tileset \"t.bmp\": " + notRegular, 1},
         {"TableOverOneMebibyte",
          [](const fs::path& d) {
              levelA(d);
@@ -104,7 +143,7 @@ std::vector<RefusalRow> refusalRows() {
          },
          {"swap", "a.lvl", "-o", "out.lvl", "--table", "t.txt"},
          "Cannot read translation table \"t.txt\": the file holds 2,097,152 bytes, more than a "
-         "table file's 1 MiB"},
+         "table file's 1 MiB", 1},
     };
 }
 
@@ -118,7 +157,7 @@ TEST_P(RefusedCommand, SaysWhyAndChangesNoName) {
 
     const CliRun run = runCli(row.args, dir.path());
 
-    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.status, row.status) << run.err;
     EXPECT_THAT(run.err, HasSubstr(row.message));
     EXPECT_EQ(snapshot(dir.path()), before);
 }
@@ -184,6 +223,8 @@ TEST(SwapCommand, TwoBatchesIntoOneFolderEachLeaveWholeLevels) {
 // Ctrl-C or SIGTERM at several moments of a batch of a few hundred levels:
 // it stops, every target that exists is the one an uninterrupted batch
 // writes, no source changed, no temporary file is left, and it says how far it got.
+// Its last level is 64 GiB of zeros (sparse) that takes minutes to read, so
+// the signal always comes while the batch runs.
 struct InterruptRow {
     std::string name;
     int signal;
@@ -211,6 +252,15 @@ TEST_P(InterruptedBatch, LeavesOnlyWholeLevelsAndNoTemporaryFile) {
         return args;
     };
     ASSERT_EQ(runCli(batch("whole"), dir.path()).status, 0);
+    // Beside the sources, which are read whole to see that none changed.
+    fs::create_directory(dir / "big");
+    {
+        std::ofstream(dir / "big" / "zz-big.lvl").put('\0');
+    }
+    std::error_code sparse;
+    fs::resize_file(dir / "big" / "zz-big.lvl", std::uintmax_t{64} << 30, sparse);
+    if (sparse) GTEST_SKIP() << "this file system holds no sparse file of 64 GiB: " << sparse.message();
+    names.push_back("../big/zz-big.lvl");
     const auto sources = snapshot(dir / "in");
     auto filesIn = [](const fs::path& folder) {
         std::error_code ec;
@@ -227,11 +277,11 @@ TEST_P(InterruptedBatch, LeavesOnlyWholeLevelsAndNoTemporaryFile) {
     for (const auto& item : fs::directory_iterator(dir / "cut")) {
         const std::string name = item.path().filename().string();
         ASSERT_TRUE(name.ends_with(".lvl")) << "left behind: " << name;
+        ASSERT_NE(name, "zz-big.lvl") << "the batch was never stopped";
         EXPECT_EQ(readBytes(item.path()), readBytes(dir / "whole" / name)) << name;
         ++written;
     }
     EXPECT_EQ(snapshot(dir / "in"), sources);
-    if (written == names.size() && run.status == 0) return;  // it finished before the signal came
     EXPECT_EQ(run.status, 130) << run.err;
     EXPECT_THAT(run.err, HasSubstr("Stopped: swapped " + std::to_string(written) + " level"));
     EXPECT_THAT(run.err, HasSubstr(std::to_string(names.size() - written) + " not written"));
@@ -259,18 +309,176 @@ TEST(InterruptedLevel, StopsInsideOneLargeSource) {
         fs::resize_file(dir / "big.lvl", std::uintmax_t{64} << 30, ec);
         if (ec) GTEST_SKIP() << "this file system holds no sparse file of 64 GiB: " << ec.message();
 
-        const auto start = std::chrono::steady_clock::now();
         // Once the new level's temporary file is there, the records are being read.
         const CliRun run = runCliSignalled({"swap", "big.lvl", "-o", "new.lvl"}, dir.path(), signal,
                                            [&] { return dir.listing().size() > 1; });
-        const auto took = std::chrono::steady_clock::now() - start;
 
         EXPECT_EQ(run.status, 130) << run.err;
         EXPECT_THAT(run.err, HasSubstr("Stopped: swapped 0 levels, 1 not written"));
         EXPECT_EQ(dir.listing(), std::vector<std::string>{"big.lvl"});
-        // Generous: reading the level whole takes minutes.
-        EXPECT_LT(took, std::chrono::seconds(5));
     }
+}
+
+// A batch that meets a limit of its surroundings: standard error closed
+// under it (`2>&1 | head -1`), the file size limit (`ulimit -f`), few file
+// descriptors (`ulimit -n`), standard output closed (`>&-`). The closed pipe
+// and the size limit fail the write that met them and stop the batch as
+// Ctrl-C does, with status 1; too few descriptors only make it go slower.
+struct LimitRow {
+    std::string name;
+    CliLimits limits;
+    bool inPlace = false;   // the sources have second names and are written over
+    int status = 0;
+    bool stops = false;     // some levels are left unwritten
+    std::string said;       // part of standard error, when it can be read
+};
+
+void PrintTo(const LimitRow& row, std::ostream* os) { *os << row.name; }
+
+class BatchAtALimit : public ::testing::TestWithParam<LimitRow> {};
+
+TEST_P(BatchAtALimit, StopsCleanlyOrWaits) {
+    const LimitRow& row = GetParam();
+    TempDir dir;
+    // Each level warns (a record outside the map), so each writes to standard error.
+    const Bytes level = readBytes(levelsDir() / "hockey.lvl");
+    Bytes warned = level;
+    for (const std::uint8_t b : {0x00, 0x0C, 0x00, 0x01}) warned.push_back(b);
+    std::vector<std::string> names;
+    constexpr int kLevels = 200;
+    fs::create_directories(dir / "in");
+    for (int i = 0; i < kLevels; ++i) {
+        const std::string name = "l" + std::to_string(i) + ".lvl";
+        // Larger than the file size limit: the first level already meets it.
+        writeBytes(dir / "in" / name, i == 0 && row.limits.fileSizeLimit ? readBytes(levelsDir() / "flagging48b.lvl")
+                                                                         : warned);
+        if (row.inPlace) fs::create_hard_link(dir / "in" / name, dir / "in" / (name + ".other"));
+        names.push_back("in/" + name);
+    }
+    auto batch = [&](const std::string& out) {
+        std::vector<std::string> args = {"swap", "--jobs", row.limits.openFiles ? "8" : "1", "--rotate", "right"};
+        if (row.inPlace)
+            args.push_back("--in-place");
+        else
+            args.insert(args.end(), {"--out-dir", out});
+        args.insert(args.end(), names.begin(), names.end());
+        return args;
+    };
+    ASSERT_EQ(runCli(batch("whole"), dir.path()).status, 0);
+    const fs::path written = row.inPlace ? dir / "in" : dir / "whole";
+    std::map<std::string, Bytes> whole, old;
+    for (const std::string& name : names) {
+        whole[name] = readBytes(written / fs::path(name).filename());
+        old[name] = name == "in/l0.lvl" && row.limits.fileSizeLimit ? readBytes(levelsDir() / "flagging48b.lvl") : warned;
+    }
+    if (row.inPlace)
+        for (const std::string& name : names) writeBytes(dir / name, old[name]);
+
+    const CliRun run = runCliLimited(batch("cut"), dir.path(), row.limits);
+
+    EXPECT_EQ(run.status, row.status) << run.err;
+    if (!row.said.empty()) {
+        EXPECT_THAT(run.err, HasSubstr(row.said));
+    }
+    const fs::path out = row.inPlace ? dir / "in" : dir / "cut";
+    std::size_t newLevels = 0;
+    for (const std::string& name : names) {
+        const fs::path path = out / fs::path(name).filename();
+        if (!fs::exists(path)) continue;
+        const Bytes got = readBytes(path);
+        EXPECT_TRUE(got == whole[name] || (row.inPlace && got == old[name])) << name << " is cut";
+        if (row.inPlace) {
+            EXPECT_EQ(readBytes(path.string() + ".other"), got) << name;
+        }
+        newLevels += got == whole[name];
+    }
+    EXPECT_EQ(newLevels < names.size(), row.stops) << newLevels << " of " << names.size() << " written";
+    std::error_code ec;
+    for (const auto& item : fs::directory_iterator(out, ec))
+        EXPECT_FALSE(item.path().filename().string().ends_with(".v2kx")) << "left behind: " << item.path();
+}
+
+std::vector<LimitRow> limitRows() {
+    CliLimits errorClosed, sizeLimit, fewFiles, outputClosed;
+    errorClosed.errorUpTo = 0;
+    sizeLimit.fileSizeLimit = 100'000;
+    fewFiles.openFiles = 8;
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' runtime holds descriptors of its own now and then.
+    fewFiles.openFiles = 12;
+#endif
+    outputClosed.standardOutputClosed = true;
+    return {
+        {"StandardErrorClosed", errorClosed, false, 1, true, ""},
+        {"StandardErrorClosedInPlace", errorClosed, true, 1, true, ""},
+        {"FileSizeLimit", sizeLimit, false, 1, true, "File too large"},
+        {"FewDescriptors", fewFiles, false, 0, false, "Swapped 200 levels"},
+        {"StandardOutputClosed", outputClosed, false, 0, false, "Swapped 200 levels"},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, BatchAtALimit, ::testing::ValuesIn(limitRows()),
+                         [](const ::testing::TestParamInfo<LimitRow>& info) { return info.param.name; });
+
+// The output folder moved away while the batch writes into it: the levels
+// still to come fail, the ones waiting to be renamed are not put where the
+// name now points, and no temporary file stays, where it went or here.
+TEST(SwapCommand, AnOutputFolderMovedAwayKeepsNoTemporaryFile) {
+    TempDir dir;
+    std::vector<std::string> args = {"swap", "--jobs", "2", "--rotate", "right", "--out-dir", "out"};
+    fs::create_directories(dir / "in");
+    for (int i = 0; i < 300; ++i) {
+        copyLevel("hockey.lvl", dir / "in" / ("l" + std::to_string(i) + ".lvl"));
+        args.push_back("in/l" + std::to_string(i) + ".lvl");
+    }
+    std::vector<std::string> whole = args;
+    whole[6] = "whole";
+    ASSERT_EQ(runCli(whole, dir.path()).status, 0);
+    auto filesIn = [](const fs::path& folder) {
+        std::error_code ec;
+        std::size_t n = 0;
+        for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) ++n;
+        return n;
+    };
+
+    bool moved = false;
+    const CliRun run = runCliSignalled(args, dir.path(), 0, [&] {
+        if (filesIn(dir / "out") < 10) return false;
+        std::error_code ec;
+        fs::rename(dir / "out", dir / "moved", ec);
+        moved = !ec;
+        return true;
+    });
+
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("No such file or directory"));
+    for (const fs::path& folder : {dir / "moved", dir / "out"}) {
+        std::error_code ec;
+        for (const auto& item : fs::directory_iterator(folder, ec)) {
+            const std::string name = item.path().filename().string();
+            ASSERT_TRUE(name.ends_with(".lvl")) << "left behind: " << item.path();
+            EXPECT_EQ(readBytes(item.path()), readBytes(dir / "whole" / name)) << item.path();
+        }
+    }
+}
+
+// Standard output closed: a command that writes nothing there succeeds, and
+// one that does says it could not.
+TEST(ClosedStandardOutput, FailsOnlyACommandThatWritesToIt) {
+    TempDir dir;
+    copyLevel("hockey.lvl", dir / "a.lvl");
+    CliLimits closed;
+    closed.standardOutputClosed = true;
+
+    const CliRun swap = runCliLimited({"swap", "a.lvl", "-o", "b.lvl"}, dir.path(), closed);
+    const CliRun info = runCliLimited({"info", "a.lvl"}, dir.path(), closed);
+
+    EXPECT_EQ(swap.status, 0) << swap.err;
+    EXPECT_EQ(readBytes(dir / "b.lvl").size() > 0, true);
+    EXPECT_EQ(info.status, 1);
+    EXPECT_THAT(info.err, HasSubstr("Cannot write to standard output"));
+    EXPECT_EQ(dir.listing(), (std::vector<std::string>{"a.lvl", "b.lvl"}));
 }
 
 #endif

@@ -19,7 +19,7 @@
 
 #include "cli_process.h"
 #include "common/file_io.h"
-#include "common/leftovers.h"
+#include "common/kept_copy.h"
 #include "common/platform_file.h"
 #include "level_writes.h"
 #include "test_support.h"

@@ -202,6 +202,26 @@ INSTANTIATE_TEST_SUITE_P(
                     "pixels at 8 bits per pixel), more than 16 times the 66,746 bytes the file holds"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A file of zeros reads as 10,000 records of code 0 in the top-left cell:
+// no level, said so by swap and info, and refused by a strict swap.
+TEST(OddInputCli, AFileOfZerosIsNamedAsNoLevel) {
+    TempDir dir;
+    writeBytes(dir / "zeros.lvl", Bytes(40'000, 0));
+    const std::string said = "its 10,000 records all hold code 0, no tile; is this a level?";
+
+    const CliRun swap = runCli({"swap", "zeros.lvl", "-o", "new.lvl"}, dir.path());
+    const CliRun info = runCli({"info", "zeros.lvl"}, dir.path());
+    const CliRun strict = runCli({"swap", "--strict", "zeros.lvl", "-o", "strict.lvl"}, dir.path());
+
+    EXPECT_EQ(swap.status, 0) << swap.err;
+    EXPECT_THAT(swap.err, HasSubstr("karvell-cli: warning: zeros.lvl: " + said + "\n"));
+    EXPECT_EQ(info.status, 0);
+    EXPECT_EQ(info.err, "karvell-cli: warning: zeros.lvl: " + said + "\n");
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_THAT(strict.err, HasSubstr("Did not swap \"zeros.lvl\" (--strict): " + said));
+    EXPECT_EQ(dir.listing(), (std::vector<std::string>{"new.lvl", "zeros.lvl"}));
+}
+
 // One odd level fails a strict batch alone; a cut --tileset fails it before any level.
 TEST(OddInputCli, StrictBatchFailsTheOddLevelOnlyAndACutTilesetFailsAll) {
     TempDir dir;

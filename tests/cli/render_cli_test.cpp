@@ -347,6 +347,9 @@ TEST(RenderRegions, OutlinesAsManyRegionsAsATurnMoves) {
     ASSERT_EQ(swap.status, 0) << swap.err;
     int carried = 0;
     for (std::size_t at = 0; (at = swap.err.find("asks for more work", at)) != std::string::npos; ++at) ++carried;
+    // Past the first few, the swap tells the rest with a count.
+    if (const std::size_t more = swap.err.find("; so were "); more != std::string::npos)
+        carried += std::stoi(swap.err.substr(more + 10));
     ASSERT_GT(carried, 0) << swap.err;
     EXPECT_THAT(render.err, HasSubstr("200 regions with tiles; the " + std::to_string(carried) + " past the first " +
                                       std::to_string(200 - carried) + " were not outlined"));

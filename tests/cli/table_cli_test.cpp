@@ -85,11 +85,16 @@ TEST(MatchCommandWarning, ATilesetCutShort) {
                                    "the missing rows read as black\n"));
 }
 
-TEST(MatchCommandFailure, TableOverATilesetIsAUsageError) {
+// A table named as the target tileset, however it is spelt, would be
+// written over it: refused before anything is read.
+class TableOverATileset : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TableOverATileset, IsAUsageError) {
     TempDir dir;
     fs::copy_file(levelsDir() / "hockey.lvl", dir / "hockey.lvl");
+    const std::string output = GetParam();
     const CliRun run = runCli({"match", (levelsDir() / "miniduel.lvl").string(), "hockey.lvl", "-o",
-                               (dir / "hockey.lvl").string()},
+                               output == "{absolute}" ? (dir / "hockey.lvl").string() : output},
                               dir.path());
 
     EXPECT_EQ(run.status, 2);
@@ -97,17 +102,10 @@ TEST(MatchCommandFailure, TableOverATilesetIsAUsageError) {
     EXPECT_EQ(readBytes(dir / "hockey.lvl"), readBytes(levelsDir() / "hockey.lvl"));
 }
 
-TEST(MatchCommandFailure, TableOverATilesetSpelledOtherwiseIsAUsageError) {
-    TempDir dir;
-    fs::copy_file(levelsDir() / "hockey.lvl", dir / "hockey.lvl");
-    const CliRun run = runCli({"match", (levelsDir() / "miniduel.lvl").string(), "hockey.lvl", "-o",
-                               "./hockey.lvl"},
-                              dir.path());
-
-    EXPECT_EQ(run.status, 2);
-    EXPECT_THAT(run.err, HasSubstr("would be written over the tileset hockey.lvl"));
-    EXPECT_EQ(readBytes(dir / "hockey.lvl"), readBytes(levelsDir() / "hockey.lvl"));
-}
+INSTANTIATE_TEST_SUITE_P(Spellings, TableOverATileset, ::testing::Values("{absolute}", "./hockey.lvl"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.index == 0 ? "Absolute" : "SpelledOtherwise");
+                         });
 
 SwapTable exchangeTable() {
     SwapTable table;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -16,7 +18,7 @@
 
 #include "common/error.h"
 #include "common/file_io.h"
-#include "common/leftovers.h"
+#include "common/kept_copy.h"
 #include "common/platform_file.h"
 #include "level_writes.h"
 #include "test_support.h"
@@ -198,7 +200,75 @@ TEST_F(InPlace, ASecondWriterWhileTheFirstCopiesInSaysAWriteIsUnderWay) {
     EXPECT_EQ(dir.listing(), (std::vector<std::string>{"old.lvl", "other.lvl", "source.lvl"}));
 }
 
+// The same before the first has made its record (its new level still being
+// flushed): the two writers meet at the file's lock, whichever names they
+// write through, and the second writes nothing.
+TEST_F(InPlace, ASecondWriterThroughAnotherNameBeforeTheFirstHasItsRecordIsRefused) {
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t first = ::fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        const FileFaults faults{.commit = [&](Step step) {
+            if (step == Step::FlushData) {
+                char c = 'r';
+                static_cast<void>(!::write(ready[1], &c, 1));
+                static_cast<void>(!::read(go[0], &c, 1));
+            }
+            return 0;
+        }};
+        try {
+            writes->run(Op::Swap, target.string(), &faults);
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_FALSE(fs::exists(keptCopyRecordPathFor(target)));
+
+    std::string refusal;
+    try {
+        writes->run(Op::SaveMap, other.string());
+    } catch (const KarvellError& e) {
+        refusal = e.what();
+    }
+    static_cast<void>(!::write(go[1], &c, 1));
+    int status = 0;
+    ::waitpid(first, &status, 0);
+
+    EXPECT_EQ(refusal, "cannot write target level " + quoted(other) +
+                           ": another write to it is under way: nothing was written; try again once it is done");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readBytes(target), writes->written(Op::Swap));
+    EXPECT_EQ(readBytes(other), writes->written(Op::Swap));
+    EXPECT_EQ(dir.listing(), (std::vector<std::string>{"old.lvl", "other.lvl", "source.lvl"}));
+}
+
 #endif
+
+// The lock a writer in place holds on its file while its copy and record lie there.
+class FileLockHolder {
+public:
+    explicit FileLockHolder(const fs::path& file) {
+        int error = 0;
+        file_ = platform::openTarget(file, true, error);
+        EXPECT_TRUE(file_) << error;
+        if (file_) {
+            EXPECT_EQ(platform::lockForWriting(file_), 0);
+        }
+    }
+    ~FileLockHolder() {
+        if (file_) std::fclose(file_);
+    }
+    FileLockHolder(const FileLockHolder&) = delete;
+    FileLockHolder& operator=(const FileLockHolder&) = delete;
+
+private:
+    std::FILE* file_ = nullptr;
+};
 
 // A record of a write made by hand, as the writer would have left it.
 void writeRecord(const fs::path& target, KeptCopyRecord::State state, std::uint32_t writer,
@@ -219,6 +289,7 @@ struct LeftoverRow {
     std::vector<std::string> kept;         // .v2kx files still there afterwards
     std::vector<std::string> said;         // part of each note, in name order
     bool oldBytesBack = false;             // old.lvl holds the kept copy's bytes afterwards
+    bool writerHoldsLock = false;          // the record's writer is still at it: it holds old.lvl's lock
 };
 
 void PrintTo(const LeftoverRow& row, std::ostream* os) { *os << row.name; }
@@ -234,6 +305,7 @@ void keepCopy(const fs::path& target) {
 std::vector<LeftoverRow> leftoverRows() {
     const std::string machine = machineTag();
     const std::string elsewhere = machine == "0000" ? "0001" : "0000";
+    const std::uintmax_t hockey = fs::file_size(test::levelsDir() / "hockey.lvl");
     auto temporary = [](const fs::path& dir, const std::string& name) { test::writeBytes(dir / name, Bytes{1, 2}); };
     return {
         {"TemporaryFiles",
@@ -285,7 +357,30 @@ std::vector<LeftoverRow> leftoverRows() {
          },
          true,
          {"old.lvl.old-record.v2kx", "old.lvl.old.v2kx"},
-         {"is under way (process " + self() + "), which keeps its old bytes beside it meanwhile: kept"}},
+         {"is under way (process " + self() + "), which keeps its old bytes beside it meanwhile: kept"},
+         false,
+         true},
+        // Its process id means nothing here (another PID namespace gave it),
+        // but its lock says it is still at it.
+        {"CopyOfAWriteUnderWayFromAnotherPidNamespace",
+         [](const fs::path&, const fs::path& t) {
+             writeRecord(t, KeptCopyRecord::State::Complete, kGoneProcess);
+             keepCopy(t);
+         },
+         false,
+         {"old.lvl.old-record.v2kx", "old.lvl.old.v2kx"},
+         {"is under way (process " + std::to_string(kGoneProcess) + "), which keeps its old bytes beside it"},
+         false,
+         true},
+        {"TemporaryFileOfAWriteInPlaceFromAnotherPidNamespace",
+         [=](const fs::path& d, const fs::path&) {
+             temporary(d, temporaryName("old.lvl", kGoneProcess, machine));
+         },
+         false,
+         {temporaryName("old.lvl", kGoneProcess, machine)},
+         {"a temporary file of a write under way (process " + std::to_string(kGoneProcess) + "): kept"},
+         false,
+         true},
         {"CopyOfAWriteCutShort",
          [](const fs::path&, const fs::path& t) {
              writeRecord(t, KeptCopyRecord::State::Complete, kGoneProcess);
@@ -307,6 +402,42 @@ std::vector<LeftoverRow> leftoverRows() {
          {},
          {"in place was cut short (its write could not put them back): its old bytes, kept here, are back in it"},
          true},
+        // The name now holds another file (saved anew since): the copy is not
+        // its old bytes, and nothing goes into it.
+        {"CopyOfAFileReplacedSince",
+         [](const fs::path&, const fs::path& t) {
+             writeRecord(t, KeptCopyRecord::State::Complete, kGoneProcess);
+             keepCopy(t);
+             const Bytes now = readBytes(t);
+             fs::remove(t);
+             test::writeBytes(t, now);
+         },
+         false,
+         {"old.lvl.old-record.v2kx", "old.lvl.old.v2kx"},
+         {", which is no longer the file they were copied from: kept (--remove-leftovers removes it)"}},
+        {"CopyOfAFileReplacedSinceRemovedWhenAsked",
+         [](const fs::path&, const fs::path& t) {
+             writeRecord(t, KeptCopyRecord::State::Complete, kGoneProcess);
+             keepCopy(t);
+             const Bytes now = readBytes(t);
+             fs::remove(t);
+             test::writeBytes(t, now);
+         },
+         true,
+         {},
+         {"which is no longer the file they were copied from: removed", "their record: removed"}},
+        // A copy that holds less than its record says is no whole old level.
+        {"CopyOfTheWrongSize",
+         [](const fs::path&, const fs::path& t) {
+             writeRecord(t, KeptCopyRecord::State::Complete, kGoneProcess);
+             keepCopy(t);
+             Bytes cut = readBytes(oldBytesPathFor(t));
+             cut.resize(cut.size() / 2);
+             test::writeBytes(oldBytesPathFor(t), cut);
+         },
+         false,
+         {"old.lvl.old-record.v2kx", "old.lvl.old.v2kx"},
+         {"holds " + std::to_string(hockey / 2) + " of its " + std::to_string(hockey) + " bytes: kept"}},
         {"CopyWithoutItsRecord", [](const fs::path&, const fs::path& t) { keepCopy(t); }, false,
          {"old.lvl.old.v2kx"},
          {"without the record of whose they are: keep whichever is right and remove it: kept"}},
@@ -330,6 +461,8 @@ TEST_P(TidiedFolder, NamesEveryFileOfOursAndRemovesOnlyThoseWhoseWriterIsGone) {
     row.setup(dir.path(), target);
     const Bytes kept = fs::exists(oldBytesPathFor(target)) ? readBytes(oldBytesPathFor(target)) : Bytes{};
     const Bytes before = readBytes(target);
+    std::optional<FileLockHolder> writer;
+    if (row.writerHoldsLock) writer.emplace(target);
 
     const std::vector<Leftover> found = tidyLeftovers(dir.path(), row.removeUnknown);
 
@@ -345,6 +478,71 @@ TEST_P(TidiedFolder, NamesEveryFileOfOursAndRemovesOnlyThoseWhoseWriterIsGone) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, TidiedFolder, testing::ValuesIn(leftoverRows()),
                          [](const testing::TestParamInfo<LeftoverRow>& info) { return info.param.name; });
+
+// A write whose copy in fails, and whose putting back fails too, leaves its
+// old bytes and a record that says no writer is at them any more, for the
+// next write to put back first.
+TEST_F(InPlace, ACopyWhoseRestoreFailsTooLeavesTheOldBytesForTheNextWrite) {
+    const fs::path copy = oldBytesPathFor(target);
+    const fs::path saved = dir / "saved";
+    // The copy fails once the new bytes are in, and its kept copy cannot be read back.
+    const FileFaults faults{.commit = [&](Step step) {
+        if (step != Step::CopyInPlace) return 0;
+        fs::rename(copy, saved);
+        fs::create_directory(copy);
+        return ENOSPC;
+    }};
+    try {
+        writes->run(Op::Swap, target.string(), &faults);
+        ADD_FAILURE() << "the write did not fail";
+    } catch (const KarvellError& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot write target level " + quoted(target) + ": " + std::strerror(ENOSPC) +
+                                             "; its old bytes are in " + quoted(copy) +
+                                             ", and the next write to it puts them back first");
+    }
+    const std::optional<KeptCopyRecord> record = readKeptCopyRecord(keptCopyRecordPathFor(target));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->writer, kNoWriter);
+    EXPECT_EQ(record->state, KeptCopyRecord::State::Complete);
+    EXPECT_EQ(record->bytes, old.size());
+
+    fs::remove(copy);
+    fs::rename(saved, copy);
+    const std::optional<Warning> warning = interruptedWriteWarning(other);
+    ASSERT_TRUE(warning);
+    EXPECT_THAT(warning->text, HasSubstr("was cut short (its write could not put them back)"));
+    bool sawOld = false;
+    const FileFaults looking{.commit = [&](Step step) {
+        if (step == Step::FlushData) sawOld = readBytes(target) == old;
+        return 0;
+    }};
+    writes->run(Op::SaveMap, other.string(), &looking);
+    EXPECT_TRUE(sawOld) << "the old bytes were not back before the new ones went in";
+    EXPECT_EQ(readBytes(target), writes->written(Op::SaveMap));
+    EXPECT_EQ(dir.listing(), (std::vector<std::string>{"old.lvl", "other.lvl", "source.lvl"}));
+}
+
+// Another write, killed during its copy, left its record and its copy since
+// this one began: this one meets them as it makes its own record, puts those
+// old bytes back first, and keeps them, not the cut ones, while it copies in.
+TEST_F(InPlace, AWriterMeetingAnotherWritersRecordAtItsCopyPutsThoseOldBytesBackFirst) {
+    Bytes cut(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(old.size() / 2));
+    Bytes kept;
+    const FileFaults faults{.commit = [&](Step step) {
+        if (step == Step::FlushData) {
+            writeRecord(target, KeptCopyRecord::State::Complete, kGoneProcess);
+            test::writeBytes(oldBytesPathFor(target), old);
+            test::writeBytes(target, cut);
+        }
+        if (step == Step::CopyInPlace) kept = readBytes(oldBytesPathFor(target));
+        return 0;
+    }};
+    writes->run(Op::Swap, target.string(), &faults);
+
+    EXPECT_EQ(kept, old);
+    EXPECT_EQ(readBytes(other), writes->written(Op::Swap));
+    EXPECT_EQ(dir.listing(), (std::vector<std::string>{"old.lvl", "other.lvl", "source.lvl"}));
+}
 
 // A record left by a write whose process is gone, read through either name:
 // while the copy was being made the file had not changed, so it says nothing.

@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -26,6 +29,9 @@
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 
 #include "forked_child.h"
 #endif
@@ -166,6 +172,37 @@ INSTANTIATE_TEST_SUITE_P(
                       true},
         FailedStepRow{"SaveMapRename", Op::SaveMap, Step::Replace, EXDEV, "cannot replace"}),
     [](const testing::TestParamInfo<FailedStepRow>& info) { return info.param.name; });
+
+// The rename is done, but the folder that holds it would not reach the disk:
+// the write says so and fails, alone as in a batch's group.
+TEST_F(Replace, AFolderFlushThatFailsFailsTheWrite) {
+    const fs::path target = dir / "old.lvl";
+    writeOldLevel(target);
+    const FileFaults faults{.commit = [](Step step) { return step == Step::FlushFolder ? EIO : 0; }};
+    const std::string inPlace = std::string(std::strerror(EIO)) + "; the new file is in place, but a power cut could still undo that";
+    try {
+        run(Op::Swap, target.string(), &faults);
+        ADD_FAILURE() << "the write did not fail";
+    } catch (const KarvellError& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot flush the folder of target level \"" + target.string() + "\": " + inPlace);
+    }
+    EXPECT_EQ(readBytes(target), newLevel(Op::Swap));
+
+    fs::create_directory(dir / "out");
+    CommitGroup group;
+    for (const char* name : {"a.lvl", "b.lvl"}) {
+        SwapRequest request{writes->source(), (dir / "out" / name).string(), writes->tileset(), writes->table(), {},
+                            &faults};
+        request.group = &group;
+        swapLevel(request);
+    }
+    EXPECT_EQ(group.commit(), (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(group.flushFolders(),
+              std::vector<std::string>{"cannot flush the folder \"" + (dir / "out").string() + "\": " +
+                                       std::strerror(EIO) +
+                                       "; the new levels in it are in place, but a power cut could still undo that"});
+    EXPECT_EQ(dir.listing(), (std::vector<std::string>{"old.lvl", "out", "source.lvl"}));
+}
 
 TEST_F(Replace, AFailedCopyOverHardLinksPutsTheOldBytesBackInEveryName) {
     const fs::path target = dir / "old.lvl";
@@ -325,6 +362,12 @@ void setMode(const fs::path& path, unsigned mode) {
     fs::permissions(path, static_cast<fs::perms>(mode));
 }
 
+bool systemProtectsLinks() {
+    std::ifstream setting("/proc/sys/fs/protected_symlinks");
+    int on = 0;
+    return setting >> on && on != 0;
+}
+
 struct TargetRow {
     std::string name;
     // Puts the target and its surroundings into the test folder beside source.lvl.
@@ -333,6 +376,7 @@ struct TargetRow {
     std::vector<std::string> changed;  // names that hold the new level afterwards
     bool refused = false;              // fails with "Permission denied", changing nothing
     bool ofAnotherUser = false;        // the target belongs to someone else (made only as root)
+    bool protectedLinks = false;       // only where the system refuses links as fs.protected_symlinks does
 };
 
 void PrintTo(const TargetRow& row, std::ostream* os) { *os << row.name; }
@@ -398,6 +442,16 @@ std::vector<TargetRow> targetRows() {
              fs::create_hard_link(d / "source.lvl", d / "b" / "same.lvl");
          },
          "b/same.lvl", {"b/same.lvl", "source.lvl"}},
+        // In a folder anyone may write to (sticky, as /tmp), a link someone
+        // else planted is not followed: the system refuses it to every
+        // program, and so to this one.
+        {"LinkAnotherUserPlantedInAStickyFolder",
+         [=](const fs::path& d) {
+             oldLevel(d / "victim.lvl", 0644);
+             fs::create_directory(d / "shared");
+             fs::create_symlink("../victim.lvl", d / "shared" / "link.lvl");
+         },
+         "shared/link.lvl", {}, true, true, true},
     };
 }
 
@@ -414,11 +468,13 @@ protected:
 TEST_P(ReplaceTarget, ChangesOnlyTheFileTheTargetNames) {
     const auto& [row, op] = GetParam();
     if (row.ofAnotherUser && !runningAsRoot()) GTEST_SKIP() << "only root can make this file";
+    if (row.protectedLinks && !systemProtectsLinks()) GTEST_SKIP() << "fs.protected_symlinks is off here";
     const Bytes fresh = newLevel(op);
     row.setup(dir.path());
     handOver(dir.path());
+    if (row.protectedLinks) setMode(dir / "shared", 01777);
     if (row.ofAnotherUser) {
-        ASSERT_EQ(::chown((dir / row.target).c_str(), kOtherUser, -1), 0);
+        ASSERT_EQ(::lchown((dir / row.target).c_str(), kOtherUser, -1), 0);
     }
     const test::FolderSnapshot before = test::snapshot(dir);
     const std::string target = (dir / row.target).string();
@@ -450,6 +506,95 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<std::tuple<TargetRow, Op>>& info) {
         return std::get<0>(info.param).name + opName(std::get<1>(info.param));
     });
+
+// The old bytes of a private level stay private while a write runs, and
+// after a crash until the next: no file beside it is readable by more
+// people than the level itself, at any moment the write lets us look.
+class PrivateLevel : public Replace, public testing::WithParamInterface<bool> {};
+
+TEST_P(PrivateLevel, NoFileBesideItIsReadableByOthers) {
+    const bool hardLinked = GetParam();
+    const fs::path target = dir / "old.lvl";
+    writeOldLevel(target);
+    setMode(target, 0600);
+    if (hardLinked) fs::create_hard_link(target, dir / "other.lvl");
+    const mode_t umask = ::umask(022);
+    std::vector<std::string> looked;
+    const FileFaults faults{.commit = [&](Step step) {
+        for (const std::string& name : dir.listing()) {
+            if (!name.ends_with(".v2kx")) continue;
+            struct stat st;
+            EXPECT_EQ(::stat((dir / name).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 077, 0u) << name << " at step " << static_cast<int>(step);
+            looked.push_back(name);
+        }
+        return 0;
+    }};
+    run(Op::Swap, target.string(), &faults);
+    ::umask(umask);
+    EXPECT_EQ(fs::status(target).permissions(), static_cast<fs::perms>(0600));
+    // The temporary file, and with several names the kept copy too, were there to look at.
+    const auto keptCopies = std::count_if(looked.begin(), looked.end(),
+                                          [](const std::string& name) { return name.ends_with(".old.v2kx"); });
+    EXPECT_EQ(keptCopies > 0, hardLinked);
+    EXPECT_FALSE(looked.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PrivateLevel, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "HardLinked" : "OneName";
+                         });
+
+#ifdef __linux__
+// A level shared through its ACL and carrying attributes of its own keeps
+// them: the ACL entry, the group's permission under its mask, the mode, and
+// user.* attributes, whether it is renamed over or written in place.
+class LevelWithAnAcl : public Replace, public testing::WithParamInterface<bool> {
+protected:
+    static std::string aclOf(const fs::path& path) {
+        std::string text;
+        if (std::FILE* out = ::popen(("getfacl -cp '" + path.string() + "' 2>&1").c_str(), "r")) {
+            char block[256];
+            while (const std::size_t n = std::fread(block, 1, sizeof block, out)) text.append(block, n);
+            ::pclose(out);
+        }
+        return text;
+    }
+    static std::string attributeOf(const fs::path& path) {
+        char value[64] = {};
+        const ssize_t n = ::getxattr(path.c_str(), "user.karvell.note", value, sizeof value);
+        return n < 0 ? std::string("none: ") + std::strerror(errno) : std::string(value, static_cast<std::size_t>(n));
+    }
+};
+
+TEST_P(LevelWithAnAcl, KeepsItsAclAndAttributes) {
+    const bool hardLinked = GetParam();
+    const fs::path target = dir / "old.lvl";
+    writeOldLevel(target);
+    setMode(target, 0640);
+    if (std::system(("setfacl -m u:nobody:rw '" + target.string() + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no setfacl, or no ACLs on this file system";
+    if (::setxattr(target.c_str(), "user.karvell.note", "kept", 4, 0) != 0)
+        GTEST_SKIP() << "no user attributes on this file system";
+    if (hardLinked) fs::create_hard_link(target, dir / "other.lvl");
+    const std::string acl = aclOf(target);
+    ASSERT_NE(acl.find("user:nobody:rw-"), std::string::npos) << acl;
+    ASSERT_NE(acl.find("group::r--"), std::string::npos) << acl;
+    const auto mode = fs::status(target).permissions();
+
+    run(Op::Swap, target.string());
+
+    EXPECT_EQ(readBytes(target), newLevel(Op::Swap));
+    EXPECT_EQ(aclOf(target), acl);
+    EXPECT_EQ(fs::status(target).permissions(), mode);
+    EXPECT_EQ(attributeOf(target), "kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, LevelWithAnAcl, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "HardLinked" : "OneName";
+                         });
+#endif
 
 #else
 

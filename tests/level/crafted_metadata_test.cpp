@@ -55,6 +55,11 @@ TEST(CraftedMetadata, RegionsOfManyWholeMapTilingsAreCarriedAndNamedWhenTurned) 
         const std::string words = count == 1 ? "1 region kept; " : std::to_string(count) + " regions kept; ";
         EXPECT_TRUE(describeMetadata(turned.outcome).starts_with(words + "region 1 asks for more work"))
             << describeMetadata(turned.outcome);
+        // Told once, with a count, however many regions: not a line a region.
+        if (count == 8)
+            EXPECT_EQ(describeMetadata(turned.outcome),
+                      words + "region 1 asks for more work than a few passes over the map and was carried as it "
+                              "is; so were 7 more (region 2, region 3, region 4, ...)");
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "common/error.h"
 #include "common/file_io.h"
+#include "common/warning.h"
 #include "level/level_test_util.h"
 #include "tileset/bmp.h"
 
@@ -189,6 +190,23 @@ TEST(Swap, WarningsComeBackWithTheLevelAndAStrictSwapWritesNothing) {
     EXPECT_NE(test::readBytes(target), written);
 }
 
+// A 6 x 6 object in the map's bottom-left corner, turned right, lands past
+// its left edge (x = -5, written as 251): written as the arithmetic says, and said.
+TEST(Swap, ALargeObjectTurnedOffTheMapIsWarnedOf) {
+    TempDir dir;
+    const std::string source = (dir / "source.lvl").string();
+    test::writeBytes(source, test::recordBytes({rec(0, 1023, 219), rec(5, 5, 219), rec(0, 1023, 1)}));
+    const SwapResult result = runSwap(source, (dir / "turned.lvl").string(), {}, kRight);
+    ASSERT_EQ(result.warnings.size(), 1u);
+    EXPECT_EQ(result.warnings[0],
+              (Warning{WarningKind::ObjectsOffTheMap, "1 large object at the map's edge lands outside it once turned "
+                                                      "(the first, a 6 x 6 object at x 0, y 1023, at x 251, y 0)"}));
+    EXPECT_EQ(test::readBytes(dir / "turned.lvl"),
+              test::recordBytes({rec(-5, 0, 219), rec(1013, 5, 219), rec(0, 0, 1)}));
+    // Left where it is, it stays on the map.
+    EXPECT_TRUE(runSwap(source, (dir / "same.lvl").string()).warnings.empty());
+}
+
 TEST(Swap, RunningTwiceGivesTheSameFile) {
     TempDir dir;
     const auto source = dir / "source.lvl";
@@ -216,28 +234,40 @@ protected:
     Bytes original;
 };
 
-TEST_F(SameFile, EqualTextsReplaceTheSourceAndLeaveNoTemporaryFile) {
-    const std::string path = (dir / "a.lvl").string();
-    const SwapResult result = runSwap(path, path, table);
-    EXPECT_EQ(test::readBytes(path), swapped());
-    EXPECT_EQ(result.writtenPath, path);
+// Texts for one file, each spelt its own way: `{dir}` stands for the test
+// folder, and the swap runs in it.
+struct SpellingRow {
+    std::string name;
+    std::string source;
+    std::string target;
+    std::string writtenPath;  // what the result names
+};
+
+void PrintTo(const SpellingRow& row, std::ostream* os) { *os << row.name; }
+
+class SameFileSpelt : public SameFile, public testing::WithParamInterface<SpellingRow> {
+protected:
+    std::string spelt(const std::string& text) const {
+        const std::size_t at = text.find("{dir}");
+        return at == std::string::npos ? text : text.substr(0, at) + dir.path().string() + text.substr(at + 5);
+    }
+};
+
+TEST_P(SameFileSpelt, ReplacesTheSourceAndLeavesNoTemporaryFile) {
+    const SpellingRow& row = GetParam();
+    test::WorkingDir cwd(dir.path());
+    const SwapResult result = runSwap(spelt(row.source), spelt(row.target), table);
+    EXPECT_EQ(test::readBytes(dir / "a.lvl"), swapped());
+    EXPECT_EQ(result.writtenPath, spelt(row.writtenPath));
     EXPECT_EQ(dir.listing(), std::vector<std::string>{"a.lvl"});
 }
 
-TEST_F(SameFile, TextsThatDifferInWhiteSpaceReplaceTheSource) {
-    test::WorkingDir cwd(dir.path());
-    const SwapResult result = runSwap("a.lvl", " a.lvl\t", table);
-    EXPECT_EQ(test::readBytes(dir / "a.lvl"), swapped());
-    EXPECT_EQ(result.writtenPath, "a.lvl");
-    EXPECT_EQ(dir.listing(), std::vector<std::string>{"a.lvl"});
-}
-
-TEST_F(SameFile, RelativeAndAbsoluteTextsForOneFile) {
-    test::WorkingDir cwd(dir.path());
-    const SwapResult result = runSwap("a.lvl", (dir / "a.lvl").string(), table);
-    EXPECT_EQ(test::readBytes(dir / "a.lvl"), swapped());
-    EXPECT_EQ(dir.listing(), std::vector<std::string>{"a.lvl"});
-}
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SameFileSpelt,
+    testing::Values(SpellingRow{"EqualTexts", "{dir}/a.lvl", "{dir}/a.lvl", "{dir}/a.lvl"},
+                    SpellingRow{"TextsThatDifferInWhiteSpace", "a.lvl", " a.lvl\t", "a.lvl"},
+                    SpellingRow{"RelativeAndAbsolute", "a.lvl", "{dir}/a.lvl", "{dir}/a.lvl"}),
+    [](const testing::TestParamInfo<SpellingRow>& info) { return info.param.name; });
 
 TEST_F(SameFile, SourceThroughASymlinkToTheTarget) {
     if (!test::createSymlink("a.lvl", dir / "link.lvl")) GTEST_SKIP() << kNoSymlinks;
@@ -255,6 +285,48 @@ TEST_F(SameFile, TargetThroughASymlinkToTheSource) {
     EXPECT_EQ(std::filesystem::read_symlink(dir / "link.lvl"), "a.lvl");
     EXPECT_EQ(dir.listing(), (std::vector<std::string>{"a.lvl", "link.lvl"}));
 }
+
+// A swap that must keep its source (the command line without --in-place)
+// refuses a target that turns out to be the source's file, as the two are
+// opened: a link made after any earlier look at the names is caught too.
+struct KeptSourceRow {
+    std::string name;
+    bool (*link)(const std::filesystem::path& source, const std::filesystem::path& target);
+};
+
+void PrintTo(const KeptSourceRow& row, std::ostream* os) { *os << row.name; }
+
+class KeptSource : public SameFile, public testing::WithParamInterface<KeptSourceRow> {};
+
+TEST_P(KeptSource, IsNotWrittenThroughAnotherNameOrLink) {
+    const std::filesystem::path target = dir / "b.lvl";
+    if (!GetParam().link(dir / "a.lvl", target)) GTEST_SKIP() << kNoSymlinks;
+    SwapRequest request{(dir / "a.lvl").string(), target.string(), Image{}, table, {}};
+    request.keepSource = true;
+    try {
+        swapLevel(request);
+        ADD_FAILURE() << "the source was written over";
+    } catch (const KarvellError& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot write target level \"" + target.string() +
+                                             "\": it is the source level \"" + (dir / "a.lvl").string() +
+                                             "\" (the same file by another name or link): nothing was written");
+    }
+    EXPECT_EQ(test::readBytes(dir / "a.lvl"), original);
+    EXPECT_EQ(dir.listing(), (std::vector<std::string>{"a.lvl", "b.lvl"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, KeptSource,
+    testing::Values(KeptSourceRow{"HardLink",
+                                  [](const std::filesystem::path& s, const std::filesystem::path& t) {
+                                      std::filesystem::create_hard_link(s, t);
+                                      return true;
+                                  }},
+                    KeptSourceRow{"SymbolicLink",
+                                  [](const std::filesystem::path& s, const std::filesystem::path& t) {
+                                      return test::createSymlink(s.filename().string(), t);
+                                  }}),
+    [](const testing::TestParamInfo<KeptSourceRow>& info) { return info.param.name; });
 
 // Fails every block write after the first, so a write stops halfway.
 FileFaults faultAfterFirstBlock() {

@@ -120,7 +120,7 @@ TEST(OddInputTarget, ATargetLevelWithoutTilesetKeepsTheTargetTileset) {
 }
 
 // An empty file is neither a tileset nor a level: no command takes it as the
-// target tileset, and nothing it says becomes a step to undo.
+// target tileset or the source level, and nothing it says becomes a step to undo.
 TEST(OddInputTarget, AnEmptyFileLeavesTheTilesetsAsTheyWere) {
     test::TempDir dir;
     const std::string empty = (dir / "empty.lvl").string();
@@ -136,8 +136,9 @@ TEST(OddInputTarget, AnEmptyFileLeavesTheTilesetsAsTheyWere) {
          "Cannot read a tileset from \"" + empty + "\": the file is empty"},
         {"Target lvl..", [&](Session& s) { return s.acceptTargetLevel(empty); }, true,
          empty + " has no tileset: the target tileset stays as it was; the file is empty"},
-        {"Source lvl...", [&](Session& s) { return s.acceptSourceLevel(empty); }, true,
-         empty + " has no tileset: the tilesets stay as they were; the file is empty"},
+        // Refused as the swap and karvell-cli refuse it, in their words: the last source stays.
+        {"Source lvl...", [&](Session& s) { return s.acceptSourceLevel(empty); }, false,
+         "Cannot read source level \"" + empty + "\": the file ends inside its header"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.command);
@@ -155,6 +156,7 @@ TEST(OddInputTarget, AnEmptyFileLeavesTheTilesetsAsTheyWere) {
         EXPECT_EQ(session.translation().sourceTileset(), source);
         EXPECT_EQ(session.translation().targetTileset(), target);
         EXPECT_EQ(session.translation().captions().undo, undo);
+        EXPECT_EQ(session.sourcePath(), (test::levelsDir() / "duelpub.lvl").string());
     }
 }
 

@@ -196,9 +196,11 @@ describe('failures say what the core says and change nothing', () => {
     const said = (...args) => execFileSync('sh', ['-c', '"$@" 2>&1 || true', 'sh', process.env.KARVELL_CLI || `${root}/build/test/karvell-cli`, ...args], { encoding: 'utf8' });
     assert.match(said('swap', tmp.file('damaged.lvl'), '-o', tmp.file('never.lvl')),
       /karvell-cli: Cannot read a tileset from ".*damaged\.lvl": it ends inside its colour table/);
-    // The window's swap of it: no tileset to write and no record past its head.
-    const empty = session.swap();
-    assert.deepEqual([empty.ok, empty.text, empty.bytes.length], [true, 'Swapped 0 tiles into damaged.lvl (0 dropped; its records would start at byte 50,076, past the end of the file (100 bytes): it has no records)', 0]);
+    // Refused as karvell-cli refuses it: the note, readable, is the source still.
+    assert.equal(session.state().sourceName, 'notes.lvl');
+    fs.writeFileSync(tmp.file('notes.lvl'), text);
+    cli('swap', tmp.file('notes.lvl'), '-o', tmp.file('notes-swapped.lvl'));
+    assert.deepEqual(Buffer.from(session.swap().bytes), fs.readFileSync(tmp.file('notes-swapped.lvl')));
 
     assert.equal(session.openSource('duelpub.lvl', readLevel('duelpub.lvl')).ok, true);
     const swapped = session.swap();
@@ -245,8 +247,9 @@ describe('files that cannot be used leave the session as it was', () => {
     session.delete();
   });
 
-  // As the window's "Source lvl...": the path is taken, the tilesets stay.
-  test('a source that cannot be read leaves the tilesets and the table as they were', () => {
+  // As the window's "Source lvl..." and karvell-cli: refused in the same
+  // words, and the last readable source stays, with its tilesets and preview.
+  test('a source that cannot be read leaves the source, the tilesets and the table as they were', () => {
     for (const [name, bytes, text] of [
       ['damaged.lvl', damaged(), 'Cannot read a tileset from "damaged.lvl": it ends inside its colour table'],
       ['empty.lvl', empty, 'Cannot read source level "empty.lvl": the file ends inside its header'],
@@ -259,9 +262,50 @@ describe('files that cannot be used leave the session as it was', () => {
       assert.deepEqual({ ...session.openSource(name, bytes) }, { ok: false, text }, name);
       assert.deepEqual([session.tileset('source'), session.tileset('target')], tilesets, name);
       assert.equal(session.table()[1], 5);
-      assert.deepEqual([session.state().sourceName, session.state().sourcePreview], [name, false]);
+      assert.deepEqual([session.state().sourceName, session.state().sourcePreview], ['hockey.lvl', true], name);
       session.delete();
     }
+  });
+
+  test('a tileset karvell-cli cannot read: refused in its words, and the swap is still the last level\'s', () => {
+    const session = new core.KarvellSession();
+    assert.equal(session.openSource('duelpub.lvl', readLevel('duelpub.lvl')).ok, true);
+    // hockey.lvl's tileset said to have 64 bits a pixel.
+    const hostile = readLevel('hockey.lvl');
+    hostile[28] = 64;
+    fs.writeFileSync(tmp.file('hostile.lvl'), hostile);
+    const said = (...args) => execFileSync('sh', ['-c', '"$@" 2>&1 || true', 'sh', process.env.KARVELL_CLI || `${root}/build/test/karvell-cli`, ...args], { encoding: 'utf8' });
+    const refusal = said('swap', tmp.file('hostile.lvl'), '-o', tmp.file('never.lvl')).split('\n')[0]
+      .replace('karvell-cli: ', '').replace(tmp.file('hostile.lvl'), 'hostile.lvl');
+    assert.match(refusal, /bits per pixel/);
+    assert.deepEqual({ ...session.openSource('hostile.lvl', hostile) }, { ok: false, text: refusal });
+    assert.equal(session.state().sourceName, 'duelpub.lvl');
+    cli('swap', level('duelpub.lvl'), '-o', tmp.file('duelpub-still.lvl'));
+    assert.deepEqual(Buffer.from(session.swap().bytes), fs.readFileSync(tmp.file('duelpub-still.lvl')));
+    session.delete();
+  });
+
+  test('a file of zeros is named as no level, as karvell-cli names it', () => {
+    const session = new core.KarvellSession();
+    const zeros = new Uint8Array(40000);
+    fs.writeFileSync(tmp.file('zeros.lvl'), zeros);
+    const said = execFileSync('sh', ['-c', '"$@" 2>&1', 'sh', process.env.KARVELL_CLI || `${root}/build/test/karvell-cli`,
+      'info', tmp.file('zeros.lvl')], { encoding: 'utf8' });
+    assert.match(said, /its 10,000 records all hold code 0, no tile; is this a level\?/);
+    const opened = session.openSource('zeros.lvl', zeros);
+    assert.equal(opened.ok, true);
+    assert.match(opened.text, /its 10,000 records all hold code 0, no tile; is this a level\?/);
+    session.delete();
+  });
+
+  test('a file larger than the page can hold is refused before it is read', () => {
+    const session = new core.KarvellSession();
+    assert.deepEqual({ ...session.refusedSize('big.lvl', 1.5e9, 'source') },
+      { ok: false, text: 'Cannot open source level "big.lvl": it holds 1,500,000,000 bytes, more than the page can hold (512 MiB)' });
+    assert.deepEqual({ ...session.refusedSize('big.bmp', 2.1e9, 'target') },
+      { ok: false, text: 'Cannot open target level "big.bmp": it holds 2,100,000,000 bytes, more than the page can hold (512 MiB)' });
+    assert.equal(session.refusedSize('hockey.lvl', 50e6, 'source').ok, true);
+    session.delete();
   });
 
   test('a picture that cannot be read changes nothing', () => {
