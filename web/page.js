@@ -78,6 +78,8 @@ function core(method, ...args) {
 const view = { left: 128, top: 256, p: 1 };
 let state = { sourceName: '', targetName: '', hasTarget: false, sourceLevel: false };
 let table = Array.from({ length: 256 }, (_, i) => i);
+// The core's rows of the table (tableRow): state, tooltip, count, kinds.
+let tableRows = [];
 let counts = null;
 // Each code's kind in the game ("wall tile"), for the table and the editor's palette.
 let codeKinds = [];
@@ -318,37 +320,15 @@ function buildTable() {
   }
 }
 
-function rowState(code) {
-  const target = table[code];
-  if (counts && counts[code] > 0) {
-    if (target === 0) return 'dropped';
-    if (!hasPicture(target, tilesets.target.size)) return 'nopicture';
-  }
-  // A flag made a wall plays differently, used or not yet.
-  if (code !== 0 && target !== 0 && codeKinds.length && codeKinds[code] !== codeKinds[target]) return 'otherkind';
-  return target !== code ? 'changed' : '';
-}
-
-function rowTip(code, kind) {
-  const target = table[code];
-  const tiles = counts ? countOf(counts[code], 'tile', 'tiles') : '';
-  switch (kind) {
-    case 'dropped': return `The source level's ${tiles} of code ${code} are dropped: the target is 0`;
-    case 'nopicture': return `The source level's ${tiles} of code ${code} become ${target}, which has no picture in the target tileset`;
-    case 'otherkind': return `Code ${code} (${codeKinds[code]}) translates to ${target} (${codeKinds[target]}): another kind of tile in the game`;
-    case 'changed': return `Code ${code} translates to ${target}`;
-    default: return `Code ${code} translates to itself`;
-  }
-}
-
+// What the core says of each row (its state, tooltip, count and kinds), as the table window shows it.
 function refreshRow(code) {
   const row = rows[code];
-  const kind = rowState(code);
-  row.tr.className = kind + (code === selected ? ' selected' : '') + (hiddenRow(code) ? ' hidden' : '');
-  row.tr.title = rowTip(code, kind);
-  row.count.textContent = counts ? thousands(counts[code]) : '';
-  row.kind.textContent = codeKinds[code] || '';
-  row.targetKind.textContent = codeKinds[table[code]] || '';
+  const shown = tableRows[code];
+  row.tr.className = shown.state + (code === selected ? ' selected' : '') + (hiddenRow(code) ? ' hidden' : '');
+  row.tr.title = shown.tip;
+  row.count.textContent = shown.count;
+  row.kind.textContent = shown.kind;
+  row.targetKind.textContent = shown.targetKind;
   // A box being typed in keeps what is typed until it is stored or undone.
   const typing = document.activeElement === row.input && row.input.value !== row.input.dataset.shown;
   if (!typing) row.input.value = row.input.dataset.shown = String(table[code]);
@@ -372,8 +352,13 @@ function refreshRows() {
   refreshTabStop();
 }
 
+async function readTable() {
+  tableRows = await core('tableRows');
+  table = tableRows.map((row) => row.target);
+}
+
 async function refreshTable() {
-  table = await core('table');
+  await readTable();
   counts = await core('counts');
   $('used-only').disabled = counts === null;
   $('used-only').title = counts === null ? 'Open a source level first' : '';
@@ -413,19 +398,13 @@ function moveSelection(step) {
   }
 }
 
-// The table window's rule for a typed target; the sentences are the window's.
+// The table window's rule for a typed target, in the core.
 async function storeEntry(code, text) {
-  const trimmed = text.trim();
-  const target = /^[0-9]+$/.test(trimmed) ? Number(trimmed) : NaN;
-  if (!(target >= 0 && target <= 255)) {
-    rows[code].input.value = rows[code].input.dataset.shown = String(table[code]);
-    setStatus(`${trimmed === '' ? 'An empty text' : '"' + trimmed + '"'} is not a tile code (0-255); code ${code} still translates to ${table[code]}`, false);
-    return;
-  }
-  const report = await core('storeEntry', code, target);
-  if (report.ok) table[code] = target;
+  const report = await core('enterTarget', code, text);
+  if (report.ok) await readTable();
   // The box shows the stored number, spelled plainly ("+7" and "007" become "7").
   rows[code].input.value = rows[code].input.dataset.shown = String(table[code]);
+  if (!report.ok) { show(report); return; }
   refreshRow(code);
   drawTileset('target');
   show(report);
@@ -657,6 +636,7 @@ $('swap').addEventListener('click', () => run(async () => {
   await refreshState();
   if (state.resultPreview) $('preview-result').checked = true;
   counts = await core('counts');
+  await readTable();
   refreshRows();
   await drawPreview();
 }));

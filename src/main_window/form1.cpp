@@ -25,6 +25,7 @@
 #include <filesystem>
 
 #include "common/error.h"
+#include "editor/table_rows.h"
 #include "level/level_file.h"
 #include "main_window/guide_window.h"
 #include "main_window/recent_levels.h"
@@ -713,11 +714,7 @@ void TForm1::DestSpinChange() {
     const karvell::EntryOutcome outcome = session_.setTableEntry(s, d, ui_.CheckVal->isChecked());
     std::string message = karvell::entryRefusal(outcome, s, d);
     // Every entry the pickers change is said where it happens.
-    if (outcome == karvell::EntryOutcome::Stored && before != d) {
-        message = "Code " + std::to_string(s) + " now translates to " + std::to_string(d);
-        const std::string note = karvell::kindChangeNote(static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(d));
-        if (!note.empty()) message += ": " + note;
-    }
+    if (outcome == karvell::EntryOutcome::Stored && before != d) message = karvell::entrySentence(s, before, d);
     // A number out of range the box turned into its nearest code is said with the entry.
     if (!clampNote_.isEmpty()) {
         message = clampNote_.toStdString() + (message.empty() ? "" : "; " + message);

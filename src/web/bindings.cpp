@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "common/text.h"
+#include "editor/table_rows.h"
 #include "level/metadata.h"
 #include "level/region_chunk.h"
 #include "level/tile_kind.h"
@@ -164,8 +165,27 @@ public:
         for (const std::uint64_t n : *usage) out.call<void>("push", static_cast<double>(n));
         return out;
     }
+    // The table window's rows, code 0-255: the target, the row's state as
+    // the page's class ("", "changed", "dropped", "nopicture", "otherkind"),
+    // the count in the source level ("" without one), both kinds and the tooltip.
+    val tableRows() const {
+        val out = val::array();
+        for (int code = 0; code < 256; ++code) {
+            const karvell::TableRow row = karvell::tableRow(web_.session().translation(), code);
+            val r = val::object();
+            r.set("target", row.target);
+            r.set("state", stateClass(row.state));
+            r.set("count", row.count);
+            r.set("kind", row.kind);
+            r.set("targetKind", row.targetKind);
+            r.set("tip", row.tip);
+            out.call<void>("push", r);
+        }
+        return out;
+    }
     bool setTableEntry(int source, int target) { return web_.setTableEntry(source, target); }
     val storeEntry(int source, int target) { return reportOf(web_.storeEntry(source, target), web_); }
+    val enterTarget(int code, const std::string& text) { return reportOf(web_.enterTarget(code, text), web_); }
     val undo() { return reportOf(web_.undo(), web_); }
     val redo() { return reportOf(web_.redo(), web_); }
     val resetTable() { return reportOf(web_.resetTable(), web_); }
@@ -430,6 +450,16 @@ public:
     }
 
 private:
+    static const char* stateClass(karvell::EntryState state) {
+        switch (state) {
+            case karvell::EntryState::Changed: return "changed";
+            case karvell::EntryState::Dropped: return "dropped";
+            case karvell::EntryState::NoPicture: return "nopicture";
+            case karvell::EntryState::OtherKind: return "otherkind";
+            case karvell::EntryState::Plain: break;
+        }
+        return "";
+    }
     static const char* toolName(karvell::Tool tool) {
         static const char* const names[] = {"stamp", "eraser", "fill", "rectangle", "select", "pick", "wall", "region"};
         return names[static_cast<int>(tool)];
@@ -471,6 +501,8 @@ EMSCRIPTEN_BINDINGS(karvell) {
         .function("counts", &KarvellSession::counts)
         .function("setTableEntry", &KarvellSession::setTableEntry)
         .function("storeEntry", &KarvellSession::storeEntry)
+        .function("enterTarget", &KarvellSession::enterTarget)
+        .function("tableRows", &KarvellSession::tableRows)
         .function("undo", &KarvellSession::undo)
         .function("redo", &KarvellSession::redo)
         .function("resetTable", &KarvellSession::resetTable)

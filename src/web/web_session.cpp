@@ -9,6 +9,7 @@
 
 #include "cli/level_info.h"
 #include "common/error.h"
+#include "editor/table_rows.h"
 #include "level/code_usage.h"
 #include "level/level_file.h"
 #include "level/tile_kind.h"
@@ -204,17 +205,14 @@ bool WebSession::setTableEntry(int source, int target) {
 
 Report WebSession::storeEntry(int source, int target) {
     const int before = source >= 0 && source <= 255 ? session_.table()[static_cast<std::uint8_t>(source)] : -1;
-    const EntryOutcome outcome = tableCommand([&] { return session_.setTableEntry(source, target, false); });
+    const EntryOutcome outcome = tableCommand([&] { return session_.translation().setTableEntry(source, target, false); });
     if (outcome != EntryOutcome::Stored) return {false, entryRefusal(outcome, source, target)};
-    const std::string entry = "Code " + std::to_string(source);
-    if (before == target) return {true, entry + " already translates to " + std::to_string(target)};
-    // The window's pickers' sentence, with what the entry does to its tiles in the game.
-    std::string text = entry + " now translates to " + std::to_string(target);
-    const std::string note =
-        target == 0 ? std::string("its tiles are dropped")
-                    : kindChangeNote(static_cast<std::uint8_t>(source), static_cast<std::uint8_t>(target));
-    if (!note.empty()) text += ": " + note;
-    return {true, text};
+    return {true, entrySentence(source, before, target)};
+}
+
+Report WebSession::enterTarget(int code, const std::string& text) {
+    if (code < 0 || code > 255) return {false, "A row of the table is a code from 0 to 255"};
+    return tableCommand([&] { return enterTypedTarget(session_.translation(), code, text); });
 }
 
 Report WebSession::resetTable() {

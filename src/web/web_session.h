@@ -80,6 +80,8 @@ public:
     // The same, with what the window's pickers say of it: "Code 171 now
     // translates to 2: safe-zone tiles become wall tiles".
     Report storeEntry(int source, int target);
+    // The table's typed-entry rule: a target typed into the row of `code`.
+    Report enterTarget(int code, const std::string& text);
     Report resetTable();
     Report matchTiles();
     Report loadTable(const std::string& name, const std::string& bytes);
