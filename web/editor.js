@@ -1,7 +1,7 @@
 // The map editor: the desktop editor's map document and tools in the core,
 // driven by pointer and key events on a canvas the core draws.
 /* global $, pixelRatio, core, run, show, setStatus, download, tilesets, hasPicture, tileRect, codeKinds, TILE, MAP,
-   imageOf, giveBack, thousands */
+   imageOf, giveBack */
 'use strict';
 
 const EDITOR_SCALES = [1, 2, 4, 8, 16, 32, 64];
@@ -572,8 +572,7 @@ async function refreshRegions(shown) {
     const row = document.createElement('tr');
     row.dataset.key = String(region.key);
     if (region.key === shown.region) row.className = 'chosen';
-    row.title = region.name + (region.what ? ': ' + region.what : '') +
-      (region.kept.length ? '\nKept as they are: ' + region.kept.join(', ') : '');
+    row.title = region.tip;
     const name = document.createElement('td');
     const box = document.createElement('input');
     box.type = 'checkbox';
@@ -591,7 +590,7 @@ async function refreshRegions(shown) {
     name.append(box, swatch, region.name);
     const tiles = document.createElement('td');
     tiles.className = 'tiles';
-    tiles.textContent = thousands(region.tiles);
+    tiles.textContent = region.tilesText;
     const what = document.createElement('td');
     what.textContent = region.what;
     row.append(name, tiles, what);
@@ -674,7 +673,7 @@ async function editRegionProperties() {
   $('region-colour').value = read.colour;
   let colourChosen = false;
   $('region-colour').oninput = () => { colourChosen = true; };
-  $('region-kept').textContent = read.kept.length ? `Kept as they are: ${read.kept.join(', ')}` : 'Nothing else is stored with it.';
+  $('region-kept').textContent = read.keptText;
   $('region-error').hidden = true;
   const form = dialog.querySelector('form');
   return new Promise((resolve) => {

@@ -5,9 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <unordered_set>
-#include <vector>
 
+#include "editor/region_list.h"
 #include "session/report.h"
 #include "session/session.h"
 
@@ -17,21 +16,12 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-// Which regions the views draw, and the one drawn over the others.
-struct RegionShow {
-    std::vector<bool> shown;  // by place in the list
-    std::optional<std::size_t> onTop;
-    bool any() const {
-        for (const bool s : shown)
-            if (s) return true;
-        return false;
-    }
-};
+using RegionShow = karvell::RegionShow;
 
-// The "Regions" dock: the map's regions with their colour, tile count and
-// properties in short, a check box each and one for all to show or hide
-// them, and the buttons that make, rename, delete and set up regions. The
-// chosen region is the one the region tool paints.
+// The "Regions" dock: the region list (RegionList's rows: colour, name, tile
+// count and properties in short) with a check box each and one for all to
+// show or hide them, and the buttons that make, rename, delete and set up
+// regions. The chosen region is the one the region tool paints.
 class RegionsDock : public QDockWidget, private karvell::SessionObserver {
     Q_OBJECT
 public:
@@ -47,7 +37,7 @@ public:
     QTreeWidget* list() const { return list_; }
     QCheckBox* showAll() const { return showAll_; }
     // The chosen region: its key, and its place in the list (none when none is chosen).
-    std::uint32_t chosenKey() const { return chosen_; }
+    std::uint32_t chosenKey() const { return regions_.chosen(); }
     std::optional<std::size_t> chosen() const;
     void choose(std::size_t region);
     RegionShow show() const;
@@ -85,8 +75,7 @@ private:
     QPushButton* rename_ = nullptr;
     QPushButton* delete_ = nullptr;
     QPushButton* properties_ = nullptr;
-    std::unordered_set<std::uint32_t> hidden_;
-    std::uint32_t chosen_ = 0;
+    karvell::RegionList regions_;
     bool refreshing_ = false;
     RegionShow told_;
     NameAsker askName_;

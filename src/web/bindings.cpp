@@ -302,26 +302,23 @@ public:
     val clearWallSet(int set) { return reportOf(web_.clearWallSet(set), web_); }
 
     // ---- regions ----
-    // The map's regions as the Regions panel lists them, in the order of
-    // their chunks: key, name, colour (#rrggbb), tiles, what they do in
-    // short (or why they are kept as they are), the parts kept, shown.
+    // The region list's rows (RegionList), in the order of their chunks:
+    // key, name, colour (#rrggbb), tiles (and as shown), what they do in
+    // short (or why they are kept as they are), the parts kept, the row's
+    // tooltip, shown.
     val regions() const {
-        const karvell::MapRegions& regions = web_.session().map().regions();
         val out = val::array();
-        for (std::size_t i = 0; i < regions.size(); ++i) {
-            const karvell::MapRegions::Region& region = regions[i];
+        for (const karvell::RegionRow& region : web_.regionList().rows()) {
             val row = val::object();
             row.set("key", region.key);
-            const std::string& name = region.properties.name;
-            row.set("name", name.empty() ? karvell::regionName({}, i + 1) : karvell::printableText(name));
-            row.set("colour", hexColour(regions.colour(i)));
-            row.set("tiles", static_cast<double>(region.count));
-            row.set("what", region.state == karvell::MapRegions::State::Held ? karvell::propertiesInShort(region.properties)
-                            : region.state == karvell::MapRegions::State::Damaged
-                                ? std::string("damaged: kept as it is")
-                                : std::string("kept as it is: more regions than the editor holds"));
+            row.set("name", region.name);
+            row.set("colour", hexColour(region.colour));
+            row.set("tiles", static_cast<double>(region.tiles));
+            row.set("tilesText", region.tilesText);
+            row.set("what", region.what);
             row.set("kept", textsOf(region.kept));
-            row.set("shown", web_.regionShown(region.key));
+            row.set("tip", region.tip);
+            row.set("shown", region.shown);
             out.call<void>("push", row);
         }
         return out;
@@ -333,74 +330,60 @@ public:
     val newRegion(const std::string& name) { return reportOf(web_.newRegion(name), web_); }
     val renameRegion(const std::string& name) { return reportOf(web_.renameRegion(name), web_); }
     val deleteRegion() { return reportOf(web_.deleteRegion(), web_); }
-    // The chosen region's properties as its dialog shows them: the name,
+    // The chosen region's properties form (RegionForm): its title, the name,
     // each flag {chunk, caption, effect, on}, the auto-warp (x and y 0 for
     // "where the ship is", arena "" for this one) or null, the colour shown,
-    // and the parts kept; null when none is chosen.
+    // the parts kept and the sentence on them; null when none is chosen.
     val regionProperties() const {
-        const karvell::MapRegions& regions = web_.session().map().regions();
-        const auto place = regions.indexOf(web_.chosenRegion());
-        if (!place) return val::null();
-        const karvell::RegionProperties& p = regions[*place].properties;
+        const std::optional<karvell::RegionForm> form = web_.regionForm();
+        if (!form) return val::null();
+        const karvell::RegionFields& fields = form->fields();
         val out = val::object();
-        out.set("title", "Properties of " + karvell::regionName(karvell::printableText(p.name), *place + 1));
-        out.set("name", p.name);
+        out.set("title", form->title());
+        out.set("name", fields.name);
         val flags = val::array();
-        for (const karvell::RegionFlag flag : karvell::kRegionFlags) {
+        for (std::size_t i = 0; i < std::size(karvell::kRegionFlags); ++i) {
+            const karvell::RegionFlag flag = karvell::kRegionFlags[i];
             val f = val::object();
             f.set("chunk", std::string(karvell::flagChunk(flag)));
             f.set("caption", std::string(karvell::flagCaption(flag)));
             f.set("effect", std::string(karvell::flagEffect(flag)));
-            f.set("on", karvell::flagOf(p, flag));
+            f.set("on", static_cast<bool>(fields.flags[i]));
             flags.call<void>("push", f);
         }
         out.set("flags", flags);
-        if (p.autoWarp) {
+        if (fields.autoWarp) {
             val warp = val::object();
-            warp.set("x", shownCoordinate(p.autoWarp->x));
-            warp.set("y", shownCoordinate(p.autoWarp->y));
-            warp.set("arena", p.autoWarp->arena.value_or(""));
+            warp.set("x", fields.warpX);
+            warp.set("y", fields.warpY);
+            warp.set("arena", fields.arena);
             out.set("autoWarp", warp);
         } else {
             out.set("autoWarp", val::null());
         }
-        out.set("colour", hexColour(regions.colour(*place)));
-        out.set("kept", textsOf(regions[*place].kept));
+        out.set("colour", hexColour(form->colour()));
+        const karvell::MapRegions& regions = web_.session().map().regions();
+        out.set("kept", textsOf(regions[form->place()].kept));
+        out.set("keptText", form->kept());
         return out;
     }
-    // The dialog's fields back, in the same shape; a colour only when one was chosen.
-    val setRegionProperties(val fields) {
-        const karvell::MapRegions& regions = web_.session().map().regions();
-        const auto place = regions.indexOf(web_.chosenRegion());
-        if (!place) return reportOf(web_.setRegionProperties({}), web_);
-        const karvell::RegionProperties& read = regions[*place].properties;
-        karvell::RegionProperties p = read;
-        p.name = fields["name"].as<std::string>();
-        const val flags = fields["flags"];
-        for (const karvell::RegionFlag flag : karvell::kRegionFlags)
-            karvell::flagOf(p, flag) = flags[std::string(karvell::flagChunk(flag))].as<bool>();
-        const val warp = fields["autoWarp"];
-        if (warp.isNull() || warp.isUndefined()) {
-            p.autoWarp.reset();
-        } else {
-            const int x = warp["x"].as<int>(), y = warp["y"].as<int>();
-            const std::string arena = warp["arena"].as<std::string>();
-            const karvell::AutoWarp was = read.autoWarp.value_or(karvell::AutoWarp{});
-            // A warp the fields show as it was read stays as it was written.
-            if (read.autoWarp && x == shownCoordinate(was.x) && y == shownCoordinate(was.y) && arena == was.arena.value_or("")) {
-                p.autoWarp = read.autoWarp;
-            } else {
-                karvell::AutoWarp now;
-                now.x = static_cast<std::int16_t>(x == 0 ? karvell::AutoWarp::kShipsOwn : x);
-                now.y = static_cast<std::int16_t>(y == 0 ? karvell::AutoWarp::kShipsOwn : y);
-                if (!arena.empty()) now.arena = arena;
-                p.autoWarp = now;
-            }
+    // The form's fields back, in the same shape; a colour only when one was chosen.
+    val setRegionProperties(val given) {
+        karvell::RegionFields fields;
+        fields.name = given["name"].as<std::string>();
+        const val flags = given["flags"];
+        for (std::size_t i = 0; i < std::size(karvell::kRegionFlags); ++i)
+            fields.flags[i] = flags[std::string(karvell::flagChunk(karvell::kRegionFlags[i]))].as<bool>();
+        const val warp = given["autoWarp"];
+        fields.autoWarp = !warp.isNull() && !warp.isUndefined();
+        if (fields.autoWarp) {
+            fields.warpX = warp["x"].as<int>();
+            fields.warpY = warp["y"].as<int>();
+            fields.arena = warp["arena"].as<std::string>();
         }
-        const val colour = fields["colour"];
-        if (colour.isString())
-            if (const auto rgb = colourOf(colour.as<std::string>())) p.colour = *rgb;
-        return reportOf(web_.setRegionProperties(p), web_);
+        const val colour = given["colour"];
+        if (colour.isString()) fields.colour = colourOf(colour.as<std::string>());
+        return reportOf(web_.setRegionProperties(fields), web_);
     }
     val renderRegions(int x, int y, int width, int height, int cellPixels) {
         return reported(web_, [&] { return pictureOf(web_.renderRegions({x, y, x + width, y + height}, cellPixels)); });
@@ -464,9 +447,6 @@ private:
         static const char* const names[] = {"stamp", "eraser", "fill", "rectangle", "select", "pick", "wall", "region"};
         return names[static_cast<int>(tool)];
     }
-    // What a coordinate box shows for a stored auto-warp value: 0 stands
-    // for the ship's own coordinate, which the file keeps as -1.
-    static int shownCoordinate(std::int16_t value) { return value < 0 ? 0 : std::min<int>(value, 1024); }
     static karvell::PointerButton buttonOf(const std::string& name) {
         return name == "right" ? karvell::PointerButton::Right
                : name == "middle" ? karvell::PointerButton::Middle

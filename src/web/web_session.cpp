@@ -512,29 +512,14 @@ PictureView WebSession::renderMap(const Rect& cells, int cellPixels) {
     return viewOf(width * factor, height * factor);
 }
 
-void WebSession::setRegionShown(std::uint32_t key, bool shown) {
-    if (shown)
-        hiddenRegions_.erase(key);
-    else
-        hiddenRegions_.insert(key);
-}
-
 void WebSession::chooseRegion(std::uint32_t key) {
-    const auto place = session_.map().regions().indexOf(key);
-    tools_.setRegion(place ? key : 0);
-    if (place) chosenPlace_ = *place;
+    regionList_.choose(key);
+    tools_.setRegion(regionList_.chosen());
 }
 
 void WebSession::regionsChanged(const Rect&) {
     ++regionChanges_;
-    // The chosen region stays chosen wherever it moved; gone, its place is taken by its neighbour.
-    const MapRegions& regions = session_.map().regions();
-    if (tools_.region() == 0) return;
-    if (const auto place = regions.indexOf(tools_.region())) {
-        chosenPlace_ = *place;
-        return;
-    }
-    tools_.setRegion(regions.empty() ? 0 : regions[std::min(chosenPlace_, regions.size() - 1)].key);
+    if (regionList_.regionsChanged()) tools_.setRegion(regionList_.chosen());
 }
 
 std::string WebSession::newRegionName() const { return session_.map().regions().unusedName(); }
@@ -546,32 +531,36 @@ Report WebSession::newRegion(const std::string& name) {
 }
 
 Report WebSession::renameRegion(const std::string& name) {
-    const auto place = session_.map().regions().indexOf(tools_.region());
+    const auto place = regionList_.chosenPlace();
     if (!place) return {false, "Choose a region in the Regions list first"};
     return session_.map().renameRegion(*place, name);
 }
 
 Report WebSession::deleteRegion() {
-    const auto place = session_.map().regions().indexOf(tools_.region());
+    const auto place = regionList_.chosenPlace();
     if (!place) return {false, "Choose a region in the Regions list first"};
     return session_.map().deleteRegion(*place);
 }
 
-Report WebSession::setRegionProperties(const RegionProperties& properties) {
-    const auto place = session_.map().regions().indexOf(tools_.region());
-    if (!place) return {false, "Choose a region in the Regions list first"};
-    return session_.map().setRegionProperties(*place, properties);
+std::optional<RegionForm> WebSession::regionForm() const {
+    const auto place = regionList_.chosenPlace();
+    if (!place) return std::nullopt;
+    return RegionForm(session_.map().regions(), *place);
+}
+
+Report WebSession::setRegionProperties(const RegionFields& fields) {
+    const std::optional<RegionForm> form = regionForm();
+    if (!form) return {false, "Choose a region in the Regions list first"};
+    return form->apply(session_.map(), fields);
 }
 
 PictureView WebSession::renderRegions(const Rect& cells, int cellPixels) {
     drawnCellPixels(cellPixels, "editor");
     checkArea(cells, cellPixels, "region view");
     const MapRegions& regions = session_.map().regions();
-    std::vector<bool> shown(regions.size(), false);
-    bool any = false;
-    for (std::size_t i = 0; i < regions.size(); ++i) any |= shown[i] = regionsShown_ && regionShown(regions[i].key);
+    const RegionShow show = regionList_.show();
     PictureView none;
-    if (!any) return none;
+    if (!show.any()) return none;
     // The cells of the area that may hold a region: only they are drawn.
     const RegionCoverage& coverage = regions.coverage();
     Rect box{MapGrid::kMapSize, MapGrid::kMapSize, 0, 0};
@@ -585,7 +574,7 @@ PictureView WebSession::renderRegions(const Rect& cells, int cellPixels) {
     const int p = cellPixels, width = box.width() * p, height = box.height() * p;
     const std::size_t count = std::size_t(width) * std::size_t(height);
     std::uint32_t* pixels = drawingBuffer(count);
-    const RegionPaint paint(regions, shown, regions.indexOf(tools_.region()));
+    const RegionPaint paint(regions, show.shown, show.onTop);
     drawRegionOverlay({pixels, width, width, height}, coverage, paint, {box.left, box.top, p}, box);
     for (std::uint32_t* at = pixels; at != pixels + count; ++at) *at = straightRgba(*at);
     PictureView picture = viewOf(width, height);

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <unordered_set>
+#include <optional>
 #include <vector>
 
+#include "editor/region_form.h"
+#include "editor/region_list.h"
 #include "level/orientation.h"
 #include "map/map_grid.h"
 #include "map/map_render.h"
@@ -152,14 +154,15 @@ public:
     // paste or a move would put down over it.
     PictureView renderMap(const Rect& cells, int cellPixels);
 
-    // The regions as the desktop's Regions panel shows them: each shown or
-    // hidden by its box (by key), and all by "Show regions"; the chosen one
-    // is the one the region tool paints, drawn over the others.
-    bool regionsShown() const { return regionsShown_; }
-    void setRegionsShown(bool shown) { regionsShown_ = shown; }
-    bool regionShown(std::uint32_t key) const { return !hiddenRegions_.count(key); }
-    void setRegionShown(std::uint32_t key, bool shown);
-    std::uint32_t chosenRegion() const { return tools_.region(); }
+    // The regions as the desktop's Regions panel lists them (RegionList):
+    // each shown or hidden by its box (by key), and all by "Show regions";
+    // the chosen one is the one the region tool paints, drawn over the others.
+    const RegionList& regionList() const { return regionList_; }
+    bool regionsShown() const { return regionList_.allShown(); }
+    void setRegionsShown(bool shown) { regionList_.setAllShown(shown); }
+    bool regionShown(std::uint32_t key) const { return regionList_.shown(key); }
+    void setRegionShown(std::uint32_t key, bool shown) { regionList_.setShown(key, shown); }
+    std::uint32_t chosenRegion() const { return regionList_.chosen(); }
     void chooseRegion(std::uint32_t key);
     // New Region... (the name the panel offers first), Rename Region... and
     // Delete Region on the chosen region, each one undo step; a new region
@@ -168,7 +171,9 @@ public:
     Report newRegion(const std::string& name);
     Report renameRegion(const std::string& name);
     Report deleteRegion();
-    Report setRegionProperties(const RegionProperties& properties);
+    // The chosen region's properties form, and its fields written back.
+    std::optional<RegionForm> regionForm() const;
+    Report setRegionProperties(const RegionFields& fields);
     // Counts every change of the regions (their list or their cells).
     std::uint64_t regionChanges() const { return regionChanges_; }
     // The shown regions over `cells` at cellPixels (1-64) pixels a cell, as
@@ -259,10 +264,7 @@ private:
     std::uint64_t mapChanges_ = 0;
     std::vector<std::uint32_t> drawing_;
     std::vector<std::uint32_t> halfSize_;  // 4x drawn at 2x first
-    bool regionsShown_ = true;
-    std::unordered_set<std::uint32_t> hiddenRegions_;
-    // Where the chosen region stood: gone, its neighbour is chosen, as in the panel.
-    std::size_t chosenPlace_ = 0;
+    RegionList regionList_{session_.map()};
     std::uint64_t regionChanges_ = 0;
 };
 
