@@ -1,7 +1,7 @@
 // The map editor: the desktop editor's map document and tools in the core,
 // driven by pointer and key events on a canvas the core draws.
 /* global $, pixelRatio, core, run, show, setStatus, download, tilesets, hasPicture, tileRect, codeKinds, TILE, MAP,
-   imageOf, giveBack */
+   imageOf, giveBack, readFile, refreshAll */
 'use strict';
 
 const EDITOR_SCALES = [1, 2, 4, 8, 16, 32, 64];
@@ -881,31 +881,47 @@ $('editor-part').addEventListener('keyup', (event) => { if (event.key === ' ') s
 
 // ---- Edit Map and Save ----------------------------------------------------------
 
-// The desktop's Save: the empty-map question first, then the level's bytes as a download.
-async function saveMap() {
-  const question = await core('emptyMapQuestion');
-  if (question && await ask(question, ['Save anyway', 'Cancel']) !== 0) {
-    setStatus(`Not saved: ${editorState.mapName} is as it was`, false);
-    return false;
-  }
-  const outcome = show(await core('saveMap'));
-  if (outcome.ok) download(outcome.name, outcome.bytes);
-  drawEditor();
-  return outcome.ok;
+// A file the user picks for a question's answer ("Add a tileset..."); null when none.
+function chooseFile(accept) {
+  return new Promise((resolve) => {
+    const input = document.createElement('input');
+    input.type = 'file';
+    input.accept = accept;
+    input.hidden = true;
+    const chosen = (file) => { input.remove(); resolve(file); };
+    input.addEventListener('change', () => chosen(input.files[0] || null), { once: true });
+    input.addEventListener('cancel', () => chosen(null), { once: true });
+    document.body.append(input);
+    input.click();
+  });
 }
 
-// Before Edit Map replaces the map: the desktop's question about unsaved edits.
-async function offerToSave() {
-  const shown = await core('editor');
-  if (!shown.unsavedEdits) return true;
-  const answer = await ask(`Save changes to ${shown.mapName || 'the map'}?`, ['Save', 'Discard', 'Cancel']);
-  if (answer === 0) return saveMap();
-  if (answer === 1) {
-    await core('forgetMapEdits');
-    return true;
+// Save, or the question before unsaved edits go: the desktop's questions in
+// its words (the core's), each asked here; a level written is downloaded.
+async function saveFlow(kind) {
+  let step = await core('startFlow', kind);
+  let tookFile = false;
+  while (!step.done) {
+    if (step.tileset) {
+      const file = await chooseFile('.bmp,.lvl');
+      tookFile = tookFile || Boolean(file);
+      step = await core('flowTileset', file ? file.name : '', file ? await readFile(file) : new Uint8Array());
+    } else {
+      step = await core('answerFlow', await ask(step.question.text, step.question.answers));
+    }
   }
-  return false;
+  if (step.text) show(step);
+  if (step.saved) download(step.name, step.bytes);
+  // A tileset taken for the level is the page's target tileset now.
+  if (tookFile) await refreshAll();
+  if (!$('editor-part').hidden) drawEditor();
+  return step;
 }
+
+async function saveMap() { return (await saveFlow('save')).saved; }
+
+// Before Edit Map replaces the map or Close puts it away: the desktop's question about unsaved edits.
+async function offerToSave() { return (await saveFlow('close')).goOn; }
 
 async function editMap() {
   if (!await offerToSave()) {
@@ -931,7 +947,9 @@ async function editMap() {
 
 $('edit-map').addEventListener('click', () => run(editMap));
 $('map-save').addEventListener('click', () => run(saveMap));
-$('map-close').addEventListener('click', () => { $('editor-part').hidden = true; });
+$('map-close').addEventListener('click', () => run(async () => {
+  if (await offerToSave()) $('editor-part').hidden = true;
+}));
 
 // Edits not saved: the browser asks before the page is closed or reloaded.
 window.addEventListener('beforeunload', (event) => {

@@ -505,24 +505,6 @@ void TMapForm::showPointer() {
                                   &session_.map().regions())));
 }
 
-void TMapForm::Save1Click() { saveMap(); }
-
-void TMapForm::SaveAs1Click() {
-    const QString chosen = chooseSaveAs_(QString::fromStdString(session_.mapSavePath()));
-    if (chosen.isEmpty()) return;
-    const std::string path = chosen.toStdString();
-    const std::string question = session_.replaceQuestion(path);
-    if (!question.empty() && ask_(this, {QString::fromStdString(question), {"Replace", "Cancel"}}) != 0) {
-        showReport({false, "Not saved: " + karvell::pathToUtf8(karvell::pathFromText(path)) + " is as it was"});
-        return;
-    }
-    if (const auto refused = regions_->readyToSave(ask_, path)) {
-        showReport(*refused);
-        return;
-    }
-    showReport(session_.saveMapAs(path));
-}
-
 namespace {
 
 // The first local level a drag carries.
@@ -543,46 +525,6 @@ void TMapForm::dropEvent(QDropEvent* event) {
     if (path.isEmpty()) return;
     event->acceptProposedAction();
     emit levelDropped(path);
-}
-
-bool TMapForm::saveMap() {
-    const std::string question = session_.emptyMapQuestion();
-    if (!question.empty() && ask_(this, {QString::fromStdString(question), {"Save anyway", "Cancel"}}) != 0) {
-        showReport({false, "Not saved: " + karvell::pathToUtf8(karvell::pathFromText(session_.mapSavePath())) +
-                               " is as it was"});
-        return false;
-    }
-    if (const auto refused = regions_->readyToSave(ask_, session_.mapSavePath())) {
-        showReport(*refused);
-        return false;
-    }
-    const karvell::Report report = session_.saveMap();
-    showReport(report);
-    return report.ok;
-}
-
-bool TMapForm::offerToSave() {
-    // Only edits are lost by a reload or by closing: the table and the tilesets stay.
-    if (!session_.mapHasUnsavedEdits()) return true;
-    if (isVisible()) {
-        raise();
-        activateWindow();
-    }
-    const QString target = fileNameOf(session_.mapSavePath());
-    const int answer =
-        ask_(this, {QString("Save changes to %1?").arg(target.isEmpty() ? QStringLiteral("the map") : target),
-                    {"Save", "Discard", "Cancel"}});
-    if (answer == 0) {
-        if (saveMap()) return true;
-        // The message stays in view: the editor shows it.
-        showFromEditMap();
-        return false;
-    }
-    if (answer == 1) {
-        session_.forgetMapEdits();
-        return true;
-    }
-    return false;
 }
 
 void TMapForm::setToolPanelsShown(bool shown) {

@@ -26,6 +26,10 @@ class PictureBox;
 class RegionsUi;
 class WallSetsPanel;
 
+namespace karvell {
+class SaveFlow;
+}
+
 // The map editor window: its menus, tool bar and docks, its questions, and
 // the wiring of its pieces to the session: the map view (MapPane) draws the
 // session's MapGrid with its TargetTileset at one of six scales and scrolls,
@@ -188,9 +192,10 @@ private:
     void buildWallTools();
     void showReport(const karvell::Report& report);
     void showOutcome(const karvell::ToolOutcome& outcome);
-    // "Save", asking first when an empty map would replace a level with tiles;
-    // true when the map was saved.
+    // "Save", with the questions it asks (SaveFlow); true when the map was saved.
     bool saveMap();
+    // Asks a save or close flow's questions here, and shows what it did.
+    void finish(karvell::SaveFlow& flow);
     void updateTitle();
     void showPointer();
     void updateZoomActions();

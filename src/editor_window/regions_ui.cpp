@@ -11,8 +11,6 @@
 #include "editor_window/overview_panel.h"
 #include "editor_window/region_layer.h"
 #include "editor_window/regions_dock.h"
-#include "common/error.h"
-#include "level/level_file.h"
 #include "widgets/picture_box.h"
 
 namespace {
@@ -74,23 +72,4 @@ void RegionsUi::editMapProperties() {
     emit reported(session_.map().setAttributes(dialog.edits()));
 }
 
-std::optional<karvell::Report> RegionsUi::readyToSave(const Asker& ask, const std::string& path) {
-    if (!session_.map().editedMetadataNeedsTileset(session_.targetTileset())) return std::nullopt;
-    const std::string shown = karvell::pathToUtf8(karvell::pathFromText(path));
-    const std::string target = karvell::pathToUtf8(karvell::pathFromText(path).filename());
-    const QString question =
-        QStringLiteral("%1 gets no tileset: the target tileset is empty, and a level without a tileset has no "
-                       "place for the map's regions and attributes. Add a tileset to keep them, or save without "
-                       "them?")
-            .arg(QString::fromStdString(target.empty() ? std::string("The level") : target));
-    const int answer = ask(window_, {question, {"Add a tileset...", "Save without them", "Cancel"}});
-    const karvell::Report notSaved{false, "Not saved: " + shown + " is as it was"};
-    if (answer == 1) return std::nullopt;
-    if (answer != 0) return notSaved;
-    const QString file = chooseTileset_(window_);
-    if (file.isEmpty()) return notSaved;
-    const karvell::Report loaded = session_.loadTargetTileset(file.toStdString());
-    if (!loaded.ok || session_.targetTileset().empty())
-        return karvell::Report{false, loaded.text + "; not saved: " + shown + " is as it was"};
-    return std::nullopt;
-}
+QString RegionsUi::chooseTileset() const { return chooseTileset_(window_); }

@@ -23,7 +23,7 @@ class RegionsDock;
 
 // The editor's regions and map properties: the Regions dock, the regions
 // drawn over the map view and the overview, the Map menu's commands, and
-// the question Save asks when the level it writes has no place for them.
+// the tileset Save takes when the level it writes has no place for them.
 class RegionsUi : public QObject {
     Q_OBJECT
 public:
@@ -51,11 +51,8 @@ public:
     // Map > "Properties...".
     void editMapProperties();
 
-    // Before Save or Save As into `path`: a level without a tileset has no
-    // place for the regions and attributes edited since Edit Map, so this asks
-    // whether to add a tileset (chosen from a file) or to save without them.
-    // Nothing when Save may go on; otherwise what to tell instead.
-    std::optional<karvell::Report> readyToSave(const Asker& ask, const std::string& path);
+    // The file Save's "Add a tileset..." takes the target tileset from; empty when cancelled.
+    QString chooseTileset() const;
     void setTilesetChooser(TilesetChooser choose) { chooseTileset_ = std::move(choose); }
 
 signals:

@@ -415,6 +415,15 @@ public:
     val mapRedo() { return reportOf(web_.mapRedo(), web_); }
     val saveMap() { return fileOf(web_.saveMap(), web_); }
     std::string emptyMapQuestion() const { return web_.emptyMapQuestion(); }
+    // Save ("save") or the question before unsaved edits go ("close"), a step
+    // at a time: {question: {text, answers}} to ask, {tileset: true} to
+    // choose a tileset file for, or {done: true, goOn, saved} with the report
+    // ({ok, text}) and, when a level was written, its name and bytes.
+    val startFlow(const std::string& kind) { return flowOf(web_.startFlow(kind)); }
+    val answerFlow(int chosen) { return flowOf(web_.answerFlow(chosen)); }
+    val flowTileset(const std::string& name, const std::string& bytes) {
+        return flowOf(web_.flowTileset(name, bytes));
+    }
     // "Discard": the map as it stands counts as unmodified.
     void forgetMapEdits() { web_.forgetMapEdits(); }
     std::string pointerLine(int x, int y, int cellPixels) const { return web_.pointerLine(x, y, cellPixels); }
@@ -459,6 +468,25 @@ private:
         out.set("top", r.top);
         out.set("right", r.right);
         out.set("bottom", r.bottom);
+        return out;
+    }
+    val flowOf(const WebSession::FlowStep& step) const {
+        val out = step.report ? reportOf(*step.report, web_) : val::object();
+        if (step.question) {
+            val question = val::object();
+            question.set("text", step.question->text);
+            question.set("answers", textsOf(step.question->answers));
+            out.set("question", question);
+        }
+        out.set("tileset", step.tileset);
+        out.set("done", step.done);
+        if (!step.done) return out;
+        out.set("goOn", step.goOn);
+        out.set("saved", step.saved.has_value() && step.saved->report.ok);
+        if (step.saved && step.saved->report.ok) {
+            out.set("name", step.saved->name);
+            out.set("bytes", bytesOf(step.saved->bytes));
+        }
         return out;
     }
     val outcomeOf(const karvell::ToolOutcome& outcome) const {
@@ -531,6 +559,9 @@ EMSCRIPTEN_BINDINGS(karvell) {
         .function("mapRedo", &KarvellSession::mapRedo)
         .function("saveMap", &KarvellSession::saveMap)
         .function("emptyMapQuestion", &KarvellSession::emptyMapQuestion)
+        .function("startFlow", &KarvellSession::startFlow)
+        .function("answerFlow", &KarvellSession::answerFlow)
+        .function("flowTileset", &KarvellSession::flowTileset)
         .function("forgetMapEdits", &KarvellSession::forgetMapEdits)
         .function("pointerLine", &KarvellSession::pointerLine)
         .function("renderMap", &KarvellSession::renderMap)

@@ -445,7 +445,13 @@ FileOutcome WebSession::saveMap() {
         outcome.report = {false, "Open the map with Edit Map first"};
         return outcome;
     }
-    outcome.report = session_.saveMap();
+    return savedMap(session_.saveMap());
+}
+
+FileOutcome WebSession::savedMap(Report report) {
+    FileOutcome outcome;
+    outcome.name = mapName_;
+    outcome.report = std::move(report);
     if (outcome.report.ok) {
         const Report read = guarded([&] {
             outcome.bytes = readWhole(pathFromUtf8(session_.mapSavePath()));
@@ -456,6 +462,79 @@ FileOutcome WebSession::saveMap() {
     outcome.report = shownReport(outcome.report);
     if (!outcome.report.ok) outcome.bytes.clear();
     return outcome;
+}
+
+WebSession::FlowStep WebSession::startFlow(const std::string& kind) {
+    flow_.reset();
+    if (!editing()) {
+        FlowStep step;
+        step.done = true;
+        step.goOn = kind != "save";
+        if (kind == "save") step.report = Report{false, "Open the map with Edit Map first"};
+        return step;
+    }
+    flow_ = kind == "save" ? SaveFlow::save(session_) : SaveFlow::close(session_);
+    return flowStep();
+}
+
+WebSession::FlowStep WebSession::answerFlow(int chosen) {
+    if (flow_) flow_->answer(chosen < 0 ? flow_->question().answers.size() : static_cast<std::size_t>(chosen));
+    return flowStep();
+}
+
+WebSession::FlowStep WebSession::flowTileset(const std::string& name, const std::string& bytes) {
+    if (!flow_) return flowStep();
+    if (name.empty()) {
+        flow_->tileset("");
+        return flowStep();
+    }
+    const Report stored = guarded([&] {
+        store("incoming", name, bytes);
+        return Report{};
+    });
+    if (!stored.ok) {
+        flow_->tileset("");
+        FlowStep step = flowStep();
+        step.report = shownReport(stored);
+        return step;
+    }
+    const fs::path incoming = folder("incoming") / pathFromUtf8(safeFileName(name));
+    const FileStep fileStep(*this);
+    // Taken, it is the page's target tileset, as if opened as the target.
+    if (flow_->tileset(pathToUtf8(incoming))) {
+        targetName_ = safeFileName(name);
+        targetFile_ = keep(incoming, "target");
+    }
+    return flowStep();
+}
+
+WebSession::FlowStep WebSession::flowStep() {
+    FlowStep step;
+    if (!flow_) {
+        step.done = true;
+        return step;
+    }
+    switch (flow_->need()) {
+        case SaveFlow::Need::Answer:
+            step.question = flow_->question();
+            step.question->text = shown(step.question->text);
+            return step;
+        case SaveFlow::Need::Tileset: step.tileset = true; return step;
+        case SaveFlow::Need::Nothing: break;
+    }
+    step.done = true;
+    step.goOn = flow_->goOn();
+    if (flow_->saved())
+        step.saved = savedMap(*flow_->report());
+    else if (flow_->report())
+        step.report = shownReport(*flow_->report());
+    if (step.saved) {
+        step.report = step.saved->report;
+        // Saved but not read back: nothing to download, so nothing may go.
+        if (!step.saved->report.ok) step.goOn = false;
+    }
+    flow_.reset();
+    return step;
 }
 
 std::string WebSession::pointerLine(int x, int y, int cellPixels) const {

@@ -8,6 +8,7 @@
 
 #include "editor/region_form.h"
 #include "editor/region_list.h"
+#include "editor/save_flow.h"
 #include "level/orientation.h"
 #include "map/map_grid.h"
 #include "map/map_render.h"
@@ -147,6 +148,22 @@ public:
     FileOutcome saveMap();
     // The desktop's question before Save writes an empty map over tiles.
     std::string emptyMapQuestion() const { return shown(session_.emptyMapQuestion()); }
+    // Save, and the question before unsaved edits go, with the desktop's
+    // questions (SaveFlow), a step at a time: the page asks each question, or
+    // takes a tileset from a file, and hands the answer back, until done.
+    // Done, a save that wrote gives the level's bytes, as saveMap does.
+    struct FlowStep {
+        std::optional<Question> question;
+        bool tileset = false;
+        bool done = false;
+        bool goOn = false;
+        std::optional<Report> report;
+        std::optional<FileOutcome> saved;
+    };
+    FlowStep startFlow(const std::string& kind);  // "save" or "close"
+    FlowStep answerFlow(int chosen);
+    // The file "Add a tileset..." chose, as "Target" opens it; an empty name cancels.
+    FlowStep flowTileset(const std::string& name, const std::string& bytes);
     // "x 512, y 498 · code 17, saved as 23 · wall tile · 1x".
     std::string pointerLine(int x, int y, int cellPixels) const;
     // The editor's cells of `cells` at cellPixels (1-64) pixels a cell: the
@@ -242,6 +259,9 @@ private:
     std::uint32_t* drawingBuffer(std::size_t pixels);
     PictureView viewOf(int width, int height) const;
     Report shownReport(Report report) const;
+    FlowStep flowStep();
+    // The bytes of the level Save wrote, with what the save said.
+    FileOutcome savedMap(Report report);
     void loadPreview(MapPreview& preview, const std::filesystem::path& level);
 
     std::filesystem::path root_;
@@ -265,6 +285,7 @@ private:
     std::vector<std::uint32_t> drawing_;
     std::vector<std::uint32_t> halfSize_;  // 4x drawn at 2x first
     RegionList regionList_{session_.map()};
+    std::optional<SaveFlow> flow_;
     std::uint64_t regionChanges_ = 0;
 };
 

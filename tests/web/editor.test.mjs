@@ -698,6 +698,58 @@ describe('the editor on the page', () => {
     assert.equal(comparePixels(await mapPixels(), map), '');
   });
 
+  // The regions a level holds, as karvell-cli info counts them.
+  function regionsIn(bytes) {
+    fs.writeFileSync(tmp.file('regions-of.lvl'), bytes);
+    return /regions: +([0-9]+)/.exec(cli('info', tmp.file('regions-of.lvl')).stdout)?.[1] || '0';
+  }
+
+  test('Save asks what the window asks before a level without a tileset loses its edited regions: a tileset from a file keeps them', async () => {
+    await openEditor('smallmap.lvl');
+    await named('#region-new', 'Spawn');
+    const question = /^smallmap\.lvl gets no tileset: the target tileset is empty, and a level without a tileset has no place for the map's regions and attributes\. Add a tileset to keep them, or save without them\?$/;
+    await act(async () => { await page.click('#map-save'); assert.match(await answer('Cancel'), question); });
+    assert.deepEqual(await status(), { text: 'Not saved: smallmap.lvl is as it was', error: true });
+    // "Add a tileset...", and no file chosen.
+    await act(async () => {
+      await page.click('#map-save');
+      const chooser = page.waitForFileChooser();
+      await answer('Add a tileset...');
+      await (await chooser).cancel();
+    });
+    assert.deepEqual(await status(), { text: 'Not saved: smallmap.lvl is as it was', error: true });
+    await act(async () => { await page.click('#map-save'); await answer('Save without them'); });
+    assert.match((await status()).text, /metadata left out: the target tileset is empty/);
+    assert.equal(regionsIn(await downloaded(downloads, 'smallmap.lvl')), '0');
+    // A level's tileset: the region is saved with it, and it is the page's target tileset from now on.
+    await act(async () => {
+      await page.click('#map-save');
+      const chooser = page.waitForFileChooser();
+      await answer('Add a tileset...');
+      await (await chooser).accept([level('hockey.lvl')]);
+    });
+    assert.match((await status()).text, /^Saved [0-9,]+ tiles to smallmap\.lvl/);
+    assert.equal(regionsIn(await downloaded(downloads, 'smallmap.lvl')), '1');
+    assert.equal(await page.$eval('#target-name', (e) => e.textContent), 'hockey.lvl');
+    assert.equal(await page.$eval('#editor-part', (e) => e.dataset.unsaved), 'false');
+  });
+
+  test('Close asks what closing the window asks before unsaved edits go', async () => {
+    await page.focus('#map');
+    await drawnAfter(() => page.keyboard.press('b'));
+    const at = await pixelOf(500, 500);
+    await drawnAfter(() => page.mouse.click(at.x, at.y));
+    await act(async () => { await page.click('#map-close'); assert.equal(await answer('Cancel'), 'Save changes to smallmap.lvl?'); });
+    assert.equal(await page.$eval('#editor-part', (e) => e.hidden), false);
+    assert.equal(await page.$eval('#editor-part', (e) => e.dataset.unsaved), 'true');
+    await act(async () => { await page.click('#map-close'); await answer('Discard'); });
+    assert.equal(await page.$eval('#editor-part', (e) => e.hidden), true);
+    // Nothing unsaved: Edit Map asks nothing, and Close neither.
+    await drawnAfter(() => act(() => page.click('#edit-map')));
+    await act(() => page.click('#map-close'));
+    assert.equal(await page.$eval('#editor-part', (e) => e.hidden), true);
+  });
+
   test('nothing but the page\'s own server was asked for anything, and no script failed', () => {
     assert.deepEqual(pageErrors, []);
     assert.deepEqual(requests.filter((url) => !url.startsWith(server.origin + '/') && !/^(data|blob):/.test(url)), []);
