@@ -1,7 +1,7 @@
 // The map editor: the desktop editor's map document and tools in the core,
 // driven by pointer and key events on a canvas the core draws.
 /* global $, pixelRatio, core, run, show, setStatus, download, tilesets, hasPicture, tileRect, codeKinds, TILE, MAP,
-   imageOf, giveBack, readFile, refreshAll */
+   imageOf, giveBack, readFile, refreshAll, pageRuns, runCommand, commandOfKey, showCommandStates, commandTable, captionInto */
 'use strict';
 
 const EDITOR_SCALES = [1, 2, 4, 8, 16, 32, 64];
@@ -268,11 +268,7 @@ function showEditorState(shown) {
   editorState = shown;
   for (const button of document.querySelectorAll('#tools button[data-tool]'))
     button.setAttribute('aria-pressed', String(button.dataset.tool === shown.tool));
-  $('map-undo').textContent = shown.undoCaption;
-  $('map-undo').disabled = !shown.canUndo;
-  $('map-redo').textContent = shown.redoCaption;
-  $('map-redo').disabled = !shown.canRedo;
-  $('map-paste').disabled = !shown.hasClipboard;
+  showCommandStates(shown.commands);
   $('map-title').textContent = (shown.mapName || 'empty map') + (shown.modified ? ' *' : '');
   $('editor-part').dataset.unsaved = String(shown.unsavedEdits);
   if (shown.paintCode !== paletteCode) { paletteCode = shown.paintCode; drawPalette(); }
@@ -499,14 +495,15 @@ async function drawWallSets(shown) {
         mapCanvas.focus({ preventScroll: true });
         setTool('wall');
       });
+      const clearing = commandTable.get('walls.clear');
       const clear = document.createElement('button');
       clear.type = 'button';
       clear.className = 'clear';
-      clear.textContent = 'Clear';
-      clear.title = `Empty set ${set + 1}`;
+      captionInto(clear, clearing.button);
+      clear.title = clearing.tip.replace('%1', String(set + 1));
       clear.addEventListener('click', () => {
         if (wallSlotChosen && wallSlotChosen.set === set) wallSlotChosen = null;
-        editorCommand('clearWallSet', set);
+        editorCommand('runCommand', 'walls.clear', { set });
       });
       const canvas = document.createElement('canvas');
       canvas.width = canvas.height = 4 * TILE;
@@ -598,8 +595,6 @@ async function refreshRegions(shown) {
     row.addEventListener('dblclick', () => run(editRegionProperties));
     return row;
   }));
-  const chosen = rows.some((region) => region.key === shown.region);
-  for (const id of ['region-rename', 'region-delete', 'region-properties']) $(id).disabled = !chosen;
 }
 
 async function chooseRegion(key) {
@@ -627,15 +622,14 @@ function askName(title, text) {
 
 async function newRegion() {
   const name = await askName('New region', await core('newRegionName'));
-  if (name !== null) await editorCommand('newRegion', name);
+  if (name !== null) await editorCommand('runCommand', 'region.new', { text: name });
 }
 
 async function renameRegion() {
-  const rows = await core('regions');
-  const chosen = rows.find((region) => region.key === editorState.region);
-  if (!chosen) return;
-  const name = await askName('Rename region', chosen.name);
-  if (name !== null && name !== chosen.name) await editorCommand('renameRegion', name);
+  const read = await core('regionProperties');
+  if (!read) return;
+  const name = await askName('Rename region', read.name);
+  if (name !== null) await editorCommand('runCommand', 'region.rename', { text: name });
 }
 
 // A region's properties, as the desktop's dialog sets them: each flag with
@@ -709,10 +703,9 @@ $('regions-shown').addEventListener('change', async () => {
   regionLook++;
   drawEditor();
 });
-$('region-new').addEventListener('click', () => run(newRegion));
-$('region-rename').addEventListener('click', () => run(renameRegion));
-$('region-delete').addEventListener('click', () => editorCommand('deleteRegion'));
-$('region-properties').addEventListener('click', () => run(editRegionProperties));
+pageRuns['region.new'] = { run: () => run(newRegion) };
+pageRuns['region.rename'] = { run: () => run(renameRegion) };
+pageRuns['region.properties'] = { run: () => run(editRegionProperties) };
 
 // ---- tools and their events -----------------------------------------------------
 
@@ -829,34 +822,24 @@ async function editorCommand(method, ...args) {
   drawEditor();
 }
 
-async function pasteHere() {
+// A paste starts at the cell under the pointer, or at the view's corner.
+pageRuns['map.paste'] = { run: () => {
   const at = pointerCell || { x: ev.left, y: ev.top };
-  await editorCommand('startPaste', at.x, at.y);
-}
-
-$('map-undo').addEventListener('click', () => editorCommand('mapUndo'));
-$('map-redo').addEventListener('click', () => editorCommand('mapRedo'));
-$('map-copy').addEventListener('click', () => editorCommand('copy'));
-$('map-cut').addEventListener('click', () => editorCommand('cut'));
-$('map-paste').addEventListener('click', pasteHere);
-$('map-delete').addEventListener('click', () => editorCommand('deleteSelection'));
+  return editorCommand('runCommand', 'map.paste', at);
+} };
 $('map-zoom').addEventListener('change', () => zoomEditor(Number($('map-zoom').value)));
-$('map-grid').addEventListener('change', drawEditor);
+// The grid is the view's: the box holds whether it is shown.
+pageRuns['map.grid'] = { run: drawEditor };
 
 // The desktop editor's keys, while the focus is in the editor.
 $('editor-part').addEventListener('keydown', (event) => {
   if (event.target.tagName === 'INPUT' || event.target.tagName === 'SELECT') return;
   const key = event.key.toLowerCase();
   const ctrl = event.ctrlKey || event.metaKey;
+  const command = commandOfKey('editor', event);
   let done = true;
-  if (ctrl && key === 'z' && !event.shiftKey) editorCommand('mapUndo');
-  else if (ctrl && (key === 'y' || (key === 'z' && event.shiftKey))) editorCommand('mapRedo');
-  else if (ctrl && key === 'c') editorCommand('copy');
-  else if (ctrl && key === 'x') editorCommand('cut');
-  else if (ctrl && key === 'v') pasteHere();
-  else if (ctrl && key === 'a') { core('selectAll'); drawEditor(); }
+  if (command) runCommand(command.id);
   else if (ctrl) done = false;
-  else if (event.key === 'Delete') editorCommand('deleteSelection');
   else if (event.key === 'Escape') {
     if (wallSlotChosen) { wallSlotChosen = null; wallSetsChanges = -1; }
     core('escape');
@@ -945,8 +928,8 @@ async function editMap() {
   }
 }
 
-$('edit-map').addEventListener('click', () => run(editMap));
-$('map-save').addEventListener('click', () => run(saveMap));
+pageRuns.editMap = { run: () => run(editMap) };
+pageRuns['map.save'] = { run: () => run(saveMap) };
 $('map-close').addEventListener('click', () => run(async () => {
   if (await offerToSave()) $('editor-part').hidden = true;
 }));

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "common/text.h"
+#include "editor/commands.h"
 #include "editor/table_rows.h"
 #include "level/metadata.h"
 #include "level/region_chunk.h"
@@ -148,6 +149,7 @@ public:
         out.set("canRedo", web_.canRedo());
         out.set("undoCaption", web_.undoCaption());
         out.set("redoCaption", web_.redoCaption());
+        out.set("commands", commandStates());
         return out;
     }
 
@@ -255,6 +257,7 @@ public:
         framed.set("selection", rectOf(frames.selection));
         framed.set("paste", rectOf(frames.paste));
         out.set("frames", framed);
+        out.set("commands", commandStates());
         return out;
     }
     bool setTool(const std::string& name) {
@@ -437,6 +440,75 @@ public:
         return textsOf(names);
     }
 
+    // ---- the commands ----
+    // The commands the page offers, from the table the window's menus are
+    // made of: id, scope ("editor", "main"), the menu's caption and a
+    // button's (an access key after "&"), the keys (as the window writes
+    // them: "Ctrl+Shift+Z"), whether it is a toggle, and a tip.
+    val commands() const {
+        val out = val::array();
+        for (const karvell::Command& c : karvell::commands()) {
+            if (!c.onPage) continue;
+            val one = val::object();
+            one.set("id", std::string(c.id));
+            one.set("scope", c.scope == karvell::CommandScope::Editor ? "editor" : "main");
+            one.set("caption", std::string(c.caption));
+            one.set("button", std::string(c.buttonCaption()));
+            one.set("keys", textsOf(c.keys));
+            one.set("toggle", c.toggle);
+            one.set("tip", std::string(c.tip));
+            out.call<void>("push", one);
+        }
+        return out;
+    }
+    // The rows of buttons by name, each a list of {kind: "command" or
+    // "slot", id, primary}: where the page puts its own controls, a slot.
+    val bars() const {
+        val out = val::object();
+        for (const std::string_view name : karvell::barNames()) {
+            val items = val::array();
+            for (const karvell::MenuItem& item : karvell::bar(name)) {
+                val one = val::object();
+                one.set("kind", item.kind == karvell::MenuItem::Kind::Slot ? "slot" : "command");
+                one.set("id", std::string(item.id));
+                one.set("primary", item.primary);
+                items.call<void>("push", one);
+            }
+            out.set(std::string(name), items);
+        }
+        return out;
+    }
+    // What each of the page's commands shows now: {enabled (it can run),
+    // missing (what it waits for; "" when nothing), caption ("" for the
+    // table's), checked (a toggle the core holds; absent otherwise)}.
+    val commandStates() const {
+        val out = val::object();
+        for (const karvell::Command& c : karvell::commands()) {
+            if (!c.onPage) continue;
+            const karvell::CommandState state = web_.commandState(c);
+            val one = val::object();
+            one.set("enabled", state.enabled);
+            one.set("missing", state.missing);
+            one.set("caption", state.caption);
+            if (state.checked) one.set("checked", *state.checked);
+            out.set(std::string(c.id), one);
+        }
+        return out;
+    }
+    // Runs a command the core runs: a report, or null when it says nothing.
+    // `input` may give the cell a paste starts at (x, y), a name (text) or a
+    // wall-tile set (set).
+    val runCommand(const std::string& id, val input) {
+        karvell::CommandInput given;
+        if (!input.isNull() && !input.isUndefined()) {
+            if (input["x"].isNumber()) given.cell = {input["x"].as<int>(), input["y"].as<int>()};
+            if (input["text"].isString()) given.text = input["text"].as<std::string>();
+            if (input["set"].isNumber()) given.set = input["set"].as<int>();
+        }
+        const std::optional<Report> report = web_.runCommand(id, given);
+        return report ? reportOf(*report, web_) : val::null();
+    }
+
     val info() const {
         return reported(web_, [&] { return val::global("JSON").call<val>("parse", web_.sourceInfoJson()); });
     }
@@ -565,6 +637,10 @@ EMSCRIPTEN_BINDINGS(karvell) {
         .function("forgetMapEdits", &KarvellSession::forgetMapEdits)
         .function("pointerLine", &KarvellSession::pointerLine)
         .function("renderMap", &KarvellSession::renderMap)
-        .function("kinds", &KarvellSession::kinds);
+        .function("kinds", &KarvellSession::kinds)
+        .function("commands", &KarvellSession::commands)
+        .function("bars", &KarvellSession::bars)
+        .function("commandStates", &KarvellSession::commandStates)
+        .function("runCommand", &KarvellSession::runCommand);
     emscripten::constant("tileCount", karvell::kTileCount);
 }

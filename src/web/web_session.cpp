@@ -662,6 +662,29 @@ PictureView WebSession::renderRegions(const Rect& cells, int cellPixels) {
     return picture;
 }
 
+CommandState WebSession::commandState(const Command& command) const {
+    return command.scope == CommandScope::Main ? mainCommands_.state(command.id) : editorCommands_.state(command.id);
+}
+
+std::optional<Report> WebSession::runCommand(const std::string& id, const CommandInput& input) {
+    // The table's steps are this page's to count.
+    if (id == "undo") return undo();
+    if (id == "redo") return redo();
+    if (id == "reset") return resetTable();
+    if (id == "match") return matchTiles();
+    const Command* command = findCommand(id);
+    if (!command) return Report{false, "No command " + id};
+    std::optional<Report> report;
+    if (command->scope == CommandScope::Main && MainCommands::runsHere(id) && id != "swap")
+        report = mainCommands_.run(id);
+    else if (command->scope == CommandScope::Editor && EditorCommands::runsHere(id))
+        report = editorCommands_.run(id, input);
+    else
+        return Report{false, "The page runs " + id + " with its own controls"};
+    if (report) report = shownReport(std::move(*report));
+    return report;
+}
+
 std::string WebSession::sourceInfoJson() const {
     if (!hasSourceLevel()) throw KarvellError("Choose a source level first");
     cli::LevelInfo info = cli::inspectLevel(session_.sourcePath());

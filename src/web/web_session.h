@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "editor/command_runs.h"
+#include "editor/commands.h"
 #include "editor/region_form.h"
 #include "editor/region_list.h"
 #include "editor/save_flow.h"
@@ -199,6 +201,12 @@ public:
     // may lie (nothing when none is shown there).
     PictureView renderRegions(const Rect& cells, int cellPixels);
 
+    // The commands of the table both front ends offer (commands.h), as the
+    // page has them: what each shows now, and the ones the core runs (with
+    // the table steps of this page's Undo, as undo() counts them).
+    CommandState commandState(const Command& command) const;
+    std::optional<Report> runCommand(const std::string& id, const CommandInput& input);
+
     // karvell-cli info --json's object for the source level.
     std::string sourceInfoJson() const;
 
@@ -286,6 +294,10 @@ private:
     std::vector<std::uint32_t> halfSize_;  // 4x drawn at 2x first
     RegionList regionList_{session_.map()};
     std::optional<SaveFlow> flow_;
+    EditorCommands editorCommands_{session_, tools_, regionList_};
+    MainCommands mainCommands_{session_, [this] {
+        return HistoryCaptions{undoCaption(), redoCaption(), canUndo(), canRedo()};
+    }};
     std::uint64_t regionChanges_ = 0;
 };
 
