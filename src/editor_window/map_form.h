@@ -5,9 +5,12 @@
 
 #include <functional>
 
+#include "editor/command_runs.h"
+#include "editor/region_list.h"
 #include "map/map_render.h"
 #include "session/session.h"
 #include "session/tool_controller.h"
+#include "widgets/command_actions.h"
 #include "widgets/question.h"
 
 class QAction;
@@ -184,8 +187,15 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
+    // The action of a command of the table (karvell::commands()).
+    QAction* command(std::string_view id) const;
+
 private:
+    // The menus of the table (karvell::editorMenus()), and what their items run.
     void buildMenus();
+    void bindCommands();
+    // A command the editor's core runs alone; what it did shows in the status line.
+    void runCommand(std::string_view id);
     void buildTools();
     void buildDocks();
     // The wall brush's panel, its View item and Map > "Walls of the selection".
@@ -233,6 +243,9 @@ private:
     MapPane* pane_ = nullptr;
     OverviewPanel* overview_ = nullptr;
     karvell::ToolController tools_;
+    karvell::RegionList regionList_;
+    karvell::EditorCommands commands_;
+    CommandActions actions_;
     RegionsUi* regions_ = nullptr;
     ElidedLabel* message_ = nullptr;
     QLabel* pointer_ = nullptr;

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "common/text.h"
+#include "editor/commands.h"
 #include "editor_window/region_dialog.h"
 
 namespace {
@@ -37,8 +38,9 @@ std::optional<QString> askWithInputDialog(QWidget* parent, const QString& title,
 
 }  // namespace
 
-RegionsDock::RegionsDock(karvell::Session& session, QWidget* parent)
-    : QDockWidget(QStringLiteral("Regions"), parent), session_(session), regions_(session.map()),
+RegionsDock::RegionsDock(karvell::Session& session, karvell::RegionList& regions, karvell::EditorCommands& commands,
+                         QWidget* parent)
+    : QDockWidget(QStringLiteral("Regions"), parent), session_(session), regions_(regions), commands_(commands),
       askName_(&askWithInputDialog),
       runDialog_([](QDialog& dialog) { return dialog.exec() == QDialog::Accepted; }) {
     setObjectName("RegionsDock");
@@ -60,24 +62,29 @@ RegionsDock::RegionsDock(karvell::Session& session, QWidget* parent)
     list_->header()->setSectionResizeMode(kTiles, QHeaderView::ResizeToContents);
     layout->addWidget(list_, 1);
     auto* buttons = new QHBoxLayout;
-    const auto button = [&](const char* name, const QString& text) {
-        auto* b = new QPushButton(text);
+    const std::pair<std::string_view, void (RegionsDock::*)()> runs[] = {
+        {"region.new", &RegionsDock::newRegion},
+        {"region.rename", &RegionsDock::renameRegion},
+        {"region.delete", &RegionsDock::deleteRegion},
+        {"region.properties", &RegionsDock::editProperties},
+    };
+    for (const karvell::MenuItem& item : karvell::bar("regions")) {
+        const karvell::Command& command = karvell::command(item.id);
+        const std::string_view caption = command.buttonCaption();
+        auto* b = new QPushButton(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+        // Named as its menu item is, without the number: "NewRegion".
+        QString name = QString::fromUtf8(command.name.data(), static_cast<qsizetype>(command.name.size()));
+        if (name.endsWith('1')) name.chop(1);
         b->setObjectName(name);
         b->setAutoDefault(false);
         buttons->addWidget(b);
-        return b;
-    };
-    new_ = button("NewRegion", QStringLiteral("New..."));
-    rename_ = button("RenameRegion", QStringLiteral("Rename..."));
-    delete_ = button("DeleteRegion", QStringLiteral("Delete"));
-    properties_ = button("RegionProperties", QStringLiteral("Properties..."));
+        for (const auto& [id, run] : runs)
+            if (id == item.id) connect(b, &QPushButton::clicked, this, run);
+        buttons_.emplace_back(command.id, b);
+    }
     layout->addLayout(buttons);
     setWidget(body);
 
-    connect(new_, &QPushButton::clicked, this, &RegionsDock::newRegion);
-    connect(rename_, &QPushButton::clicked, this, &RegionsDock::renameRegion);
-    connect(delete_, &QPushButton::clicked, this, &RegionsDock::deleteRegion);
-    connect(properties_, &QPushButton::clicked, this, &RegionsDock::editProperties);
     connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { editProperties(); });
     connect(showAll_, &QCheckBox::toggled, this, [this](bool shown) {
         regions_.setAllShown(shown);
@@ -152,11 +159,14 @@ void RegionsDock::tellShown() {
     emit shownChanged();
 }
 
+// A button waits, greyed, for what its command needs (a chosen region).
 void RegionsDock::updateButtons() {
-    const bool any = chosen().has_value();
-    rename_->setEnabled(any);
-    delete_->setEnabled(any);
-    properties_->setEnabled(any);
+    for (const auto& [id, button] : buttons_) button->setEnabled(commands_.state(id).ready());
+}
+
+void RegionsDock::showChosen() {
+    const std::optional<std::size_t> place = regions_.chosenPlace();
+    if (place && list_->currentIndex().row() != static_cast<int>(*place)) choose(*place);
 }
 
 void RegionsDock::newRegion() {
@@ -164,9 +174,9 @@ void RegionsDock::newRegion() {
         askName_(this, QStringLiteral("New region"), QStringLiteral("Name:"),
                  QString::fromStdString(session_.map().regions().unusedName()));
     if (!name) return;
-    const karvell::Report report = session_.map().newRegion(name->toStdString());
-    if (report.ok) choose(session_.map().regions().size() - 1);
-    emit reported(report);
+    const std::optional<karvell::Report> report = commands_.run("region.new", {{}, name->toStdString()});
+    showChosen();
+    if (report) emit reported(*report);
 }
 
 void RegionsDock::renameRegion() {
@@ -174,12 +184,13 @@ void RegionsDock::renameRegion() {
     if (!region) return;
     const QString old = QString::fromStdString(session_.map().regions()[*region].properties.name);
     const std::optional<QString> name = askName_(this, QStringLiteral("Rename region"), QStringLiteral("Name:"), old);
-    if (!name || *name == old) return;
-    emit reported(session_.map().renameRegion(*region, name->toStdString()));
+    if (!name) return;
+    if (const std::optional<karvell::Report> report = commands_.run("region.rename", {{}, name->toStdString()}))
+        emit reported(*report);
 }
 
 void RegionsDock::deleteRegion() {
-    if (const std::optional<std::size_t> region = chosen()) emit reported(session_.map().deleteRegion(*region));
+    if (const std::optional<karvell::Report> report = commands_.run("region.delete")) emit reported(*report);
 }
 
 void RegionsDock::editProperties() {

@@ -5,7 +5,11 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
+#include "editor/command_runs.h"
 #include "editor/region_list.h"
 #include "session/report.h"
 #include "session/session.h"
@@ -31,7 +35,9 @@ public:
     // Runs a dialog modally; true when it was accepted. Tests fill it in instead.
     using DialogRunner = std::function<bool(QDialog&)>;
 
-    RegionsDock(karvell::Session& session, QWidget* parent = nullptr);
+    // The rows and the chosen region are `regions`'; the buttons run `commands`.
+    RegionsDock(karvell::Session& session, karvell::RegionList& regions, karvell::EditorCommands& commands,
+                QWidget* parent = nullptr);
     ~RegionsDock() override;
 
     QTreeWidget* list() const { return list_; }
@@ -67,15 +73,16 @@ private:
     void tellShown();
     void regionsChanged(const karvell::Rect& cells) override;
     void updateButtons();
+    // After a command chose another region: the list's current row follows.
+    void showChosen();
 
     karvell::Session& session_;
+    karvell::RegionList& regions_;
+    karvell::EditorCommands& commands_;
     QCheckBox* showAll_ = nullptr;
     QTreeWidget* list_ = nullptr;
-    QPushButton* new_ = nullptr;
-    QPushButton* rename_ = nullptr;
-    QPushButton* delete_ = nullptr;
-    QPushButton* properties_ = nullptr;
-    karvell::RegionList regions_;
+    // The row of buttons of the table's "regions" bar, by command id.
+    std::vector<std::pair<std::string_view, QPushButton*>> buttons_;
     bool refreshing_ = false;
     RegionShow told_;
     NameAsker askName_;

@@ -22,11 +22,12 @@ QString chooseWithFileDialog(QWidget* parent) {
 
 }  // namespace
 
-RegionsUi::RegionsUi(QMainWindow* window, QMenu* menu, karvell::Session& session, karvell::ToolController& tools,
+RegionsUi::RegionsUi(QMainWindow* window, QMenu* menu, const CommandActions& actions, karvell::Session& session,
+                     karvell::ToolController& tools, karvell::RegionList& regions, karvell::EditorCommands& commands,
                      MapPane* pane, OverviewPanel* overview)
     : QObject(window), window_(window), session_(session), tools_(tools), menu_(menu),
       chooseTileset_(&chooseWithFileDialog) {
-    dock_ = new RegionsDock(session, window);
+    dock_ = new RegionsDock(session, regions, commands, window);
     window->addDockWidget(Qt::RightDockWidgetArea, dock_);
     connect(dock_, &RegionsDock::reported, this, &RegionsUi::reported);
     connect(dock_, &RegionsDock::chosenChanged, this, [this](std::uint32_t key) { tools_.setRegion(key); });
@@ -41,23 +42,18 @@ RegionsUi::RegionsUi(QMainWindow* window, QMenu* menu, karvell::Session& session
         overviewLayer_->showChanged();
     });
 
-    const auto item = [this](const char* name, const QString& text, auto slot) {
-        QAction* action = menu_->addAction(text);
-        action->setObjectName(name);
+    const auto item = [&](std::string_view id, auto slot) {
+        QAction* action = actions.at(std::string(id));
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    properties_ = item("MapProperties1", QStringLiteral("&Properties..."), [this] { editMapProperties(); });
-    menu_->addSeparator();
-    item("NewRegion1", QStringLiteral("&New Region..."), [this] { dock_->newRegion(); });
-    item("RenameRegion1", QStringLiteral("Rena&me Region..."), [this] { dock_->renameRegion(); });
-    item("DeleteRegion1", QStringLiteral("&Delete Region"), [this] { dock_->deleteRegion(); });
-    item("RegionProperties1", QStringLiteral("Region P&roperties..."), [this] { dock_->editProperties(); });
-    menu_->addSeparator();
-    addSelection_ = item("AddSelectionToRegion1", QStringLiteral("&Add selection to region"),
-                         [this] { emit reported(tools_.addSelectionToRegion()); });
-    removeSelection_ = item("RemoveSelectionFromRegion1", QStringLiteral("R&emove selection from region"),
-                            [this] { emit reported(tools_.removeSelectionFromRegion()); });
+    properties_ = item("map.properties", [this] { editMapProperties(); });
+    item("region.new", [this] { dock_->newRegion(); });
+    item("region.rename", [this] { dock_->renameRegion(); });
+    item("region.delete", [this] { dock_->deleteRegion(); });
+    item("region.properties", [this] { dock_->editProperties(); });
+    addSelection_ = actions.at("region.addSelection");
+    removeSelection_ = actions.at("region.removeSelection");
 }
 
 RegionsUi::~RegionsUi() = default;

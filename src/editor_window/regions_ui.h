@@ -9,7 +9,10 @@
 
 #include "session/report.h"
 #include "session/session.h"
+#include "editor/command_runs.h"
+#include "editor/region_list.h"
 #include "session/tool_controller.h"
+#include "widgets/command_actions.h"
 #include "widgets/question.h"
 
 class MapPane;
@@ -30,8 +33,10 @@ public:
     // Chooses a file to take a tileset from; empty when the user cancelled.
     using TilesetChooser = std::function<QString(QWidget*)>;
 
-    // Its commands go into `menu`, the editor's Map menu.
-    RegionsUi(QMainWindow* window, QMenu* menu, karvell::Session& session, karvell::ToolController& tools,
+    // `menu` is the editor's Map menu; its region and map items (in
+    // `actions`) run here, on the chosen region of `regions`.
+    RegionsUi(QMainWindow* window, QMenu* menu, const CommandActions& actions, karvell::Session& session,
+              karvell::ToolController& tools, karvell::RegionList& regions, karvell::EditorCommands& commands,
               MapPane* pane, OverviewPanel* overview);
     ~RegionsUi() override;
 
