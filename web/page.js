@@ -567,7 +567,10 @@ function showCommandStates(states) {
 async function readCommands() {
   for (const command of await core('commands')) commandTable.set(command.id, command);
   commandBars = await core('bars');
+  const states = await core('commandStates');
+  // Shown as they stand from the start: no button is drawn ready and then greyed.
   buildBars();
+  showCommandStates(states);
 }
 
 // The main window's keys (Ctrl+Z and Ctrl+Y for the table, Ctrl+Enter for
