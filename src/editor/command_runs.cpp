@@ -83,7 +83,8 @@ MainCommands::MainCommands(Session& session)
 
 CommandState MainCommands::state(std::string_view id) const {
     CommandState state;
-    const OrientationFlags flags = session_.orientationFlags();
+    const TranslationDocument& translation = session_.translation();
+    const OrientationFlags flags = translation.orientationFlags();
     if (id == "undo" || id == "redo") {
         const HistoryCaptions captions = captions_();
         const bool undo = id == "undo";
@@ -100,7 +101,7 @@ CommandState MainCommands::state(std::string_view id) const {
     } else if (id == "rotateRight") {
         state.checked = flags.rotateRight;
     } else if (id == "remapTurned") {
-        state.checked = session_.remapTurnedTiles();
+        state.checked = translation.remapTurnedTiles();
     }
     return state;
 }
@@ -129,7 +130,7 @@ std::optional<Report> MainCommands::run(std::string_view id) {
         session_.toggleRemapTurnedTiles();
     else
         return std::nullopt;
-    return Report{true, orientationLabel(session_.orientationFlags(), session_.remapTurnedTiles())};
+    return Report{true, orientationLabel(translation.orientationFlags(), translation.remapTurnedTiles())};
 }
 
 }  // namespace karvell

@@ -11,7 +11,7 @@ namespace karvell {
 enum class CommandScope { Editor, Main };
 
 // The toolkits' own keys for a few commands, which differ between systems
-// (Shift+Del cuts on X11 too); keys names the chord both front ends show.
+// (Cmd on a Mac); `keys` names the chord the page takes and both show.
 enum class StandardKey { None, Save, Undo, Cut, Copy, Paste, Delete, SelectAll };
 
 // One command both front ends offer: the window makes its menu items and
