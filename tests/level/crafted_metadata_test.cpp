@@ -111,6 +111,39 @@ TEST(CraftedMetadata, ManyCostlyRegionsAreMovedUntilTheBudgetAndCarriedAfter) {
     EXPECT_EQ(turned.outcome.regions, after.size());
 }
 
+// A comb on its side: a spine down column 0 and a tooth along every other
+// row, each longer than the last. Row by row it takes a few KiB; turned, its
+// rows become the columns, nearly all different and full of runs, and its
+// coding would be far past what the game reads in a region.
+TEST(CraftedMetadata, ARegionThatWouldGrowPastTheGamesLimitWhenTurnedIsLeftOutAndNamed) {
+    RegionTiles comb;
+    for (int y = 0; y < RegionTiles::kSize; ++y) comb.setRun(0, y, y % 2 == 0 ? y + 1 : 1);
+    const Bytes coding = encodeRegionTiles(comb);
+    ASSERT_LT(coding.size(), 8u * 1024);
+    ASSERT_GT(encodeRegionTiles(moveRegionTiles(comb, kRight)).size(), kLargestChunk);
+    Bytes body;
+    crafted::putChunk(body, "REGN", crafted::region("Goal", crafted::oneTileCoding(5, 2)));
+    crafted::putChunk(body, "REGN", crafted::region("Comb", coding));
+    const LevelMetadata source = readLevel(crafted::level(body));
+    ASSERT_TRUE(source.outcome.damaged.empty());
+
+    for (const OrientationFlags flags : {kRight, kLeft}) {
+        const LevelMetadata turned = transformMetadata(source, flags, {});
+        const auto regions = regionsOf(turned);
+        ASSERT_EQ(regions.size(), 1u);
+        std::int32_t x = 5, y = 2;
+        transformPosition(x, y, 0, flags);
+        EXPECT_EQ(regions[0]->data, crafted::region("Goal", crafted::oneTileCoding(x, y)));
+        EXPECT_EQ(turned.outcome.damaged, (std::vector<DamagedPart>{{"region \"Comb\"", true}}));
+        EXPECT_EQ(describeMetadata(turned.outcome), "1 region kept; region \"Comb\" is damaged and was left out");
+    }
+    // A mirror keeps its rows as rows: it moves and stays small.
+    const LevelMetadata mirrored = transformMetadata(source, kUpDown, {});
+    EXPECT_TRUE(mirrored.outcome.damaged.empty());
+    ASSERT_EQ(regionsOf(mirrored).size(), 2u);
+    EXPECT_EQ(regionsOf(mirrored)[1]->data, crafted::region("Comb", encodeRegionTiles(moveRegionTiles(comb, kUpDown))));
+}
+
 TEST(CraftedMetadata, AMillionEmptyChunksAreCarried) {
     const LevelMetadata source = readLevel(crafted::level(crafted::emptyChunks(1 << 20)));
     EXPECT_EQ(source.outcome.otherChunks, 1u << 20);

@@ -139,6 +139,29 @@ TEST(RegionChunk, AutoWarpInBothFormsReadsBackAndAnUnchangedOneKeepsItsBytes) {
     EXPECT_EQ(encodeChunks(withProperties(long20, p)), encodeChunks(long20));
 }
 
+// A region that lacks the name or the tiles an edit gives it gets the part
+// where the map editors write it; every other part keeps its place and bytes.
+TEST(RegionChunk, AMissingNameOrTilingIsPutWhereTheEditorsWriteIt) {
+    const Bytes oneTile{0x81, 0x04, 0x40, 0x23, 0xF9, 0xA3, 0xFC};
+    const Bytes colour{1, 2, 3, 0};
+
+    const std::vector<MetadataChunk> nameless = parts({{"zZZZ", {7}}, {"rTIL", kNoTiles}, {"rAWP", warp(1, 2)}});
+    RegionProperties named = readRegionChunk(ChunkBytes(encodeChunks(nameless)))->properties;
+    named.name = "Goal";
+    EXPECT_EQ(encodeChunks(withProperties(nameless, named)),
+              encodeChunks(parts({{"zZZZ", {7}}, {"rNAM", text("Goal")}, {"rTIL", kNoTiles}, {"rAWP", warp(1, 2)}})));
+
+    const std::vector<MetadataChunk> untiled = parts({{"rNAM", text("Goal")}, {"rAWP", warp(1, 2)}, {"rCOL", colour}});
+    const std::vector<MetadataChunk> tiled = withTiles(untiled, ChunkBytes(oneTile));
+    EXPECT_EQ(encodeChunks(tiled),
+              encodeChunks(parts({{"rNAM", text("Goal")}, {"rTIL", oneTile}, {"rAWP", warp(1, 2)}, {"rCOL", colour}})));
+    EXPECT_EQ(*readRegionChunk(ChunkBytes(encodeChunks(tiled)))->tiles, oneTile);
+    // A region that has tiles has them replaced in place, the first of two.
+    const std::vector<MetadataChunk> twice = parts({{"rTIL", kNoTiles}, {"rNAM", text("Goal")}, {"rTIL", kNoTiles}});
+    EXPECT_EQ(encodeChunks(withTiles(twice, ChunkBytes(oneTile))),
+              encodeChunks(parts({{"rTIL", oneTile}, {"rNAM", text("Goal")}, {"rTIL", kNoTiles}})));
+}
+
 TEST(RegionChunk, RepeatedPartsAreKeptAndOnlyTheFirstIsEdited) {
     const std::vector<MetadataChunk> twice =
         parts({{"rNAM", text("A")}, {"rNAM", text("B")}, {"rAWP", warp(1, 1)}, {"rAWP", warp(2, 2)}});

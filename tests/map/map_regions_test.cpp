@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "level/region_chunk.h"
@@ -114,6 +115,34 @@ TEST(MapRegions, ADamagedRegionIsListedAndNeitherDrawnNorHeld) {
     EXPECT_EQ(regions[1].state, MapRegions::State::Damaged);
     EXPECT_EQ(regions[2].state, MapRegions::State::Damaged);
     EXPECT_EQ(regions.held(), 1u);
+}
+
+// New Region offers the number after the last region, or the first one
+// after it that no region has (ignoring case, as the servers do).
+TEST(MapRegions, TheNameNewRegionOffersIsOneNoRegionHas) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> names;
+        std::string offered;
+    };
+    const std::vector<Row> rows = {
+        {"none", {}, "New Region 1"},
+        {"nextFree", {"Goal", "Base"}, "New Region 3"},
+        {"aSmallerOneTaken", {"New Region 1"}, "New Region 2"},
+        {"nextTaken", {"New Region 2"}, "New Region 3"},
+        {"nextTakenInAnotherCase", {"new REGION 2"}, "New Region 3"},
+        {"twoInARowTaken", {"New Region 3", "New Region 4"}, "New Region 5"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LevelMetadata metadata;
+        Metadata& section = metadata.section.emplace();
+        for (const std::string& name : row.names)
+            section.chunks.emplace_back("REGN", newRegionData(name, ChunkBytes({0xA3, 0xFF}), 0x808080u));
+        MapRegions regions;
+        regions.read(metadata);
+        EXPECT_EQ(regions.unusedName(), row.offered);
+    }
 }
 
 TEST(MapRegions, PastTheMostHeldRegionsAreKeptAsTheyAre) {

@@ -480,6 +480,70 @@ TEST_F(RegionEdit, AMapWithoutATilesetAsksBeforeEditedMetadataWouldBeLeftOut) {
     EXPECT_FALSE(map().editedMetadataNeedsTileset(none));
 }
 
+// A damaged region, and one past the most the editor holds, are kept as they
+// are: each edit of them is refused, says why and changes nothing; they can
+// only be deleted. With the most held, New Region waits until one goes.
+TEST_F(RegionEdit, DamagedAndNotHeldRegionsRefuseEditsAndNewRegionWaitsForRoom) {
+    LevelMetadata metadata;
+    Metadata& section = metadata.section.emplace();
+    const std::string brokenName = "Broken";
+    section.chunks.emplace_back("REGN", ChunkBytes(encodeChunks({{"rNAM", ChunkBytes(Bytes(brokenName.begin(), brokenName.end()))},
+                                                                 {"rTIL", ChunkBytes({0x40})}})));
+    for (std::size_t i = 0; i <= MapRegions::kMostHeld; ++i)
+        section.chunks.emplace_back("REGN", newRegionData("R" + std::to_string(i), ChunkBytes({0xA3, 0xFF}), 0x808080u));
+    LevelWriter writer(dir_ / "many.lvl", levelTileset(test::levelsDir() / "hockey.lvl"), metadata);
+    writer.commit();
+    open(dir_ / "many.lvl");
+    const std::size_t broken = 0, notHeld = MapRegions::kMostHeld + 1;
+    ASSERT_EQ(map().regions().size(), MapRegions::kMostHeld + 2);
+    ASSERT_EQ(map().regions()[broken].state, MapRegions::State::Damaged);
+    ASSERT_EQ(map().regions()[notHeld].state, MapRegions::State::NotHeld);
+
+    const std::string damaged = "region \"Broken\" is damaged; it is kept as it is, and can only be deleted";
+    const std::string past = "region \"R256\" is kept as it is: the editor holds 256 regions at most";
+    RegionProperties noWeapons;
+    noWeapons.name = "R256";
+    noWeapons.noWeapons = true;
+    struct Row {
+        const char* name;
+        std::function<Report()> edit;
+        std::string text;
+    };
+    const std::vector<Row> rows = {
+        {"renameDamaged", [&] { return map().renameRegion(broken, "Mended"); }, "Rename region: " + damaged},
+        {"propertiesOfDamaged", [&] { return map().setRegionProperties(broken, noWeapons); },
+         "Region properties: " + damaged},
+        {"addToDamaged", [&] { return map().regionRectangle(broken, {0, 0, 4, 4}, true); }, "Add to region: " + damaged},
+        {"wandOutOfDamaged", [&] { return map().regionWand(broken, 0, 0, false, session_.table()); },
+         "Remove from region: " + damaged},
+        {"renameNotHeld", [&] { return map().renameRegion(notHeld, "Mended"); }, "Rename region: " + past},
+        {"propertiesOfNotHeld", [&] { return map().setRegionProperties(notHeld, noWeapons); },
+         "Region properties: " + past},
+        {"removeFromNotHeld", [&] { return map().regionRectangle(notHeld, {0, 0, 4, 4}, false); },
+         "Remove from region: " + past},
+        {"wandIntoNotHeld", [&] { return map().regionWand(notHeld, 0, 0, true, session_.table()); },
+         "Add to region: " + past},
+        {"noSuchRegion", [&] { return map().renameRegion(notHeld + 1, "Mended"); }, "Rename region: choose a region first"},
+        {"newWithTheMostHeld", [&] { return map().newRegion("Another"); }, "The editor holds 256 regions at most"},
+    };
+    const Bytes before = encodeMetadataSection(*map().metadata().section);
+    const std::size_t steps = map().history().undoSteps();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Report report = row.edit();
+        EXPECT_FALSE(report.ok);
+        EXPECT_EQ(report.text, row.text);
+        EXPECT_EQ(encodeMetadataSection(*map().metadata().section), before);
+        EXPECT_EQ(map().history().undoSteps(), steps);
+    }
+
+    EXPECT_EQ(map().deleteRegion(broken).text, "Deleted region \"Broken\" (0 tiles)");
+    EXPECT_FALSE(map().newRegion("Another").ok) << "a damaged region was never held";
+    ASSERT_TRUE(map().deleteRegion(0).ok);
+    EXPECT_TRUE(map().newRegion("Another").ok);
+    EXPECT_EQ(map().newRegion("One more").text, "The editor holds 256 regions at most");
+}
+
 TEST_F(RegionEdit, ARegionTooLargeForTheGameIsRefusedAndChangesNothing) {
     // A comb: a spine along row 0 and a tooth down every other column, each
     // longer than the last, so that hardly two rows are alike. Its coding

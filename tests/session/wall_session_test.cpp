@@ -3,11 +3,13 @@
 // status line's words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "level/level_file.h"
 #include "session/session.h"
 #include "session/tool_controller.h"
@@ -279,6 +281,63 @@ TEST_F(WallSessionTest, AWalledArenaSurvivesSaveAndReopen) {
     third[15] = 99;
     EXPECT_EQ(savedSlots(session_, 2), third);
     for (int set = 3; set < kWallSetCount; ++set) EXPECT_TRUE(session_.map().wallSets()[set].empty());
+}
+
+// A box dragged past the map's edge: the sides inside the map are drawn, open
+// where the edge cuts them, and each cell's piece is the one its neighbours on
+// the box call for. Slot i of the set is code 100 + i, so a cell's code says
+// which neighbours it was given.
+TEST(WallBoxAtTheEdge, DrawsTheSidesInsideTheMapJoinedAsTheirCellsMeet) {
+    struct Row {
+        const char* name;
+        CellPoint from, to;
+    };
+    const std::vector<Row> rows = {
+        {"inside", {500, 500}, {505, 504}},
+        {"onTheLeftEdge", {0, 500}, {5, 504}},
+        {"cutOnTheLeft", {-3, 100}, {4, 106}},
+        {"cutOnTheTop", {207, 3}, {200, -2}},
+        {"cutOnTheRight", {1019, 300}, {1026, 305}},
+        {"cutOnTheBottom", {400, 1020}, {406, 1030}},
+        {"cutAtTheTopLeft", {-5, -5}, {2, 2}},
+        {"cutAtTheBottomRight", {1100, 1100}, {1020, 1020}},
+        {"cutOnBothSides", {-1, 600}, {1024, 603}},
+        {"oneRowCutOnTheRight", {1021, 700}, {1030, 700}},
+    };
+    test::TempDir dir;
+    saveMap(MapGrid(), SwapTable(), Image(), (dir / "empty.lvl").string());
+    Session session;
+    session.setSourcePath((dir / "empty.lvl").string());
+    session.editMap();
+    std::vector<std::pair<int, std::uint8_t>> slots;
+    for (int i = 0; i < 16; ++i) slots.emplace_back(i, static_cast<std::uint8_t>(100 + i));
+    ASSERT_TRUE(session.map().setWallSlots(0, slots, session.table()).ok);
+    ToolController tools(session);
+    tools.setTool(Tool::Wall);
+    tools.setWallShape(WallShape::Box);
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int left = std::min(row.from.x, row.to.x), right = std::max(row.from.x, row.to.x);
+        const int top = std::min(row.from.y, row.to.y), bottom = std::max(row.from.y, row.to.y);
+        const auto onBox = [&](int x, int y) {
+            return MapGrid::inMap(x, y) && x >= left && x <= right && y >= top && y <= bottom &&
+                   (x == left || x == right || y == top || y == bottom);
+        };
+        tools.press(PointerButton::Left, false, row.from);
+        tools.move({.left = true}, row.to);
+        const ToolOutcome done = tools.release({}, row.to);
+        int cells = 0;
+        for (int x = std::max(left - 1, 0); x <= std::min(right + 1, 1023); ++x)
+            for (int y = std::max(top - 1, 0); y <= std::min(bottom + 1, 1023); ++y) {
+                const int mask = onBox(x + 1, y) | onBox(x, y - 1) << 1 | onBox(x - 1, y) << 2 | onBox(x, y + 1) << 3;
+                cells += onBox(x, y);
+                ASSERT_EQ(session.savedCodeAt(x, y), onBox(x, y) ? 100 + mask : 0) << x << ", " << y;
+            }
+        ASSERT_TRUE(done.report);
+        EXPECT_EQ(done.report->text, "Wall box of " + withThousands(static_cast<std::uint64_t>(cells)) + " cells");
+        session.map().undo();
+    }
 }
 
 // A pointer's positions joined by side steps: each step one cell along one

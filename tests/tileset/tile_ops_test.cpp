@@ -163,14 +163,21 @@ protected:
     }
 };
 
+// Into a later cell and into an earlier one: each cell's rectangle as the grid places it.
 TEST_F(CopyTileTest, CopiesTheSourceCellIntoTheTargetCell) {
-    EXPECT_EQ(copyTile(source, 19, target, 38), TileCopyOutcome::Copied);
-    expectCopied({288, 0, 304, 16}, {288, 16, 304, 32});
-}
-
-TEST_F(CopyTileTest, CopiesFromALaterCellToAnEarlierOne) {
-    EXPECT_EQ(copyTile(source, 20, target, 1), TileCopyOutcome::Copied);
-    expectCopied({0, 16, 16, 32}, {0, 0, 16, 16});
+    struct Row {
+        int s, t;
+        Rect from, to;
+    } rows[] = {
+        {19, 38, {288, 0, 304, 16}, {288, 16, 304, 32}},
+        {20, 1, {0, 16, 16, 32}, {0, 0, 16, 16}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.s) + " -> " + std::to_string(row.t));
+        target = before;
+        EXPECT_EQ(copyTile(source, row.s, target, row.t), TileCopyOutcome::Copied);
+        expectCopied(row.from, row.to);
+    }
 }
 
 TEST_F(CopyTileTest, SameCellOfEqualImagesChangesNothing) {

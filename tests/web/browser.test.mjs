@@ -313,6 +313,51 @@ test('several levels, two of them odd: each level\'s warnings below the status l
   for (const name of names) assert.deepEqual(fs.readFileSync(tmp.file(`odd-unzipped/${name}`)), fs.readFileSync(`${dir}/out/${name}`), name);
 });
 
+test('levels dropped on the two zones open as the file boxes open them, several at once swapped into one zip; a drop elsewhere leaves the page', async () => {
+  await page.evaluate(() => { window.scrollTo(0, 0); window.karvellSamePage = true; });
+  const middle = async (selector) => {
+    const box = await (await page.$(selector)).boundingBox();
+    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  };
+  // A drag of files from the desktop, as the browser hands it to the page.
+  const drag = async (selector, files) => {
+    const at = await middle(selector);
+    const data = { items: [], files, dragOperationsMask: 1 };
+    await page.mouse.dragEnter(at, data);
+    await page.mouse.dragOver(at, data);
+    return { at, data };
+  };
+  const drop = (zone, ...files) => act(async () => {
+    const { at, data } = await drag(zone, files);
+    assert.equal(await page.$eval(zone, (e) => e.classList.contains('over')), true, `${zone} shows the drag over it`);
+    await page.mouse.drop(at, data);
+  });
+
+  // Elsewhere on the page a drop is no command, and the browser does not open the file in the page's place.
+  const done = await page.evaluate(() => document.body.dataset.done);
+  const { at, data } = await drag('header h1', [level('hockey.lvl')]);
+  await page.mouse.drop(at, data);
+
+  assert.deepEqual(await drop('#source-drop', level('hockey.lvl')), { text: 'Loaded the tileset of hockey.lvl into both tilesets', error: false });
+  assert.equal(await page.evaluate(() => document.body.dataset.done), String(Number(done) + 1));
+  assert.deepEqual(await drop('#target-drop', level('tactical2.lvl')), { text: 'Loaded the target tileset from tactical2.lvl', error: false });
+  assert.deepEqual(await page.$$eval('#source-drop, #target-drop', (zones) => zones.map((e) => e.classList.contains('over'))), [false, false]);
+  assert.deepEqual(await page.$$eval('#source-name, #target-name', (names) => names.map((e) => e.textContent)), ['hockey.lvl', 'tactical2.lvl']);
+
+  const names = ['duelpub.lvl', 'bbase.lvl'];
+  const said = await drop('#source-drop', ...names.map(level));
+  assert.match(said.text, /^Swapped 2 levels in [\d.]+ s into karvell-swapped\.zip$/);
+  const zip = tmp.file('dropped.zip');
+  fs.writeFileSync(zip, await downloaded(downloads, 'karvell-swapped.zip'));
+  execFileSync('python3', ['-c', 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])', zip, tmp.file('dropped')]);
+  cli('swap', ...names.map(level), '--out-dir', tmp.file('dropped-cli'), '--tileset', level('tactical2.lvl'));
+  for (const name of names) assert.deepEqual(fs.readFileSync(tmp.file(`dropped/${name}`)), fs.readFileSync(tmp.file(`dropped-cli/${name}`)), name);
+
+  assert.equal(await page.evaluate(() => window.karvellSamePage), true);
+  assert.equal(page.url(), server.origin + '/');
+  await act(() => page.click('#forget-target'));
+});
+
 test('remap turned tiles: said as it is ticked, in the window\'s words, and swapped as karvell-cli swap --remap-tiles', async () => {
   await upload('#source-file', level('miniduel.lvl'));
   assert.deepEqual(await act(() => page.click('#rotate-right')), { text: 'Turn right', error: false });
@@ -337,6 +382,9 @@ test('a found or chosen row is shown whole, below the table\'s heading and above
   }, code);
   for (const [width, height] of [[1280, 900], [1920, 1080], [1024, 700]]) {
     await page.setViewport({ width, height });
+    // The space a revealed row keeps clear of the status bar follows the bar's height, which the new width may change.
+    await page.waitForFunction(() => getComputedStyle(document.documentElement).getPropertyValue('--footer').trim() ===
+      `${Math.ceil(document.getElementById('footer').getBoundingClientRect().height)}px`);
     for (const [code, choose] of [[200, 'find'], [3, 'find'], [150, 'tileset'], [250, 'find']]) {
       // Only the codes hockey.lvl uses shown: a row asked for by its code is shown all the same.
       await page.evaluate(() => {
@@ -355,7 +403,7 @@ test('a found or chosen row is shown whole, below the table\'s heading and above
         for (const [key, n] of keys) for (let i = 0; i < n; i++) await page.keyboard.press(key);
         await page.keyboard.press('Enter');
       }
-      await new Promise((r) => setTimeout(r, 100));
+      await page.waitForFunction((c) => document.querySelector(`#table-body tr[data-code="${c}"]`).classList.contains('selected'), {}, code);
       assert.equal(await selectedRow(), code, `${width} x ${height}, code ${code}`);
       const at = await where(code);
       assert.ok(at.top >= at.heading - 0.5, `${width} x ${height}, code ${code}: row at ${at.top}, heading ends at ${at.heading}`);
@@ -369,7 +417,7 @@ test('the preview draws one canvas pixel to a screen pixel, fills its row, and s
   for (const dpr of [1, 2]) {
     // A screen of another pixel ratio; the next drawing sizes the canvas for it.
     await page.setViewport({ width: 1280, height: 900, deviceScaleFactor: dpr });
-    await new Promise((r) => setTimeout(r, 300));
+    await page.waitForFunction((ratio) => window.devicePixelRatio === ratio, {}, dpr);
     for (const zoom of ['4', '1']) {
       await waitForDrawn(() => page.select('#zoom', zoom));
       const shown = await page.$eval('#preview', (c) => {
@@ -397,6 +445,94 @@ test('the preview draws one canvas pixel to a screen pixel, fills its row, and s
   }
   await page.setViewport({ width: 1400, height: 1000, deviceScaleFactor: 1 });
   await waitForDrawn(() => page.select('#zoom', '1'));
+});
+
+// Put before the page's scripts: while `karvellHold.on`, what the page asks of
+// the core waits here rather than reaching the worker, so that a test can give
+// a second command while the first is certainly still running.
+function holdCoreCalls() {
+  const post = Worker.prototype.postMessage;
+  const held = [];
+  window.karvellHold = {
+    on: false,
+    get waiting() { return held.length; },
+    release() {
+      this.on = false;
+      for (const [worker, args] of held.splice(0)) post.apply(worker, args);
+    },
+  };
+  Worker.prototype.postMessage = function (...args) {
+    if (window.karvellHold.on && args[0] && 'method' in args[0]) held.push([this, args]);
+    else post.apply(this, args);
+  };
+}
+
+test('while a command runs, another one is turned away in the status line and never runs', async () => {
+  const { page: busy, errors } = await openPage(chromium.browser, server.origin, downloads, holdCoreCalls);
+  try {
+    const done = () => busy.evaluate(() => Number(document.body.dataset.done || 0));
+    const before = await done();
+    await busy.evaluate(() => { window.karvellHold.on = true; });
+    await (await busy.$('#source-file')).uploadFile(level('hockey.lvl'));
+    await busy.waitForFunction(() => document.body.classList.contains('busy') && window.karvellHold.waiting > 0);
+
+    for (const other of [() => busy.$('#target-file').then((input) => input.uploadFile(level('tactical2.lvl'))), () => busy.click('#reset')]) {
+      await busy.evaluate(() => { document.getElementById('status').textContent = ''; });
+      await other();
+      await busy.waitForFunction(() => document.getElementById('status').textContent !== '');
+      assert.equal(await busy.$eval('#status', (e) => e.textContent), 'Still working on the last command\u2026');
+    }
+    await busy.evaluate(() => window.karvellHold.release());
+    await busy.waitForFunction((n) => Number(document.body.dataset.done || 0) > n, {}, before);
+    assert.equal(await done(), before + 1);
+    assert.equal(await busy.$eval('#status', (e) => e.textContent), 'Loaded the tileset of hockey.lvl into both tilesets');
+    assert.equal(await busy.$eval('#target-name', (e) => e.textContent), 'The source level\'s own tileset');
+    assert.equal(await busy.evaluate(() => document.body.classList.contains('busy')), false);
+    assert.deepEqual(errors, []);
+  } finally {
+    await busy.close();
+  }
+});
+
+// Put before the page's scripts, in place of the browser's launch queue, which
+// only a launch of the installed app fills: the test hands the page's
+// consumer what such a launch hands it.
+function standInLaunchQueue() {
+  Object.defineProperty(window, 'launchQueue', {
+    configurable: true,
+    value: { setConsumer(consumer) { window.karvellLaunch = consumer; } },
+  });
+}
+
+test('"open with" the installed app: the level it is given becomes the source level; a launch without files does nothing', async () => {
+  const { page: app, errors } = await openPage(chromium.browser, server.origin, downloads, standInLaunchQueue);
+  try {
+    await app.waitForFunction(() => typeof window.karvellLaunch === 'function');
+    const before = await app.evaluate(() => Number(document.body.dataset.done || 0));
+    // The files as a launch gives them: handles to files, here in the page's own storage.
+    await app.evaluate(async (name, base64) => {
+      const folder = await navigator.storage.getDirectory();
+      const handle = await folder.getFileHandle(name, { create: true });
+      const writable = await handle.createWritable();
+      await writable.write(Uint8Array.from(atob(base64), (c) => c.charCodeAt(0)));
+      await writable.close();
+      await window.karvellLaunch({ files: [] });
+      window.karvellLaunch({ files: [handle] });
+    }, 'hockey.lvl', fs.readFileSync(level('hockey.lvl')).toString('base64'));
+    await app.waitForFunction((n) => Number(document.body.dataset.done || 0) > n, { timeout: 20000 }, before);
+    assert.equal(await app.evaluate(() => Number(document.body.dataset.done)), before + 1);
+    assert.equal(await app.$eval('#status', (e) => e.textContent), 'Loaded the tileset of hockey.lvl into both tilesets');
+    assert.equal(await app.$eval('#source-name', (e) => e.textContent), 'hockey.lvl');
+
+    const swapped = await app.evaluate(() => Number(document.body.dataset.done));
+    await app.click('#swap');
+    await app.waitForFunction((n) => Number(document.body.dataset.done || 0) > n, { timeout: 20000 }, swapped);
+    cli('swap', level('hockey.lvl'), '-o', tmp.file('launched.lvl'));
+    assert.deepEqual(await downloaded(downloads, 'hockey.lvl'), fs.readFileSync(tmp.file('launched.lvl')));
+    assert.deepEqual(errors, []);
+  } finally {
+    await app.close();
+  }
 });
 
 test('the guide is beside the page, and its link goes to the part about the page', async () => {

@@ -232,6 +232,10 @@ describe('the editor through the core', () => {
     assert.equal(session.editor().undoCaption, 'Undo Wall tile');
     assert.equal(session.clearWallSet(0).ok, true);
     assert.equal(session.editor().undoCaption, 'Undo Clear wall set');
+    // The name New Region would offer next taken already, in another case: the one after it.
+    assert.equal(session.newRegionName(), 'New Region 14');
+    assert.equal(session.newRegion('new region 15').ok, true);
+    assert.equal(session.newRegionName(), 'New Region 16');
   });
 
   test('Edit Map shows the loaded cells as the table and the target tileset will save them', () => {
@@ -488,7 +492,7 @@ describe('the editor on the page', () => {
     assert.equal(await page.$eval('#map-pointer', (e) => e.textContent), 'x 507, y 514 · code 146 · wall tile · 1x');
     const palette = await page.$eval('#palette', (e) => e.getBoundingClientRect().toJSON());
     await page.mouse.move(palette.left + 1 + (171 % 16) * 16 + 4, palette.top + 1 + Math.floor(171 / 16) * 16 + 4);
-    await page.waitForFunction(() => document.getElementById('palette-hover').textContent !== '', { timeout: 5000 });
+    await page.waitForFunction(() => document.getElementById('palette-hover').textContent !== '');
     assert.equal(await page.$eval('#palette-hover', (e) => e.textContent), 'code 171 · safe-zone tile');
 
     const view = async () => (await page.$eval('#map', (e) => e.dataset.view)).split(',').map(Number);
@@ -601,7 +605,7 @@ describe('the editor on the page', () => {
     const first = await page.$eval('#wall-set-1', (e) => e.getBoundingClientRect().toJSON());
     await page.mouse.move(first.left + 4, first.top + 4);
     // Chromium hands a move to the page with the next frame.
-    await page.waitForFunction(() => document.getElementById('wall-hover').textContent !== '', { timeout: 5000 });
+    await page.waitForFunction(() => document.getElementById('wall-hover').textContent !== '');
     assert.match(await page.$eval('#wall-hover', (e) => e.textContent), new RegExp(`^set 1, slot 9 · [a-z -]+ · code ${sets[0][9]}$`));
     await page.focus('#map');
     await drive(wallSession);
@@ -616,7 +620,7 @@ describe('the editor on the page', () => {
     const previews = await page.$eval('#preview', (e) => Number(e.dataset.drawn || 0));
     await page.setViewport({ width: 1400, height: 1000, deviceScaleFactor: ratio });
     await page.evaluate(() => window.dispatchEvent(new Event('resize')));
-    await page.waitForFunction((n) => Number(document.getElementById('preview').dataset.drawn || 0) > n, { timeout: 5000 }, previews);
+    await page.waitForFunction((n) => Number(document.getElementById('preview').dataset.drawn || 0) > n, {}, previews);
   }
 
   test('on a screen of pixel ratio 2 the editor draws one canvas pixel to a screen pixel, and the pointer finds its cell', async () => {
@@ -638,7 +642,7 @@ describe('the editor on the page', () => {
     const [left, top] = (await page.$eval('#map', (e) => e.dataset.view)).split(',').map(Number);
     const box = await page.$eval('#map', (e) => e.getBoundingClientRect().toJSON());
     await page.mouse.move(box.left + 5 * 16 + 8, box.top + 3 * 16 + 8);
-    await page.waitForFunction((text) => document.getElementById('map-pointer').textContent.startsWith(text), { timeout: 5000 },
+    await page.waitForFunction((text) => document.getElementById('map-pointer').textContent.startsWith(text), {},
       `x ${left + 5}, y ${top + 3} `);
     // What the screen shows is the canvas itself, pixel for pixel.
     await page.mouse.move(0, 0);
@@ -693,6 +697,17 @@ describe('the editor on the page', () => {
     assert.equal((await mapPixels('map-over')).rgba.some((v) => v !== 0), false);
     assert.notEqual(await overview(), withRegions);
     assert.equal(comparePixels(await mapPixels(), map), '');
+
+    // New Region's box offers a name no region has, past one the map maker gave already.
+    const count = await page.$$eval('#region-list tbody tr', (rows) => rows.length);
+    await named('#region-new', `New Region ${count + 2}`);
+    await act(async () => {
+      await page.click('#region-new');
+      await page.waitForSelector('#ask-name[open]');
+      assert.equal(await page.$eval('#ask-name-text', (e) => e.value), `New Region ${count + 3}`);
+      await page.keyboard.press('Escape');
+    });
+    assert.equal(await page.$$eval('#region-list tbody tr', (rows) => rows.length), count + 1);
   });
 
   // The regions a level holds, as karvell-cli info counts them.

@@ -32,8 +32,12 @@ try {
   await page.click('#used-only');
   await finished(() => page.click('#rotate-right'));
   await finished(() => page.click('#swap'));
+  const drawn = await page.$eval('#preview', (e) => Number(e.dataset.drawn || 0));
   await page.select('#zoom', '2');
-  await new Promise((r) => setTimeout(r, 500));
+  await page.waitForFunction((n) => {
+    const shown = document.getElementById('preview').dataset;
+    return Number(shown.drawn || 0) > n && !shown.drawing;
+  }, { timeout: 20000 }, drawn);
   // A row chosen on the source tileset (its tile ringed in both tilesets), the
   // status line as the swap left it, and the pointer over a tile for its code.
   const source = await (await page.$('#source-tileset')).boundingBox();
@@ -65,7 +69,12 @@ try {
     // The pointer over a region, for the line under the map.
     await page.mouse.move(map.x + 300, map.y + 300);
     await page.evaluate(() => window.karvellEditorSettled());
-    await new Promise((r) => setTimeout(r, 400));
+    // Its line names the cell under the pointer once the core has answered.
+    const [view, now] = await page.$eval('#map', (e) => [e.dataset.view, e.getBoundingClientRect().toJSON()]);
+    const [left, top, , , p] = view.split(',').map(Number);
+    const cell = (offset) => Math.floor(offset / p);
+    await page.waitForFunction((line) => document.getElementById('map-pointer').textContent.startsWith(line), { timeout: 20000 },
+      `x ${left + cell(map.x + 300 - now.left)}, y ${top + cell(map.y + 300 - now.top)} `);
     await (await page.$('#editor-part')).screenshot({ path: editorOut });
     console.log(`page_screenshot: wrote ${editorOut}`);
   }

@@ -133,9 +133,11 @@ export async function newPage(browser, downloads) {
   return { page, requests, errors };
 }
 
-// Opens the page, waits for the core, and checks that no request leaves the server.
-export async function openPage(browser, origin, downloads) {
+// Opens the page and waits for the core. `beforeLoad`, when given, runs in
+// the page before any of its own scripts (what a test puts in the browser's place).
+export async function openPage(browser, origin, downloads, beforeLoad) {
   const opened = await newPage(browser, downloads);
+  if (beforeLoad) await opened.page.evaluateOnNewDocument(beforeLoad);
   await opened.page.goto(origin + '/', { waitUntil: 'load' });
   await opened.page.waitForFunction(() => document.documentElement.dataset.ready, { timeout: 20000 });
   return opened;
