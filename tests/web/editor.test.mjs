@@ -717,7 +717,9 @@ describe('the editor on the page', () => {
   }
 
   test('Save asks what the window asks before a level without a tileset loses its edited regions: a tileset from a file keeps them', async () => {
-    await openEditor('smallmap.lvl');
+    // The test before left a new region unsaved.
+    await act(async () => (await page.$('#source-file')).uploadFile(level('smallmap.lvl')));
+    await drawnAfter(() => act(async () => { await page.click('#edit-map'); await answer('Discard'); }));
     await named('#region-new', 'Spawn');
     const question = /^smallmap\.lvl gets no tileset: the target tileset is empty, and a level without a tileset has no place for the map's regions and attributes\. Add a tileset to keep them, or save without them\?$/;
     await act(async () => { await page.click('#map-save'); assert.match(await answer('Cancel'), question); });
