@@ -1,5 +1,7 @@
 #include "editor/command_runs.h"
 
+#include <initializer_list>
+
 #include "editor/region_list.h"
 #include "session/session.h"
 #include "session/tool_controller.h"

@@ -748,11 +748,17 @@ describe('the editor on the page', () => {
     assert.equal(await page.$eval('#editor-part', (e) => e.dataset.unsaved), 'false');
   });
 
-  test('Close asks what closing the window asks before unsaved edits go', async () => {
+  test('Ctrl+S saves as the window\'s does, and Close asks what closing the window asks before unsaved edits go', async () => {
     await page.focus('#map');
     await drawnAfter(() => page.keyboard.press('b'));
     const at = await pixelOf(500, 500);
     await drawnAfter(() => page.mouse.click(at.x, at.y));
+    await act(() => withCtrl('s'));
+    assert.match((await status()).text, /^Saved [0-9,]+ tiles to smallmap\.lvl/);
+    await downloaded(downloads, 'smallmap.lvl');
+    assert.equal(await page.$eval('#editor-part', (e) => e.dataset.unsaved), 'false');
+    const next = await pixelOf(502, 500);
+    await drawnAfter(() => page.mouse.click(next.x, next.y));
     await act(async () => { await page.click('#map-close'); assert.equal(await answer('Cancel'), 'Save changes to smallmap.lvl?'); });
     assert.equal(await page.$eval('#editor-part', (e) => e.hidden), false);
     assert.equal(await page.$eval('#editor-part', (e) => e.dataset.unsaved), 'true');
