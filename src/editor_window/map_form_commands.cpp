@@ -4,6 +4,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <utility>
+
 #include "editor_window/map_form.h"
 #include "widgets/picture_box.h"
 
@@ -14,19 +16,17 @@ QAction* TMapForm::command(std::string_view id) const {
 
 void TMapForm::buildMenus() {
     ui_.MainMenu1 = menuBar();
-    QMenu* menus[4] = {};
-    int at = 0;
-    for (const karvell::Menu& menu : karvell::editorMenus())
-        menus[at++] = addCommandMenu(ui_.MainMenu1, menu, actions_, [this](QMenu* into, std::string_view slot) {
+    for (const karvell::Menu& menu : karvell::editorMenus()) {
+        QMenu* made = addCommandMenu(ui_.MainMenu1, menu, actions_, [this](QMenu* into, std::string_view slot) {
             if (slot != "messages") return;  // View's panels come with them
             ui_.Messages1 = into->addAction(QStringLiteral("&Messages..."));
             ui_.Messages1->setObjectName("Messages1");
             connect(ui_.Messages1, &QAction::triggered, this, &TMapForm::messagesRequested);
         });
-    ui_.FileMenu = menus[0];
-    ui_.EditMenu = menus[1];
-    ui_.ViewMenu = menus[2];
-    ui_.MapMenu = menus[3];
+        for (auto [name, field] : {std::pair{"FileMenu", &Ui::FileMenu}, std::pair{"EditMenu", &Ui::EditMenu},
+                                   std::pair{"ViewMenu", &Ui::ViewMenu}, std::pair{"MapMenu", &Ui::MapMenu}})
+            if (menu.name == name) ui_.*field = made;
+    }
     ui_.Save1 = command("map.save");
     ui_.SaveAs1 = command("map.saveAs");
     ui_.Undo1 = command("map.undo");

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <stdexcept>
 
 #include "common/error.h"
 #include "editor/table_rows.h"
@@ -238,9 +239,13 @@ void TForm1::buildMenus() {
     // The commands the page offers too come from the editor layer's table:
     // Edit (the table's and the tilesets' history; the editor's map has its
     // own), Map and Swap.
-    const std::vector<karvell::Menu>& shared = karvell::mainMenus();
-    ui_.EditMenu1 = addCommandMenu(ui_.MainMenu1, shared[0], actions_);
-    ui_.Map1 = addCommandMenu(ui_.MainMenu1, shared[1], actions_);
+    const auto shared = [](std::string_view name) -> const karvell::Menu& {
+        for (const karvell::Menu& menu : karvell::mainMenus())
+            if (menu.name == name) return menu;
+        throw std::logic_error("no menu " + std::string(name));
+    };
+    ui_.EditMenu1 = addCommandMenu(ui_.MainMenu1, shared("EditMenu1"), actions_);
+    ui_.Map1 = addCommandMenu(ui_.MainMenu1, shared("Map1"), actions_);
     ui_.Mirror1 = ui_.Map1->findChild<QMenu*>("Mirror1");
     ui_.Rotate901 = ui_.Map1->findChild<QMenu*>("Rotate901");
     const auto action = [this](const char* id) { return actions_.at(id); };
@@ -279,7 +284,7 @@ void TForm1::buildMenus() {
     connect(ui_.TRightRot, &QAction::triggered, this, &TForm1::TRightRotClick);
     connect(ui_.CopyfromLefttoRight1, &QAction::triggered, this, &TForm1::CopyfromLefttoRight1Click);
 
-    ui_.Swap1 = addCommandMenu(ui_.MainMenu1, shared[2], actions_, [this, &item](QMenu* into, std::string_view slot) {
+    ui_.Swap1 = addCommandMenu(ui_.MainMenu1, shared("Swap1"), actions_, [this, &item](QMenu* into, std::string_view slot) {
         if (slot == "table window") ui_.Translationtable1 = item(into, "Translationtable1", "&Translation table...");
     });
     ui_.Reset1 = action("reset");
