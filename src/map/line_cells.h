@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "map/map_tools.h"
 
 namespace karvell {
@@ -49,5 +51,23 @@ void visitSideLine(CellPoint a, CellPoint b, Visit visit) {
         visit(at);
     }
 }
+
+// The line tool's cells from a to b, both ends included, in order from a:
+// one cell a column (a row, for a line steeper than 45 degrees), the one
+// whose centre lies nearest the true line, the upper (left) one of two as
+// near. So each cell touches the next at least at a corner, and the cells
+// are the same whichever end the line starts from.
+std::vector<CellPoint> lineCells(CellPoint a, CellPoint b);
+
+// The same for a line of walls: each cell a side step from the last (walls
+// join only at their sides), the cells whose square the true line crosses;
+// where it passes through a corner, the lower of the two cells beside it.
+// The same cells whichever end it starts from.
+std::vector<CellPoint> sideLineCells(CellPoint a, CellPoint b);
+
+// Where a line from a towards b ends when Shift holds it horizontal,
+// vertical or at 45 degrees: the nearest of the eight directions, a
+// diagonal as long as the longer of the two distances.
+CellPoint constrainedLineEnd(CellPoint a, CellPoint b);
 
 }  // namespace karvell

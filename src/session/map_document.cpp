@@ -194,6 +194,12 @@ Report MapDocument::moveCells(Rect cells, int x, int y, const SwapTable& table) 
     });
 }
 
+void MapDocument::applyStep(std::unique_ptr<const MapStep> step) {
+    endStroke();
+    step->redo(content_);
+    pushApplied(std::move(step));
+}
+
 std::uint8_t MapDocument::savedCodeAt(int x, int y, const SwapTable& table) const {
     return MapGrid::inMap(x, y) ? content_.grid.savedCode(x, y, table) : 0;
 }

@@ -72,6 +72,10 @@ public:
     Report moveCells(Rect cells, int x, int y, const SwapTable& table);
     // The code Save writes for a cell; 0 outside the map.
     std::uint8_t savedCodeAt(int x, int y, const SwapTable& table) const;
+    // An edit worked out outside the document from its grid (the drawing
+    // tools', session/map_drawing.h), taken as one undo step: applied, then
+    // told to the views.
+    void applyStep(std::unique_ptr<const MapStep> step);
 
     // The map's regions, read from its metadata in the order of their chunks.
     const MapRegions& regions() const { return content_.regions; }
