@@ -61,8 +61,11 @@ class SaveFlowTest : public ::testing::Test {
 protected:
     // `level`, copied here, opened for editing with out.lvl (a copy of it) as the level Save writes.
     void open(const std::string& level) {
-        fs::copy_file(test::levelsDir() / level, dir_ / level);
-        fs::copy_file(test::levelsDir() / level, dir_ / "out.lvl");
+        // Writable copies: the shared levels are read-only, which Windows keeps on a copy.
+        for (const fs::path& copy : {dir_ / level, dir_ / "out.lvl"}) {
+            fs::copy_file(test::levelsDir() / level, copy);
+            fs::permissions(copy, fs::perms::owner_write, fs::perm_options::add);
+        }
         ASSERT_TRUE(session_.acceptSourceLevel((dir_ / level).string()).ok);
         session_.setTargetPath(out());
         ASSERT_TRUE(session_.editMap().ok);
