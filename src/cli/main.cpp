@@ -15,6 +15,8 @@
 #endif
 
 #include "cli/arguments.h"
+#include "cli/check_command.h"
+#include "cli/fly_command.h"
 #include "cli/info_command.h"
 #include "cli/match_command.h"
 #include "cli/render_command.h"
@@ -30,8 +32,9 @@ constexpr int kUsageStatus = 2;
 
 const char* const kOverview =
     "karvell-cli re-tiles Subspace levels (*.lvl) byte for byte as Karvell's \"Swap tiles!\"\n"
-    "does, one level or a whole collection at a time, and looks inside levels without\n"
-    "an editor. Run a command with --help for its options.";
+    "does, one level or a whole collection at a time, looks inside levels without an\n"
+    "editor, flies a ship through them and checks them as a server would read them.\n"
+    "Run a command with --help for its options.";
 
 const char* const kExamples = R"(Examples:
   karvell-cli swap maps/a.lvl -o new/a.lvl --tileset new.bmp --table old-to-new.txt
@@ -40,6 +43,8 @@ const char* const kExamples = R"(Examples:
   karvell-cli info --json maps/a.lvl
   karvell-cli match old.bmp new.bmp -o old-to-new.txt
   karvell-cli render maps/a.lvl -o a.png --scale 1/4 --area 400,400,200,100
+  karvell-cli fly maps/a.lvl --ship 1 --at 8200,8200 --keys keys.txt --json
+  karvell-cli check maps/a.lvl --settings arena.conf --strict
 
 Exit status: 0 when everything worked; 1 when a level or file failed (each
 failure is named on standard error, with its path and reason); 2 for a command
@@ -157,6 +162,8 @@ int main(int argc, char** argv) {
     addInfoCommand(app, command);
     addMatchCommand(app, command);
     addRenderCommand(app, command);
+    addFlyCommand(app, command);
+    addCheckCommand(app, command);
 
     try {
         app.parse(static_cast<int>(argumentPointers.size()), argumentPointers.data());

@@ -644,3 +644,73 @@ EMSCRIPTEN_BINDINGS(karvell) {
         .function("runCommand", &KarvellSession::runCommand);
     emscripten::constant("tileCount", karvell::kTileCount);
 }
+
+// The scripted flight of karvell-cli fly, for the page and its tests: the
+// same level, settings and keys give the bytes of karvell-cli fly --json.
+// `settings` is an array of {name, bytes}: the opened file first, then the
+// files it includes, each under the name the include gives ("svs/svs.conf");
+// empty for svs. Returns {ok, json, warnings} or {ok: false, text}.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "cli/flight_script.h"
+#include "common/error.h"
+
+namespace {
+
+val flyScript(const std::string& level, int ship, double x, double y, double heading, const std::string& keys,
+              val settings) {
+    namespace fs = std::filesystem;
+    const fs::path folder = "/karvell-flight";
+    val out = val::object();
+    try {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        fs::create_directories(folder / "settings");
+        const auto write = [](const fs::path& path, const std::string& bytes) {
+            fs::create_directories(path.parent_path());
+            std::ofstream file(path, std::ios::binary | std::ios::trunc);
+            file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            if (!file) throw karvell::KarvellError("cannot write " + path.string() + " in the page's memory");
+        };
+        write(folder / "level.lvl", level);
+        karvell::cli::FlightRequest request;
+        request.level = folder / "level.lvl";
+        const unsigned files = settings.isUndefined() || settings.isNull() ? 0 : settings["length"].as<unsigned>();
+        for (unsigned i = 0; i < files; ++i) {
+            const std::string name = settings[i]["name"].as<std::string>();
+            const fs::path path = folder / "settings" / karvell::pathFromUtf8(name);
+            write(path, settings[i]["bytes"].as<std::string>());
+            if (i == 0) request.settings = path;
+        }
+        if (ship < 1 || ship > karvell::kShipTypes) throw karvell::KarvellError("ship " + std::to_string(ship) + " is not 1-8");
+        request.start.ship = ship - 1;
+        request.start.x = static_cast<std::int64_t>(std::floor(x * 1000 + 0.5));
+        request.start.y = static_cast<std::int64_t>(std::floor(y * 1000 + 0.5));
+        request.start.heading = karvell::headingFromDegrees(heading);
+        request.keys = karvell::cli::parseKeys(keys, "keys");
+        const karvell::cli::FlownLevel flown = karvell::cli::flyLevel(request);
+        out.set("ok", true);
+        out.set("json", karvell::cli::flightJson(flown.record, flown.regionNames));
+        std::vector<std::string> warnings;
+        const std::string prefix = (folder / "settings").string() + "/";
+        for (std::string warning : flown.warnings) {
+            for (std::size_t at; (at = warning.find(prefix)) != std::string::npos;) warning.erase(at, prefix.size());
+            warnings.push_back(warning);
+        }
+        out.set("warnings", textsOf(warnings));
+    } catch (const std::exception& e) {
+        out.set("ok", false);
+        out.set("text", karvell::statusSentence(e.what()));
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return out;
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(karvell_flight) {
+    emscripten::function("flyScript", &flyScript);
+}

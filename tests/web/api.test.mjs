@@ -5,6 +5,7 @@ import fs from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
+import path from 'node:path';
 
 import { cli, cliPath, comparePixels, decodePng, level, loadCore, readLevel, root, scratch } from './support.mjs';
 
@@ -350,4 +351,49 @@ z = zipfile.ZipFile(sys.argv[1])
 assert z.testzip() is None
 for i in z.infolist(): print(i.filename, len(z.read(i)))`, tmp.file('out.zip')], { encoding: 'utf8' });
   assert.equal(listing, `a.lvl 244\nкарта.lvl 4944\n`);
+});
+
+describe('the scripted flight', () => {
+  const settingsDir = path.join(path.dirname(level('hockey.lvl')), '..', 'settings');
+  const settingsFiles = () => [
+    { name: 'arena.conf', bytes: new Uint8Array(fs.readFileSync(path.join(settingsDir, 'arena.conf'))) },
+    ...fs.readdirSync(path.join(settingsDir, 'svs')).sort().map((name) => ({
+      name: `svs/${name}`, bytes: new Uint8Array(fs.readFileSync(path.join(settingsDir, 'svs', name))),
+    })),
+  ];
+  const flights = [
+    { name: 'hockey.lvl from its centre, turning, with the afterburner, under the shared arena\'s settings',
+      level: 'hockey.lvl', ship: 1, at: [8200, 8200], heading: 270, settings: true,
+      keys: '300 up\n60 up right shift\n200 up shift\n90 left\n400 up\n50\n700 down left\n' },
+    { name: 'balance.lvl beside a wormhole that pulls it into the wall around it, a Leviathan with svs\'s settings',
+      level: 'balance.lvl', ship: 4, at: [2300, 5300], heading: 90, settings: false,
+      keys: '300\n200 up\n100 right\n600 up shift\n300 left up\n' },
+  ];
+  for (const flight of flights) {
+    test(`${flight.name}: the bytes of karvell-cli fly --json`, () => {
+      const keysFile = tmp.file('keys.txt');
+      fs.writeFileSync(keysFile, flight.keys);
+      const args = ['fly', level(flight.level), '--ship', String(flight.ship), '--at', flight.at.join(','),
+        '--heading', String(flight.heading), '--keys', keysFile, '--json'];
+      if (flight.settings) args.push('--settings', path.join(settingsDir, 'arena.conf'));
+      const expected = spawnSync(cliPath, args, { encoding: 'utf8' });
+      assert.equal(expected.status, 0, expected.stderr);
+      const flown = core.flyScript(readLevel(flight.level), flight.ship, flight.at[0], flight.at[1], flight.heading,
+        flight.keys, flight.settings ? settingsFiles() : []);
+      assert.equal(flown.ok, true, flown.text);
+      assert.equal(flown.json, expected.stdout);
+      const parsed = JSON.parse(flown.json);
+      assert.ok(parsed.events.length > 0);
+      // The warnings name the files as the page was given them.
+      if (flight.settings) assert.deepEqual(flown.warnings.map((w) => w.replace(/ ".*\//, ' "')), [
+        'arena.conf, line 41: cannot open arena settings "flags.conf": No such file or directory',
+        'arena.conf, line 43: cannot open arena settings "balls.conf": No such file or directory',
+      ]);
+    });
+  }
+
+  test('a bad keys line is refused with its line, as karvell-cli refuses it', () => {
+    const flown = core.flyScript(readLevel('hockey.lvl'), 1, 8200, 8200, 0, '10 up\n5 jump\n', []);
+    assert.deepEqual(flown, { ok: false, text: 'keys, line 2: "jump" is no key: the keys are up, down, left, right and shift' });
+  });
 });
