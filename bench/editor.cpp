@@ -1,7 +1,7 @@
 // The map editor's heavy paths against plain baselines in the same run:
 // a whole-view redraw against the same number of plain 16 x 16 image copies;
 // the whole map at 1/16 against a plain fill of an image of its size; views
-// zoomed out to 1/4 and 1/2; undoing a reload of a full map against a copy of
+// zoomed out to 1/4 and 1/2 and in to 8x; undoing a reload of a full map against a copy of
 // the grid's bytes; and loading plus saving a full map against a plain
 // buffered file copy; a bucket fill of the whole map against that plain fill,
 // and a large paste with its undo.
@@ -182,7 +182,8 @@ void BM_PasteLarge(benchmark::State& state) {
     }
 }
 
-// A full-screen editor on a full map, zoomed out to state.range(0) pixels a cell.
+// A full-screen editor on a full map, zoomed to state.range(0) pixels a cell:
+// out to 1/4 and 1/2, and in to 8x.
 void BM_RedrawZoomed(benchmark::State& state) {
     karvell::Session session;
     session.setTargetTileset(bench::fullTileset());
@@ -262,7 +263,7 @@ BENCHMARK(BM_WholeMapAsThePage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Fill)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FillWholeMap)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PasteLarge)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RedrawZoomed)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RedrawZoomed)->Arg(4)->Arg(8)->Arg(128)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UndoReload)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GridCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadSave)->Unit(benchmark::kMillisecond);

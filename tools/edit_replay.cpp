@@ -1,6 +1,6 @@
 // Replays a list of editor commands (tests/web/edit-session.json,
 // tests/web/wall-session.json, tests/web/region-session.json) on a level
-// through the native Session and ToolController, as the desktop editor drives
+// through the native Session and ToolController (its tools by their ids), as the desktop editor drives
 // them, and writes what the editor's Save writes. The page's tests replay the
 // same list through the WebAssembly core and through pointer and key events
 // on the page, and compare their downloads with this file. A step names a
@@ -20,23 +20,15 @@
 #include "editor/region_form.h"
 #include "editor/region_list.h"
 #include "editor/save_flow.h"
+#include "editor/tool_controller.h"
 #include "level/region_chunk.h"
 #include "session/session.h"
-#include "session/tool_controller.h"
 
 namespace {
 
 using karvell::CellPoint;
 using karvell::HeldButtons;
 using karvell::PointerButton;
-using karvell::Tool;
-
-Tool toolOf(const std::string& name) {
-    static const char* const names[] = {"stamp", "eraser", "fill", "rectangle", "select", "pick", "wall", "region"};
-    for (int t = 0; t <= static_cast<int>(Tool::Region); ++t)
-        if (name == names[t]) return static_cast<Tool>(t);
-    throw std::runtime_error("no such tool: " + name);
-}
 
 // The key of the region of that name, as a click on its row chooses it.
 std::uint32_t regionNamed(const karvell::Session& session, const std::string& name) {
@@ -82,7 +74,8 @@ int main(int argc, char** argv) {
             } else if (what == "code") {
                 session.setPaintCode(c.at("code").get<int>());
             } else if (what == "tool") {
-                tools.setTool(toolOf(c.at("tool")));
+                if (!tools.setTool(c.at("tool").get<std::string>()))
+                    throw std::runtime_error("no such tool: " + c.at("tool").get<std::string>());
             } else if (what == "press") {
                 (button == "right" ? held.right : button == "middle" ? held.middle : held.left) = true;
                 tools.press(buttonOf(button), karvell::KeyModifiers{c.value("alt", false), c.value("shift", false), c.value("ctrl", false)}, at);

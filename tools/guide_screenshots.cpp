@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
     mouse(editor.ui().MapImg, QEvent::MouseButtonRelease, from + QPoint(96, 0), Qt::LeftButton, Qt::NoButton);
     editor.ui().Save1->trigger();
     say("save", editor.statusText());
-    editor.ui().SelectTool1->trigger();
+    editor.toolAction("select")->trigger();
     const QPoint corner = from + QPoint(-16, -16);
     mouse(editor.ui().MapImg, QEvent::MouseButtonPress, corner, Qt::LeftButton, Qt::LeftButton);
     mouse(editor.ui().MapImg, QEvent::MouseMove, corner + QPoint(16 * 9, 16 * 3), Qt::NoButton, Qt::LeftButton);

@@ -4,14 +4,15 @@
    imageOf, giveBack, readFile, refreshAll, pageRuns, runCommand, commandOfKey, showCommandStates, commandTable, captionInto */
 'use strict';
 
-const EDITOR_SCALES = [1, 2, 4, 8, 16, 32, 64];
-const EDITOR_SCALE_NAMES = { 1: '1/16', 2: '1/8', 4: '1/4', 8: '1/2', 16: '1x', 32: '2x', 64: '4x' };
-const TOOL_KEYS = { b: 'stamp', e: 'eraser', f: 'fill', p: 'rectangle', r: 'select', i: 'pick', w: 'wall', g: 'region' };
+// The core's zoom steps by their pixels a cell: their names (zoomReady).
+const EDITOR_SCALE_NAMES = {};
+// The tools' keys, from the core's list of tools with their buttons (toolsReady).
+const TOOL_KEYS = {};
 const mapCanvas = $('map');
 // Over the map's canvas, never in it: the regions, the grid and the tools' frames.
 const overCanvas = $('map-over');
 const ev = { left: 0, top: 0, p: 16 };
-let editorState = { editing: false, unsavedEdits: false, frames: {}, paintCode: 1 };
+let editorState = { editing: false, unsavedEdits: false, dragging: false, paintCode: 1 };
 let editorDrawing = false, editorRedraw = false, editorDrawn = 0;
 // The cell under the pointer, the pan drag, and whether Space is held.
 let pointerCell = null, panDrag = null, spaceHeld = false;
@@ -88,51 +89,80 @@ function cellAt(event) {
   return { x: Math.floor(x / ev.p) + ev.left, y: Math.floor(y / ev.p) + ev.top };
 }
 
-// The frames the tools show over the map (never in it), dashed as the desktop's.
-function drawFrames(g) {
-  const frame = (r, colour) => {
-    if (!r) return;
-    const x = (r.left - ev.left) * ev.p + 0.5, y = (r.top - ev.top) * ev.p + 0.5;
-    const w = (r.right - r.left) * ev.p - 1, h = (r.bottom - r.top) * ev.p - 1;
-    g.lineWidth = 1;
-    g.setLineDash([]);
-    g.strokeStyle = '#000';
-    g.strokeRect(x, y, w, h);
-    g.setLineDash([4, 4]);
-    g.strokeStyle = colour;
-    g.strokeRect(x, y, w, h);
-    g.setLineDash([]);
-  };
-  frame(editorState.frames.rectangle, '#ff0');
-  frame(editorState.frames.selection, '#fff');
-  frame(editorState.frames.paste, '#0ff');
+// What the core lays over the map (never in it): its draw operations in
+// their order, each drawn as the desktop draws it. Cells to canvas pixels:
+const px = (x) => (x - ev.left) * ev.p, py = (y) => (y - ev.top) * ev.p;
+const overTiles = document.createElement('canvas');
+
+// A line along pixel column or row `at` from a to b (both included), crisp.
+function pixelLine(g, across, at, a, b) {
+  if (across) { g.moveTo(a, at + 0.5); g.lineTo(b + 1, at + 0.5); } else { g.moveTo(at + 0.5, a); g.lineTo(at + 0.5, b + 1); }
 }
 
-function drawGrid(g) {
-  if (!$('map-grid').checked || ev.p < 16) return;
-  g.strokeStyle = 'rgba(255,255,255,0.24)';
+// A frame's lines: solid black under, dashed colour over.
+function framed(g, colour, lines) {
   g.lineWidth = 1;
-  g.beginPath();
-  for (let x = 0; x <= mapCanvas.width; x += ev.p) { g.moveTo(x + 0.5, 0); g.lineTo(x + 0.5, mapCanvas.height); }
-  for (let y = 0; y <= mapCanvas.height; y += ev.p) { g.moveTo(0, y + 0.5); g.lineTo(mapCanvas.width, y + 0.5); }
-  g.stroke();
+  for (const [style, dash] of [['#000', []], [colour, [4, 4]]]) {
+    g.setLineDash(dash);
+    g.strokeStyle = style;
+    g.beginPath();
+    lines();
+    g.stroke();
+  }
+  g.setLineDash([]);
+}
+
+const DRAW_OPS = {
+  grid(g, op) {
+    g.strokeStyle = op.colour;
+    g.lineWidth = 1;
+    g.beginPath();
+    for (let x = px(op.left); x <= Math.min(px(op.right), overCanvas.width); x += ev.p) pixelLine(g, false, x, 0, overCanvas.height);
+    for (let y = py(op.top); y <= Math.min(py(op.bottom), overCanvas.height); y += ev.p) pixelLine(g, true, y, 0, overCanvas.width);
+    g.stroke();
+  },
+  tiles(g, op) {
+    if (!op.width) return;
+    overTiles.width = op.width;
+    overTiles.height = op.height;
+    overTiles.getContext('2d').putImageData(imageOf(op), 0, 0);
+    g.drawImage(overTiles, px(op.left), py(op.top));
+  },
+  frame(g, op) {
+    const x = px(op.left) + 0.5, y = py(op.top) + 0.5;
+    const w = (op.right - op.left) * ev.p - 1, h = (op.bottom - op.top) * ev.p - 1;
+    framed(g, op.colour, () => g.rect(x, y, w, h));
+  },
+  outline(g, op) {
+    framed(g, op.colour, () => {
+      for (const [side, line, from, to] of op.runs) {
+        const far = side === 'right' || side === 'bottom' ? ev.p - 1 : 0;
+        if (side === 'top' || side === 'bottom') pixelLine(g, true, py(line) + far, px(from), px(to) - 1);
+        else pixelLine(g, false, px(line) + far, py(from), py(to) - 1);
+      }
+    });
+  },
+};
+
+function drawOps(g, ops) {
+  for (const op of ops) DRAW_OPS[op.kind](g, op);
 }
 
 // What the map's picture was last drawn for (the view and the map's changes),
 // and the regions' layer likewise: a drawing that changes neither (a frame
 // dragged, a tool chosen) draws only what lies over them.
-let mapDrawnFor = '', previewShown = false;
+let mapDrawnFor = '';
 const regionLayer = document.createElement('canvas');
 let regionsDrawnFor = '';
 // Counts the choices of the Regions panel (a box, Show regions, the chosen region).
 let regionLook = 0;
 
-function drawOver() {
+function drawOver(ops) {
   const g = overCanvas.getContext('2d');
   g.clearRect(0, 0, overCanvas.width, overCanvas.height);
   g.drawImage(regionLayer, 0, 0);
-  drawGrid(g);
-  drawFrames(g);
+  if (Array.isArray(ops)) drawOps(g, ops);
+  else if (ops && ops.text) setStatus(ops.text, false);
 }
 
 // The shown regions over the view, as the core laid them over the desktop's map.
@@ -166,10 +196,10 @@ async function drawEditor() {
       const view = [left, top, cells.width, cells.height, p, viewSize.width, viewSize.height].join(',');
       const mapFor = `${view},${shown.changes}`;
       const regionsFor = `${view},${shown.regionChanges},${shown.region},${regionLook}`;
-      // A paste or a move shows its tiles in the picture, wherever the pointer takes them.
-      const [picture, regions] = await Promise.all([
-        mapFor !== mapDrawnFor || shown.previewing || previewShown ? core('renderMap', left, top, cells.width, cells.height, p) : null,
-        regionsFor !== regionsDrawnFor ? core('renderRegions', left, top, cells.width, cells.height, p) : null]);
+      const [picture, regions, ops] = await Promise.all([
+        mapFor !== mapDrawnFor ? core('renderMap', left, top, cells.width, cells.height, p) : null,
+        regionsFor !== regionsDrawnFor ? core('renderRegions', left, top, cells.width, cells.height, p) : null,
+        core('overlay', left, top, cells.width, cells.height, p, $('map-grid').checked)]);
       // A new size comes with both pictures for it (the view's key holds the size).
       fitCanvases();
       if (picture) {
@@ -181,13 +211,12 @@ async function drawEditor() {
           mapDrawnFor = '';
         }
         giveBack(picture);
-        previewShown = shown.previewing;
       }
       if (regions) {
         putRegionLayer(regions);
         regionsDrawnFor = regionsFor;
       }
-      drawOver();
+      drawOver(ops);
       drawOverview();
       // For tests/web/bench.mjs: from each stroke event to the end of the drawing that shows it.
       if (window.karvellLatencies) for (const t of events) window.karvellLatencies.push(performance.now() - t);
@@ -262,8 +291,6 @@ async function drawStroke() {
   }
 }
 
-function stroking(tool) { return tool === 'stamp' || tool === 'eraser'; }
-
 function showEditorState(shown) {
   editorState = shown;
   for (const button of document.querySelectorAll('#tools button[data-tool]'))
@@ -284,7 +311,7 @@ function scrollEditor(dx, dy) {
 }
 
 function zoomEditor(p, anchor) {
-  if (!EDITOR_SCALES.includes(p) || p === ev.p) return;
+  if (!(p in EDITOR_SCALE_NAMES) || p === ev.p) return;
   // The cell under the anchor (the pointer, or the middle) stays under it.
   const at = anchor || { x: viewSize.width / 2, y: viewSize.height / 2 };
   const cellX = ev.left + at.x / ev.p, cellY = ev.top + at.y / ev.p;
@@ -295,10 +322,24 @@ function zoomEditor(p, anchor) {
   drawEditor();
 }
 
-function zoomEditorStep(step, anchor) {
-  const at = EDITOR_SCALES.indexOf(ev.p) + step;
-  if (at >= 0 && at < EDITOR_SCALES.length) zoomEditor(EDITOR_SCALES[at], anchor);
+async function zoomEditorStep(step, anchor) {
+  const p = await core('zoomStep', ev.p, step);
+  if (p) zoomEditor(p, anchor);
 }
+
+// The scale list, smallest cells first, from the core's zoom steps; the
+// editor starts at "Actual size".
+const zoomReady = core('zoom').then((zoom) => {
+  $('map-zoom').replaceChildren(...[...zoom.steps].reverse().map((step) => {
+    EDITOR_SCALE_NAMES[step.cellPixels] = step.name;
+    const option = document.createElement('option');
+    option.value = String(step.cellPixels);
+    option.textContent = step.name;
+    return option;
+  }));
+  ev.p = zoom.actualSize;
+  $('map-zoom').value = String(ev.p);
+});
 
 // ---- the overview ----------------------------------------------------------------
 
@@ -720,8 +761,19 @@ async function setTool(tool) {
   drawEditor();
 }
 
-for (const button of document.querySelectorAll('#tools button[data-tool]'))
-  button.addEventListener('click', () => setTool(button.dataset.tool));
+// The tool bar's buttons and the tools' keys, from the core's list of tools.
+const toolsReady = core('tools').then((tools) => {
+  $('tools').prepend(...tools.map((tool) => {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.dataset.tool = tool.id;
+    button.title = tool.title;
+    button.textContent = tool.label;
+    button.addEventListener('click', () => setTool(tool.id));
+    TOOL_KEYS[tool.key] = tool.id;
+    return button;
+  }));
+});
 
 function heldOf(buttons) { return [(buttons & 1) !== 0, (buttons & 4) !== 0, (buttons & 2) !== 0]; }
 const BUTTON_NAMES = ['left', 'middle', 'right'];
@@ -747,7 +799,7 @@ mapCanvas.addEventListener('pointerdown', (event) => {
   core('pressWithKeys', BUTTON_NAMES[event.button] || 'left', event.altKey, event.shiftKey, event.ctrlKey || event.metaKey,
     cell.x, cell.y).then(said);
   // A stroke's first cell is drawn alone; the whole view waits for the release.
-  if (stroking(editorState.tool) && !event.altKey) {
+  if (editorState.strokes && !event.altKey) {
     strokeCells(event, viewRect(cell, cell), cell);
     return;
   }
@@ -762,7 +814,7 @@ mapCanvas.addEventListener('pointerdown', (event) => {
 const rawMoves = 'onpointerrawupdate' in window;
 
 function strokeMove(event) {
-  if (panDrag || !(event.buttons & 3) || !stroking(editorState.tool)) return false;
+  if (panDrag || !(event.buttons & 3) || !editorState.strokes) return false;
   const cell = cellAt(event);
   if (pointerCell && cell.x === pointerCell.x && cell.y === pointerCell.y) return true;
   const from = pointerCell || cell;
@@ -788,7 +840,7 @@ mapCanvas.addEventListener('pointermove', (event) => {
   pointerCell = cell;
   // A frame being dragged or a floating copy shows with the whole view.
   core('move', ...heldOf(event.buttons), cell.x, cell.y).then(said);
-  if (event.buttons || editorState.pasteFloating || editorState.frames.rectangle) {
+  if (event.buttons || editorState.pasteFloating || editorState.dragging) {
     if (event.buttons && window.karvellLatencies) strokeEvents.push(event.timeStamp);
     drawEditor();
   }
@@ -907,6 +959,8 @@ async function saveMap() { return (await saveFlow('save')).saved; }
 async function offerToSave() { return (await saveFlow('close')).goOn; }
 
 async function editMap() {
+  // The tool bar and the scale list come from the core.
+  await Promise.all([toolsReady, zoomReady]);
   if (!await offerToSave()) {
     setStatus('Edit Map cancelled: the editor keeps its unsaved edits');
     return;

@@ -3,8 +3,8 @@
 #include <initializer_list>
 
 #include "editor/region_list.h"
+#include "editor/tool_controller.h"
 #include "session/session.h"
-#include "session/tool_controller.h"
 
 namespace karvell {
 

@@ -39,7 +39,8 @@ const Command* findCommand(std::string_view id);
 const Command& command(std::string_view id);
 
 // A menu, or a row of buttons: commands in order, separators, submenus, and
-// slots where a front end puts items of its own (the window's Messages...).
+// slots where a front end puts items of its own (the window's Messages...,
+// the tools of the tool registry).
 struct MenuItem {
     enum class Kind { Command, Separator, Submenu, Slot };
     Kind kind = Kind::Command;

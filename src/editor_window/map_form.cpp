@@ -1,6 +1,6 @@
 #include "editor_window/map_form.h"
 
-#include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QDragEnterEvent>
@@ -10,14 +10,11 @@
 #include <QMimeData>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLayout>
 #include <QMenu>
 #include <QPainter>
-#include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStatusBar>
-#include <QStyle>
 #include <QToolBar>
 
 #include <algorithm>
@@ -25,11 +22,15 @@
 
 #include "common/error.h"
 #include "common/path_text.h"
+#include "editor/pointer_line.h"
+#include "editor/zoom.h"
 #include "editor_window/map_pane.h"
 #include "editor_window/overview_panel.h"
 #include "editor_window/regions_dock.h"
 #include "editor_window/regions_ui.h"
 #include "editor_window/tile_palette.h"
+#include "editor_window/tool_actions.h"
+#include "editor_window/window_sizing.h"
 #include "editor_window/wall_sets_panel.h"
 #include "level/tile_kind.h"
 #include "widgets/elided_label.h"
@@ -44,18 +45,6 @@ constexpr int kMapSize = karvell::MapGrid::kMapSize;
 QString fileNameOf(const std::string& pathText) {
     const std::filesystem::path path = karvell::pathFromText(pathText);
     return QString::fromStdString(karvell::pathToUtf8(path.filename()));
-}
-
-karvell::PointerButton pointerButton(Qt::MouseButton button) {
-    switch (button) {
-        case Qt::RightButton: return karvell::PointerButton::Right;
-        case Qt::MiddleButton: return karvell::PointerButton::Middle;
-        default: return karvell::PointerButton::Left;
-    }
-}
-
-karvell::HeldButtons heldButtons(Qt::MouseButtons buttons) {
-    return {(buttons & Qt::LeftButton) != 0, (buttons & Qt::MiddleButton) != 0, (buttons & Qt::RightButton) != 0};
 }
 
 }  // namespace
@@ -93,13 +82,8 @@ TMapForm::TMapForm(karvell::Session& session, QWidget* parent)
     statusBar()->addWidget(message_, 1);
     statusBar()->addPermanentWidget(pointer_);
 
-    // The menu bar and the status line sit outside the client area, so the
-    // window grows by their heights; measure them once the layout has run.
     move(349, 158);
-    resize(kClientWidth, kClientHeight);
-    layout()->activate();
-    resize(width() + kClientWidth - clientArea()->width(), height() + kClientHeight - clientArea()->height());
-    layout()->activate();
+    sizeClientTo(*this, clientArea(), {kClientWidth, kClientHeight});
     pane_->resized();
 
     buildTools();
@@ -115,30 +99,11 @@ TMapForm::TMapForm(karvell::Session& session, QWidget* parent)
 TMapForm::~TMapForm() { session_.removeObserver(this); }
 
 void TMapForm::buildTools() {
-    auto* group = new QActionGroup(this);
-    auto tool = [&](const char* name, const QString& text, Qt::Key key, Tool which) {
-        QAction* action = new QAction(text, this);
-        action->setObjectName(name);
-        action->setCheckable(true);
-        action->setShortcut(QKeySequence(key));
-        action->setToolTip(QString("%1 (%2)").arg(QString(text).remove('&'), QKeySequence(key).toString()));
-        group->addAction(action);
-        connect(action, &QAction::triggered, this, [this, which] { setTool(which); });
-        return action;
-    };
-    ui_.StampTool1 = tool("StampTool1", "&Stamp brush", Qt::Key_B, Tool::Stamp);
-    ui_.EraserTool1 = tool("EraserTool1", "&Eraser", Qt::Key_E, Tool::Eraser);
-    ui_.FillTool1 = tool("FillTool1", "Bucket &fill", Qt::Key_F, Tool::Fill);
-    ui_.RectangleTool1 = tool("RectangleTool1", "&Rectangle", Qt::Key_P, Tool::Rectangle);
-    ui_.SelectTool1 = tool("SelectTool1", "Rectangular se&lect", Qt::Key_R, Tool::Select);
-    ui_.PickTool1 = tool("PickTool1", "&Pick", Qt::Key_I, Tool::Pick);
-    ui_.WallTool1 = tool("WallTool1", "&Wall brush", Qt::Key_W, Tool::Wall);
-    ui_.RegionTool1 = tool("RegionTool1", "Re&gions", Qt::Key_G, Tool::Region);
-    ui_.StampTool1->setChecked(true);
     ui_.ToolBar1 = addToolBar(QStringLiteral("Tools"));
     ui_.ToolBar1->setObjectName("ToolBar1");
     ui_.ToolBar1->setMovable(false);
-    ui_.ToolBar1->addActions(group->actions());
+    toolActions_ = new ToolActions(tools_, ui_.ToolsMenu, ui_.ToolBar1, this);
+    connect(toolActions_, &ToolActions::chosen, this, &TMapForm::setTool);
 }
 
 void TMapForm::buildDocks() {
@@ -330,8 +295,8 @@ QString TMapForm::titleText() const {
 void TMapForm::updateTitle() { setWindowTitle(titleText()); }
 
 void TMapForm::updateZoomActions() {
-    ui_.ZoomIn1->setEnabled(cellPixels() != karvell::kCellPixelSteps.front());
-    ui_.ZoomOut1->setEnabled(cellPixels() != karvell::kCellPixelSteps.back());
+    ui_.ZoomIn1->setEnabled(karvell::zoomStep(cellPixels(), +1) != 0);
+    ui_.ZoomOut1->setEnabled(karvell::zoomStep(cellPixels(), -1) != 0);
 }
 
 void TMapForm::redrawtile(int x, int y) { pane_->redrawtile(x, y); }
@@ -376,7 +341,7 @@ void TMapForm::ZoomIn1Click() { pane_->zoomStep(+1, pane_->pictureCentre()); }
 
 void TMapForm::ZoomOut1Click() { pane_->zoomStep(-1, pane_->pictureCentre()); }
 
-void TMapForm::ActualSize1Click() { zoomTo(karvell::kActualCellPixels, pane_->pictureCentre()); }
+void TMapForm::ActualSize1Click() { zoomTo(karvell::kActualSize, pane_->pictureCentre()); }
 
 void TMapForm::WholeMap1Click() {
     if (!editorActive()) return;
@@ -385,57 +350,13 @@ void TMapForm::WholeMap1Click() {
     else
         scrollTo(0, 0);
     // The picture box must hold 1024 x 1024 pixels: grow the window as far as the screen allows.
-    const int bar = kScrollBarThickness;
-    const QSize client = clientArea()->size();
-    const QSize need = client.expandedTo({kMapSize + bar, kMapSize + bar});
-    if (need == client) return;
-    QSize outer = size() + (need - client);
-    const QRect screenArea = screen() ? screen()->availableGeometry() : QRect();
-    if (screenArea.isValid()) {
-        const QSize frame = frameGeometry().size() - size();
-        outer = outer.boundedTo(screenArea.size() - frame);
-    }
-    resize(outer);
-    if (screenArea.isValid()) {
-        QRect frame = frameGeometry();
-        frame.moveRight(std::min(frame.right(), screenArea.right()));
-        frame.moveBottom(std::min(frame.bottom(), screenArea.bottom()));
-        frame.moveLeft(std::max(frame.left(), screenArea.left()));
-        frame.moveTop(std::max(frame.top(), screenArea.top()));
-        move(frame.topLeft());
-    }
-}
-
-void TMapForm::mapPressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, karvell::CellPoint cell) {
-    showOutcome(tools_.press(pointerButton(button),
-                             {(modifiers & Qt::AltModifier) != 0, (modifiers & Qt::ShiftModifier) != 0,
-                              (modifiers & Qt::ControlModifier) != 0},
-                             cell));
-    // A press on a cell it leaves as it was still draws that cell.
-    redrawtile(cell.x, cell.y);
-    ui_.MapImg->update();
-    showPointer();
-}
-
-void TMapForm::mapMoved(Qt::MouseButtons buttons, karvell::CellPoint cell) {
-    showOutcome(tools_.move(heldButtons(buttons), cell));
-    // Every move redraws the cell under the pointer, changed or not.
-    redrawtile(cell.x, cell.y);
-    if (tools_.preview() || tools_.frames().rectangle.width() > 0 || buttons != Qt::NoButton) ui_.MapImg->update();
-    showPointer();
-}
-
-void TMapForm::mapReleased(Qt::MouseButton, Qt::MouseButtons held, karvell::CellPoint cell) {
-    showOutcome(tools_.release(heldButtons(held), cell));
-    ui_.MapImg->update();
+    growClientTo(*this, clientArea(), {kMapSize + kScrollBarThickness, kMapSize + kScrollBarThickness});
 }
 
 void TMapForm::showPointer() {
     const auto cell = pane_->pointerCell();
     if (!cell) return;
-    pointer_->setText(QString::fromStdString(
-        karvell::cellUnderPointer(cell->x, cell->y, session_.grid(), session_.table(), cellPixels(),
-                                  &session_.map().regions())));
+    pointer_->setText(QString::fromStdString(karvell::pointerLine(session_, *cell, cellPixels())));
 }
 
 namespace {
@@ -471,84 +392,11 @@ void TMapForm::setToolPanelsShown(bool shown) {
     if (shown) growBy(room);
 }
 
-bool TMapForm::dockedBeside(const QDockWidget* dock) const { return !dock->isHidden() && !dock->isFloating(); }
-
-// Measured from the panels' own sizes: a window not yet on the screen has
-// not laid them out.
 QSize TMapForm::panelRoom(bool toolBar, bool dockArea) const {
-    const int separator = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
-    const int dockWidth = std::max(ui_.PaletteDock->sizeHint().width(), ui_.OverviewDock->sizeHint().width());
-    return {dockArea ? dockWidth + separator : 0, toolBar ? ui_.ToolBar1->sizeHint().height() : 0};
+    return ::panelRoom(*this, ui_.ToolBar1, {ui_.PaletteDock, ui_.OverviewDock}, toolBar, dockArea);
 }
 
-void TMapForm::growBy(QSize room) {
-    QSize outer = (size() + room).expandedTo(minimumSizeHint());
-    if (const QScreen* s = screen()) {
-        const QSize frame = frameGeometry().size() - size();
-        outer = outer.boundedTo(s->availableGeometry().size() - frame);
-    }
-    resize(outer);
-    // The window's new width goes to the map; the panels keep what they need.
-    resizeDocks({ui_.PaletteDock}, {ui_.PaletteDock->sizeHint().width()}, Qt::Horizontal);
-}
-
-void TMapForm::setTool(Tool tool) {
-    tools_.setTool(tool);
-    QAction* actions[] = {ui_.StampTool1,  ui_.EraserTool1, ui_.FillTool1, ui_.RectangleTool1,
-                          ui_.SelectTool1, ui_.PickTool1,   ui_.WallTool1, ui_.RegionTool1};
-    actions[static_cast<int>(tool)]->setChecked(true);
-    // The wall brush draws with the sets: they come into view with it.
-    if (tool == Tool::Wall && ui_.WallSetsDock->isHidden()) {
-        ui_.WallSetsDock->show();
-        growBy({ui_.WallSetsDock->sizeHint().width(), 0});
-    }
-    showReport({true, tools_.hint()});
-    ui_.MapImg->update();
-}
-
-void TMapForm::startPaste() {
-    const auto cell = pane_->pointerCell();
-    showReport(tools_.startPaste(cell ? *cell : karvell::CellPoint{viewLeft(), viewTop()}));
-    ui_.MapImg->update();
-}
-
-void TMapForm::drawOverlay(QPainter& painter) {
-    if (!editorActive()) return;
-    regions_->paintMap(painter);
-    const int p = cellPixels();
-    if (ui_.Grid1->isChecked() && p >= karvell::kActualCellPixels) {
-        painter.setPen(QColor(255, 255, 255, 60));
-        for (int x = 0; x <= ui_.MapImg->width(); x += p) painter.drawLine(x, 0, x, ui_.MapImg->height());
-        for (int y = 0; y <= ui_.MapImg->height(); y += p) painter.drawLine(0, y, ui_.MapImg->width(), y);
-    }
-    // The tiles a paste or a move would put down, as Save would write them.
-    if (const auto preview = tools_.preview()) {
-        const karvell::CellBlock& block = *preview->block;
-        const karvell::Rect shown = pane_->viewport().cells();
-        const int left = std::max(preview->at.x, shown.left), right = std::min(preview->at.x + block.width, shown.right);
-        const int top = std::max(preview->at.y, shown.top), bottom = std::min(preview->at.y + block.height, shown.bottom);
-        for (int x = left; x < right; ++x)
-            for (int y = top; y < bottom; ++y) {
-                const std::uint8_t code = block.at(x - preview->at.x, y - preview->at.y);
-                if (code == 0 || !karvell::MapGrid::inMap(x, y)) continue;
-                const QImage tile(reinterpret_cast<const uchar*>(tiles_.picture(p, code)), p, p, p * 4,
-                                  QImage::Format_RGB32);
-                painter.drawImage(pane_->viewport().pixelX(x), pane_->viewport().pixelY(y), tile);
-            }
-    }
-    auto frame = [&](const karvell::Rect& cells, const QColor& colour) {
-        if (cells.width() <= 0 || cells.height() <= 0) return;
-        const QRect r = pane_->cellsToPixels(cells).adjusted(0, 0, -1, -1);
-        painter.setPen(QPen(Qt::black, 1));
-        painter.drawRect(r);
-        painter.setPen(QPen(colour, 1, Qt::DashLine));
-        painter.drawRect(r);
-    };
-    const karvell::ToolFrames frames = tools_.frames();
-    frame(frames.rectangle, Qt::yellow);
-    frame(frames.selection, Qt::white);
-    frame(frames.paste, Qt::cyan);
-}
+void TMapForm::growBy(QSize room) { ::growBy(*this, room, ui_.PaletteDock); }
 
 void TMapForm::Undo1Click() { runCommand("map.undo"); }
 

@@ -4,12 +4,14 @@
 #include <QRect>
 
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "editor/command_runs.h"
 #include "editor/region_list.h"
+#include "editor/tool_controller.h"
 #include "map/map_render.h"
 #include "session/session.h"
-#include "session/tool_controller.h"
 #include "widgets/command_actions.h"
 #include "widgets/question.h"
 
@@ -27,6 +29,7 @@ class MapPane;
 class OverviewPanel;
 class PictureBox;
 class RegionsUi;
+class ToolActions;
 class WallSetsPanel;
 
 namespace karvell {
@@ -35,7 +38,7 @@ class SaveFlow;
 
 // The map editor window: its menus, tool bar and docks, its questions, and
 // the wiring of its pieces to the session: the map view (MapPane) draws the
-// session's MapGrid with its TargetTileset at one of six scales and scrolls,
+// session's MapGrid with its TargetTileset at one of eight scales and scrolls,
 // the tool controller paints, fills, selects and pastes through the session,
 // the overview and the palette sit beside them.
 class TMapForm : public QMainWindow, private karvell::SessionObserver {
@@ -70,14 +73,8 @@ public:
         QAction* Delete1 = nullptr;
         QAction* SelectAll1 = nullptr;
         QToolBar* ToolBar1 = nullptr;
-        QAction* StampTool1 = nullptr;
-        QAction* EraserTool1 = nullptr;
-        QAction* FillTool1 = nullptr;
-        QAction* RectangleTool1 = nullptr;
-        QAction* SelectTool1 = nullptr;
-        QAction* PickTool1 = nullptr;
-        QAction* RegionTool1 = nullptr;
-        QAction* WallTool1 = nullptr;
+        // Edit > "Tools": the tools of the core's registry, as on the tool bar.
+        QMenu* ToolsMenu = nullptr;
         QDockWidget* PaletteDock = nullptr;
         TilePalette* Palette = nullptr;
         QDockWidget* OverviewDock = nullptr;
@@ -90,8 +87,10 @@ public:
         QAction* WallsAnySet1 = nullptr;
         QAction* WallsChosenSet1 = nullptr;
     };
-    using Tool = karvell::Tool;
-    Tool tool() const { return tools_.tool(); }
+    // The tool in use, by its id ("stamp").
+    const std::string& tool() const { return tools_.tool().info().id; }
+    // The Tools menu's and the tool bar's action of a tool; none for an id no tool has.
+    QAction* toolAction(std::string_view id) const;
     // The selected cells (left, top, width, height); empty when none.
     QRect selection() const;
     // Whether a pasted copy follows the pointer, waiting for a click.
@@ -105,7 +104,7 @@ public:
 
     // The view: the map cell at the top-left corner, whole cells of the client
     // area at the current scale, the scale (pixels a cell takes on screen, one
-    // of karvell::kCellPixelSteps), and whether the window is open (while it is
+    // of karvell::kZoomSteps), and whether the window is open (while it is
     // not, drawing, scrolling and painting do nothing). They change through
     // scrollTo, zoomTo and the window's own events, which redraw with them.
     int viewLeft() const;
@@ -209,16 +208,15 @@ private:
     void updateTitle();
     void showPointer();
     void updateZoomActions();
-    void setTool(Tool tool);
+    void setTool(const std::string& id);
     void mapPressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, karvell::CellPoint cell);
     void mapMoved(Qt::MouseButtons buttons, karvell::CellPoint cell);
     void mapReleased(Qt::MouseButton button, Qt::MouseButtons held, karvell::CellPoint cell);
     void startPaste();
     void drawOverlay(QPainter& painter);
     void viewChanged();
-    // What the tool bar and the dock area beside the map add to the window.
+    // What the tool bar and the dock area beside the map add to the window (window_sizing.h).
     QSize panelRoom(bool toolBar, bool dockArea) const;
-    bool dockedBeside(const QDockWidget* dock) const;
     // Grows the window by `room` (as far as the screen allows) for the map view to keep its size.
     void growBy(QSize room);
 
@@ -247,6 +245,7 @@ private:
     karvell::EditorCommands commands_;
     CommandActions actions_;
     RegionsUi* regions_ = nullptr;
+    ToolActions* toolActions_ = nullptr;
     ElidedLabel* message_ = nullptr;
     QLabel* pointer_ = nullptr;
     // Whether the editor has said that the target box no longer names the level Save writes.

@@ -18,10 +18,15 @@ void TMapForm::buildMenus() {
     ui_.MainMenu1 = menuBar();
     for (const karvell::Menu& menu : karvell::editorMenus()) {
         QMenu* made = addCommandMenu(ui_.MainMenu1, menu, actions_, [this](QMenu* into, std::string_view slot) {
-            if (slot != "messages") return;  // View's panels come with them
-            ui_.Messages1 = into->addAction(QStringLiteral("&Messages..."));
-            ui_.Messages1->setObjectName("Messages1");
-            connect(ui_.Messages1, &QAction::triggered, this, &TMapForm::messagesRequested);
+            if (slot == "messages") {
+                ui_.Messages1 = into->addAction(QStringLiteral("&Messages..."));
+                ui_.Messages1->setObjectName("Messages1");
+                connect(ui_.Messages1, &QAction::triggered, this, &TMapForm::messagesRequested);
+            } else if (slot == "tools") {
+                // Filled with the tool registry's tools (buildTools); View's panels come with them.
+                ui_.ToolsMenu = into->addMenu(QStringLiteral("&Tools"));
+                ui_.ToolsMenu->setObjectName("ToolsMenu");
+            }
         });
         for (auto [name, field] : {std::pair{"FileMenu", &Ui::FileMenu}, std::pair{"EditMenu", &Ui::EditMenu},
                                    std::pair{"ViewMenu", &Ui::ViewMenu}, std::pair{"MapMenu", &Ui::MapMenu}})

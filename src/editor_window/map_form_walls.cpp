@@ -27,5 +27,5 @@ void TMapForm::buildWallTools() {
     });
     connect(ui_.WallSets, &WallSetsPanel::reported, this,
             [this](const QString& text) { showReport({true, text.toStdString()}); });
-    connect(ui_.WallSets, &WallSetsPanel::wallBrushChosen, this, [this] { setTool(Tool::Wall); });
+    connect(ui_.WallSets, &WallSetsPanel::wallBrushChosen, this, [this] { setTool("wall"); });
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "editor/zoom.h"
 #include "widgets/picture_box.h"
 
 namespace {
@@ -52,6 +53,18 @@ MapPane::MapPane(const karvell::Session& session, const karvell::MapTiles& tiles
 
 void MapPane::setOverlay(std::function<void(QPainter&)> overlay) { MapImg->setOverlay(std::move(overlay)); }
 
+void MapPane::setToolCursor(std::optional<Qt::CursorShape> cursor) {
+    toolCursor_ = cursor;
+    if (!spaceHeld_ && !panning_) restoreCursor();
+}
+
+void MapPane::restoreCursor() {
+    if (toolCursor_)
+        MapImg->setCursor(*toolCursor_);
+    else
+        MapImg->unsetCursor();
+}
+
 karvell::PixelCanvas MapPane::canvas() {
     QImage& bitmap = MapImg->picture();
     if (bitmap.isNull()) return {};
@@ -91,7 +104,7 @@ QRect MapPane::cellsToPixels(const karvell::Rect& cells) const {
 }
 
 void MapPane::sizeView(bool fresh) {
-    viewport_.setArea(client_->width(), client_->height());
+    viewport_.setArea(client_->width(), client_->height(), MapImg->width(), MapImg->height());
     const int p = viewport_.cellPixels();
     const QSize size(p * viewport_.cols(), p * viewport_.rows());
     const QImage& old = MapImg->picture();
@@ -131,7 +144,7 @@ void MapPane::close() {
     EditorActive = false;
     panning_ = false;
     spaceHeld_ = false;
-    MapImg->unsetCursor();
+    restoreCursor();
 }
 
 void MapPane::ScrollBar1Change(int) {
@@ -177,7 +190,7 @@ void MapPane::zoomTo(int cellPixels, QPoint anchor) {
 }
 
 void MapPane::zoomStep(int direction, QPoint anchor) {
-    if (const int next = viewport_.scaleStep(direction)) zoomTo(next, anchor);
+    if (const int next = karvell::zoomStep(viewport_.cellPixels(), direction)) zoomTo(next, anchor);
 }
 
 QPoint MapPane::pictureCentre() const { return {MapImg->width() / 2, MapImg->height() / 2}; }
@@ -220,7 +233,7 @@ void MapPane::mouseUp(Qt::MouseButton button, Qt::MouseButtons held, int x, int 
         if (spaceHeld_)
             MapImg->setCursor(Qt::OpenHandCursor);
         else
-            MapImg->unsetCursor();
+            restoreCursor();
         return;
     }
     emit released(button, held, viewport_.cellAt(x, y));
@@ -278,7 +291,7 @@ bool MapPane::keyPressed(QKeyEvent* event) {
 bool MapPane::keyReleased(QKeyEvent* event) {
     if (event->key() != Qt::Key_Space || event->isAutoRepeat()) return false;
     spaceHeld_ = false;
-    if (!panning_) MapImg->unsetCursor();
+    if (!panning_) restoreCursor();
     return true;
 }
 

@@ -67,6 +67,8 @@ public:
     QRect cellsToPixels(const karvell::Rect& cells) const;
     // Drawn over the picture on every paint, never into it.
     void setOverlay(std::function<void(QPainter&)> overlay);
+    // The pointer over the map when it does not pan; none for the usual arrow.
+    void setToolCursor(std::optional<Qt::CursorShape> cursor);
 
     // The picture box's pointer, in its own pixels.
     void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
@@ -90,6 +92,8 @@ protected:
 
 private:
     void layoutControls();
+    // The tool's pointer again, once a pan ends.
+    void restoreCursor();
     // Sizes the view from the client area; `fresh` starts a black bitmap
     // instead of keeping what the old one showed.
     void sizeView(bool fresh = false);
@@ -104,6 +108,7 @@ private:
     karvell::Viewport viewport_;
     bool EditorActive = false;
     std::optional<QPoint> lastPointer_;  // in the picture box
+    std::optional<Qt::CursorShape> toolCursor_;
     bool spaceHeld_ = false;
     bool panning_ = false;
     QPoint panFrom_;

@@ -7,11 +7,11 @@
 #include <memory>
 #include <optional>
 
-#include "session/report.h"
-#include "session/session.h"
 #include "editor/command_runs.h"
 #include "editor/region_list.h"
-#include "session/tool_controller.h"
+#include "editor/tool_controller.h"
+#include "session/report.h"
+#include "session/session.h"
 #include "widgets/command_actions.h"
 #include "widgets/question.h"
 

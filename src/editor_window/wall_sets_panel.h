@@ -7,10 +7,10 @@
 #include <optional>
 
 #include "editor/command_runs.h"
+#include "editor/tool_controller.h"
 #include "editor_window/tile_palette.h"
 #include "session/session.h"
 #include "session/session_observer.h"
-#include "session/tool_controller.h"
 
 class QRadioButton;
 class QToolButton;

@@ -144,18 +144,12 @@ MapTiles::MapTiles(const Image& tileset, Order order) {
     }
 
     for (int p : kCellPixelSteps) {
-        if (p == kA) continue;
+        if (p >= kA) continue;
         std::vector<std::uint32_t>& scaled = pictures_[stepIndex(p)];
         scaled.resize(std::size_t{kCodes} * p * p);
         for (int code = 0; code < kCodes; ++code) {
             const std::uint32_t* from = actual.data() + std::size_t(code) * kA * kA;
             std::uint32_t* to = scaled.data() + std::size_t(code) * p * p;
-            if (p > kA) {
-                const int k = p / kA;
-                for (int y = 0; y < p; ++y)
-                    for (int x = 0; x < p; ++x) to[y * p + x] = from[(y / k) * kA + x / k];
-                continue;
-            }
             const int block = kA / p;
             const std::uint32_t count = static_cast<std::uint32_t>(block * block);
             for (int y = 0; y < p; ++y)
@@ -175,6 +169,7 @@ MapTiles::MapTiles(const Image& tileset, Order order) {
                 }
         }
     }
+    // The larger scales repeat the 1x pixels, so they take the order from them.
     if (order == Order::RgbaBytes)
         for (std::vector<std::uint32_t>& pictures : pictures_)
             for (std::uint32_t& pixel : pictures) {
@@ -182,6 +177,21 @@ MapTiles::MapTiles(const Image& tileset, Order order) {
                                                static_cast<std::uint8_t>(pixel), static_cast<std::uint8_t>(pixel >> 24)};
                 std::memcpy(&pixel, bytes, sizeof pixel);
             }
+    enlarge(2 * kA);
+}
+
+void MapTiles::enlarge(int cellPixels) const {
+    constexpr int kA = kActualCellPixels;
+    const int p = cellPixels, k = p / kA;
+    const std::vector<std::uint32_t>& actual = pictures_[stepIndex(kA)];
+    std::vector<std::uint32_t>& scaled = pictures_[stepIndex(p)];
+    scaled.resize(std::size_t{kCodes} * p * p);
+    for (int code = 0; code < kCodes; ++code) {
+        const std::uint32_t* from = actual.data() + std::size_t(code) * kA * kA;
+        std::uint32_t* to = scaled.data() + std::size_t(code) * p * p;
+        for (int y = 0; y < p; ++y)
+            for (int x = 0; x < p; ++x) to[y * p + x] = from[(y / k) * kA + x / k];
+    }
 }
 
 std::size_t MapTiles::stepIndex(int cellPixels) {
@@ -192,8 +202,9 @@ std::size_t MapTiles::stepIndex(int cellPixels) {
 }
 
 const std::uint32_t* MapTiles::picture(int cellPixels, std::uint8_t code) const {
-    return pictures_[stepIndex(cellPixels)].data() +
-           std::size_t{code} * std::size_t(cellPixels) * std::size_t(cellPixels);
+    const std::size_t step = stepIndex(cellPixels);
+    if (pictures_[step].empty()) enlarge(cellPixels);
+    return pictures_[step].data() + std::size_t{code} * std::size_t(cellPixels) * std::size_t(cellPixels);
 }
 
 void drawMap(const PixelCanvas& canvas, const MapGrid& grid, const MapTiles& tiles,
@@ -218,6 +229,8 @@ void drawMap(const PixelCanvas& canvas, const MapGrid& grid, const MapTiles& til
 
     switch (p) {
         case 1: drawWholeMapPixels(canvas, grid, tiles, shown, view, x0, xWhole, y0, yWhole); break;
+        case 128: drawWholeCells<128>(canvas, grid, tiles, shown, view, x0, xWhole, y0, yWhole); break;
+        case 64: drawWholeCells<64>(canvas, grid, tiles, shown, view, x0, xWhole, y0, yWhole); break;
         case 32: drawWholeCells<32>(canvas, grid, tiles, shown, view, x0, xWhole, y0, yWhole); break;
         case 16: drawWholeCells<16>(canvas, grid, tiles, shown, view, x0, xWhole, y0, yWhole); break;
         case 8: drawWholeCells<8>(canvas, grid, tiles, shown, view, x0, xWhole, y0, yWhole); break;

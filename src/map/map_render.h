@@ -11,13 +11,15 @@
 
 namespace karvell {
 
-// The editor's scales as pixels per cell, largest first: 2x, 1x (a tile's own
-// 16 pixels), 1/2, 1/4, 1/8 and 1/16 (one pixel a cell, the whole map in 1024 x 1024).
-inline constexpr std::array<int, 6> kCellPixelSteps = {32, 16, 8, 4, 2, 1};
+// The scales the map is drawn at as pixels per cell, largest first: 8x, 4x,
+// 2x, 1x (a tile's own 16 pixels), 1/2, 1/4, 1/8 and 1/16 (one pixel a cell,
+// the whole map in 1024 x 1024). They are the editor's zoom steps too
+// (editor/zoom.h).
+inline constexpr std::array<int, 8> kCellPixelSteps = {128, 64, 32, 16, 8, 4, 2, 1};
 inline constexpr int kActualCellPixels = 16;
 
 bool isCellPixels(int cellPixels);
-// "2x", "1x", "1/2", "1/4", "1/8", "1/16".
+// "8x", "4x", "2x", "1x", "1/2", "1/4", "1/8", "1/16".
 std::string scaleName(int cellPixels);
 
 // The colour of an empty cell or of a code without a picture:
@@ -26,10 +28,12 @@ std::uint32_t cellColour(std::uint8_t code);
 
 // What every code looks like at every scale, worked out once per tileset.
 // At 1x a cell is its colour with the tile picture of codes 1-190 over it,
-// as far as the tileset covers the tile. 2x doubles those pixels; below 1x
-// each pixel is the mean of the 1x block it stands for (each channel rounded
-// half up), so at 1/16 a cell is its 1x picture's mean colour. Codes without
-// a picture therefore keep their colour at every scale.
+// as far as the tileset covers the tile. 2x, 4x and 8x repeat those pixels;
+// below 1x each pixel is the mean of the 1x block it stands for (each channel
+// rounded half up), so at 1/16 a cell is its 1x picture's mean colour. Codes
+// without a picture therefore keep their colour at every scale. The pictures
+// of 4x and 8x (20 MiB) are made when first asked for, which most views never
+// do; that makes picture() no call for two threads at once.
 class MapTiles {
 public:
     // How a pixel's word holds its colour: 0xFFRRGGBB (Qt's RGB32), or the
@@ -46,7 +50,9 @@ public:
 
 private:
     static std::size_t stepIndex(int cellPixels);
-    std::array<std::vector<std::uint32_t>, kCellPixelSteps.size()> pictures_;
+    // The pictures at a scale larger than 1x, each 1x pixel repeated.
+    void enlarge(int cellPixels) const;
+    mutable std::array<std::vector<std::uint32_t>, kCellPixelSteps.size()> pictures_;
 };
 
 // A caller's pixels, in the order of the tiles drawn into them (0xFFRRGGBB

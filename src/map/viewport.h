@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include "map/map_render.h"
 #include "map/map_tools.h"
 
@@ -26,9 +28,13 @@ public:
     }
 
     // The area's size in pixels: whole cells of it make the columns and rows.
-    void setArea(int width, int height) {
-        ViewCols = width / CellPixels;
-        ViewRows = height / CellPixels;
+    void setArea(int width, int height) { setArea(width, height, width, height); }
+    // The same when only a part of the area is seen (the rest lies under the
+    // scroll bars): at least the cells that part touches, so that cells
+    // larger than the hidden strip still fill what is seen.
+    void setArea(int width, int height, int shownWidth, int shownHeight) {
+        ViewCols = std::max(width / CellPixels, (shownWidth + CellPixels - 1) / CellPixels);
+        ViewRows = std::max(height / CellPixels, (shownHeight + CellPixels - 1) / CellPixels);
     }
     // The cell under a pixel of the area. Division truncates toward zero: at
     // 1x, -15..-1 fall in the same cell as 0..15.
@@ -54,14 +60,6 @@ public:
     CellPoint originZoomedAt(int cellPixels, int anchorX, int anchorY) const {
         const CellPoint cell = cellAt(anchorX, anchorY);
         return {clampOrigin(cell.x - anchorX / cellPixels), clampOrigin(cell.y - anchorY / cellPixels)};
-    }
-    // The scale one step along kCellPixelSteps (+1 larger cells, -1 smaller);
-    // 0 when there is no such step.
-    int scaleStep(int direction) const {
-        int at = 0;
-        while (at < static_cast<int>(kCellPixelSteps.size()) && kCellPixelSteps[at] != CellPixels) ++at;
-        const int next = at - direction;
-        return next < 0 || next >= static_cast<int>(kCellPixelSteps.size()) ? 0 : kCellPixelSteps[next];
     }
 
 private:

@@ -1,8 +1,5 @@
 #include "session/report.h"
 
-#include "map/map_grid.h"
-#include "map/map_regions.h"
-#include "map/map_render.h"
 #include "level/tile_kind.h"
 
 namespace karvell {
@@ -24,37 +21,6 @@ void addKindChanges(Report& report, const std::vector<KindChange>& changes) {
     if (changes.empty()) return;
     report.text += ". " + statusSentence(kindChangeSentence(changes));
     report.details = kindChangeList(changes);
-}
-
-namespace {
-
-// " · regions: Base1, NoWeapons" for the regions that hold the cell, in list order.
-std::string regionsAt(const MapRegions& regions, int x, int y) {
-    std::string names;
-    for (std::size_t i = 0; i < regions.size(); ++i) {
-        const MapRegions::Region& region = regions[i];
-        if (!region.tiles || !region.tiles->test(x, y)) continue;
-        names += (names.empty() ? "" : ", ") +
-                 (region.properties.name.empty() ? regionName({}, i + 1) : printableText(region.properties.name));
-    }
-    return names.empty() ? names : " \u00B7 regions: " + names;
-}
-
-}  // namespace
-
-std::string cellUnderPointer(int x, int y, const MapGrid& grid, const SwapTable& table,
-                             int cellPixels, const MapRegions* regions) {
-    const std::string where = "x " + std::to_string(x) + ", y " + std::to_string(y);
-    std::string what = "outside the map";
-    if (MapGrid::inMap(x, y)) {
-        const std::uint8_t code = grid.at(x, y), saved = grid.savedCode(x, y, table);
-        what = "code " + std::to_string(code);
-        if (saved != code) what += ", saved as " + std::to_string(saved);
-        // What the saved code is in the game.
-        what += std::string(" \u00B7 ") + kindName(saved);
-        if (regions) what += regionsAt(*regions, x, y);
-    }
-    return where + " \u00B7 " + what + " \u00B7 " + scaleName(cellPixels);
 }
 
 namespace {

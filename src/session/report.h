@@ -15,10 +15,6 @@
 
 namespace karvell {
 
-class MapGrid;
-class MapRegions;
-class SwapTable;
-
 // What a command did, as the sentence every front end shows for it.
 struct Report {
     bool ok = true;
@@ -57,14 +53,6 @@ std::string withMetadata(const char* separator, MetadataOutcome outcome);
 // The codes a table sends to another kind or to 0, as a second sentence
 // after a swap's or a save's own, with the list behind it in the details.
 void addKindChanges(Report& report, const std::vector<KindChange>& changes);
-
-// The cell under the editor's pointer: "x 512, y 498 · code 17 · 1/4", with
-// the code Save writes where the table sends a loaded code elsewhere ("code
-// 17, saved as 23"), or "x 1030, y 498 · outside the map · 1/4". With the
-// map's regions, the ones that hold the cell follow what it is: "x 512, y 498
-// · code 17 · wall tile · regions: Base1, NoWeapons · 1x".
-std::string cellUnderPointer(int x, int y, const MapGrid& grid, const SwapTable& table,
-                             int cellPixels, const MapRegions* regions = nullptr);
 
 // What a swap will do to the map's orientation, for the main window: "Turn
 // right · Mirror top to bottom", or "No turn or mirror".

@@ -12,16 +12,21 @@
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <string>
+#include <variant>
 
 #include "common/text.h"
 #include "editor/commands.h"
+#include "editor/pointer_line.h"
 #include "editor/table_rows.h"
+#include "editor/tool_controller.h"
+#include "editor/zoom.h"
 #include "level/metadata.h"
 #include "level/region_chunk.h"
 #include "level/tile_kind.h"
+#include "map/map_render.h"
 #include "map/wall_sets.h"
 #include "session/report.h"
-#include "session/tool_controller.h"
 #include "tileset/tile_grid.h"
 #include "web/web_session.h"
 
@@ -232,7 +237,7 @@ public:
         out.set("editing", web_.editing());
         out.set("mapName", web_.mapName());
         out.set("changes", static_cast<double>(web_.mapChanges()));
-        out.set("tool", toolName(tools.tool()));
+        out.set("tool", tools.tool().info().id);
         out.set("paintCode", static_cast<int>(s.paintCode()));
         const karvell::HistoryCaptions captions = s.map().captions();
         out.set("canUndo", captions.canUndo);
@@ -242,8 +247,10 @@ public:
         out.set("modified", s.mapModified());
         out.set("unsavedEdits", s.mapHasUnsavedEdits());
         out.set("pasteFloating", tools.pasteFloating());
-        // A paste or a move shows its tiles in the map's picture.
-        out.set("previewing", tools.preview().has_value());
+        // What lies over the map follows the pointer while a tool drags.
+        out.set("dragging", tools.tool().dragging());
+        // A stroke of the tool changes only the cells the pointer passes over.
+        out.set("strokes", tools.tool().paintsUnderThePointer());
         out.set("hasClipboard", !tools.clipboard().empty());
         out.set("hint", tools.hint());
         out.set("regionChanges", static_cast<double>(web_.regionChanges()));
@@ -251,22 +258,62 @@ public:
         out.set("regionsShown", web_.regionsShown());
         out.set("wallSet", tools.wallSet());
         out.set("wallShape", tools.wallShape() == karvell::WallShape::Box ? "box" : "freehand");
-        const karvell::ToolFrames frames = tools.frames();
-        val framed = val::object();
-        framed.set("rectangle", rectOf(frames.rectangle));
-        framed.set("selection", rectOf(frames.selection));
-        framed.set("paste", rectOf(frames.paste));
-        out.set("frames", framed);
         out.set("commands", commandStates());
         return out;
     }
-    bool setTool(const std::string& name) {
-        for (int t = 0; t <= static_cast<int>(karvell::Tool::Region); ++t)
-            if (name == toolName(static_cast<karvell::Tool>(t))) {
-                web_.tools().setTool(static_cast<karvell::Tool>(t));
-                return true;
-            }
-        return false;
+    // The tools of the core's registry, in its order, for the tool bar and
+    // the key map: id, label, key (lower case) and the button's title.
+    val tools() const {
+        val out = val::array();
+        for (const auto& tool : web_.tools().tools()) {
+            const karvell::ToolInfo& info = tool->info();
+            const char key = static_cast<char>(std::tolower(static_cast<unsigned char>(info.key)));
+            std::string title = info.label + " (" + static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
+            if (!info.alsoBy.empty()) title += ", or " + info.alsoBy;
+            title += ")";
+            if (!info.tip.empty()) title += ": " + info.tip;
+            val row = val::object();
+            row.set("id", info.id);
+            row.set("label", info.label);
+            row.set("key", std::string(1, key));
+            row.set("title", title);
+            out.call<void>("push", row);
+        }
+        return out;
+    }
+    bool setTool(const std::string& id) { return web_.tools().setTool(id); }
+    // The editor's zoom steps, largest first, each {cellPixels, name}, and
+    // the one of "Actual size".
+    val zoom() const {
+        val steps = val::array();
+        for (const int p : karvell::kZoomSteps) {
+            val step = val::object();
+            step.set("cellPixels", p);
+            step.set("name", karvell::scaleName(p));
+            steps.call<void>("push", step);
+        }
+        val out = val::object();
+        out.set("steps", steps);
+        out.set("actualSize", karvell::kActualSize);
+        return out;
+    }
+    // The step after cellPixels (+1 larger cells, -1 smaller); 0 for none.
+    int zoomStep(int cellPixels, int direction) const { return karvell::zoomStep(cellPixels, direction); }
+    // What lies over the map in the view of cells (x, y, width, height) at
+    // cellPixels, in the order to draw it (ToolController::overlay): grid
+    // {kind, left, top, right, bottom, colour}, frame {kind, left, top,
+    // right, bottom, colour}, outline {kind, colour, runs: [[side, line, from,
+    // to]]}, and tiles {kind, left, top, width, height, rgba}: the cells a
+    // block covers in the view, drawn as the map is, transparent where the
+    // map shows through.
+    val overlay(int x, int y, int width, int height, int cellPixels, bool grid) {
+        return reported(web_, [&] {
+            const karvell::Rect view{x, y, x + width, y + height};
+            val out = val::array();
+            for (const karvell::DrawOp& op : web_.tools().overlay(view, cellPixels, grid))
+                out.call<void>("push", std::visit([&](const auto& o) { return opOf(o, view, cellPixels); }, op));
+            return out;
+        });
     }
     void setPaintCode(double code) { web_.setPaintCode(static_cast<long long>(code)); }
     // The wall brush's set (0-7) and shape ("freehand" or "box").
@@ -429,7 +476,10 @@ public:
     }
     // "Discard": the map as it stands counts as unmodified.
     void forgetMapEdits() { web_.forgetMapEdits(); }
-    std::string pointerLine(int x, int y, int cellPixels) const { return web_.pointerLine(x, y, cellPixels); }
+    // "x 512, y 498 · code 17, saved as 23 · wall tile · 1x", as the window's.
+    std::string pointerLine(int x, int y, int cellPixels) const {
+        return karvell::pointerLine(web_.session(), {x, y}, cellPixels);
+    }
     val renderMap(int x, int y, int width, int height, int cellPixels) {
         return reported(web_, [&] { return pictureOf(web_.renderMap({x, y, x + width, y + height}, cellPixels)); });
     }
@@ -524,9 +574,50 @@ private:
         }
         return "";
     }
-    static const char* toolName(karvell::Tool tool) {
-        static const char* const names[] = {"stamp", "eraser", "fill", "rectangle", "select", "pick", "wall", "region"};
-        return names[static_cast<int>(tool)];
+    static std::string cssColour(const karvell::Rgba& c) {
+        return "rgba(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
+               std::to_string(c.a / 255.0) + ")";
+    }
+    static val rectOp(const char* kind, const karvell::Rect& r, const karvell::Rgba& colour) {
+        val out = rectOf(r);
+        if (out.isNull()) out = val::object();
+        out.set("kind", std::string(kind));
+        out.set("colour", cssColour(colour));
+        return out;
+    }
+    val opOf(const karvell::GridLines& grid, const karvell::Rect&, int) const {
+        return rectOp("grid", grid.cells, grid.colour);
+    }
+    val opOf(const karvell::CellFrame& frame, const karvell::Rect&, int) const {
+        return rectOp("frame", frame.cells, frame.colour);
+    }
+    val opOf(const karvell::CellOutline& outline, const karvell::Rect&, int) const {
+        static const char* const sides[] = {"left", "right", "top", "bottom"};
+        val runs = val::array();
+        for (const karvell::OutlineRun& run : outline.runs) {
+            val r = val::array();
+            r.call<void>("push", std::string(sides[static_cast<int>(run.side)]));
+            r.call<void>("push", run.line);
+            r.call<void>("push", run.from);
+            r.call<void>("push", run.to);
+            runs.call<void>("push", r);
+        }
+        val out = val::object();
+        out.set("kind", std::string("outline"));
+        out.set("colour", cssColour(outline.colour));
+        out.set("runs", runs);
+        return out;
+    }
+    val opOf(const karvell::PreviewBlock& tiles, const karvell::Rect& view, int cellPixels) {
+        const karvell::web::TilesPicture drawn = web_.renderTiles(tiles, view, cellPixels);
+        val out = val::object();
+        out.set("kind", std::string("tiles"));
+        out.set("left", drawn.cells.left);
+        out.set("top", drawn.cells.top);
+        out.set("width", drawn.picture.width);
+        out.set("height", drawn.picture.height);
+        out.set("rgba", bytesOf(drawn.picture.rgba));
+        return out;
     }
     static karvell::PointerButton buttonOf(const std::string& name) {
         return name == "right" ? karvell::PointerButton::Right
@@ -598,7 +689,11 @@ EMSCRIPTEN_BINDINGS(karvell) {
         .function("info", &KarvellSession::info)
         .function("editMap", &KarvellSession::editMap)
         .function("editor", &KarvellSession::editor)
+        .function("tools", &KarvellSession::tools)
         .function("setTool", &KarvellSession::setTool)
+        .function("overlay", &KarvellSession::overlay)
+        .function("zoom", &KarvellSession::zoom)
+        .function("zoomStep", &KarvellSession::zoomStep)
         .function("setPaintCode", &KarvellSession::setPaintCode)
         .function("setWallSet", &KarvellSession::setWallSet)
         .function("setWallShape", &KarvellSession::setWallShape)

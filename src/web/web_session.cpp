@@ -10,6 +10,7 @@
 #include "cli/level_info.h"
 #include "common/error.h"
 #include "editor/table_rows.h"
+#include "editor/zoom.h"
 #include "level/code_usage.h"
 #include "level/level_file.h"
 #include "level/tile_kind.h"
@@ -355,13 +356,13 @@ void checkArea(const Rect& cells, int cellPixels, const char* what) {
                            " pixels is more than a page draws");
 }
 
-// The editor's scales: the desktop's, and 4x drawn as 2x twice as large.
-int drawnCellPixels(int cellPixels, const char* what) {
-    const int drawn = cellPixels == 4 * kActualCellPixels ? 2 * kActualCellPixels : cellPixels;
-    if (!isCellPixels(drawn))
-        throw KarvellError(std::string("the ") + what + " draws 1, 2, 4, 8, 16, 32 or 64 pixels a cell, not " +
-                           std::to_string(cellPixels));
-    return drawn;
+// The editor's scales are its zoom steps.
+void checkZoom(int cellPixels, const char* what) {
+    if (isCellPixels(cellPixels)) return;
+    std::string steps;
+    for (std::size_t i = kZoomSteps.size(); i-- > 0;)
+        steps += std::to_string(kZoomSteps[i]) + (i == 0 ? "" : i == 1 ? " or " : ", ");
+    throw KarvellError(std::string("the ") + what + " draws " + steps + " pixels a cell, not " + std::to_string(cellPixels));
 }
 
 bool insideMap(const Rect& cells) {
@@ -537,58 +538,49 @@ WebSession::FlowStep WebSession::flowStep() {
     return step;
 }
 
-std::string WebSession::pointerLine(int x, int y, int cellPixels) const {
-    // The desktop's scales end at 2x; the page's 4x is said as such.
-    const bool quadruple = cellPixels == 4 * kActualCellPixels;
-    std::string line = cellUnderPointer(x, y, session_.grid(), session_.table(), quadruple ? 32 : cellPixels,
-                                        &session_.map().regions());
-    if (quadruple) line.replace(line.size() - 2, 2, "4x");
-    return line;
-}
-
-PictureView WebSession::renderMap(const Rect& cells, int cellPixels) {
-    const int drawn = drawnCellPixels(cellPixels, "editor");
-    const int factor = cellPixels / drawn;
-    checkArea(cells, cellPixels, "map view");
+const MapTiles& WebSession::mapTiles() {
     if (mapTilesStale_) {
         mapTiles_ = MapTiles(session_.targetTileset(), MapTiles::Order::RgbaBytes);
         mapTilesStale_ = false;
     }
-    const int width = cells.width() * drawn, height = cells.height() * drawn;
+    return mapTiles_;
+}
+
+PictureView WebSession::renderMap(const Rect& cells, int cellPixels) {
+    checkZoom(cellPixels, "editor");
+    checkArea(cells, cellPixels, "map view");
+    const int width = cells.width() * cellPixels, height = cells.height() * cellPixels;
     const std::size_t count = std::size_t(width) * std::size_t(height);
-    std::uint32_t* out = drawingBuffer(count * factor * factor);
-    if (factor > 1) {
-        if (halfSize_.size() < count) halfSize_.resize(count);
-        out = halfSize_.data();
-    }
+    std::uint32_t* out = drawingBuffer(count);
     if (!insideMap(cells)) std::fill(out, out + count, rgbaWord(0, 0, 0, 0xFF));
-    drawMap({out, width, width, height}, session_.grid(), mapTiles_, {cells.left, cells.top, drawn}, cells, &session_.table());
-    // The tiles a paste or a move would put down, as Save would write them.
-    if (const auto preview = tools_.preview()) {
-        const CellBlock& block = *preview->block;
-        const int left = std::max(preview->at.x, cells.left), right = std::min(preview->at.x + block.width, cells.right);
-        const int top = std::max(preview->at.y, cells.top), bottom = std::min(preview->at.y + block.height, cells.bottom);
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x) {
-                const std::uint8_t code = block.at(x - preview->at.x, y - preview->at.y);
-                if (code == 0 || !MapGrid::inMap(x, y)) continue;
-                const std::uint32_t* tile = mapTiles_.picture(drawn, code);
-                std::uint32_t* at = out + std::size_t((y - cells.top) * drawn) * width + (x - cells.left) * drawn;
-                for (int row = 0; row < drawn; ++row)
-                    std::copy(tile + row * drawn, tile + (row + 1) * drawn, at + std::size_t(row) * width);
-            }
-    }
-    if (factor > 1) {
-        // Each pixel twice each way.
-        std::uint32_t* to = drawing_.data();
-        for (int y = 0; y < height; ++y) {
-            const std::uint32_t* row = out + std::size_t(y) * width;
-            std::uint32_t* line = to + std::size_t(2 * y) * (2 * width);
-            for (int x = 0; x < width; ++x) line[2 * x] = line[2 * x + 1] = row[x];
-            std::copy(line, line + 2 * width, line + 2 * width);
+    drawMap({out, width, width, height}, session_.grid(), mapTiles(), {cells.left, cells.top, cellPixels}, cells,
+            &session_.table());
+    return viewOf(width, height);
+}
+
+TilesPicture WebSession::renderTiles(const PreviewBlock& tiles, const Rect& cells, int cellPixels) {
+    checkZoom(cellPixels, "editor");
+    checkArea(cells, cellPixels, "map view");
+    const CellBlock& block = *tiles.block;
+    TilesPicture out;
+    out.cells = {std::max(tiles.at.x, cells.left), std::max(tiles.at.y, cells.top),
+                 std::min(tiles.at.x + block.width, cells.right), std::min(tiles.at.y + block.height, cells.bottom)};
+    if (out.cells.width() <= 0 || out.cells.height() <= 0) return {};
+    const int p = cellPixels, width = out.cells.width() * p;
+    out.picture.width = width;
+    out.picture.height = out.cells.height() * p;
+    out.picture.rgba.assign(std::size_t(width) * std::size_t(out.picture.height) * 4, 0);
+    for (int y = out.cells.top; y < out.cells.bottom; ++y)
+        for (int x = out.cells.left; x < out.cells.right; ++x) {
+            const std::uint8_t code = block.at(x - tiles.at.x, y - tiles.at.y);
+            if (code == 0 || !MapGrid::inMap(x, y)) continue;
+            const std::uint32_t* tile = mapTiles().picture(p, code);
+            for (int row = 0; row < p; ++row)
+                std::memcpy(out.picture.rgba.data() +
+                                (std::size_t((y - out.cells.top) * p + row) * width + std::size_t(x - out.cells.left) * p) * 4,
+                            tile + row * p, std::size_t(p) * 4);
         }
-    }
-    return viewOf(width * factor, height * factor);
+    return out;
 }
 
 void WebSession::chooseRegion(std::uint32_t key) {
@@ -634,7 +626,7 @@ Report WebSession::setRegionProperties(const RegionFields& fields) {
 }
 
 PictureView WebSession::renderRegions(const Rect& cells, int cellPixels) {
-    drawnCellPixels(cellPixels, "editor");
+    checkZoom(cellPixels, "editor");
     checkArea(cells, cellPixels, "region view");
     const MapRegions& regions = session_.map().regions();
     const RegionShow show = regionList_.show();

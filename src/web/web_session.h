@@ -11,12 +11,12 @@
 #include "editor/region_form.h"
 #include "editor/region_list.h"
 #include "editor/save_flow.h"
+#include "editor/tool_controller.h"
 #include "level/orientation.h"
 #include "map/map_grid.h"
 #include "map/map_render.h"
 #include "session/report.h"
 #include "session/session.h"
-#include "session/tool_controller.h"
 #include "tileset/bmp.h"
 #include "tileset/image.h"
 
@@ -46,6 +46,12 @@ struct PictureView {
 };
 
 enum class Preview { Source, Result };
+
+// A block's tiles over a view (WebSession::renderTiles): the cells it covers there.
+struct TilesPicture {
+    Rect cells;
+    Picture picture;
+};
 
 // The page's state over one Session. The browser hands over files as bytes;
 // each is written under its own name into a folder of the in-memory file
@@ -166,12 +172,13 @@ public:
     FlowStep answerFlow(int chosen);
     // The file "Add a tileset..." chose, as "Target" opens it; an empty name cancels.
     FlowStep flowTileset(const std::string& name, const std::string& bytes);
-    // "x 512, y 498 · code 17, saved as 23 · wall tile · 1x".
-    std::string pointerLine(int x, int y, int cellPixels) const;
-    // The editor's cells of `cells` at cellPixels (1-64) pixels a cell: the
-    // map as Save writes it, drawn with the target tileset, with the tiles a
-    // paste or a move would put down over it.
+    // The editor's cells of `cells` at one of its zoom steps (1-128 pixels a
+    // cell): the map as Save writes it, drawn with the target tileset.
     PictureView renderMap(const Rect& cells, int cellPixels);
+    // The tiles a paste or a move would put down (the overlay's block) where
+    // they lie in `cells`, drawn as renderMap draws them, for a canvas over the
+    // map's: straight R G B A, transparent where the block is empty or the map ends.
+    TilesPicture renderTiles(const PreviewBlock& tiles, const Rect& cells, int cellPixels);
 
     // The regions as the desktop's Regions panel lists them (RegionList):
     // each shown or hidden by its box (by key), and all by "Show regions";
@@ -195,7 +202,7 @@ public:
     Report setRegionProperties(const RegionFields& fields);
     // Counts every change of the regions (their list or their cells).
     std::uint64_t regionChanges() const { return regionChanges_; }
-    // The shown regions over `cells` at cellPixels (1-64) pixels a cell, as
+    // The shown regions over `cells` at a zoom step (1-128 pixels a cell), as
     // the desktop lays them over its map (drawRegionOverlay's colours), for
     // a canvas over the map's: straight R G B A, only the part where regions
     // may lie (nothing when none is shown there).
@@ -270,6 +277,8 @@ private:
     FlowStep flowStep();
     // The bytes of the level Save wrote, with what the save said.
     FileOutcome savedMap(Report report);
+    // The target tileset's pictures in a canvas's order, made again after it changed.
+    const MapTiles& mapTiles();
     void loadPreview(MapPreview& preview, const std::filesystem::path& level);
 
     std::filesystem::path root_;
@@ -291,7 +300,6 @@ private:
     bool mapTilesStale_ = true;
     std::uint64_t mapChanges_ = 0;
     std::vector<std::uint32_t> drawing_;
-    std::vector<std::uint32_t> halfSize_;  // 4x drawn at 2x first
     RegionList regionList_{session_.map()};
     std::optional<SaveFlow> flow_;
     EditorCommands editorCommands_{session_, tools_, regionList_};

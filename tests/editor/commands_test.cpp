@@ -9,8 +9,8 @@
 #include "editor/command_runs.h"
 #include "editor/commands.h"
 #include "editor/region_list.h"
+#include "editor/tool_controller.h"
 #include "session/session.h"
-#include "session/tool_controller.h"
 
 namespace karvell {
 namespace {
@@ -85,7 +85,7 @@ TEST_F(EditorCommandsTest, UndoPasteAndTheRegionCommandsSayWhetherTheyCanRunNow)
     session_.map().paintCell(5, 5, 7);
     EXPECT_TRUE(commands_.state("map.undo").enabled);
     EXPECT_EQ(commands_.state("map.undo").caption, "Undo Paint");
-    tools_.setTool(Tool::Select);
+    tools_.setTool("select");
     commands_.run("map.selectAll");
     ASSERT_TRUE(commands_.run("map.copy")->ok);
     EXPECT_TRUE(commands_.state("map.paste").ready());

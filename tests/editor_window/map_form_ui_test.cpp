@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "level/level_file.h"
+#include "map/line_cells.h"
 #include "level/tile_record.h"
 #include "main_window/form1.h"
 #include "widgets/picture_box.h"
@@ -22,7 +23,7 @@
 #include "app/connect_windows.h"
 #include "editor_window/map_form.h"
 #include "editor_window/map_form_fixture.h"
-#include "session/tool_controller.h"
+#include "editor/tool_controller.h"
 #include "test_support.h"
 #include "tileset/tile_grid.h"
 

@@ -4,9 +4,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolBar>
 
 #include <set>
 #include <utility>
@@ -14,7 +16,8 @@
 
 #include "editor_window/tile_palette.h"
 #include "map_form_fixture.h"
-#include "session/tool_controller.h"
+#include "editor/tool_controller.h"
+#include "map/line_cells.h"
 
 namespace karvell::test {
 namespace {
@@ -68,7 +71,7 @@ TEST_F(EditorToolsTest, PickTakesTheSavedCodeUnderThePointer) {
     EXPECT_EQ(session_.grid().countNonEmpty(), 1u);  // Alt+click paints nothing
     EXPECT_EQ(Form1->ui().DestSpin->value(), 33);
     EXPECT_EQ(session_.table(), table);
-    MapForm->ui().PickTool1->trigger();
+    MapForm->toolAction("pick")->trigger();
     click(600, 600);  // an empty cell
     EXPECT_EQ(session_.paintCode(), 0);
 }
@@ -115,13 +118,13 @@ TEST_F(EditorToolsTest, AStrokeJoinsItsPointsAtEveryScale) {
 TEST_F(EditorToolsTest, FillAndRectangleAreOneStepEach) {
     for (int x = 510; x <= 520; ++x) session_.paintCell(x, 515, 5);  // a line across
     session_.setPaintCode(7);
-    MapForm->ui().RectangleTool1->trigger();
+    MapForm->toolAction("rectangle")->trigger();
     drag({522, 520}, {520, 518});  // dragged up and left: the same rectangle
     for (int x = 520; x <= 522; ++x)
         for (int y = 518; y <= 520; ++y) EXPECT_EQ(session_.grid().at(x, y), 7) << x << "," << y;
     EXPECT_EQ(MapForm->ui().Undo1->text(), "Undo Rectangle of 9 cells");
 
-    MapForm->ui().FillTool1->trigger();
+    MapForm->toolAction("fill")->trigger();
     session_.setPaintCode(5);
     click(515, 515);  // the line already holds 5: nothing happens
     EXPECT_EQ(MapForm->ui().Undo1->text(), "Undo Rectangle of 9 cells");
@@ -138,7 +141,7 @@ TEST_F(EditorToolsTest, FillAndRectangleAreOneStepEach) {
 TEST_F(EditorToolsTest, APasteLandsWhereThePointerIsAtEveryScale) {
     session_.paintCell(512, 512, 11);
     session_.paintCell(513, 513, 12);
-    MapForm->ui().SelectTool1->trigger();
+    MapForm->toolAction("select")->trigger();
     drag({512, 512}, {513, 513});
     EXPECT_EQ(MapForm->selection(), QRect(512, 512, 2, 2));
     MapForm->ui().Copy1->trigger();
@@ -166,7 +169,7 @@ TEST_F(EditorToolsTest, APasteLandsWhereThePointerIsAtEveryScale) {
 TEST_F(EditorToolsTest, PasteAndMoveShowTheirTilesBeforeTheyLand) {
     session_.paintCell(512, 512, 11);
     session_.paintCell(513, 512, 12);
-    MapForm->ui().SelectTool1->trigger();
+    MapForm->toolAction("select")->trigger();
     drag({512, 512}, {513, 512});
     MapForm->ui().Copy1->trigger();
     // The cells as the map picture draws them, to compare the preview with,
@@ -194,10 +197,39 @@ TEST_F(EditorToolsTest, PasteAndMoveShowTheirTilesBeforeTheyLand) {
     EXPECT_EQ(session_.grid().at(514, 516), 11);
 }
 
+// The Tools menu and the tool bar offer the core's tools in its order, each
+// on its key, said in its tooltip; choosing one says what it does.
+TEST_F(EditorToolsTest, TheToolsMenuAndTheToolBarOfferEveryToolOnItsKey) {
+    MapForm->setToolPanelsShown(true);
+    MapForm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(MapForm));
+    ToolController tools(session_);
+    const QList<QAction*> menu = MapForm->ui().ToolsMenu->actions();
+    const QList<QAction*> bar = MapForm->ui().ToolBar1->actions();
+    ASSERT_EQ(static_cast<std::size_t>(menu.size()), tools.tools().size());
+    ASSERT_EQ(bar.size(), menu.size());
+    // From the last: the first is in use already.
+    for (int i = menu.size() - 1; i >= 0; --i) {
+        const ToolInfo& info = tools.tools()[static_cast<std::size_t>(i)]->info();
+        SCOPED_TRACE(info.id);
+        QAction* action = MapForm->toolAction(info.id);
+        EXPECT_EQ(menu[i], action);
+        EXPECT_EQ(bar[i], action);
+        EXPECT_EQ(action->text().toStdString(), info.caption);
+        EXPECT_TRUE(action->toolTip().endsWith(QString(" (%1)").arg(QChar(info.key)))) << action->toolTip().toStdString();
+        QTest::keyClick(MapForm, static_cast<Qt::Key>(info.key));
+        EXPECT_EQ(MapForm->tool(), info.id);
+        EXPECT_TRUE(action->isChecked());
+        tools.setTool(info.id);
+        EXPECT_EQ(MapForm->statusText().toStdString(), tools.hint());
+    }
+    EXPECT_EQ(MapForm->toolAction("lasso"), nullptr);
+}
+
 TEST_F(EditorToolsTest, TheStatusLineFollowsTheToolAndTheViewTogglesWork) {
-    MapForm->ui().EraserTool1->trigger();
+    MapForm->toolAction("eraser")->trigger();
     EXPECT_TRUE(MapForm->statusText().startsWith("Eraser")) << MapForm->statusText().toStdString();
-    MapForm->ui().SelectTool1->trigger();
+    MapForm->toolAction("select")->trigger();
     EXPECT_TRUE(MapForm->statusText().startsWith("Rectangular select"));
     for (const char* name : {"TilePalette1", "Overview1", "ToolBar1Shown"}) {
         QAction* toggle = MapForm->findChild<QAction*>(name);
@@ -213,7 +245,7 @@ TEST_F(EditorToolsTest, TheStatusLineFollowsTheToolAndTheViewTogglesWork) {
 
 TEST_F(EditorToolsTest, EscapeDropsAFloatingPaste) {
     session_.paintCell(512, 512, 11);
-    MapForm->ui().SelectTool1->trigger();
+    MapForm->toolAction("select")->trigger();
     click(512, 512);
     MapForm->ui().Copy1->trigger();
     MapForm->ui().Paste1->trigger();
@@ -228,7 +260,7 @@ TEST_F(EditorToolsTest, DraggingInsideTheSelectionMovesItAsOneStep) {
     session_.paintCell(512, 512, 11);
     session_.paintCell(514, 513, 12);
     const MapGrid before = session_.grid();
-    MapForm->ui().SelectTool1->trigger();
+    MapForm->toolAction("select")->trigger();
     drag({512, 512}, {514, 513});
     drag({513, 512}, {516, 514});  // by (3, 2)
     EXPECT_EQ(session_.grid().at(515, 514), 11);

@@ -166,7 +166,8 @@ TEST_F(MapViewTest, CtrlWheelZoomsAboutThePointer) {
     struct Step {
         int notches, cellPixels;
     };
-    for (const Step& step : {Step{1, 32}, Step{1, 32}, Step{-2, 8}, Step{-3, 1}, Step{-1, 1}, Step{4, 16}}) {
+    for (const Step& step : {Step{1, 32}, Step{2, 128}, Step{1, 128}, Step{-4, 8}, Step{-3, 1}, Step{-1, 1},
+                             Step{4, 16}}) {
         SCOPED_TRACE(testing::Message() << step.notches << " notches");
         wheel(pointer, {0, 120 * step.notches}, Qt::ControlModifier);
         EXPECT_EQ(MapForm->cellPixels(), step.cellPixels);
@@ -183,9 +184,13 @@ TEST_F(MapViewTest, TheViewTheBitmapAndTheMenuFollowTheScale) {
         int cellPixels, cols, rows;
         bool zoomIn, zoomOut;
     };
-    const Row rows[] = {{"in", 32, 9, 8, false, true},  {"out", 16, 19, 17, true, true},
-                        {"out", 8, 38, 35, true, true}, {"out", 4, 76, 70, true, true},
-                        {"out", 2, 153, 140, true, true}, {"out", 1, 306, 280, true, false},
+    // Above 1x a cell is larger than the scroll bars' strip: the view holds
+    // the cells the picture box shows, if only in part.
+    const Row rows[] = {{"in", 32, 10, 9, true, true},     {"in", 64, 5, 5, true, true},
+                        {"in", 128, 3, 3, false, true},    {"out", 64, 5, 5, true, true},
+                        {"out", 32, 10, 9, true, true},    {"out", 16, 19, 17, true, true},
+                        {"out", 8, 38, 35, true, true},    {"out", 4, 76, 70, true, true},
+                        {"out", 2, 153, 140, true, true},  {"out", 1, 306, 280, true, false},
                         {"actual", 16, 19, 17, true, true}};
     for (const Row& row : rows) {
         const std::string how = row.how;
@@ -200,6 +205,8 @@ TEST_F(MapViewTest, TheViewTheBitmapAndTheMenuFollowTheScale) {
         EXPECT_EQ(MapForm->viewCols(), row.cols);
         EXPECT_EQ(MapForm->viewRows(), row.rows);
         EXPECT_EQ(bitmap().size(), QSize(row.cellPixels * row.cols, row.cellPixels * row.rows));
+        EXPECT_GE(bitmap().width(), MapForm->ui().MapImg->width());
+        EXPECT_GE(bitmap().height(), MapForm->ui().MapImg->height());
         EXPECT_EQ(bars(), origin());
         EXPECT_EQ(MapForm->ui().ZoomIn1->isEnabled(), row.zoomIn);
         EXPECT_EQ(MapForm->ui().ZoomOut1->isEnabled(), row.zoomOut);

@@ -100,7 +100,7 @@ TEST_F(RegionsTest, RegionsShowOverThePictureAndNeverInIt) {
     openLevel("hockey.lvl");
     names = {"Corner"};
     dock()->newRegion();
-    MapForm->ui().RegionTool1->trigger();
+    MapForm->toolAction("region")->trigger();
     MapForm->scrollTo(0, 0);
     dragRegion({10, 10}, {15, 15});
     MapForm->scrollTo(360, 450);
@@ -164,7 +164,7 @@ TEST_F(RegionsTest, TheRegionToolAddsRectanglesTakesThemOutAndUsesTheWand) {
     MapForm->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(MapForm));
     QTest::keyClick(MapForm, Qt::Key_G);
-    EXPECT_EQ(MapForm->tool(), Tool::Region);
+    EXPECT_EQ(MapForm->tool(), "region");
     // Nothing chosen yet: the tool says what to do and paints nothing.
     dragRegion({370, 460}, {372, 462});
     EXPECT_TRUE(MapForm->statusText().startsWith("Choose a region")) << MapForm->statusText().toStdString();
@@ -197,7 +197,7 @@ TEST_F(RegionsTest, TheRegionToolAddsRectanglesTakesThemOutAndUsesTheWand) {
     EXPECT_EQ(regions[safe].count, 92u);
 
     // The selection commands of the Map menu.
-    MapForm->ui().SelectTool1->trigger();
+    MapForm->toolAction("select")->trigger();
     QTest::mousePress(box(), Qt::LeftButton, Qt::NoModifier, at(380, 460));
     sendMove(box(), at(384, 461), Qt::LeftButton);
     QTest::mouseRelease(box(), Qt::LeftButton, Qt::NoModifier, at(384, 461));

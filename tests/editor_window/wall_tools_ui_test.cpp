@@ -17,7 +17,7 @@
 #include "editor_window/tile_palette.h"
 #include "editor_window/wall_sets_panel.h"
 #include "map_form_fixture.h"
-#include "session/tool_controller.h"
+#include "editor/tool_controller.h"
 #include "tileset/bmp.h"
 #include "widgets/qt_image.h"
 
@@ -158,7 +158,7 @@ TEST_F(WallToolsTest, ABlockChosenInThePaletteAndDroppedSetsSlotsAsOneStep) {
 TEST_F(WallToolsTest, WChoosesTheWallBrushWhichDrawsJoinedWalls) {
     MapForm->ui().WallSetsDock->hide();
     QTest::keyClick(MapForm, Qt::Key_W);
-    EXPECT_EQ(MapForm->tool(), Tool::Wall);
+    EXPECT_EQ(MapForm->tool(), "wall");
     EXPECT_TRUE(MapForm->ui().WallSetsDock->isVisible());
     // The second set, chosen by its grid.
     QTest::mouseClick(panel()->setView(1), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
@@ -183,7 +183,7 @@ TEST_F(WallToolsTest, WallsOfTheSelectionComeFromTheMapMenu) {
     for (int x = 602; x < 606; ++x) session_.paintCell(x, 602, 99);
     MapForm->ui().WallsAllTiles1->trigger();
     EXPECT_EQ(MapForm->statusText(), "Nothing to turn into walls: select cells first (R)");
-    MapForm->ui().SelectTool1->trigger();
+    MapForm->toolAction("select")->trigger();
     QTest::mousePress(box(), Qt::LeftButton, Qt::NoModifier, at(601, 601));
     sendMove(box(), at(606, 603), Qt::LeftButton);
     QTest::mouseRelease(box(), Qt::LeftButton, Qt::NoModifier, at(606, 603));

@@ -206,10 +206,11 @@ TEST(DrawMap, CellColoursOfTheNamedCodes) {
 }
 
 TEST(DrawMap, ScaleNamesAndScalesThatDoNotExist) {
-    const std::vector<std::string> names = {"2x", "1x", "1/2", "1/4", "1/8", "1/16"};
+    const std::vector<std::string> names = {"8x", "4x", "2x", "1x", "1/2", "1/4", "1/8", "1/16"};
+    ASSERT_EQ(kCellPixelSteps.size(), names.size());
     for (std::size_t i = 0; i < kCellPixelSteps.size(); ++i)
         EXPECT_EQ(scaleName(kCellPixelSteps[i]), names[i]);
-    for (int p : {0, 3, 64, -16}) {
+    for (int p : {0, 3, 48, 256, -16}) {
         EXPECT_FALSE(isCellPixels(p));
         OwnedCanvas out(8, 8, 8);
         EXPECT_THROW(drawMap(out.canvas, MapGrid(), MapTiles(), {0, 0, p}), std::invalid_argument);

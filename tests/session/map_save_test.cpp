@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/pointer_line.h"
 #include "level/level_file.h"
 #include "map/map_grid.h"
 #include "session/session.h"
@@ -43,10 +44,8 @@ TEST_F(SessionMapSave, LoadedCellsFollowTheTablePaintedCellsKeepTheirCode) {
     session_.setTableEntry(7, 20, true);
     EXPECT_EQ(session_.grid().savedCode(10, 10, session_.table()), 20);
     EXPECT_EQ(session_.grid().savedCode(12, 10, session_.table()), 7);
-    EXPECT_EQ(cellUnderPointer(10, 10, session_.grid(), session_.table(), 16),
-              "x 10, y 10 \u00B7 code 7, saved as 20 \u00B7 wall tile \u00B7 1x");
-    EXPECT_EQ(cellUnderPointer(12, 10, session_.grid(), session_.table(), 16),
-              "x 12, y 10 \u00B7 code 7 \u00B7 wall tile \u00B7 1x");
+    EXPECT_EQ(pointerLine(session_, {10, 10}, 16), "x 10, y 10 \u00B7 code 7, saved as 20 \u00B7 wall tile \u00B7 1x");
+    EXPECT_EQ(pointerLine(session_, {12, 10}, 16), "x 12, y 10 \u00B7 code 7 \u00B7 wall tile \u00B7 1x");
 
     EXPECT_EQ(session_.saveMap().text, "Saved 2 tiles to " + (dir_ / "out.lvl").string() + " (0 dropped)");
     EXPECT_EQ(saved(), (std::vector<TileRecord>{{10, 10, 20}, {12, 10, 7}}));

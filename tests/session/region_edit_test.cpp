@@ -14,7 +14,7 @@
 #include "level/region_chunk.h"
 #include "level/region_tiles.h"
 #include "session/session.h"
-#include "session/tool_controller.h"
+#include "editor/tool_controller.h"
 #include "test_support.h"
 #include "tileset/bmp.h"
 
@@ -157,7 +157,7 @@ TEST_F(RegionEdit, PaintedShapesReadBackCellForCellAsTheSlowMaskSays) {
     using Paint = std::function<void(ToolController&, Mask&)>;
     const auto drag = [](Rect r, bool add) -> Paint {
         return [r, add](ToolController& tools, Mask& mask) {
-            tools.setTool(Tool::Region);
+            tools.setTool("region");
             tools.press(add ? PointerButton::Left : PointerButton::Right, KeyModifiers{}, {r.left, r.top});
             tools.move({add, false, !add}, {r.right - 1, r.bottom - 1});
             tools.release({}, {r.right - 1, r.bottom - 1});
@@ -166,7 +166,7 @@ TEST_F(RegionEdit, PaintedShapesReadBackCellForCellAsTheSlowMaskSays) {
     };
     const auto shiftDrag = [](Rect r) -> Paint {
         return [r](ToolController& tools, Mask& mask) {
-            tools.setTool(Tool::Region);
+            tools.setTool("region");
             tools.press(PointerButton::Left, KeyModifiers{false, true, false}, {r.right - 1, r.bottom - 1});
             tools.release({}, {r.left, r.top});
             mask.rectangle(r, false);
@@ -174,7 +174,7 @@ TEST_F(RegionEdit, PaintedShapesReadBackCellForCellAsTheSlowMaskSays) {
     };
     const auto selection = [](Rect r, bool add) -> Paint {
         return [r, add](ToolController& tools, Mask& mask) {
-            tools.setTool(Tool::Select);
+            tools.setTool("select");
             tools.press(PointerButton::Left, KeyModifiers{}, {r.left, r.top});
             tools.release({}, {r.right - 1, r.bottom - 1});
             add ? tools.addSelectionToRegion() : tools.removeSelectionFromRegion();
@@ -236,7 +236,7 @@ TEST_F(RegionEdit, TheWandAddsAndTakesOutTheBucketFillsArea) {
     session_.setTableEntry(8, 7, false);
     ASSERT_TRUE(map().newRegion("Wall").ok);
     ToolController tools(session_);
-    tools.setTool(Tool::Region);
+    tools.setTool("region");
     tools.setRegion(map().regions()[0].key);
     const ToolOutcome added = tools.press(PointerButton::Left, KeyModifiers{false, false, true}, {120, 100});
     ASSERT_TRUE(added.report);
@@ -347,7 +347,7 @@ TEST_F(RegionEdit, AttributesAreEditedInPlaceWithTheirKeysAsWritten) {
 TEST_F(RegionEdit, EveryEditUndoesAndRedoesExactly) {
     open(test::levelsDir() / "hockey.lvl");
     ToolController tools(session_);
-    tools.setTool(Tool::Region);
+    tools.setTool("region");
     struct State {
         Bytes section;
         std::vector<std::uint64_t> counts;

@@ -12,7 +12,8 @@
 #include "common/text.h"
 #include "level/level_file.h"
 #include "session/session.h"
-#include "session/tool_controller.h"
+#include "editor/tool_controller.h"
+#include "map/line_cells.h"
 #include "test_support.h"
 #include "tileset/bmp.h"
 
@@ -147,7 +148,7 @@ TEST_F(WallSessionTest, SetChangesAreUndoStepsAndEditMapsUndoBringsEditedSetsBac
 // A wall drawn across loaded walls: its undo gives back every cell, loaded
 // ones as loaded, and its redo the same walls again.
 TEST_F(WallSessionTest, AStrokeAndItsRedrawsUndoAndRedoExactly) {
-    tools_.setTool(Tool::Wall);
+    tools_.setTool("wall");
     // Through the level's own walls and back: cells of the set are redrawn around it.
     const MapGrid before = session_.grid();
     tools_.press(PointerButton::Left, false, {300, 300});
@@ -175,7 +176,7 @@ TEST_F(WallSessionTest, AStrokeAndItsRedrawsUndoAndRedoExactly) {
 }
 
 TEST_F(WallSessionTest, AFastPointersPointsJoinAsALineWithItsEndsAndCorners) {
-    tools_.setTool(Tool::Wall);
+    tools_.setTool("wall");
     drag(PointerButton::Left, {610, 610}, {620, 610});
     ASSERT_TRUE(last_.report);
     EXPECT_EQ(last_.report->text, "Wall of 11 cells");
@@ -193,7 +194,7 @@ TEST_F(WallSessionTest, AFastPointersPointsJoinAsALineWithItsEndsAndCorners) {
 }
 
 TEST_F(WallSessionTest, AMissingSlotLeavesTheCellAndTheStatusLineNamesIt) {
-    tools_.setTool(Tool::Wall);
+    tools_.setTool("wall");
     // bugbat's first set has no single piece.
     tools_.press(PointerButton::Left, false, {605, 605});
     last_ = tools_.release({}, {605, 605});
@@ -212,7 +213,7 @@ TEST_F(WallSessionTest, AMissingSlotLeavesTheCellAndTheStatusLineNamesIt) {
 }
 
 TEST_F(WallSessionTest, AnEmptySetDrawsNothingAndSaysHowToFillIt) {
-    tools_.setTool(Tool::Wall);
+    tools_.setTool("wall");
     tools_.setWallSet(4);
     const ToolOutcome outcome = tools_.press(PointerButton::Left, false, {605, 605});
     tools_.release({}, {605, 605});
@@ -226,7 +227,7 @@ TEST_F(WallSessionTest, AnEmptySetDrawsNothingAndSaysHowToFillIt) {
 }
 
 TEST_F(WallSessionTest, TheRightButtonAndTheBoxShapeTakeWallsOutAndJoinWhatStays) {
-    tools_.setTool(Tool::Wall);
+    tools_.setTool("wall");
     tools_.setWallShape(WallShape::Box);
     drag(PointerButton::Left, {700, 700}, {710, 706});
     EXPECT_EQ(last_.report->text, "Wall box of 32 cells");
@@ -249,7 +250,7 @@ TEST_F(WallSessionTest, TheRightButtonAndTheBoxShapeTakeWallsOutAndJoinWhatStays
 TEST_F(WallSessionTest, WallsOfTheSelectionTurnItsTilesIntoJoinedWallsInOneStep) {
     EXPECT_EQ(tools_.convertSelection(WallConvert::AllTiles).text, "Nothing to turn into walls: select cells first (R)");
     for (int x = 800; x < 810; ++x) session_.paintCell(x, 800, 77);
-    tools_.setTool(Tool::Select);
+    tools_.setTool("select");
     drag(PointerButton::Left, {800, 800}, {809, 800});
     const Report done = tools_.convertSelection(WallConvert::AllTiles);
     EXPECT_EQ(done.text, "Walls of the selection: 10 cells");
@@ -260,7 +261,7 @@ TEST_F(WallSessionTest, WallsOfTheSelectionTurnItsTilesIntoJoinedWallsInOneStep)
 }
 
 TEST_F(WallSessionTest, AWalledArenaSurvivesSaveAndReopen) {
-    tools_.setTool(Tool::Wall);
+    tools_.setTool("wall");
     tools_.setWallShape(WallShape::Box);
     drag(PointerButton::Left, {800, 800}, {840, 830});
     tools_.setWallShape(WallShape::Freehand);
@@ -313,7 +314,7 @@ TEST(WallBoxAtTheEdge, DrawsTheSidesInsideTheMapJoinedAsTheirCellsMeet) {
     for (int i = 0; i < 16; ++i) slots.emplace_back(i, static_cast<std::uint8_t>(100 + i));
     ASSERT_TRUE(session.map().setWallSlots(0, slots, session.table()).ok);
     ToolController tools(session);
-    tools.setTool(Tool::Wall);
+    tools.setTool("wall");
     tools.setWallShape(WallShape::Box);
 
     for (const Row& row : rows) {

@@ -253,16 +253,21 @@ describe('the editor through the core', () => {
     const area = [490, 490, 48, 48];
     for (const [p, scale] of [[16, '1'], [1, '1/16']])
       assert.equal(comparePixels(session.renderMap(...area, p), rendered(tmp.file('tabled.lvl'), area, scale)), '', scale);
-    // 4x is 2x twice as large.
+    // 4x is 2x twice as large, 8x four times.
     // A picture lies in the core's drawing buffer until the next: the first is kept as a copy.
     const drawn = session.renderMap(500, 510, 3, 2, 32);
-    const twice = { ...drawn, rgba: drawn.rgba.slice() }, four = session.renderMap(500, 510, 3, 2, 64);
-    assert.equal(four.width, 2 * twice.width);
-    for (let y = 0; y < four.height; y++)
-      for (let x = 0; x < four.width; x++)
-        for (let k = 0; k < 4; k++)
-          assert.equal(four.rgba[(y * four.width + x) * 4 + k], twice.rgba[((y >> 1) * twice.width + (x >> 1)) * 4 + k]);
+    const twice = { ...drawn, rgba: drawn.rgba.slice() };
+    for (const [p, shift] of [[64, 1], [128, 2]]) {
+      const larger = session.renderMap(500, 510, 3, 2, p);
+      assert.equal(larger.width, (1 << shift) * twice.width);
+      for (let y = 0; y < larger.height; y++)
+        for (let x = 0; x < larger.width; x++)
+          for (let k = 0; k < 4; k++)
+            assert.equal(larger.rgba[(y * larger.width + x) * 4 + k], twice.rgba[((y >> shift) * twice.width + (x >> shift)) * 4 + k]);
+    }
     assert.equal(session.pointerLine(2000, 3, 64), 'x 2000, y 3 · outside the map · 4x');
+    assert.equal(session.pointerLine(2000, 3, 128), 'x 2000, y 3 · outside the map · 8x');
+    assert.equal(session.renderMap(0, 0, 1, 1, 256).ok, false);
     assert.equal(session.renderMap(0, 0, 1, 1, 3).ok, false);
   });
 
@@ -377,7 +382,8 @@ describe('the editor on the page', () => {
   // clipboard, the palette for the code, the mouse on the map, the panels'
   // buttons and boxes for the wall-tile sets and the regions.
   async function drive(commands) {
-    const keys = { stamp: 'b', eraser: 'e', fill: 'f', rectangle: 'p', select: 'r', pick: 'i', wall: 'w', region: 'g' };
+    // The tools' keys as the core lists them for the page's key map.
+    const keys = Object.fromEntries((await page.evaluate(() => core('tools'))).map((tool) => [tool.id, tool.key])); // eslint-disable-line no-undef
     for (const c of commands) {
       // The map in sight, where a panel's button may have scrolled it.
       if ('x' in c) await page.$eval('#map', (e) => e.scrollIntoView({ block: 'nearest' }));
@@ -485,6 +491,66 @@ describe('the editor on the page', () => {
     assert.equal(comparePixels(shown, rendered(tmp.file('page-saved.lvl'), [x, y, ...shown.cells])), '');
   });
 
+  // The core's draw operations as the page's painter lays them over the map:
+  // the grid, the selection's frame and a floating copy's tiles.
+  test('the grid, the selection\'s frame and a floating copy lie over the map, never in it, where the core puts them', async () => {
+    await openEditor('miniduel.lvl');
+    await drawnAfter(() => page.click('#regions-shown'));
+    await page.focus('#map');
+    const over = () => mapPixels('map-over');
+    const pixel = (shown, x, y) => [...shown.rgba.subarray((y * shown.width + x) * 4, (y * shown.width + x) * 4 + 4)];
+    const [left, top, , , p] = (await over()).view.split(',').map(Number);
+    const px = (x) => (x - left) * p, py = (y) => (y - top) * p;
+
+    await drawnAfter(() => page.click('#map-grid'));
+    const grid = await over();
+    assert.deepEqual(pixel(grid, px(510), py(510) + 5), [255, 255, 255, 60]);
+    assert.deepEqual(pixel(grid, px(510) + 5, py(510) + 5), [0, 0, 0, 0]);
+    await drawnAfter(() => page.click('#map-grid'));
+    await page.focus('#map');
+
+    const keys = Object.fromEntries((await page.evaluate(() => core('tools'))).map((tool) => [tool.id, tool.key])); // eslint-disable-line no-undef
+    await page.keyboard.press(keys.select);
+    const from = await pixelOf(507, 514), to = await pixelOf(509, 515);
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move(to.x, to.y);
+    await drawnAfter(() => page.mouse.up());
+    // Dashed white over solid black, just inside the cells; nothing inside them.
+    const framed = await over();
+    assert.deepEqual(pixel(framed, px(507) + 2, py(514)), [255, 255, 255, 255]);
+    assert.deepEqual(pixel(framed, px(507) + 6, py(514)), [0, 0, 0, 255]);
+    assert.deepEqual(pixel(framed, px(507) + 6, py(514) - 1), [0, 0, 0, 0]);
+    assert.deepEqual(pixel(framed, px(508), py(515)), [0, 0, 0, 0]);
+
+    const map = await mapPixels();
+    await withCtrl('c');
+    const target = await pixelOf(520, 520);
+    await page.mouse.move(target.x, target.y);
+    await drawnAfter(() => withCtrl('v'));
+    await drawnAfter(() => page.mouse.move(target.x + 1, target.y));
+    const floating = await over();
+    assert.equal(comparePixels(await mapPixels(), map), '');
+    // Each cell of the copy shows its tile as the map draws it, the map's own where it is empty.
+    let tiles = 0;
+    for (let y = 514; y < 516; y++)
+      for (let x = 507; x < 510; x++) {
+        const line = await page.evaluate((cx, cy) => core('pointerLine', cx, cy, 16), x, y); // eslint-disable-line no-undef
+        const saved = Number((line.match(/saved as (\d+)/) || line.match(/code (\d+)/))[1]);
+        if (saved) tiles++;
+        for (let dy = 1; dy < p - 1; dy++)
+          for (let dx = 1; dx < p - 1; dx++) {
+            const shown = pixel(floating, px(x + 13) + dx, py(y + 6) + dy);
+            assert.deepEqual(shown, saved ? pixel(map, px(x) + dx, py(y) + dy) : [0, 0, 0, 0], `cell ${x},${y} (code ${saved})`);
+          }
+      }
+    assert.ok(tiles > 0);
+    await drawnAfter(() => page.keyboard.press('Escape'));
+    await drawnAfter(() => page.keyboard.press('Escape'));
+    assert.equal((await over()).rgba.some((v) => v !== 0), false);
+    await drawnAfter(() => page.click('#regions-shown'));
+  });
+
   test('the pointer line, the palette\'s kinds, Ctrl+wheel zoom and scrolling by wheel, keys and middle drag', async () => {
     const at = await pixelOf(507, 514);
     await page.mouse.move(at.x, at.y);
@@ -514,6 +580,21 @@ describe('the editor on the page', () => {
       await page.keyboard.up('Control');
     });
     assert.equal((await view())[4], 32);
+    // The core's zoom steps, up to 8x, where the wheel stops.
+    assert.deepEqual(await page.$$eval('#map-zoom option', (options) => options.map((o) => o.textContent)),
+      ['1/16', '1/8', '1/4', '1/2', '1x', '2x', '4x', '8x']);
+    for (const p of [64, 128, 128]) {
+      await drawnAfter(async () => {
+        await page.keyboard.down('Control');
+        await page.mouse.wheel({ deltaY: -100 });
+        await page.keyboard.up('Control');
+      });
+      assert.equal((await view())[4], p);
+    }
+    assert.equal(await page.$eval('#map-zoom', (e) => e.value), '128');
+    await page.mouse.move(at.x + 1, at.y);
+    await page.waitForFunction(() => document.getElementById('map-pointer').textContent.endsWith(' · 8x'));
+    await drawnAfter(() => page.select('#map-zoom', '16'));
   });
 
   test('the overview shows the whole map, and a click there moves the view\'s middle to that place', async () => {
