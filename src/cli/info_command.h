@@ -8,7 +8,8 @@
 namespace karvell::cli {
 
 struct InfoOptions {
-    std::vector<std::string> levels;
+    std::vector<std::string> levels;  // levels and LVZ files, told apart by their first bytes
+    std::vector<std::string> lvz;     // --lvz: where their map objects lie on each level
     bool json = false;
 };
 

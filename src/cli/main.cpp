@@ -40,6 +40,7 @@ const char* const kExamples = R"(Examples:
   karvell-cli swap maps/a.lvl -o new/a.lvl --tileset new.bmp --table old-to-new.txt
   karvell-cli swap maps/*.lvl --out-dir new --rotate right --mirror top-bottom
   karvell-cli swap maps/a.lvl -o turned/a.lvl --rotate left --remap-tiles
+  karvell-cli swap maps/a.lvl --lvz maps/a.lvz -o turned/a.lvl --rotate right
   karvell-cli info --json maps/a.lvl
   karvell-cli match old.bmp new.bmp -o old-to-new.txt
   karvell-cli render maps/a.lvl -o a.png --scale 1/4 --area 400,400,200,100

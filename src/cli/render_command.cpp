@@ -25,6 +25,7 @@
 #include "common/text.h"
 #include "level/level_file.h"
 #include "map/map_grid.h"
+#include "map/map_objects.h"
 #include "map/map_regions.h"
 #include "map/map_render.h"
 #include "tileset/bmp.h"
@@ -142,14 +143,25 @@ int runRenderCommand(const RenderOptions& options) {
         throw UsageError("a picture of " + withThousands(width) + " x " + withThousands(height) +
                          " pixels is more than this program draws (" + withThousands(kLargestPicture) +
                          " pixels): choose a smaller --scale or an --area");
-    for (const std::string* input : {&options.level, &options.tileset})
+    std::vector<const std::string*> inputs = {&options.level, &options.tileset};
+    for (const std::string& lvz : options.lvz) inputs.push_back(&lvz);
+    for (const std::string* input : inputs)
         if (!input->empty() && sameFile(pathFromUtf8(options.output), pathFromUtf8(*input)))
             throw UsageError("the picture " + options.output + " would be written over " + *input);
     // A PNG under another name would fool whatever opens it by its ending.
     if (!hasPngEnding(options.output)) throw UsageError("-o " + options.output + ": render writes PNG: name the output *.png");
     tidyOutputFolders({options.output}, options.removeLeftovers);
-    for (const std::string* input : {&options.level, &options.tileset})
+    for (const std::string* input : inputs)
         if (!input->empty()) printWarnings(*input, interruptedWriteWarnings(*input));
+    std::vector<LvzFile> lvz;
+    for (const std::string& path : options.lvz) {
+        LvzRead read = readLvz(pathFromUtf8(path));
+        printWarnings(path, read.warnings);
+        lvz.push_back(std::move(read.file));
+    }
+    std::vector<const LvzFile*> arena;
+    for (const LvzFile& file : lvz) arena.push_back(&file);
+    const MapObjects objects(arena);
     // "Edit Map" with no toggle checked, drawn with the tileset the level brings.
     MapGrid grid;
     const MapLoadResult loaded = loadMapFile(grid, pathFromUtf8(options.level), {});
@@ -167,7 +179,8 @@ int runRenderCommand(const RenderOptions& options) {
     for (int top = area.top; top < area.bottom; top += stripCells) {
         const int bottom = std::min(top + stripCells, area.bottom);
         const PixelCanvas canvas{strip.data(), w, w, (bottom - top) * p};
-        drawMap(canvas, grid, tiles, {area.left, top, p}, {area.left, top, area.right, bottom});
+        drawMapWithObjects(canvas, grid, tiles, {area.left, top, p}, {area.left, top, area.right, bottom}, objects,
+                           kAllObjectLayers);
         std::uint8_t* out = rgb.data() + static_cast<std::size_t>(top - area.top) * p * w * 3;
         for (std::size_t i = 0; i < static_cast<std::size_t>(canvas.height) * w; ++i) {
             const std::uint32_t pixel = strip[i];
@@ -193,6 +206,11 @@ int runRenderCommand(const RenderOptions& options) {
     std::fprintf(stderr, "Drew %s at %s, %s x %s pixels, into %s\n", options.level.c_str(),
                  options.scale.c_str(), withThousands(width).c_str(), withThousands(height).c_str(),
                  options.output.c_str());
+    if (!options.lvz.empty()) {
+        std::fprintf(stderr, "  with %s\n", countOf(objects.objects().size(), "map object", "map objects").c_str());
+        for (const std::string& problem : objects.problems())
+            std::fprintf(stderr, "  a picture not drawn as it is: %s\n", problem.c_str());
+    }
     if (options.regions && outlines.empty()) std::fprintf(stderr, "It has no regions to outline\n");
     for (std::size_t i = 0; i < drawn; ++i)
         std::fprintf(stderr, "  %s outlined in #%06x\n", outlines[i].name.c_str(), outlines[i].colour);
@@ -216,6 +234,11 @@ void addRenderCommand(CLI::App& app, Command& command) {
     render->add_option("--area", options->area, "Only these cells (default: the whole map)")
         ->type_name("X,Y,WIDTH,HEIGHT");
     render->add_flag("--regions", options->regions, "Outline the level's regions in their colours");
+    render->add_option("--lvz", options->lvz, "Draw this LVZ file's map objects; may be given for each of the arena's")
+        ->type_name("FILE.lvz")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->take_all();
     render->add_option("--tileset", options->tileset, "Draw with this tileset (BMP file or level)")
         ->type_name("FILE");
     addRemoveLeftoversFlag(*render, options->removeLeftovers);
@@ -228,6 +251,13 @@ the map editor shows it in (the level's own colour for it, or one of a fixed
 palette by its place), and names each region and colour on standard error.
 Pictures larger than 8,192 x 8,192 pixels are refused: draw the whole map at 1/2
 or less, or a part of it at 1.
+
+--lvz draws the map objects of the LVZ files at their pixels, as the game does:
+layers below all and after background under the tiles (where a tile's picture
+is black), the others over them, each animation's first frame, black and
+see-through pixels not at all; below 1 each pixel is the mean of the map pixels
+it stands for. A picture that does not decode is drawn as a magenta frame of
+its size when that is known, and named on standard error.
 
 )" + std::string(kLeftoversHelp));
     render->callback([options, &command] { command = [options] { return runRenderCommand(*options); }; });

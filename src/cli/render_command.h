@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cli/command.h"
 
@@ -13,6 +14,7 @@ struct RenderOptions {
     std::string area;
     bool regions = false;
     std::string tileset;
+    std::vector<std::string> lvz;  // their map objects drawn on the map
     bool removeLeftovers = false;  // also the leftover files whose writer cannot be told
 };
 

@@ -21,7 +21,14 @@
 namespace karvell::cli {
 
 SwapResult swapOne(const SwapJob& job, const BatchSettings& settings, std::vector<std::uint8_t>* unmatched,
-                   CommitGroup* group, KeptCopyFinder* keptCopies) {
+                   CommitGroup* group, KeptCopyFinder* keptCopies, std::vector<LvzTold>* lvzTold) {
+    // Read and turned first: a file that cannot be read leaves the level unwritten too.
+    std::optional<LvzSwap> lvz;
+    if (!job.lvz.empty()) {
+        lvz.emplace(job.lvz, settings.flags);
+        if (settings.strict && !lvz->allWarnings().empty())
+            throw SwapRefused("did not swap \"" + job.source + "\" (--strict)", lvz->allWarnings());
+    }
     const bool ownWanted = !settings.tileset || settings.match;
     LevelReader source(pathFromUtf8(job.source),
                        ownWanted ? LevelReader::Tileset::Read : LevelReader::Tileset::Skip, settings.stop);
@@ -52,10 +59,18 @@ SwapResult swapOne(const SwapJob& job, const BatchSettings& settings, std::vecto
     // The swap counts the codes the level uses on its way through the records.
     request.countCodes = match && unmatched;
     request.remapTurnedTiles = settings.remapTiles;
-    request.group = group;
+    request.group = lvz ? nullptr : group;
     request.pathsAsGiven = true;
     request.stop = settings.stop;
     SwapResult result = swapLevel(request, source);
+    if (lvz) {
+        try {
+            lvz->write(settings.faults);
+        } catch (const KarvellError& e) {
+            throw KarvellError(std::string(e.what()) + " (the new level " + job.target + " was written)");
+        }
+        if (lvzTold) *lvzTold = lvz->told();
+    }
     if (match && unmatched) {
         const CodeCounts& used = *result.codes;
         for (std::size_t code = 1; code < used.size(); ++code) {
@@ -92,6 +107,7 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
         Warnings warnings;
         std::vector<std::uint8_t> unmatched;
         std::string withoutTwin;
+        std::vector<LvzTold> lvz;
     };
     auto stopped = [&] { return settings.stop && settings.stop->load(); };
     // Under the lock: one level's end, as the listener hears it.
@@ -101,6 +117,7 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
             if (!told.warnings.empty()) listener.warned(jobs[i], told.warnings);
             if (!told.unmatched.empty()) listener.unmatched(jobs[i], told.unmatched);
             if (!told.withoutTwin.empty()) listener.codesWithoutTwin(jobs[i], told.withoutTwin);
+            if (!told.lvz.empty()) listener.lvzTold(jobs[i], told.lvz);
         } else {
             ++result.failed;
             listener.failed(jobs[i], failure);
@@ -137,7 +154,7 @@ BatchResult runSwapBatch(const std::vector<SwapJob>& jobs, const BatchSettings& 
             bool pending = false;
             bool cut = false;
             try {
-                const SwapResult swapped = swapOne(jobs[i], settings, &told.unmatched, &groups[filling], &keptCopies);
+                const SwapResult swapped = swapOne(jobs[i], settings, &told.unmatched, &groups[filling], &keptCopies, &told.lvz);
                 told.warnings = swapped.warnings;
                 if (swapped.twinRemap) told.withoutTwin = withoutTwinWarning(*swapped.twinRemap);
                 pending = swapped.pending;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/lvz_swap.h"
 #include "common/leftovers.h"
 #include "level/metadata.h"
 #include "level/orientation.h"
@@ -17,10 +18,12 @@
 
 namespace karvell::cli {
 
-// One level to re-tile: path texts as given on the command line.
+// One level to re-tile: path texts as given on the command line, with the
+// LVZ files that turn with it.
 struct SwapJob {
     std::string source;
     std::string target;
+    std::vector<LvzJob> lvz = {};
 };
 
 struct BatchSettings {
@@ -59,6 +62,8 @@ public:
     // `warning` is withoutTwinWarning's sentence.
     virtual void codesWithoutTwin(const SwapJob& job, const std::string& warning) { (void)job, (void)warning; }
     virtual void progressed(std::uint64_t done, std::uint64_t total) { (void)done, (void)total; }
+    // A level was written with its LVZ files: what each met on the way.
+    virtual void lvzTold(const SwapJob& job, const std::vector<LvzTold>& told) { (void)job, (void)told; }
 
 protected:
     ~BatchListener() = default;
@@ -81,10 +86,12 @@ struct BatchResult {
 // With a group, the new level may join it instead of being put in place
 // (SwapResult::pending). A source with several names that a write into it in
 // place left cut is warned of; `keptCopies` (when given) looks for that once
-// a folder for a whole batch.
+// a folder for a whole batch. The job's LVZ files are read and turned with
+// the map before the level is written, and written once it is in place (so
+// such a level never joins the group); `lvz` (when given) gets what they met.
 SwapResult swapOne(const SwapJob& job, const BatchSettings& settings,
                    std::vector<std::uint8_t>* unmatched = nullptr, CommitGroup* group = nullptr,
-                   KeptCopyFinder* keptCopies = nullptr);
+                   KeptCopyFinder* keptCopies = nullptr, std::vector<LvzTold>* lvz = nullptr);
 
 // "2 used codes have no turned twin in the tileset and stay as they were:
 // 12, 45"; empty when remapping found a twin for every used code. (Kind

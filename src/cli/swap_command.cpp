@@ -32,6 +32,16 @@ namespace {
 
 std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
 
+// A file named `name` in the folder of `target`, spelled as the target was typed.
+std::string besideTarget(const std::string& target, const std::string& name) {
+#ifdef _WIN32
+    const std::size_t slash = target.find_last_of("/\\:");
+#else
+    const std::size_t slash = target.find_last_of('/');
+#endif
+    return slash == std::string::npos ? name : target.substr(0, slash + 1) + name;
+}
+
 class SwapReporter : public BatchListener {
 public:
     SwapReporter(std::uint64_t total, bool showProgress, bool quiet) : quiet_(quiet) {
@@ -68,6 +78,16 @@ public:
     void codesWithoutTwin(const SwapJob& job, const std::string& warning) override {
         if (progress_) progress_->clear();
         printWarning(job.target, warning);
+    }
+    void lvzTold(const SwapJob&, const std::vector<LvzTold>& told) override {
+        if (progress_) progress_->clear();
+        for (const LvzTold& file : told) {
+            printWarnings(file.source, file.readWarnings);
+            printWarnings(file.target, file.turnWarnings);
+            if (!quiet_)
+                for (const std::string& note : file.notes)
+                    std::fprintf(stderr, "karvell-cli: %s: %s\n", file.target.c_str(), note.c_str());
+        }
     }
     void progressed(std::uint64_t done, std::uint64_t) override {
         if (progress_) progress_->update(done);
@@ -130,6 +150,28 @@ std::vector<SwapJob> planSwapJobs(const SwapOptions& options) {
         }
         jobs.push_back({source, target});
     }
+    if (!options.lvz.empty() && options.sources.size() > 1)
+        throw UsageError("--lvz goes with one level, but " + withThousands(options.sources.size()) +
+                         " were given: --with-lvz takes the LVZ files of each level's name");
+    for (SwapJob& job : jobs) {
+        std::vector<std::string> lvz = options.lvz;
+        if (options.withLvz)
+            for (const std::string& beside : lvzFilesBeside(job.source)) lvz.push_back(beside);
+        std::map<fs::path, std::string> names;
+        for (const std::string& source : lvz) {
+            const fs::path name = pathFromUtf8(source).filename();
+            if (name.empty()) throw UsageError("the LVZ file " + inQuotes(source) + " names no file");
+            // --lvz and --with-lvz may both name a file: it is taken once.
+            if (const auto seen = names.find(name); seen != names.end()) {
+                if (sameFile(pathFromUtf8(seen->second), pathFromUtf8(source))) continue;
+                throw UsageError("two LVZ files are named " + inQuotes(pathToUtf8(name)) + " (" + inQuotes(seen->second) +
+                                 " and " + inQuotes(source) + "): both would be written to the same file beside " +
+                                 inQuotes(job.target));
+            }
+            names.emplace(name, source);
+            job.lvz.push_back({source, besideTarget(job.target, pathToUtf8(name))});
+        }
+    }
 
     // One file written twice, or a source replaced before its turn, would lose
     // a level. Files are compared as they will be opened, so no spelling, link
@@ -142,17 +184,28 @@ std::vector<SwapJob> planSwapJobs(const SwapOptions& options) {
             throw UsageError("the level " + inQuotes(source) + " is named twice" +
                              (seen->second == source ? "" : " (also as " + inQuotes(seen->second) + ")"));
     }
-    if (!options.inPlace) {
+    for (const SwapJob& job : jobs)
+        for (const LvzJob& lvz : job.lvz) {
+            const auto [seen, fresh] = sources.emplace(keys.of(pathFromUtf8(lvz.source)), lvz.source);
+            if (!fresh && seen->second != lvz.source)
+                throw UsageError("the LVZ file " + inQuotes(lvz.source) + " is also " + inQuotes(seen->second));
+        }
+    {
         std::map<FileKey, std::string> targets;
-        for (const SwapJob& job : jobs) {
-            const FileKey key = keys.of(pathFromUtf8(job.target));
-            if (const auto hit = sources.find(key); hit != sources.end())
-                throw UsageError("the output " + inQuotes(job.target) + " is the source " +
-                                 inQuotes(hit->second) + ": add --in-place to write over it");
-            const auto [seen, fresh] = targets.emplace(key, job.target);
+        auto claim = [&](const std::string& target, const std::string& source) {
+            const FileKey key = keys.of(pathFromUtf8(target));
+            if (const auto hit = sources.find(key); hit != sources.end() && !(options.inPlace && hit->second == source))
+                throw UsageError("the output " + inQuotes(target) + " is the source " + inQuotes(hit->second) +
+                                 (options.inPlace ? ": only a file itself is written over in place"
+                                                  : ": add --in-place to write over it"));
+            const auto [seen, fresh] = targets.emplace(key, target);
             if (!fresh)
-                throw UsageError("the outputs " + inQuotes(seen->second) + " and " + inQuotes(job.target) +
-                                 " are one file: two levels would be written to it");
+                throw UsageError("the outputs " + inQuotes(seen->second) + " and " + inQuotes(target) +
+                                 " are one file: two files would be written to it");
+        };
+        for (const SwapJob& job : jobs) {
+            claim(job.target, job.source);
+            for (const LvzJob& lvz : job.lvz) claim(lvz.target, lvz.source);
         }
     }
     // Read whole before the first write, the table or tileset would still be
@@ -161,10 +214,15 @@ std::vector<SwapJob> planSwapJobs(const SwapOptions& options) {
          {std::pair{&options.table, "--table"}, std::pair{&options.tileset, "--tileset"}}) {
         if (input->empty()) continue;
         const FileKey key = keys.of(pathFromUtf8(*input));
-        for (const SwapJob& job : jobs)
+        for (const SwapJob& job : jobs) {
             if (keys.of(pathFromUtf8(job.target)) == key)
                 throw UsageError("the new level " + inQuotes(job.target) + " would be written over the " + option +
                                  " " + inQuotes(*input));
+            for (const LvzJob& lvz : job.lvz)
+                if (keys.of(pathFromUtf8(lvz.target)) == key)
+                    throw UsageError("the LVZ file " + inQuotes(lvz.target) + " would be written over the " + option +
+                                     " " + inQuotes(*input));
+        }
     }
     return jobs;
 }
@@ -178,7 +236,10 @@ int runSwapCommand(const SwapOptions& options) {
 
     // Before anything is read: a source written over in place may be put right first.
     std::vector<std::string> targets;
-    for (const SwapJob& job : jobs) targets.push_back(job.target);
+    for (const SwapJob& job : jobs) {
+        targets.push_back(job.target);
+        for (const LvzJob& lvz : job.lvz) targets.push_back(lvz.target);
+    }
     tidyOutputFolders(targets, options.removeLeftovers);
 
     BatchSettings settings;
@@ -274,7 +335,24 @@ damaged or lost on the way, a level with several hard links that a write into
 it in place left cut (its old bytes kept beside it). --strict makes each
 warning a failure of that level: it is not written, and the exit status is 1.
 A tileset header that promises more than 64 MiB of pixels, or rows more than
-16 times its file, is refused.)";
+16 times its file, is refused.
+
+--lvz FILE.lvz (one level; may be given for each of the arena's LVZ files)
+writes each LVZ file into the new level's folder under its own name, turned
+with the map: every map object moved so that its picture covers the place the
+turned map puts under it, and its picture turned (mirrored) with the map, each
+frame of an animation in its place. A picture that screen objects also show
+stays as it is for them and the map objects get a turned copy under a new name
+("sign-turned.bmp"). Pictures are written back as BMP or PNG; a GIF or JPEG is
+turned into a PNG of a new name, said on standard error. Pictures are found in
+the objects' own file first, then in the others given. Screen objects and
+every other section stay as they are; without a turn the files are copied
+byte for byte. --with-lvz does the same for each level with the LVZ file of its
+name beside it (maps/a.lvl with maps/a.lvz), and with --in-place they are
+replaced in place. A damaged LVZ file is written with what could be read and
+the rest as it stood, with a warning; a picture that cannot be turned keeps
+its objects' centres in place and is warned of; --strict fails the level for
+either, and nothing of it is written.)";
 
 // Checked before the conversion, whose own message ("Could not convert") does not say why.
 const CLI::Validator wholeNumber(
@@ -320,6 +398,12 @@ void addSwapCommand(CLI::App& app, Command& command) {
                    "Allow writing over sources; alone, replaces each one");
     swap->add_flag("-q,--quiet", options->quiet, "No progress line and no summary, only errors");
     swap->add_flag("--strict", options->strict, "A level with a warning fails and is not written");
+    swap->add_option("--lvz", options->lvz, "An LVZ file turned with the level, written beside the new one")
+        ->type_name("FILE.lvz")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->take_all();
+    swap->add_flag("--with-lvz", options->withLvz, "Each level's LVZ file of its name turns with it");
     addRemoveLeftoversFlag(*swap, options->removeLeftovers);
     swap->footer(std::string(kSwapDetails) + "\n\n" + kLeftoversHelp);
     swap->callback([options, &command] {

@@ -25,14 +25,17 @@ struct SwapOptions {
     bool quiet = false;
     bool strict = false;  // a level with a warning fails and is not written
     bool removeLeftovers = false;  // also the leftover files whose writer cannot be told
+    std::vector<std::string> lvz;  // --lvz: LVZ files that turn with the one level
+    bool withLvz = false;          // --with-lvz: each level's LVZ files of its name
 };
 
 // The Map menu's checked states for --rotate and --mirror.
 OrientationFlags orientationFrom(const std::string& rotate, const std::vector<std::string>& mirrors);
 
-// Each source with the path it is written to. Throws UsageError for a line
-// that names no output, -o with several sources, two outputs on one path,
-// or an output over a source without --in-place.
+// Each source with the path it is written to, and its LVZ files with theirs
+// (in the new level's folder, under their own names). Throws UsageError for a
+// line that names no output, -o with several sources, two outputs on one path,
+// or an output over a source (a level or an LVZ file) without --in-place.
 std::vector<SwapJob> planSwapJobs(const SwapOptions& options);
 
 // Runs `swap`; returns the exit status (0 all swapped, 1 some failed).

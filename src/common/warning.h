@@ -15,6 +15,7 @@ enum class WarningKind {
     KindChange,         // used codes the table sends to another kind of tile, or to 0
     InterruptedWrite,   // a write into the file in place was cut short, or is under way
     StrayBytes,         // bytes that are neither tileset, metadata nor records; left out
+    Lvz,                // an LVZ file damaged, or what a turn could not do to its objects
 };
 
 // Something odd about an input that was still used as it stood. Loads and

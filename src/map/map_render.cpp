@@ -143,6 +143,13 @@ MapTiles::MapTiles(const Image& tileset, Order order) {
                     argb[std::size_t(tile.top + dy) * std::size_t(width) + std::size_t(tile.left + dx)];
     }
 
+    for (int code = 0; code < kCodes; ++code) {
+        const std::uint32_t* picture = actual.data() + std::size_t(code) * kA * kA;
+        black_[static_cast<std::size_t>(code)] =
+            std::all_of(picture, picture + kA * kA, [](std::uint32_t pixel) { return (pixel & 0xFFFFFFu) == 0; });
+    }
+    order_ = order;
+
     for (int p : kCellPixelSteps) {
         if (p >= kA) continue;
         std::vector<std::uint32_t>& scaled = pictures_[stepIndex(p)];

@@ -47,12 +47,18 @@ public:
 
     // cellPixels x cellPixels pixels in the tiles' order, top row first.
     const std::uint32_t* picture(int cellPixels, std::uint8_t code) const;
+    Order order() const { return order_; }
+    // Whether a code's 1x picture is black all over (code 0's is): map
+    // objects under the tiles show through black.
+    bool allBlack(std::uint8_t code) const { return black_[code]; }
 
 private:
     static std::size_t stepIndex(int cellPixels);
     // The pictures at a scale larger than 1x, each 1x pixel repeated.
     void enlarge(int cellPixels) const;
     mutable std::array<std::vector<std::uint32_t>, kCellPixelSteps.size()> pictures_;
+    Order order_ = Order::Argb;
+    std::array<bool, 256> black_{};
 };
 
 // A caller's pixels, in the order of the tiles drawn into them (0xFFRRGGBB

@@ -24,6 +24,7 @@
 #include "level/metadata.h"
 #include "level/region_chunk.h"
 #include "level/tile_kind.h"
+#include "lvz/lvz_turn.h"
 #include "map/map_render.h"
 #include "map/wall_sets.h"
 #include "session/report.h"
@@ -659,9 +660,34 @@ private:
     WebSession web_;
 };
 
+// One LVZ file turned with its map, byte for byte as karvell-cli swap --lvz
+// writes it: {ok, text, name, bytes}, the text naming what the turn warned of.
+val turnLvz(const std::string& name, const std::string& bytes, bool right, bool left, bool topBottom, bool leftRight) {
+    val out = val::object();
+    out.set("name", name);
+    try {
+        karvell::LvzRead read = karvell::decodeLvz(
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        const karvell::LvzTurnReport report = karvell::turnLvzFiles({&read.file}, {right, left, topBottom, leftRight});
+        karvell::Warnings warnings = read.warnings;
+        warnings.insert(warnings.end(), report.warnings[0].begin(), report.warnings[0].end());
+        std::string text = karvell::joinedWarnings(warnings);
+        for (const std::string& note : report.notes[0]) text += (text.empty() ? "" : "; ") + note;
+        out.set("ok", true);
+        out.set("text", text);
+        out.set("bytes", bytesOf(karvell::encodeLvz(read.file)));
+    } catch (const std::exception& e) {
+        out.set("ok", false);
+        out.set("text", name + ": " + karvell::statusSentence(e.what()));
+        out.set("bytes", val::null());
+    }
+    return out;
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(karvell) {
+    emscripten::function("turnLvz", &turnLvz);
     emscripten::class_<KarvellSession>("KarvellSession")
         .constructor<>()
         .function("openSource", &KarvellSession::openSource)

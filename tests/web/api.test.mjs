@@ -31,6 +31,30 @@ const orientations = [
   { name: 'rotate right, both mirrors', flags: [true, false, true, true], args: ['--rotate', 'right', '--mirror', 'top-bottom', '--mirror', 'left-right'] },
 ];
 
+describe('LVZ files', () => {
+  // zlib, stb_image_write and the BMP writer give the page the Linux build's bytes.
+  for (const [file, args, flags] of [
+    ['zelda.lvz', ['--rotate', 'right'], [true, false, false, false]],
+    ['elim.lvz', ['--mirror', 'left-right'], [false, false, false, true]],
+    ['turretd.lvz', ['--rotate', 'left', '--mirror', 'top-bottom'], [false, true, true, false]],
+  ]) {
+    test(`${file} turned with ${args.join(' ')}: karvell-cli's bytes`, () => {
+      const turned = core.turnLvz(file, fs.readFileSync(level(file)), ...flags);
+      assert.equal(turned.ok, true, turned.text);
+      const out = tmp.file(`lvz-${file}`);
+      fs.mkdirSync(out, { recursive: true });
+      const stem = file.replace('.lvz', '');
+      cli('swap', level(`${stem}.lvl`), '--lvz', level(file), '-o', `${out}/${stem}.lvl`, ...args);
+      assert.deepEqual(Buffer.from(turned.bytes), fs.readFileSync(`${out}/${file}`));
+    });
+  }
+
+  test('a file that is no LVZ file is named', () => {
+    const turned = core.turnLvz('x.lvz', new TextEncoder().encode('not an LVZ'), true, false, false, false);
+    assert.deepEqual([turned.ok, turned.text], [false, 'x.lvz: It is no LVZ file: it does not start with "CONT" and a section count']);
+  });
+});
+
 describe('swap', () => {
   for (const orientation of orientations) {
     test(`with a table, another level's tileset and ${orientation.name}: karvell-cli's bytes`, () => {
