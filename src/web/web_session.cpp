@@ -10,6 +10,7 @@
 #include "common/error.h"
 #include "common/path_text.h"
 #include "common/text.h"
+#include "editor/table_rows.h"
 #include "editor/zoom.h"
 #include "level/code_usage.h"
 #include "level/level_file.h"
@@ -137,7 +138,7 @@ Report WebSession::openSource(const std::string& name, const std::string& bytes)
     const FileStep step(*this);
     if (isBmpName(name)) {
         // Only a tileset that was read replaces the source tileset and closes the source level.
-        report = session_.translation().loadSourceTileset(pathToUtf8(incoming));
+        report = session_.loadSourceTileset(pathToUtf8(incoming));
         if (report.ok) {
             sourcePreview_.loaded = false;
             session_.setSourcePath("");
@@ -167,12 +168,12 @@ Report WebSession::openSource(const std::string& name, const std::string& bytes)
 Report WebSession::openSourceLevel(const fs::path& file) {
     const std::string path = pathToUtf8(file);
     // A level that brings no tileset leaves empty tilesets, not the last level's.
-    session_.translation().setSourceTileset(Image());
-    if (!hasTarget()) session_.translation().setTargetTileset(Image());
+    session_.setSourceTileset(Image());
+    if (!hasTarget()) session_.setTargetTileset(Image());
     Report report;
     if (hasTarget()) {
         session_.setSourcePath(path);
-        report = session_.translation().loadSourceTileset(path);
+        report = session_.loadSourceTileset(path);
     } else {
         report = session_.acceptSourceLevel(path);
     }
@@ -193,7 +194,7 @@ Report WebSession::openTarget(const std::string& name, const std::string& bytes)
     if (!report.ok) return report;
     const fs::path incoming = folder("incoming") / pathFromUtf8(safeFileName(name));
     const FileStep step(*this);
-    report = session_.translation().loadTargetTileset(pathToUtf8(incoming));
+    report = session_.loadTargetTileset(pathToUtf8(incoming));
     // A target that cannot be read is no choice: the tileset stays as it was.
     if (report.ok) {
         targetName_ = safeFileName(name);
@@ -205,74 +206,71 @@ Report WebSession::openTarget(const std::string& name, const std::string& bytes)
 Report WebSession::forgetTarget() {
     targetName_.clear();
     if (!hasSourceLevel()) {
-        session_.translation().setTargetTileset(Image());
+        session_.setTargetTileset(Image());
         return {true, "The target tileset is empty until a source level is opened"};
     }
     return guarded([&] {
-        session_.translation().setTargetTileset(levelTileset(sourceFile_));
+        session_.setTargetTileset(levelTileset(sourceFile_));
         return Report{true, "The target tileset is the source level's own again"};
     });
 }
 
 bool WebSession::setTableEntry(int source, int target) {
-    return tableCommand([&] { return session_.translation().setTableEntry(source, target, false); }) == EntryOutcome::Stored;
+    return tableCommand([&] { return session_.setTableEntry(source, target, false); }) == EntryOutcome::Stored;
 }
 
 Report WebSession::storeEntry(int source, int target) {
-    const int before = source >= 0 && source <= 255 ? session_.translation().table()[static_cast<std::uint8_t>(source)] : -1;
+    const int before = source >= 0 && source <= 255 ? session_.table()[static_cast<std::uint8_t>(source)] : -1;
     const EntryOutcome outcome = tableCommand([&] { return session_.translation().setTableEntry(source, target, false); });
     if (outcome != EntryOutcome::Stored) return {false, entryRefusal(outcome, source, target)};
-    const std::string entry = "Code " + std::to_string(source);
-    if (before == target) return {true, entry + " already translates to " + std::to_string(target)};
-    // The window's pickers' sentence, with what the entry does to its tiles in the game.
-    std::string text = entry + " now translates to " + std::to_string(target);
-    const std::string note =
-        target == 0 ? std::string("its tiles are dropped")
-                    : kindChangeNote(static_cast<std::uint8_t>(source), static_cast<std::uint8_t>(target));
-    if (!note.empty()) text += ": " + note;
-    return {true, text};
+    return {true, entrySentence(source, before, target)};
+}
+
+Report WebSession::enterTarget(int code, const std::string& text) {
+    if (code < 0 || code > 255) return {false, "A row of the table is a code from 0 to 255"};
+    return tableCommand([&] { return enterTypedTarget(session_.translation(), code, text); });
 }
 
 Report WebSession::resetTable() {
-    return tableCommand([&] { return session_.translation().resetTable(); });
+    return tableCommand([&] { return session_.resetTable(); });
 }
 
 Report WebSession::matchTiles() {
-    return shownReport(tableCommand([&] { return session_.translation().matchTiles(); }));
+    return shownReport(tableCommand([&] { return session_.matchTiles(); }));
 }
 
 Report WebSession::loadTable(const std::string& name, const std::string& bytes) {
     Report report = guarded([&] {
-        return tableCommand([&] { return session_.translation().loadTable(pathToUtf8(store("table", name, bytes))); });
+        return tableCommand([&] { return session_.loadTable(pathToUtf8(store("table", name, bytes))); });
     });
     return shownReport(report);
 }
 
-bool WebSession::canUndo() const { return tableSteps_ > 0 && session_.translation().history().canUndo(); }
+bool WebSession::canUndo() const { return tableSteps_ > 0 && session_.translationHistory().canUndo(); }
 
-bool WebSession::canRedo() const { return session_.translation().history().canRedo(); }
+bool WebSession::canRedo() const { return session_.translationHistory().canRedo(); }
 
 Report WebSession::undo() {
     if (!canUndo()) return {true, "Nothing to undo"};
     --tableSteps_;
-    return session_.translation().undo();
+    return session_.undoTranslation();
 }
 
 Report WebSession::redo() {
     if (!canRedo()) return {true, "Nothing to redo"};
     ++tableSteps_;
-    return session_.translation().redo();
+    return session_.redoTranslation();
 }
 
-std::string WebSession::undoCaption() const { return canUndo() ? session_.translation().captions().undo : "Undo"; }
+std::string WebSession::undoCaption() const { return canUndo() ? session_.translationUndoCaption() : "Undo"; }
 
-std::string WebSession::redoCaption() const { return canRedo() ? session_.translation().captions().redo : "Redo"; }
+std::string WebSession::redoCaption() const { return canRedo() ? session_.translationRedoCaption() : "Redo"; }
 
 FileOutcome WebSession::saveTable(const std::string& name) {
     FileOutcome outcome;
     outcome.name = safeFileName(name);
     const fs::path path = folder("table") / pathFromUtf8(outcome.name);
-    outcome.report = shownReport(session_.translation().saveTable(pathToUtf8(path)));
+    outcome.report = shownReport(session_.saveTable(pathToUtf8(path)));
     if (outcome.report.ok) {
         outcome.report = guarded([&] {
             outcome.bytes = readWhole(path);
@@ -284,7 +282,7 @@ FileOutcome WebSession::saveTable(const std::string& name) {
 
 void WebSession::setOrientation(OrientationFlags flags) {
     if (flags.rotateRight && flags.rotateLeft) flags.rotateLeft = false;
-    session_.translation().setOrientationFlags(flags);
+    session_.setOrientationFlags(flags);
 }
 
 FileOutcome WebSession::swap() {
@@ -334,11 +332,11 @@ FileOutcome WebSession::swapAnother(const std::string& name, const std::string& 
         BmpRead own;
         if (!hasTarget())
             if (std::optional<BmpRead> read = karvell::readLevelTileset(source)) own = std::move(*read);
-        one.translation().setTargetTileset(hasTarget() ? session_.translation().targetTileset() : std::move(own.image));
+        one.setTargetTileset(hasTarget() ? session_.targetTileset() : std::move(own.image));
         for (int code = 0; code < 256; ++code)
-            one.translation().setTableEntry(code, session_.translation().table()[static_cast<std::uint8_t>(code)], false);
-        one.translation().setOrientationFlags(session_.translation().orientationFlags());
-        one.translation().setRemapTurnedTiles(session_.translation().remapTurnedTiles());
+            one.setTableEntry(code, session_.table()[static_cast<std::uint8_t>(code)], false);
+        one.setOrientationFlags(session_.orientationFlags());
+        one.setRemapTurnedTiles(session_.remapTurnedTiles());
         Report report = one.swap();
         if (report.ok) outcome.bytes = readWhole(target);
         Warnings warnings = own.warnings();
@@ -463,7 +461,13 @@ FileOutcome WebSession::saveMap() {
         outcome.report = {false, "Open the map with Edit Map first"};
         return outcome;
     }
-    outcome.report = session_.saveMap();
+    return savedMap(session_.saveMap());
+}
+
+FileOutcome WebSession::savedMap(Report report) {
+    FileOutcome outcome;
+    outcome.name = mapName_;
+    outcome.report = std::move(report);
     if (outcome.report.ok) {
         const Report read = guarded([&] {
             outcome.bytes = readWhole(pathFromUtf8(session_.mapSavePath()));
@@ -476,9 +480,82 @@ FileOutcome WebSession::saveMap() {
     return outcome;
 }
 
+WebSession::FlowStep WebSession::startFlow(const std::string& kind) {
+    flow_.reset();
+    if (!editing()) {
+        FlowStep step;
+        step.done = true;
+        step.goOn = kind != "save";
+        if (kind == "save") step.report = Report{false, "Open the map with Edit Map first"};
+        return step;
+    }
+    flow_ = kind == "save" ? SaveFlow::save(session_) : SaveFlow::close(session_);
+    return flowStep();
+}
+
+WebSession::FlowStep WebSession::answerFlow(int chosen) {
+    if (flow_) flow_->answer(chosen < 0 ? flow_->question().answers.size() : static_cast<std::size_t>(chosen));
+    return flowStep();
+}
+
+WebSession::FlowStep WebSession::flowTileset(const std::string& name, const std::string& bytes) {
+    if (!flow_) return flowStep();
+    if (name.empty()) {
+        flow_->tileset("");
+        return flowStep();
+    }
+    const Report stored = guarded([&] {
+        store("incoming", name, bytes);
+        return Report{};
+    });
+    if (!stored.ok) {
+        flow_->tileset("");
+        FlowStep step = flowStep();
+        step.report = shownReport(stored);
+        return step;
+    }
+    const fs::path incoming = folder("incoming") / pathFromUtf8(safeFileName(name));
+    const FileStep fileStep(*this);
+    // Taken, it is the page's target tileset, as if opened as the target.
+    if (flow_->tileset(pathToUtf8(incoming))) {
+        targetName_ = safeFileName(name);
+        targetFile_ = keep(incoming, "target");
+    }
+    return flowStep();
+}
+
+WebSession::FlowStep WebSession::flowStep() {
+    FlowStep step;
+    if (!flow_) {
+        step.done = true;
+        return step;
+    }
+    switch (flow_->need()) {
+        case SaveFlow::Need::Answer:
+            step.question = flow_->question();
+            step.question->text = shown(step.question->text);
+            return step;
+        case SaveFlow::Need::Tileset: step.tileset = true; return step;
+        case SaveFlow::Need::Nothing: break;
+    }
+    step.done = true;
+    step.goOn = flow_->goOn();
+    if (flow_->saved())
+        step.saved = savedMap(*flow_->report());
+    else if (flow_->report())
+        step.report = shownReport(*flow_->report());
+    if (step.saved) {
+        step.report = step.saved->report;
+        // Saved but not read back: nothing to download, so nothing may go.
+        if (!step.saved->report.ok) step.goOn = false;
+    }
+    flow_.reset();
+    return step;
+}
+
 const MapTiles& WebSession::mapTiles() {
     if (mapTilesStale_) {
-        mapTiles_ = MapTiles(session_.translation().targetTileset(), MapTiles::Order::RgbaBytes);
+        mapTiles_ = MapTiles(session_.targetTileset(), MapTiles::Order::RgbaBytes);
         mapTilesStale_ = false;
     }
     return mapTiles_;
@@ -491,8 +568,8 @@ PictureView WebSession::renderMap(const Rect& cells, int cellPixels) {
     const std::size_t count = std::size_t(width) * std::size_t(height);
     std::uint32_t* out = drawingBuffer(count);
     if (!insideMap(cells)) std::fill(out, out + count, rgbaWord(0, 0, 0, 0xFF));
-    drawMap({out, width, width, height}, session_.map().grid(), mapTiles(), {cells.left, cells.top, cellPixels}, cells,
-            &session_.translation().table());
+    drawMap({out, width, width, height}, session_.grid(), mapTiles(), {cells.left, cells.top, cellPixels}, cells,
+            &session_.table());
     return viewOf(width, height);
 }
 
@@ -521,31 +598,16 @@ TilesPicture WebSession::renderTiles(const PreviewBlock& tiles, const Rect& cell
     return out;
 }
 
-void WebSession::setRegionShown(std::uint32_t key, bool shown) {
-    if (shown)
-        hiddenRegions_.erase(key);
-    else
-        hiddenRegions_.insert(key);
-}
-
 void WebSession::chooseRegion(std::uint32_t key) {
-    const auto place = session_.map().regions().list().indexOf(key);
-    tools_.setRegion(place ? key : 0);
-    if (place) chosenPlace_ = *place;
+    regionList_.choose(key);
+    tools_.setRegion(regionList_.chosen());
 }
 
 void WebSession::contentChanged(const ContentKind& kind, const Rect&) {
     if (kind == WallSetsContent::kind()) ++mapChanges_;
     if (kind != RegionsContent::kind()) return;
     ++regionChanges_;
-    // The chosen region stays chosen wherever it moved; gone, its place is taken by its neighbour.
-    const MapRegions& regions = session_.map().regions().list();
-    if (tools_.region() == 0) return;
-    if (const auto place = regions.indexOf(tools_.region())) {
-        chosenPlace_ = *place;
-        return;
-    }
-    tools_.setRegion(regions.empty() ? 0 : regions[std::min(chosenPlace_, regions.size() - 1)].key);
+    if (regionList_.regionsChanged()) tools_.setRegion(regionList_.chosen());
 }
 
 std::string WebSession::newRegionName() const { return session_.map().regions().list().unusedName(); }
@@ -557,32 +619,36 @@ Report WebSession::newRegion(const std::string& name) {
 }
 
 Report WebSession::renameRegion(const std::string& name) {
-    const auto place = session_.map().regions().list().indexOf(tools_.region());
+    const auto place = regionList_.chosenPlace();
     if (!place) return {false, "Choose a region in the Regions list first"};
     return session_.map().regions().rename(*place, name);
 }
 
 Report WebSession::deleteRegion() {
-    const auto place = session_.map().regions().list().indexOf(tools_.region());
+    const auto place = regionList_.chosenPlace();
     if (!place) return {false, "Choose a region in the Regions list first"};
     return session_.map().regions().remove(*place);
 }
 
-Report WebSession::setRegionProperties(const RegionProperties& properties) {
-    const auto place = session_.map().regions().list().indexOf(tools_.region());
-    if (!place) return {false, "Choose a region in the Regions list first"};
-    return session_.map().regions().setProperties(*place, properties);
+std::optional<RegionForm> WebSession::regionForm() const {
+    const auto place = regionList_.chosenPlace();
+    if (!place) return std::nullopt;
+    return RegionForm(session_.map().regions().list(), *place);
+}
+
+Report WebSession::setRegionProperties(const RegionFields& fields) {
+    const std::optional<RegionForm> form = regionForm();
+    if (!form) return {false, "Choose a region in the Regions list first"};
+    return form->apply(session_.map(), fields);
 }
 
 PictureView WebSession::renderRegions(const Rect& cells, int cellPixels) {
     checkZoom(cellPixels, "editor");
     checkArea(cells, cellPixels, "region view");
     const MapRegions& regions = session_.map().regions().list();
-    std::vector<bool> shown(regions.size(), false);
-    bool any = false;
-    for (std::size_t i = 0; i < regions.size(); ++i) any |= shown[i] = regionsShown_ && regionShown(regions[i].key);
+    const RegionShow show = regionList_.show();
     PictureView none;
-    if (!any) return none;
+    if (!show.any()) return none;
     // The cells of the area that may hold a region: only they are drawn.
     const RegionCoverage& coverage = regions.coverage();
     Rect box{MapGrid::kMapSize, MapGrid::kMapSize, 0, 0};
@@ -596,13 +662,36 @@ PictureView WebSession::renderRegions(const Rect& cells, int cellPixels) {
     const int p = cellPixels, width = box.width() * p, height = box.height() * p;
     const std::size_t count = std::size_t(width) * std::size_t(height);
     std::uint32_t* pixels = drawingBuffer(count);
-    const RegionPaint paint(regions, shown, regions.indexOf(tools_.region()));
+    const RegionPaint paint(regions, show.shown, show.onTop);
     drawRegionOverlay({pixels, width, width, height}, coverage, paint, {box.left, box.top, p}, box);
     for (std::uint32_t* at = pixels; at != pixels + count; ++at) *at = straightRgba(*at);
     PictureView picture = viewOf(width, height);
     picture.x = (box.left - cells.left) * p;
     picture.y = (box.top - cells.top) * p;
     return picture;
+}
+
+CommandState WebSession::commandState(const Command& command) const {
+    return command.scope == CommandScope::Main ? mainCommands_.state(command.id) : editorCommands_.state(command.id);
+}
+
+std::optional<Report> WebSession::runCommand(const std::string& id, const CommandInput& input) {
+    // The table's steps are this page's to count.
+    if (id == "undo") return undo();
+    if (id == "redo") return redo();
+    if (id == "reset") return resetTable();
+    if (id == "match") return matchTiles();
+    const Command* command = findCommand(id);
+    if (!command) return Report{false, "No command " + id};
+    std::optional<Report> report;
+    if (command->scope == CommandScope::Main && MainCommands::runsHere(id) && id != "swap")
+        report = mainCommands_.run(id);
+    else if (command->scope == CommandScope::Editor && EditorCommands::runsHere(id))
+        report = editorCommands_.run(id, input);
+    else
+        return Report{false, "The page runs " + id + " with its own controls"};
+    if (report) report = shownReport(std::move(*report));
+    return report;
 }
 
 std::string WebSession::sourceInfoJson() const {
