@@ -13,6 +13,7 @@
 #include "level/orientation.h"
 #include "level/region_chunk.h"
 #include "level/tile_kind.h"
+#include "lvz/lvz_picture.h"
 
 namespace karvell {
 
@@ -531,6 +532,122 @@ void reachabilityRule(const CheckContext& context, std::vector<Problem>& problem
     Reachability(context, problems).run();
 }
 
+// What a server and a client make of an arena's LVZ files: how many it
+// sends, the names it sends them by, where the map objects lie, and whether
+// the pictures the objects show are there at all.
+constexpr std::size_t kMostLvzFiles = 16;
+constexpr std::size_t kLongestLvzName = 16;
+
+std::string quoted(const std::string& name) { return "\"" + printableText(name, 64) + "\""; }
+
+void lvzRule(const CheckContext& context, std::vector<Problem>& problems) {
+    const std::vector<ArenaLvz>& lvz = context.input.lvz;
+    if (lvz.empty()) return;
+    if (lvz.size() > kMostLvzFiles) {
+        std::string left;
+        for (std::size_t f = kMostLvzFiles; f < lvz.size(); ++f)
+            left += (f == kMostLvzFiles ? "" : ", ") + quoted(lvz[f].name);
+        problems.push_back({ProblemKind::TooManyLvzFiles, std::nullopt,
+                            withThousands(lvz.size()) + " LVZ files are open for the arena: a server sends at most " +
+                                std::to_string(kMostLvzFiles) + ", and leaves out " + left});
+    }
+    for (const ArenaLvz& file : lvz)
+        if (file.name.size() > kLongestLvzName)
+            problems.push_back({ProblemKind::LvzNameTooLong, std::nullopt,
+                                "The LVZ file name " + quoted(file.name) + " has " + std::to_string(file.name.size()) +
+                                    " characters: the map packet holds " + std::to_string(kLongestLvzName) +
+                                    ", so the name clients are sent is cut short"});
+
+    std::vector<const LvzFile*> files;
+    for (const ArenaLvz& file : lvz) files.push_back(file.file);
+    // Each picture's frame size, looked up once: its headers alone tell it.
+    std::map<ArenaFile, std::pair<int, int>> sizes;
+    const auto sizeOf = [&](const ArenaFile& where) {
+        auto known = sizes.find(where);
+        if (known == sizes.end()) {
+            const LvzSection& section = files[where.file]->sections[where.section];
+            const PictureSize size = section.readable() ? pictureSize(section.content()) : PictureSize{};
+            known = sizes.emplace(where, std::pair{size.width, size.height}).first;
+        }
+        return known->second;
+    };
+    for (std::size_t f = 0; f < lvz.size(); ++f) {
+        struct Missing {
+            std::uint64_t mapObjects = 0, screenObjects = 0;
+            std::optional<CellArea> first;
+            bool empty = false;  // found, but with no bytes
+        };
+        std::map<std::string, Missing> missing;  // by picture name
+        std::vector<std::string> missingOrder;
+        std::uint64_t off = 0, badIndex = 0;
+        std::optional<CellArea> firstOffPlace;
+        std::string firstOff;
+        for (const LvzSection& section : lvz[f].file->sections) {
+            if (!section.objects) continue;
+            const LvzObjectList& list = *section.objects;
+            for (const LvzObject& object : list.objects) {
+                if (object.image >= list.images.size()) {
+                    ++badIndex;
+                    continue;
+                }
+                const LvzImage& image = list.images[object.image];
+                const std::optional<ArenaFile> where = findArenaFile(files, f, image.file);
+                const bool held = where && files[where->file]->sections[where->section].size() > 0;
+                // The picture's frame, when its file tells its size; a point otherwise.
+                int width = 1, height = 1;
+                if (held) {
+                    const auto [w, h] = sizeOf(*where);
+                    if (w > 0 && h > 0) width = std::max(1, w / image.across()), height = std::max(1, h / image.down());
+                }
+                const int left = object.x, top = object.y, right = left + width, bottom = top + height;
+                // Its cells on the map, if any.
+                std::optional<CellArea> cells;
+                const int x0 = std::max(left, 0), y0 = std::max(top, 0);
+                const int x1 = std::min(right, kMapPixels), y1 = std::min(bottom, kMapPixels);
+                if (object.mapObject && x0 < x1 && y0 < y1)
+                    cells = CellArea{x0 / 16, y0 / 16, (x1 - 1) / 16 - x0 / 16 + 1, (y1 - 1) / 16 - y0 / 16 + 1};
+                if (!held) {
+                    auto [entry, fresh] = missing.try_emplace(image.file);
+                    if (fresh) missingOrder.push_back(image.file);
+                    Missing& m = entry->second;
+                    m.empty = m.empty || where.has_value();
+                    ++(object.mapObject ? m.mapObjects : m.screenObjects);
+                    if (!m.first && cells) m.first = CellArea{cells->x, cells->y, 1, 1};
+                }
+                if (object.mapObject && (left < 0 || top < 0 || right > kMapPixels || bottom > kMapPixels)) {
+                    if (off++ == 0) {
+                        firstOffPlace = cells;
+                        firstOff = "(" + std::to_string(object.x) + ", " + std::to_string(object.y) + "), showing " +
+                                   quoted(image.file);
+                    }
+                }
+            }
+        }
+        const std::string of = " of " + quoted(lvz[f].name);
+        if (off > 0)
+            problems.push_back({ProblemKind::MapObjectOffMap, firstOffPlace,
+                                countOf(off, "map object", "map objects") + of + (off == 1 ? " reaches" : " reach") +
+                                    " past the map's edge (the first at pixel " + firstOff +
+                                    "): the game shows only what lies on the map"});
+        for (const std::string& name : missingOrder) {
+            const Missing& m = missing[name];
+            std::string shown;
+            if (m.mapObjects) shown = countOf(m.mapObjects, "map object", "map objects");
+            if (m.screenObjects)
+                shown += (shown.empty() ? "" : " and ") + countOf(m.screenObjects, "screen object", "screen objects");
+            problems.push_back({ProblemKind::LvzPictureMissing, m.first,
+                                "The picture " + quoted(name) + " that " + shown + of +
+                                    (m.mapObjects + m.screenObjects == 1 ? " shows" : " show") +
+                                    (m.empty ? " is empty in the open LVZ files: open the file that holds it"
+                                             : " is in none of the open LVZ files: the game shows nothing for them")});
+        }
+        if (badIndex > 0)
+            problems.push_back({ProblemKind::LvzPictureMissing, std::nullopt,
+                                countOf(badIndex, "object", "objects") + of + (badIndex == 1 ? " names" : " name") +
+                                    " a picture definition its object section does not have"});
+    }
+}
+
 }  // namespace
 
 const char* problemKindName(ProblemKind kind) {
@@ -549,8 +666,19 @@ const char* problemKindName(ProblemKind kind) {
         case ProblemKind::SpawnNoRoom: return "spawn-no-room";
         case ProblemKind::UnreachableArea: return "unreachable-area";
         case ProblemKind::UnreachableFlag: return "unreachable-flag";
+        case ProblemKind::TooManyLvzFiles: return "too-many-lvz-files";
+        case ProblemKind::LvzNameTooLong: return "lvz-name-too-long";
+        case ProblemKind::MapObjectOffMap: return "map-object-off-map";
+        case ProblemKind::LvzPictureMissing: return "lvz-picture-missing";
     }
     return "problem";
+}
+
+std::string cellAreaText(const CellArea& area) {
+    std::string text = cellText(area.x, area.y);
+    if (area.width > 1 || area.height > 1)
+        text += ", " + std::to_string(area.width) + " x " + std::to_string(area.height) + " cells";
+    return text;
 }
 
 RecordFacts scanLevelRecords(const std::filesystem::path& level) {
@@ -582,6 +710,7 @@ const std::vector<CheckRule>& checkRules() {
     static const std::vector<CheckRule> kRules = {
         {"large objects", largeObjectRule}, {"records", recordRule},       {"regions", regionRule},
         {"attributes", attributeRule},      {"spawn places", spawnRule},   {"reachability", reachabilityRule},
+        {"LVZ files", lvzRule},
     };
     return kRules;
 }

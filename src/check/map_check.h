@@ -11,6 +11,7 @@
 #include "flight/play_map.h"
 #include "level/map_attributes.h"
 #include "level/swap_table.h"
+#include "lvz/lvz_file.h"
 #include "map/map_grid.h"
 #include "map/map_regions.h"
 
@@ -32,6 +33,10 @@ enum class ProblemKind {
     SpawnNoRoom,            // no ship fits where the game places it
     UnreachableArea,        // open space no ship of some size can reach
     UnreachableFlag,        // a flag no ship's square reaches
+    TooManyLvzFiles,        // more LVZ files than a server sends (16)
+    LvzNameTooLong,         // an LVZ file's name longer than the map packet holds (16 characters)
+    MapObjectOffMap,        // map objects whose picture reaches past the map's edge
+    LvzPictureMissing,      // a picture objects show that none of the open LVZ files holds
 };
 
 // "large-objects-overlap", ...: the kind as --json names it.
@@ -42,6 +47,8 @@ struct CellArea {
     int x = 0, y = 0, width = 1, height = 1;
     friend bool operator==(const CellArea&, const CellArea&) = default;
 };
+// "(512, 498)", or "(512, 498), 6 x 6 cells".
+std::string cellAreaText(const CellArea& area);
 
 struct Problem {
     ProblemKind kind;
@@ -62,6 +69,12 @@ struct RecordFacts {
 // Throws KarvellError when the level cannot be read.
 RecordFacts scanLevelRecords(const std::filesystem::path& level);
 
+// One of the arena's LVZ files, as the check reads it.
+struct ArenaLvz {
+    std::string name;
+    const LvzFile* file = nullptr;
+};
+
 // The map to check as Save would write it: its grid through the table, its
 // regions and attributes, with the arena settings it is meant for.
 struct CheckInput {
@@ -74,6 +87,9 @@ struct CheckInput {
     std::optional<RecordFacts> records;
     // The grid as the game plays it, when the caller has one already (else made).
     const PlayMap* play = nullptr;
+    // The arena's LVZ files, in the order the server lists them, each under
+    // the name it travels by ("zelda.lvz"); none: the LVZ rules find nothing.
+    std::vector<ArenaLvz> lvz;
 };
 
 // Every problem of the map, rule after rule, each rule's in map order.

@@ -11,28 +11,18 @@
 #include "common/text.h"
 #include "flight/arena_settings.h"
 #include "level/map_attributes.h"
+#include "lvz/lvz_file.h"
 #include "map/map_grid.h"
 #include "map/map_regions.h"
 
 namespace karvell::cli {
-
-namespace {
-
-std::string placeText(const CellArea& place) {
-    std::string text = "(" + std::to_string(place.x) + ", " + std::to_string(place.y) + ")";
-    if (place.width > 1 || place.height > 1)
-        text += ", " + std::to_string(place.width) + " x " + std::to_string(place.height) + " cells";
-    return text;
-}
-
-}  // namespace
 
 std::string problemsText(const std::string& level, const std::vector<Problem>& problems) {
     if (problems.empty()) return level + ": no problems found\n";
     std::string text = level + ": " + countOf(problems.size(), "problem", "problems") + "\n";
     for (const Problem& problem : problems) {
         text += "  " + std::string(problemKindName(problem.kind));
-        if (problem.place) text += " at " + placeText(*problem.place);
+        if (problem.place) text += " at " + cellAreaText(*problem.place);
         text += ": " + problem.sentence + "\n";
     }
     return text;
@@ -65,6 +55,14 @@ int runCheckCommand(const CheckOptions& options) {
     input.regions = &regions;
     for (const AttributeEntry& entry : readAttributes(loaded.metadata)) input.attributes.push_back(entry.attribute);
     input.records = scanLevelRecords(level);
+    std::vector<LvzFile> lvz;
+    for (const std::string& path : options.lvz) {
+        LvzRead read = readLvz(pathFromUtf8(path));
+        printWarnings(path, read.warnings);
+        lvz.push_back(std::move(read.file));
+    }
+    for (std::size_t i = 0; i < lvz.size(); ++i)
+        input.lvz.push_back({pathToUtf8(pathFromUtf8(options.lvz[i]).filename()), &lvz[i]});
     if (!options.settings.empty()) {
         const SettingsRead read = readSettings(pathFromUtf8(options.settings));
         for (const std::string& warning : read.warnings)
@@ -90,6 +88,11 @@ void addCheckCommand(CLI::App& app, Command& command) {
     check->add_option("level", options->level, "The level to check")->required()->type_name("LEVEL");
     check->add_option("--settings", options->settings, "The arena's settings (default: those of svs)")
         ->type_name("FILE");
+    check->add_option("--lvz", options->lvz, "One of the arena's LVZ files; may be given for each of them")
+        ->type_name("FILE.lvz")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->take_all();
     check->add_flag("--json", options->json, "Print one JSON object, for scripts");
     check->add_flag("--strict", options->strict, "Exit with status 1 when there is a problem");
     check->footer(R"(Names each problem with its place (cells of the map, 16 pixels to a cell):
@@ -106,6 +109,12 @@ as open, with the flags and goals inside them, and flags no ship's square
 reaches. The space outside a map's outer walls, and hollows in walls narrower
 than 4 cells, are no areas to play in and are left out unless they hold flags
 or goals. The settings are read as `fly` reads them.
+
+With --lvz (once for each of the arena's LVZ files, in the order the server
+lists them): more than the 16 files a server sends, file names longer than the
+16 characters the map packet holds, map objects whose picture reaches past the
+map's edge, and pictures the objects show that none of the files holds (or
+only holds empty).
 
 --json prints {"level", "problems": [{"kind", "place": {"x", "y", "width",
 "height"} or null, "sentence"}, ...]}. The exit status is 0 with or without

@@ -13,6 +13,7 @@ namespace karvell::cli {
 struct CheckOptions {
     std::string level;
     std::string settings;
+    std::vector<std::string> lvz;
     bool json = false;
     bool strict = false;
 };

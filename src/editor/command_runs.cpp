@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "editor/commands.h"
+#include "editor/flight_mode.h"
 #include "editor/region_list.h"
 #include "editor/tool_controller.h"
 #include "session/session.h"
@@ -24,10 +26,14 @@ std::optional<std::size_t> EditorCommands::chosenRegion() const { return regions
 
 CommandState EditorCommands::state(std::string_view id) const {
     CommandState state;
+    const bool flying = flight_ && flight_->flying();
+    if (id == "map.fly" && flying) state.caption = "End the flight";
+    // Nothing edits the map while it flies.
+    if (const Command* c = findCommand(id); flying && !(c && c->whileFlying)) state.enabled = false;
     if (id == "map.undo" || id == "map.redo") {
         const HistoryCaptions captions = session_.map().captions();
         const bool undo = id == "map.undo";
-        state.enabled = undo ? captions.canUndo : captions.canRedo;
+        state.enabled = state.enabled && (undo ? captions.canUndo : captions.canRedo);
         state.caption = undo ? captions.undo : captions.redo;
     } else if (id == "map.paste") {
         if (tools_.clipboard().empty()) state.missing = "Nothing to paste: copy cells first";
@@ -44,6 +50,8 @@ bool EditorCommands::runsHere(std::string_view id) {
 }
 
 std::optional<Report> EditorCommands::run(std::string_view id, const CommandInput& input) {
+    if (const Command* c = findCommand(id); !tools_.locked().empty() && !(c && c->whileFlying))
+        return Report{false, tools_.locked()};
     MapDocument& map = session_.map();
     if (id == "map.undo") return map.undo();
     if (id == "map.redo") return map.redo();

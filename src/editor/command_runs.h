@@ -11,6 +11,7 @@
 
 namespace karvell {
 
+class FlightMode;
 class RegionList;
 class Session;
 class ToolController;
@@ -47,6 +48,9 @@ class EditorCommands {
 public:
     EditorCommands(Session& session, ToolController& tools, RegionList& regions)
         : session_(session), tools_(tools), regions_(regions) {}
+    // The flight whose state the commands follow (Map > "Fly the map"'s
+    // caption; every command but the view's waits while it flies).
+    void setFlight(const FlightMode* flight) { flight_ = flight; }
 
     CommandState state(std::string_view id) const;
     // Whether run() runs it (with the input the front end gives).
@@ -61,6 +65,7 @@ private:
     Session& session_;
     ToolController& tools_;
     RegionList& regions_;
+    const FlightMode* flight_ = nullptr;
 };
 
 // The main window's commands both front ends offer. Undo and Redo take back

@@ -18,7 +18,8 @@ MenuItem submenu(std::string_view caption, std::string_view name, std::vector<Me
 std::vector<Command> makeCommands() {
     using S = CommandScope;
     using K = StandardKey;
-    // id, scope, window name, menu caption, button caption, keys, standard key, toggle, on the page, tip
+    // id, scope, window name, menu caption, button caption, keys, standard key, toggle, on the page, tip,
+    // and for the editor's, whether it runs while flying
     return {
         {"map.save", S::Editor, "Save1", "&Save", "Save", {"Ctrl+S"}, K::Save, false, true, {}},
         {"map.saveAs", S::Editor, "SaveAs1", "Save &As...", {}, {"Ctrl+Shift+S"}, K::None, false, false, {}},
@@ -30,11 +31,18 @@ std::vector<Command> makeCommands() {
         {"map.delete", S::Editor, "Delete1", "&Delete", "Delete", {"Del"}, K::Delete, false, true, {}},
         {"map.selectAll", S::Editor, "SelectAll1", "Select &All", {}, {"Ctrl+A"}, K::SelectAll, false, true, {}},
         // Ctrl+= as well: on most keyboards "+" needs Shift.
-        {"map.zoomIn", S::Editor, "ZoomIn1", "Zoom &In", {}, {"Ctrl++", "Ctrl+="}, K::None, false, false, {}},
-        {"map.zoomOut", S::Editor, "ZoomOut1", "Zoom &Out", {}, {"Ctrl+-"}, K::None, false, false, {}},
-        {"map.actualSize", S::Editor, "ActualSize1", "&Actual Size", {}, {"Ctrl+0"}, K::None, false, false, {}},
-        {"map.wholeMap", S::Editor, "WholeMap1", "&Whole Map", {}, {}, K::None, false, false, {}},
-        {"map.grid", S::Editor, "Grid1", "&Grid", "Grid", {}, K::None, true, true, {}},
+        {"map.zoomIn", S::Editor, "ZoomIn1", "Zoom &In", {}, {"Ctrl++", "Ctrl+="}, K::None, false, false, {}, true},
+        {"map.zoomOut", S::Editor, "ZoomOut1", "Zoom &Out", {}, {"Ctrl+-"}, K::None, false, false, {}, true},
+        {"map.actualSize", S::Editor, "ActualSize1", "&Actual Size", {}, {"Ctrl+0"}, K::None, false, false, {}, true},
+        {"map.wholeMap", S::Editor, "WholeMap1", "&Whole Map", {}, {}, K::None, false, false, {}, true},
+        {"map.grid", S::Editor, "Grid1", "&Grid", "Grid", {}, K::None, true, true, {}, true},
+        {"map.arenaSettings", S::Editor, "OpenArenaSettings1", "Open a&rena settings...", "Arena settings...", {},
+         K::None, false, true, "The arena's settings (a server's .conf and the files it includes) that flights and the check use",
+         true},
+        // While flying its caption ends the flight.
+        {"map.fly", S::Editor, "FlyTheMap1", "&Fly the map", "Fly", {"Ctrl+F"}, K::None, false, true,
+         "A ship at the pointer's cell: the arrows fly, Shift is the afterburner, 1-8 change the ship, D opens the doors, Esc ends",
+         true},
         {"map.properties", S::Editor, "MapProperties1", "&Properties...", {}, {}, K::None, false, false, {}},
         {"region.new", S::Editor, "NewRegion1", "&New Region...", "New...", {}, K::None, false, true, {}},
         {"region.rename", S::Editor, "RenameRegion1", "Rena&me Region...", "Rename...", {}, K::None, false, true, {}},
@@ -91,7 +99,9 @@ const Command& command(std::string_view id) {
 
 const std::vector<Menu>& editorMenus() {
     static const std::vector<Menu> menus = {
-        {"&File", "FileMenu", {item("map.save"), item("map.saveAs"), separator(), slot("messages")}},
+        {"&File",
+         "FileMenu",
+         {item("map.save"), item("map.saveAs"), separator(), item("map.arenaSettings"), separator(), slot("messages")}},
         {"&Edit",
          "EditMenu",
          {item("map.undo"), item("map.redo"), separator(), slot("tools"), separator(), item("map.cut"),
@@ -106,7 +116,8 @@ const std::vector<Menu>& editorMenus() {
           item("region.properties"), separator(), item("region.addSelection"), item("region.removeSelection"),
           separator(),
           submenu("&Walls of the selection", "WallsOfTheSelection1",
-                  {item("walls.allTiles"), item("walls.anySet"), item("walls.chosenSet")})}},
+                  {item("walls.allTiles"), item("walls.anySet"), item("walls.chosenSet")}),
+          separator(), item("map.fly")}},
     };
     return menus;
 }
@@ -133,7 +144,8 @@ const std::map<std::string_view, std::vector<MenuItem>>& bars() {
     static const std::map<std::string_view, std::vector<MenuItem>> all = {
         {"map",
          {item("map.undo"), item("map.redo"), item("map.copy"), item("map.cut"), item("map.paste"), item("map.delete"),
-          slot("zoom"), item("map.grid"), item("map.save", true), slot("close")}},
+          slot("zoom"), item("map.grid"), item("map.arenaSettings"), item("map.fly"), item("map.save", true),
+          slot("close")}},
         {"regions", {item("region.new"), item("region.rename"), item("region.delete"), item("region.properties")}},
         {"table",
          {item("undo"), item("redo"), item("match"), item("reset"), item("loadTable"), item("saveTable")}},

@@ -27,6 +27,10 @@ struct Command {
     bool toggle = false;   // on or off: a checked menu item, a box on the page
     bool onPage = true;    // whether the page offers it yet
     std::string_view tip;  // a line more on what it does, for a tooltip; may be empty
+    // Whether it runs while the map flies (Map > "Fly the map"): it changes
+    // nothing of the map (the view, the flight itself); every other editor
+    // command waits until the flight ends.
+    bool whileFlying = false;
 
     std::string_view buttonCaption() const { return button.empty() ? caption : button; }
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <variant>
 #include <vector>
@@ -21,6 +22,9 @@ inline constexpr Rgba kDragFrame{255, 255, 0};
 inline constexpr Rgba kSelectionFrame{255, 255, 255};
 inline constexpr Rgba kPasteFrame{0, 255, 255};
 inline constexpr Rgba kGridLines{255, 255, 255, 60};
+// A flying ship, and the place of the problem chosen in the Problems list.
+inline constexpr Rgba kShipColour{255, 128, 0};
+inline constexpr Rgba kProblemFrame{255, 64, 64};
 
 // What the editor draws over the map picture, never into it, in map cells:
 // the core makes the list (ToolController::overlay) and each front end only
@@ -65,7 +69,19 @@ struct CellOutline {
     Rgba colour;
 };
 
-using DrawOp = std::variant<GridLines, PreviewBlock, CellFrame, CellOutline>;
+// A flying ship, drawn by Karvell itself (no game graphics): the square it
+// occupies (side 2 x radius) as a line, and an arrow inside it along its
+// heading, filled. In pixels of the map (16 a cell), not cells: the ship
+// moves by fractions of a cell. Where the ship is smaller than a few screen
+// pixels the core has made the shape larger, so that it still shows.
+struct ShipMark {
+    double centreX = 0, centreY = 0;
+    double half = 0;  // half the square's side
+    std::array<std::array<double, 2>, 3> arrow{};  // nose, then the two tail corners
+    Rgba colour = kShipColour;
+};
+
+using DrawOp = std::variant<GridLines, PreviewBlock, CellFrame, CellOutline, ShipMark>;
 using DrawOps = std::vector<DrawOp>;
 
 // The outline of a set of cells (CellMask::outline), each edge turned to the

@@ -35,6 +35,7 @@ ToolOutcome ToolController::press(PointerButton button, bool alt, CellPoint cell
 }
 
 ToolOutcome ToolController::press(PointerButton button, KeyModifiers modifiers, CellPoint cell) {
+    if (!locked_.empty()) return {Report{false, locked_}};
     EditorTool& tool = *tools_[active_];
     if (tool.dragging()) {
         tool.pressDuringDrag(button, cell);
@@ -58,6 +59,7 @@ ToolOutcome ToolController::press(PointerButton button, KeyModifiers modifiers, 
 }
 
 ToolOutcome ToolController::move(HeldButtons held, CellPoint cell) {
+    if (!locked_.empty()) return {};
     if (floating_) floatingAt_ = cell;
     EditorTool& tool = *tools_[active_];
     if (tool.dragging()) tool.move(held, cell);
@@ -65,6 +67,7 @@ ToolOutcome ToolController::move(HeldButtons held, CellPoint cell) {
 }
 
 ToolOutcome ToolController::release(HeldButtons held, CellPoint cell) {
+    if (!locked_.empty()) return {};
     EditorTool& tool = *tools_[active_];
     if (held.any() || !tool.dragging()) return {};
     return tool.release(cell);
@@ -155,6 +158,7 @@ DrawOps ToolController::overlay(const Rect& view, int cellPixels, bool grid) con
 }
 
 std::string ToolController::hint() const {
+    if (!locked_.empty()) return locked_;
     if (floating_) return "Click to place the copy; Escape drops it";
     return tools_[active_]->hint();
 }

@@ -100,6 +100,12 @@ public:
     // What the tool does with the pointer now, for the status line.
     std::string hint() const;
 
+    // While the map must not be edited (a flight of the map): why, said when
+    // a click would edit it; the pointer then does nothing and the editing
+    // commands wait (EditorCommands). Empty when it may be edited.
+    void setLocked(std::string why) { locked_ = std::move(why); }
+    const std::string& locked() const { return locked_; }
+
 private:
     Report selectionToRegion(bool add);
 
@@ -113,6 +119,7 @@ private:
     bool floating_ = false;
     CellPoint floatingAt_;
     std::uint32_t regionKey_ = 0;
+    std::string locked_;
 };
 
 }  // namespace karvell

@@ -51,7 +51,8 @@ QString fileNameOf(const std::string& pathText) {
 
 TMapForm::TMapForm(karvell::Session& session, QWidget* parent)
     : QMainWindow(parent), session_(session), ask_(&askWithMessageBox), tiles_(session.translation().targetTileset()),
-      tools_(session), regionList_(session.map()), commands_(session, tools_, regionList_) {
+      tools_(session), regionList_(session.map()), commands_(session, tools_, regionList_), flight_(session, tools_) {
+    commands_.setFlight(&flight_);
     setWindowTitle(QStringLiteral("Map editor"));
     // The editor must not keep the program alive once the main window closes.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -89,6 +90,7 @@ TMapForm::TMapForm(karvell::Session& session, QWidget* parent)
     buildTools();
     buildDocks();
     buildWallTools();
+    buildProblems();
     bindCommands();
 
     session_.addObserver(this);
@@ -227,6 +229,7 @@ void TMapForm::targetTilesetChanged() {
 }
 
 void TMapForm::tableChanged(int) {
+    mapChangedForCheck();
     overview_->redrawAll();
     redrawmap();
     showPointer();
@@ -246,12 +249,17 @@ void TMapForm::pathsChanged() {
 }
 
 void TMapForm::cellChanged(int x, int y) {
+    mapChangedForCheck();
     redrawtile(x, y);
     overview_->redraw({x, y, x + 1, y + 1});
 }
 
 // "Edit Map" starts the view in the middle of the map and says what it loaded.
 void TMapForm::gridReloaded() {
+    // Another map: a flight over the old one ends where the new one starts its view.
+    if (flight_.flying()) endFlight(std::nullopt);
+    problemList_.clear();
+    mapChangedForCheck();
     overview_->redrawAll();
     tools_.mapReloaded();
     pane_->setView(cellPixels(), 512, 512);
@@ -260,12 +268,14 @@ void TMapForm::gridReloaded() {
 }
 
 void TMapForm::cellsChanged(const karvell::Rect& cells) {
+    mapChangedForCheck();
     overview_->redraw(cells);
     pane_->redrawCells(cells);
     showPointer();
 }
 
 void TMapForm::gridReplaced() {
+    mapChangedForCheck();
     overview_->redrawAll();
     redrawmap();
     showPointer();
@@ -278,6 +288,7 @@ void TMapForm::historyChanged() {
 
 // The pointer line names the regions under the pointer.
 void TMapForm::contentChanged(const karvell::ContentKind& kind, const karvell::Rect&) {
+    mapChangedForCheck();
     if (kind == karvell::RegionsContent::kind()) showPointer();
 }
 
@@ -316,6 +327,7 @@ void TMapForm::FormShow() { pane_->show(); }
 void TMapForm::FormResize() { pane_->resized(); }
 
 void TMapForm::FormClose() {
+    if (flight_.flying()) endFlight(std::nullopt);
     pane_->close();
     tools_.cancelDrag();
 }
@@ -357,6 +369,11 @@ void TMapForm::WholeMap1Click() {
 }
 
 void TMapForm::showPointer() {
+    // While flying the line is the ship's.
+    if (flight_.flying()) {
+        pointer_->setText(QString::fromStdString(flight_.line()));
+        return;
+    }
     const auto cell = pane_->pointerCell();
     if (!cell) return;
     pointer_->setText(QString::fromStdString(karvell::pointerLine(session_, *cell, cellPixels())));
@@ -391,6 +408,7 @@ void TMapForm::setToolPanelsShown(bool shown) {
     ui_.PaletteDock->setVisible(shown);
     ui_.OverviewDock->setVisible(shown);
     regions_->dock()->setVisible(shown);
+    ui_.ProblemsDock->setVisible(shown);
     ui_.OverviewDock->raise();
     if (shown) growBy(room);
 }
@@ -406,6 +424,10 @@ void TMapForm::Undo1Click() { runCommand("map.undo"); }
 void TMapForm::Redo1Click() { runCommand("map.redo"); }
 
 void TMapForm::keyPressEvent(QKeyEvent* event) {
+    if (flightKey(event, true)) {
+        event->accept();
+        return;
+    }
     if (editorActive() && event->key() == Qt::Key_Escape) {
         tools_.escape();
         showReport({true, tools_.hint()});
@@ -421,6 +443,10 @@ void TMapForm::keyPressEvent(QKeyEvent* event) {
 }
 
 void TMapForm::keyReleaseEvent(QKeyEvent* event) {
+    if (flightKey(event, false)) {
+        event->accept();
+        return;
+    }
     if (pane_->keyReleased(event)) {
         event->accept();
         return;
@@ -432,6 +458,8 @@ bool TMapForm::event(QEvent* event) {
     // Hovering a menu item sends its (empty) status tip, which would hide the
     // last report; the editor shows no hints.
     if (event->type() == QEvent::StatusTip) return true;
+    // Keys held when the window loses the keyboard are never let go here.
+    if (event->type() == QEvent::WindowDeactivate) flight_.releaseKeys();
     return QMainWindow::event(event);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QRect>
 
@@ -7,7 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "editor/arena_choice.h"
 #include "editor/command_runs.h"
+#include "editor/flight_mode.h"
+#include "editor/map_problems.h"
 #include "editor/region_list.h"
 #include "editor/tool_controller.h"
 #include "map/map_render.h"
@@ -28,6 +32,8 @@ class ElidedLabel;
 class MapPane;
 class OverviewPanel;
 class PictureBox;
+class ProblemsPanel;
+class QTimer;
 class RegionsUi;
 class ToolActions;
 class WallSetsPanel;
@@ -86,6 +92,11 @@ public:
         QAction* WallsAllTiles1 = nullptr;
         QAction* WallsAnySet1 = nullptr;
         QAction* WallsChosenSet1 = nullptr;
+        QAction* OpenArenaSettings1 = nullptr;
+        QAction* FlyTheMap1 = nullptr;
+        // View > "Problems": what a server and a ship would trip on.
+        QDockWidget* ProblemsDock = nullptr;
+        ProblemsPanel* Problems = nullptr;
     };
     // The tool in use, by its id ("stamp").
     const std::string& tool() const { return tools_.tool().info().id; }
@@ -131,6 +142,23 @@ public:
     // "hockey.lvl → hockey-edit.lvl * - Map editor"; "Map editor" before any map.
     QString titleText() const;
 
+    // Map > "Fly the map" and the arena settings it flies with (File > "Open
+    // arena settings..."), kept for the whole run.
+    const karvell::FlightMode& flight() const { return flight_; }
+    const karvell::ArenaChoice& arena() const { return arena_; }
+    bool flying() const { return flight_.flying(); }
+    // Who names the settings file (the open dialog, unless a test does); an empty name cancels.
+    using SettingsChooser = std::function<QString()>;
+    void setSettingsChooser(SettingsChooser choose) { chooseSettings_ = std::move(choose); }
+    // A frame of the flight: what the timer runs at the display's rate, the
+    // ticks that the time since the last frame makes flown and shown.
+    void flightFrame();
+    // The clock the frames read, in milliseconds (the window's own unless a
+    // test holds the time in its hand).
+    void setFlightClock(std::function<double()> clock) { flightClock_ = std::move(clock); }
+    // The Problems list as the dock shows it.
+    const karvell::ProblemList& problems() const { return problemList_; }
+
     void redrawmap();
     void redrawtile(int x, int y);
 
@@ -170,6 +198,8 @@ public slots:
     void ZoomOut1Click();
     void ActualSize1Click();
     void WholeMap1Click();
+    void FlyTheMap1Click();
+    void OpenArenaSettings1Click();
 
 signals:
     // The status line was clicked, or File > "Messages...": the message history.
@@ -215,6 +245,18 @@ private:
     void startPaste();
     void drawOverlay(QPainter& painter);
     void viewChanged();
+    // The flight: started at the pointer's cell, ended with the view put back,
+    // its keys, and the window's state while it flies (nothing edits the map).
+    void startFlight();
+    void endFlight(std::optional<karvell::EditorView> view);
+    bool flightKey(QKeyEvent* event, bool down);
+    void showFlight();
+    void flightStateChanged();
+    double flightNow() const;
+    // The Problems dock, and going to a problem's place.
+    void buildProblems();
+    void goToProblem(int row);
+    void mapChangedForCheck();
     // What the tool bar and the dock area beside the map add to the window (window_sizing.h).
     QSize panelRoom(bool toolBar, bool dockArea) const;
     // Grows the window by `room` (as far as the screen allows) for the map view to keep its size.
@@ -243,6 +285,9 @@ private:
     karvell::ToolController tools_;
     karvell::RegionList regionList_;
     karvell::EditorCommands commands_;
+    karvell::ArenaChoice arena_;
+    karvell::FlightMode flight_;
+    karvell::ProblemList problemList_;
     CommandActions actions_;
     RegionsUi* regions_ = nullptr;
     ToolActions* toolActions_ = nullptr;
@@ -250,4 +295,9 @@ private:
     QLabel* pointer_ = nullptr;
     // Whether the editor has said that the target box no longer names the level Save writes.
     bool targetMoveSaid_ = false;
+    SettingsChooser chooseSettings_;
+    QTimer* flightTimer_ = nullptr;
+    QElapsedTimer flightElapsed_;
+    std::function<double()> flightClock_;
+    double lastFrame_ = 0;
 };

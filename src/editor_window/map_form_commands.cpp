@@ -49,6 +49,8 @@ void TMapForm::buildMenus() {
     ui_.WallsAllTiles1 = command("walls.allTiles");
     ui_.WallsAnySet1 = command("walls.anySet");
     ui_.WallsChosenSet1 = command("walls.chosenSet");
+    ui_.OpenArenaSettings1 = command("map.arenaSettings");
+    ui_.FlyTheMap1 = command("map.fly");
 }
 
 // The region and map commands are the Regions dock's (RegionsUi).
@@ -65,6 +67,8 @@ void TMapForm::bindCommands() {
     on("map.actualSize", &TMapForm::ActualSize1Click);
     on("map.wholeMap", &TMapForm::WholeMap1Click);
     on("map.paste", &TMapForm::startPaste);
+    on("map.fly", &TMapForm::FlyTheMap1Click);
+    on("map.arenaSettings", &TMapForm::OpenArenaSettings1Click);
     connect(ui_.Grid1, &QAction::toggled, ui_.MapImg, qOverload<>(&QWidget::update));
     for (const std::string_view id : {"map.cut", "map.copy", "map.delete", "map.selectAll", "region.addSelection",
                                       "region.removeSelection", "walls.allTiles", "walls.anySet", "walls.chosenSet"})

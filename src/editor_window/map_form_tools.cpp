@@ -80,6 +80,8 @@ void TMapForm::drawOverlay(QPainter& painter) {
     if (!editorActive()) return;
     regions_->paintMap(painter);
     const karvell::Viewport& view = pane_->viewport();
-    paintOverlay(painter, tools_.overlay(view.cells(), view.cellPixels(), ui_.Grid1->isChecked()), view, tiles_,
-                 ui_.MapImg->size());
+    karvell::DrawOps ops = tools_.overlay(view.cells(), view.cellPixels(), ui_.Grid1->isChecked());
+    problemList_.draw(ops);
+    for (karvell::DrawOp& op : flight_.overlay(view.cellPixels())) ops.push_back(std::move(op));
+    paintOverlay(painter, ops, view, tiles_, ui_.MapImg->size());
 }

@@ -76,6 +76,29 @@ struct Painter {
             }
         });
     }
+
+    // Map pixels (16 a cell) to the picture's.
+    QPointF at(double mapX, double mapY) const {
+        const double scale = view.cellPixels() / 16.0;
+        return {view.pixelX(0) + mapX * scale, view.pixelY(0) + mapY * scale};
+    }
+
+    void operator()(const karvell::ShipMark& ship) const {
+        const double scale = view.cellPixels() / 16.0;
+        const QPointF centre = at(ship.centreX, ship.centreY);
+        const double half = ship.half * scale;
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(colourOf(ship.colour), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(centre.x() - half, centre.y() - half, 2 * half, 2 * half));
+        const QPointF arrow[3] = {at(ship.arrow[0][0], ship.arrow[0][1]), at(ship.arrow[1][0], ship.arrow[1][1]),
+                                  at(ship.arrow[2][0], ship.arrow[2][1])};
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(colourOf(ship.colour));
+        painter.drawPolygon(arrow, 3);
+        painter.restore();
+    }
 };
 
 }  // namespace

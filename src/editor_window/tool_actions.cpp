@@ -33,3 +33,5 @@ QAction* ToolActions::action(std::string_view id) const {
 void ToolActions::check(std::string_view id) {
     if (QAction* chosen = action(id)) chosen->setChecked(true);
 }
+
+void ToolActions::setEnabled(bool enabled) { group_->setEnabled(enabled); }

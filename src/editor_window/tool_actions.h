@@ -25,6 +25,8 @@ public:
     QAction* action(std::string_view id) const;
     // Checks the tool's action, as a choice made elsewhere (the wall sets' panel) shows.
     void check(std::string_view id);
+    // Greys the tools (while the map flies) or brings them back.
+    void setEnabled(bool enabled);
 
 signals:
     void chosen(const std::string& id);
