@@ -144,6 +144,23 @@ const DRAW_OPS = {
   },
 };
 
+// A flying ship, in pixels of the map (16 a cell): its square, and its arrow filled.
+DRAW_OPS.ship = (g, op) => {
+  const sx = (x) => (x / 16 - ev.left) * ev.p, sy = (y) => (y / 16 - ev.top) * ev.p;
+  const half = op.half * ev.p / 16;
+  g.lineWidth = 1;
+  g.setLineDash([]);
+  g.strokeStyle = op.colour;
+  g.strokeRect(sx(op.x) - half, sy(op.y) - half, 2 * half, 2 * half);
+  g.beginPath();
+  op.arrow.forEach(([x, y], i) => (i ? g.lineTo(sx(x), sy(y)) : g.moveTo(sx(x), sy(y))));
+  g.closePath();
+  g.fillStyle = op.colour;
+  g.fill();
+  g.strokeStyle = '#000';
+  g.stroke();
+};
+
 function drawOps(g, ops) {
   for (const op of ops) DRAW_OPS[op.kind](g, op);
 }
@@ -223,6 +240,7 @@ async function drawEditor() {
       $('map-view').textContent = `x ${left}-${left + cells.width - 1}, y ${top}-${top + cells.height - 1} · ${EDITOR_SCALE_NAMES[p]}`;
       mapCanvas.dataset.view = [left, top, cells.width, cells.height, p].join(',');
       mapCanvas.dataset.drawn = String(++editorDrawn);
+      problemsDue();
     } while (editorRedraw);
   } finally {
     editorDrawing = false;
@@ -293,8 +311,11 @@ async function drawStroke() {
 
 function showEditorState(shown) {
   editorState = shown;
-  for (const button of document.querySelectorAll('#tools button[data-tool]'))
+  for (const button of document.querySelectorAll('#tools button[data-tool]')) {
     button.setAttribute('aria-pressed', String(button.dataset.tool === shown.tool));
+    // Nothing edits the map while it flies.
+    button.disabled = shown.flying;
+  }
   showCommandStates(shown.commands);
   $('map-title').textContent = (shown.mapName || 'empty map') + (shown.modified ? ' *' : '');
   $('editor-part').dataset.unsaved = String(shown.unsavedEdits);
@@ -886,6 +907,14 @@ pageRuns['map.grid'] = { run: drawEditor };
 // The desktop editor's keys, while the focus is in the editor.
 $('editor-part').addEventListener('keydown', (event) => {
   if (event.target.tagName === 'INPUT' || event.target.tagName === 'SELECT') return;
+  // While the map flies its keys are the flight's.
+  const flightName = flying && !event.ctrlKey && !event.metaKey && !event.altKey ? flightKeyName(event) : null;
+  if (flightName) {
+    event.preventDefault();
+    event.stopPropagation();
+    if (!event.repeat) flightKey(flightName, true);
+    return;
+  }
   const key = event.key.toLowerCase();
   const ctrl = event.ctrlKey || event.metaKey;
   const command = commandOfKey('editor', event);
@@ -912,7 +941,14 @@ $('editor-part').addEventListener('keydown', (event) => {
     event.stopPropagation();
   }
 });
-$('editor-part').addEventListener('keyup', (event) => { if (event.key === ' ') spaceHeld = false; });
+$('editor-part').addEventListener('keyup', (event) => {
+  if (event.key === ' ') spaceHeld = false;
+  const flightName = flying ? flightKeyName(event) : null;
+  if (flightName) {
+    event.preventDefault();
+    flightKey(flightName, false);
+  }
+});
 
 // ---- Edit Map and Save ----------------------------------------------------------
 
@@ -966,6 +1002,8 @@ async function editMap() {
     return;
   }
   const report = show(await core('editMap'));
+  // The core ends a flight over the map it replaced.
+  flying = null;
   if (report.ok || (await core('editor')).editing) {
     $('editor-part').hidden = false;
     layoutEditor();
@@ -976,6 +1014,8 @@ async function editMap() {
     wallSetsChanges = -1;
     wallSlotChosen = null;
     regionListChanges = -1;
+    problemsFor = -1;
+    showProblems(await core('problems'));
     await drawEditor();
     $('editor-part').scrollIntoView({ block: 'start' });
     mapCanvas.focus({ preventScroll: true });
@@ -1012,3 +1052,221 @@ window.karvellEditorSettled = async () => {
 };
 
 window.addEventListener('resize', () => { if (!$('editor-part').hidden) drawEditor(); });
+
+// ---- flying the map -------------------------------------------------------------
+
+// Map > "Fly the map": the core flies the ship tick by tick (FlightMode), a
+// frame at each requestAnimationFrame, the view following it; the keys go
+// to the core as they are pressed and let go. While it flies the map cannot
+// be edited; Esc ends it and puts the view back.
+let flying = null;
+// The browser's names for the keys the core names as the window does.
+const FLIGHT_KEY_NAMES = { ArrowUp: 'Up', ArrowDown: 'Down', ArrowLeft: 'Left', ArrowRight: 'Right', Shift: 'Shift', Escape: 'Esc' };
+
+function flightKeyName(event) {
+  if (FLIGHT_KEY_NAMES[event.key]) return FLIGHT_KEY_NAMES[event.key];
+  // Shift+1 is "!" to event.key: the key's place says which it is.
+  const digit = /^(?:Digit|Numpad)([1-8])$/.exec(event.code || '');
+  if (digit) return digit[1];
+  if (event.code === 'KeyD' || event.key === 'd' || event.key === 'D') return 'D';
+  return null;
+}
+
+// Tests may hold the time in their hand (window.karvellFlightClock, in milliseconds).
+function flightNow() { return window.karvellFlightClock ? window.karvellFlightClock() : performance.now(); }
+
+async function startFlight() {
+  const cells = editorCells();
+  const at = pointerCell || { x: ev.left + Math.floor(cells.width / 2), y: ev.top + Math.floor(cells.height / 2) };
+  const report = show(await core('startFlight', at.x, at.y, Math.round(ev.left), Math.round(ev.top), ev.p));
+  if (!report.ok) return;
+  flying = { last: flightNow(), held: new Set() };
+  mapCanvas.dataset.flightKeys = '';
+  mapCanvas.focus({ preventScroll: true });
+  await drawEditor();
+  requestAnimationFrame(flightLoop);
+}
+
+async function endFlight(view) {
+  flying = null;
+  mapCanvas.dataset.flightKeys = '';
+  if (view) {
+    ev.left = view.left;
+    ev.top = view.top;
+    ev.p = view.cellPixels;
+    $('map-zoom').value = String(ev.p);
+  }
+  setStatus(view ? 'The flight ended: the view is back where it was' : 'The flight ended');
+  await drawEditor();
+  showPointer();
+}
+
+async function flightKey(name, down) {
+  const outcome = await core('flightKey', name, down);
+  if (!flying) return;
+  if (outcome.ended) { await endFlight(outcome.ended); return; }
+  if (outcome.text) setStatus(outcome.text);
+  if (down) flying.held.add(name);
+  else flying.held.delete(name);
+  // What the core holds now, for the tests to wait on.
+  mapCanvas.dataset.flightKeys = [...flying.held].sort().join(' ');
+}
+
+// One frame: the ticks the time since the last makes, then the view where
+// the ship is and the ship over it. The next frame is asked for once this
+// one is drawn, so a busy worker never falls behind by a queue of frames.
+async function flightLoop() {
+  if (!flying) return;
+  const started = performance.now();
+  const now = flightNow();
+  const ms = now - flying.last;
+  flying.last = now;
+  const cells = editorCells();
+  const frame = await core('flightFrame', ms, cells.width, cells.height);
+  if (!flying) return;
+  if (!frame.flying) { await endFlight(null); return; }
+  if (frame.ticks) {
+    ev.left = frame.left;
+    ev.top = frame.top;
+    if (frame.said.length) setStatus(frame.said[frame.said.length - 1]);
+    await drawEditor();
+    $('map-pointer').textContent = frame.line;
+    // For tests/web/bench.mjs: from the frame's start to the end of its drawing.
+    if (window.karvellFlightFrames) window.karvellFlightFrames.push(performance.now() - started);
+  }
+  mapCanvas.dataset.flightTick = String(frame.tick);
+  requestAnimationFrame(flightLoop);
+}
+
+// Keys held when the page loses the keyboard are never let go here.
+window.addEventListener('blur', () => {
+  if (!flying) return;
+  flying.held.clear();
+  mapCanvas.dataset.flightKeys = '';
+  core('releaseFlightKeys');
+});
+
+pageRuns['map.fly'] = { run: () => run(async () => {
+  if (flying) await endFlight(await core('endFlight'));
+  else await startFlight();
+}) };
+
+// ---- arena settings -----------------------------------------------------------------
+
+// Files the user picks, several at once; an empty list when none.
+function chooseFiles(accept) {
+  return new Promise((resolve) => {
+    const input = document.createElement('input');
+    input.type = 'file';
+    input.accept = accept;
+    input.multiple = true;
+    input.hidden = true;
+    const chosen = (files) => { input.remove(); resolve(files); };
+    input.addEventListener('change', () => chosen(Array.from(input.files)), { once: true });
+    input.addEventListener('cancel', () => chosen([]), { once: true });
+    document.body.append(input);
+    input.click();
+  });
+}
+
+// File > "Open arena settings...": a server's settings file with the files it
+// includes ({name, file}: a dropped folder's files keep their folders).
+async function openArenaSettings(named) {
+  if (!named.length) return;
+  const files = await Promise.all(named.map(async ({ name, file }) => ({ name, bytes: await readFile(file) })));
+  show(await core('openArenaSettings', files));
+  await drawEditor();
+}
+
+pageRuns['map.arenaSettings'] = { run: () => run(async () => {
+  const files = await chooseFiles('.conf,.cfg,text/plain,*');
+  await openArenaSettings(files.map((file) => ({ name: file.name, file })));
+}) };
+
+// The files of a drop, a folder's with their paths under it.
+async function droppedFiles(transfer) {
+  const entries = Array.from(transfer.items || []).map((item) => item.webkitGetAsEntry && item.webkitGetAsEntry()).filter(Boolean);
+  if (!entries.length) return Array.from(transfer.files).map((file) => ({ name: file.name, file }));
+  const out = [];
+  const walk = async (entry, prefix) => {
+    if (entry.isFile) {
+      out.push({ name: prefix + entry.name, file: await new Promise((resolve, reject) => entry.file(resolve, reject)) });
+    } else if (entry.isDirectory) {
+      const reader = entry.createReader();
+      for (;;) {
+        const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+        if (!batch.length) break;
+        for (const child of batch) await walk(child, prefix + entry.name + '/');
+      }
+    }
+  };
+  for (const entry of entries) await walk(entry, '');
+  return out;
+}
+
+// Settings dropped on the editor: a level has its own place above.
+$('editor-part').addEventListener('dragover', (event) => event.preventDefault());
+$('editor-part').addEventListener('drop', async (event) => {
+  event.preventDefault();
+  const files = await droppedFiles(event.dataTransfer);
+  if (files.length && !files.some(({ name }) => /\.(lvl|bmp|lvz)$/i.test(name))) run(() => openArenaSettings(files));
+});
+
+// ---- the Problems list ----------------------------------------------------------------
+
+// What a server and a ship would trip on, checked by the core in its worker
+// a moment after the last edit was drawn (and not while the map flies).
+let problemsFor = -1, problemsTimer = 0, problemsChecked = 0, problemRows = [];
+
+function problemsDue() {
+  if (!editorState.editing || editorState.flying || editorState.checkChanges === problemsFor) return;
+  clearTimeout(problemsTimer);
+  problemsTimer = setTimeout(checkProblems, 300);
+}
+
+async function checkProblems() {
+  if (flying || editorState.checkChanges === problemsFor) return;
+  const wanted = editorState.checkChanges;
+  $('problems-summary').textContent = 'Checking the map…';
+  const result = await core('checkProblems');
+  problemsFor = wanted;
+  showProblems(result);
+  $('problem-list').dataset.checked = String(++problemsChecked);
+  // An edit that came meanwhile is checked in its turn.
+  problemsDue();
+}
+
+function showProblems(result) {
+  problemRows = result.rows;
+  $('problems-summary').textContent = result.summary;
+  $('problem-list').tBodies[0].replaceChildren(...result.rows.map((problem, i) => {
+    const row = document.createElement('tr');
+    row.tabIndex = 0;
+    row.title = problem.kind + (problem.place ? ' at ' + problem.place : '');
+    if (i === result.chosen) row.className = 'chosen';
+    const cell = document.createElement('td');
+    cell.textContent = problem.sentence;
+    row.append(cell);
+    row.addEventListener('dblclick', () => goToProblem(i));
+    row.addEventListener('keydown', (event) => {
+      if (event.key !== 'Enter') return;
+      event.preventDefault();
+      event.stopPropagation();
+      goToProblem(i);
+    });
+    return row;
+  }));
+}
+
+async function goToProblem(i) {
+  const centre = await core('chooseProblem', i);
+  if (centre && !flying) {
+    const cells = editorCells();
+    ev.left = centre.x - Math.floor(cells.width / 2);
+    ev.top = centre.y - Math.floor(cells.height / 2);
+  }
+  if (problemRows[i]) setStatus(problemRows[i].sentence);
+  const rows = $('problem-list').tBodies[0].rows;
+  for (let k = 0; k < rows.length; k++) rows[k].className = k === i ? 'chosen' : '';
+  await drawEditor();
+}

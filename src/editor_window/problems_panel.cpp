@@ -1,5 +1,6 @@
 #include "editor_window/problems_panel.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QShowEvent>
@@ -32,7 +33,9 @@ ProblemsPanel::ProblemsPanel(const karvell::Session& session, const karvell::Are
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(summary_);
     layout->addWidget(list_, 1);
-    connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { emit goTo(list_->row(item)); });
+    connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { emit goTo(list_->row(item)); });
+    // Enter goes to the current row, as a double-click does.
+    list_->installEventFilter(this);
     delay_.setSingleShot(true);
     delay_.setInterval(kDelayMs);
     connect(&delay_, &QTimer::timeout, this, &ProblemsPanel::start);
@@ -41,6 +44,17 @@ ProblemsPanel::ProblemsPanel(const karvell::Session& session, const karvell::Are
 ProblemsPanel::~ProblemsPanel() {
     // A check under way ends within its own time; what it would post goes with this object.
     if (worker_.joinable()) worker_.join();
+}
+
+bool ProblemsPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && list_->currentRow() >= 0) {
+            emit goTo(list_->currentRow());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ProblemsPanel::mapChanged() {

@@ -17,6 +17,8 @@
 
 #include "common/text.h"
 #include "editor/commands.h"
+#include "editor/flight_mode.h"
+#include "editor/map_problems.h"
 #include "editor/pointer_line.h"
 #include "editor/table_rows.h"
 #include "editor/tool_controller.h"
@@ -144,13 +146,13 @@ public:
         out.set("sourceName", web_.sourceName());
         out.set("targetName", web_.targetName());
         out.set("hasTarget", web_.hasTarget());
-        const karvell::OrientationFlags flags = s.orientationFlags();
+        const karvell::OrientationFlags flags = s.translation().orientationFlags();
         out.set("rotateRight", flags.rotateRight);
         out.set("rotateLeft", flags.rotateLeft);
         out.set("mirrorTopBottom", flags.mirrorTopBottom);
         out.set("mirrorLeftRight", flags.mirrorLeftRight);
-        out.set("remapTurnedTiles", s.remapTurnedTiles());
-        out.set("orientation", karvell::orientationLabel(flags, s.remapTurnedTiles()));
+        out.set("remapTurnedTiles", s.translation().remapTurnedTiles());
+        out.set("orientation", karvell::orientationLabel(flags, s.translation().remapTurnedTiles()));
         out.set("sourceLevel", web_.hasSourceLevel());
         out.set("sourcePreview", web_.hasPreview(Preview::Source));
         out.set("resultPreview", web_.hasPreview(Preview::Result));
@@ -165,12 +167,12 @@ public:
     val table() const {
         val out = val::array();
         for (int code = 0; code < 256; ++code)
-            out.call<void>("push", static_cast<int>(web_.session().table()[static_cast<std::uint8_t>(code)]));
+            out.call<void>("push", static_cast<int>(web_.session().translation().table()[static_cast<std::uint8_t>(code)]));
         return out;
     }
     // How many records of each code the source level holds; null without one.
     val counts() const {
-        const auto& usage = web_.session().sourceUsage();
+        const auto& usage = web_.session().translation().sourceUsage();
         if (!usage) return val::null();
         val out = val::array();
         for (const std::uint64_t n : *usage) out.call<void>("push", static_cast<double>(n));
@@ -228,7 +230,7 @@ public:
     }
     val tileset(const std::string& which) const {
         const karvell::Session& s = web_.session();
-        return pictureOf(WebSession::tilesetPicture(which == "target" ? s.targetTileset() : s.sourceTileset()));
+        return pictureOf(WebSession::tilesetPicture(which == "target" ? s.translation().targetTileset() : s.translation().sourceTileset()));
     }
     // ---- the map editor ----
     val editMap() { return reportOf(web_.editMap(), web_); }
@@ -249,7 +251,7 @@ public:
         out.set("undoCaption", captions.undo);
         out.set("redoCaption", captions.redo);
         out.set("modified", s.mapModified());
-        out.set("unsavedEdits", s.mapHasUnsavedEdits());
+        out.set("unsavedEdits", s.map().hasUnsavedEdits());
         out.set("pasteFloating", tools.pasteFloating());
         // What lies over the map follows the pointer while a tool drags.
         out.set("dragging", tools.tool().dragging());
@@ -263,6 +265,9 @@ public:
         out.set("wallSet", tools.wallSet());
         out.set("wallShape", tools.wallShape() == karvell::WallShape::Box ? "box" : "freehand");
         out.set("commands", commandStates());
+        out.set("flying", web_.flight().flying());
+        out.set("checkChanges", static_cast<double>(web_.checkChanges()));
+        out.set("arena", web_.arena().name());
         return out;
     }
     // The tools of the core's registry, in its order, for the tool bar and
@@ -314,7 +319,7 @@ public:
         return reported(web_, [&] {
             const karvell::Rect view{x, y, x + width, y + height};
             val out = val::array();
-            for (const karvell::DrawOp& op : web_.tools().overlay(view, cellPixels, grid))
+            for (const karvell::DrawOp& op : web_.overlay(view, cellPixels, grid))
                 out.call<void>("push", std::visit([&](const auto& o) { return opOf(o, view, cellPixels); }, op));
             return out;
         });
@@ -333,7 +338,7 @@ public:
         val sets = val::array();
         for (const karvell::WallSet& set : s.map().walls().sets()) {
             val codes = val::array();
-            for (int slot = 0; slot < karvell::kWallSlotCount; ++slot) codes.call<void>("push", set.savedCode(slot, s.table()));
+            for (int slot = 0; slot < karvell::kWallSlotCount; ++slot) codes.call<void>("push", set.savedCode(slot, s.translation().table()));
             sets.call<void>("push", codes);
         }
         val names = val::array();
@@ -494,6 +499,125 @@ public:
         return textsOf(names);
     }
 
+    // ---- arena settings, the flight, the Problems list ----
+    // File > "Open arena settings...": an array of {name, bytes}, a settings
+    // file and the files it includes (names as chosen, or with their folders
+    // from a dropped folder); the report says what was read and what not.
+    val openArenaSettings(val files) {
+        std::vector<WebSession::NamedBytes> given;
+        const unsigned count = files["length"].as<unsigned>();
+        for (unsigned i = 0; i < count; ++i)
+            given.push_back({files[i]["name"].as<std::string>(), files[i]["bytes"].as<std::string>()});
+        return reportOf(web_.openArenaSettings(given), web_);
+    }
+    // {name ("" for svs's), warnings}.
+    val arena() const {
+        val out = val::object();
+        out.set("name", web_.arena().name());
+        std::vector<std::string> warnings;
+        for (const std::string& warning : web_.arena().warnings()) warnings.push_back(web_.shown(warning));
+        out.set("warnings", textsOf(warnings));
+        return out;
+    }
+    // The flight's keys as the core names them, with what each does.
+    val flightKeys() const {
+        val out = val::array();
+        for (const karvell::FlightKeyInfo& key : karvell::flightKeys()) {
+            val one = val::object();
+            one.set("key", key.key);
+            one.set("does", key.does);
+            out.call<void>("push", one);
+        }
+        return out;
+    }
+    // Map > "Fly the map" at cell (x, y), the view (left, top, cellPixels) to put back at the end.
+    val startFlight(int x, int y, int left, int top, int cellPixels) {
+        return reportOf(web_.startFlight({x, y}, {left, top, cellPixels}), web_);
+    }
+    // The view to put back ({left, top, cellPixels}), or null when no flight was under way.
+    val endFlight() { return viewOf(web_.flight().end()); }
+    // A key down or up by its name ("Up", "Shift", "3", "D", "Esc"): {taken,
+    // ended (the view to put back, or null), text (what a change of ship or
+    // doors says, or "")}.
+    val flightKey(const std::string& name, bool down) {
+        const karvell::FlightKeyOutcome outcome = web_.flight().key(name, down);
+        val out = val::object();
+        out.set("taken", outcome.taken);
+        out.set("ended", viewOf(outcome.ended));
+        out.set("text", outcome.report ? outcome.report->text : std::string());
+        return out;
+    }
+    void releaseFlightKeys() { web_.flight().releaseKeys(); }
+    // A frame `milliseconds` after the last, for a view of cols x rows cells:
+    // {flying, ticks (flown now), tick (all so far), line, said (what
+    // entered regions and warps said), left, top (the origin that follows the ship)}.
+    val flightFrame(double milliseconds, int cols, int rows) {
+        karvell::FlightMode& flight = web_.flight();
+        val out = val::object();
+        out.set("flying", flight.flying());
+        out.set("ticks", flight.frame(milliseconds));
+        out.set("tick", flight.flight() ? static_cast<double>(flight.flight()->ticks()) : 0.0);
+        out.set("line", flight.line());
+        out.set("said", textsOf(flight.takeSaid()));
+        const karvell::CellPoint origin = flight.follow(cols, rows);
+        out.set("left", origin.x);
+        out.set("top", origin.y);
+        return out;
+    }
+    // What the last flight flew, as karvell-cli fly --json prints it, and its start {ship (1-8), x, y, heading}.
+    std::string flightJson() const { return web_.flight().json(); }
+    val flightStart() const {
+        const karvell::FlightStart& start = web_.flight().started();
+        val out = val::object();
+        out.set("ship", start.ship + 1);
+        out.set("x", static_cast<double>(start.x) / 1000.0);
+        out.set("y", static_cast<double>(start.y) / 1000.0);
+        out.set("heading", start.heading * 360 / karvell::kTurn);
+        return out;
+    }
+    // Checks the map now and lists the problems: {summary, rows: [{kind,
+    // place, sentence, area: {x, y, width, height} or null}], chosen (a row or -1)}.
+    val checkProblems() {
+        web_.checkProblems();
+        return problems();
+    }
+    val problems() const {
+        const karvell::ProblemList& list = web_.problems();
+        val rows = val::array();
+        for (const karvell::ProblemRow& row : list.rows()) {
+            val one = val::object();
+            one.set("kind", row.kind);
+            one.set("place", row.place);
+            one.set("sentence", web_.shown(row.sentence));
+            if (row.area) {
+                val area = val::object();
+                area.set("x", row.area->x);
+                area.set("y", row.area->y);
+                area.set("width", row.area->width);
+                area.set("height", row.area->height);
+                one.set("area", area);
+            } else {
+                one.set("area", val::null());
+            }
+            rows.call<void>("push", one);
+        }
+        val out = val::object();
+        out.set("summary", list.summary());
+        out.set("rows", rows);
+        out.set("chosen", list.chosen() ? static_cast<int>(*list.chosen()) : -1);
+        return out;
+    }
+    // Goes to a row: the cell to centre the view on {x, y}, or null for a problem of no one place.
+    val chooseProblem(int row) {
+        if (row < 0) return val::null();
+        const std::optional<karvell::CellPoint> centre = web_.problems().choose(static_cast<std::size_t>(row));
+        if (!centre) return val::null();
+        val out = val::object();
+        out.set("x", centre->x);
+        out.set("y", centre->y);
+        return out;
+    }
+
     // ---- the commands ----
     // The commands the page offers, from the table the window's menus are
     // made of: id, scope ("editor", "main"), the menu's caption and a
@@ -612,6 +736,24 @@ private:
         out.set("runs", runs);
         return out;
     }
+    // ship {kind, x, y, half, arrow: [[x, y] x 3], colour}: in map pixels (16 a cell).
+    val opOf(const karvell::ShipMark& ship, const karvell::Rect&, int) const {
+        val arrow = val::array();
+        for (const auto& point : ship.arrow) {
+            val p = val::array();
+            p.call<void>("push", point[0]);
+            p.call<void>("push", point[1]);
+            arrow.call<void>("push", p);
+        }
+        val out = val::object();
+        out.set("kind", std::string("ship"));
+        out.set("x", ship.centreX);
+        out.set("y", ship.centreY);
+        out.set("half", ship.half);
+        out.set("arrow", arrow);
+        out.set("colour", cssColour(ship.colour));
+        return out;
+    }
     val opOf(const karvell::PreviewBlock& tiles, const karvell::Rect& view, int cellPixels) {
         const karvell::web::TilesPicture drawn = web_.renderTiles(tiles, view, cellPixels);
         val out = val::object();
@@ -654,6 +796,14 @@ private:
             out.set("name", step.saved->name);
             out.set("bytes", bytesOf(step.saved->bytes));
         }
+        return out;
+    }
+    static val viewOf(const std::optional<karvell::EditorView>& view) {
+        if (!view) return val::null();
+        val out = val::object();
+        out.set("left", view->left);
+        out.set("top", view->top);
+        out.set("cellPixels", view->cellPixels);
         return out;
     }
     val outcomeOf(const karvell::ToolOutcome& outcome) const {
@@ -766,7 +916,20 @@ EMSCRIPTEN_BINDINGS(karvell) {
         .function("commands", &KarvellSession::commands)
         .function("bars", &KarvellSession::bars)
         .function("commandStates", &KarvellSession::commandStates)
-        .function("runCommand", &KarvellSession::runCommand);
+        .function("runCommand", &KarvellSession::runCommand)
+        .function("openArenaSettings", &KarvellSession::openArenaSettings)
+        .function("arena", &KarvellSession::arena)
+        .function("flightKeys", &KarvellSession::flightKeys)
+        .function("startFlight", &KarvellSession::startFlight)
+        .function("endFlight", &KarvellSession::endFlight)
+        .function("flightKey", &KarvellSession::flightKey)
+        .function("releaseFlightKeys", &KarvellSession::releaseFlightKeys)
+        .function("flightFrame", &KarvellSession::flightFrame)
+        .function("flightJson", &KarvellSession::flightJson)
+        .function("flightStart", &KarvellSession::flightStart)
+        .function("checkProblems", &KarvellSession::checkProblems)
+        .function("problems", &KarvellSession::problems)
+        .function("chooseProblem", &KarvellSession::chooseProblem);
     emscripten::constant("tileCount", karvell::kTileCount);
 }
 

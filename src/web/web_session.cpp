@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <set>
 #include <system_error>
 
 #include "common/error.h"
@@ -27,7 +28,8 @@ namespace {
 
 // Each kind of file has a folder of its own, so a source and a target of the
 // same name never meet.
-constexpr const char* kFolders[] = {"incoming", "source", "target", "table", "new", "batch-source", "batch-new", "map"};
+constexpr const char* kFolders[] = {"incoming", "source", "target", "table", "new", "batch-source", "batch-new", "map",
+                                    "arena"};
 
 // Far beyond any canvas, and still a picture a browser's memory holds.
 constexpr std::uint64_t kLargestPicture = 4096ull * 4096ull;
@@ -67,6 +69,7 @@ std::string safeFileName(const std::string& name) {
 WebSession::WebSession(fs::path root) : root_(std::move(root)) {
     for (const char* name : kFolders) fs::create_directories(folder(name));
     session_.addObserver(this);
+    editorCommands_.setFlight(&flight_);
 }
 
 fs::path WebSession::folder(const char* name) const { return root_ / name; }
@@ -138,7 +141,7 @@ Report WebSession::openSource(const std::string& name, const std::string& bytes)
     const FileStep step(*this);
     if (isBmpName(name)) {
         // Only a tileset that was read replaces the source tileset and closes the source level.
-        report = session_.loadSourceTileset(pathToUtf8(incoming));
+        report = session_.translation().loadSourceTileset(pathToUtf8(incoming));
         if (report.ok) {
             sourcePreview_.loaded = false;
             session_.setSourcePath("");
@@ -168,12 +171,12 @@ Report WebSession::openSource(const std::string& name, const std::string& bytes)
 Report WebSession::openSourceLevel(const fs::path& file) {
     const std::string path = pathToUtf8(file);
     // A level that brings no tileset leaves empty tilesets, not the last level's.
-    session_.setSourceTileset(Image());
-    if (!hasTarget()) session_.setTargetTileset(Image());
+    session_.translation().setSourceTileset(Image());
+    if (!hasTarget()) session_.translation().setTargetTileset(Image());
     Report report;
     if (hasTarget()) {
         session_.setSourcePath(path);
-        report = session_.loadSourceTileset(path);
+        report = session_.translation().loadSourceTileset(path);
     } else {
         report = session_.acceptSourceLevel(path);
     }
@@ -194,7 +197,7 @@ Report WebSession::openTarget(const std::string& name, const std::string& bytes)
     if (!report.ok) return report;
     const fs::path incoming = folder("incoming") / pathFromUtf8(safeFileName(name));
     const FileStep step(*this);
-    report = session_.loadTargetTileset(pathToUtf8(incoming));
+    report = session_.translation().loadTargetTileset(pathToUtf8(incoming));
     // A target that cannot be read is no choice: the tileset stays as it was.
     if (report.ok) {
         targetName_ = safeFileName(name);
@@ -206,21 +209,21 @@ Report WebSession::openTarget(const std::string& name, const std::string& bytes)
 Report WebSession::forgetTarget() {
     targetName_.clear();
     if (!hasSourceLevel()) {
-        session_.setTargetTileset(Image());
+        session_.translation().setTargetTileset(Image());
         return {true, "The target tileset is empty until a source level is opened"};
     }
     return guarded([&] {
-        session_.setTargetTileset(levelTileset(sourceFile_));
+        session_.translation().setTargetTileset(levelTileset(sourceFile_));
         return Report{true, "The target tileset is the source level's own again"};
     });
 }
 
 bool WebSession::setTableEntry(int source, int target) {
-    return tableCommand([&] { return session_.setTableEntry(source, target, false); }) == EntryOutcome::Stored;
+    return tableCommand([&] { return session_.translation().setTableEntry(source, target, false); }) == EntryOutcome::Stored;
 }
 
 Report WebSession::storeEntry(int source, int target) {
-    const int before = source >= 0 && source <= 255 ? session_.table()[static_cast<std::uint8_t>(source)] : -1;
+    const int before = source >= 0 && source <= 255 ? session_.translation().table()[static_cast<std::uint8_t>(source)] : -1;
     const EntryOutcome outcome = tableCommand([&] { return session_.translation().setTableEntry(source, target, false); });
     if (outcome != EntryOutcome::Stored) return {false, entryRefusal(outcome, source, target)};
     return {true, entrySentence(source, before, target)};
@@ -232,45 +235,45 @@ Report WebSession::enterTarget(int code, const std::string& text) {
 }
 
 Report WebSession::resetTable() {
-    return tableCommand([&] { return session_.resetTable(); });
+    return tableCommand([&] { return session_.translation().resetTable(); });
 }
 
 Report WebSession::matchTiles() {
-    return shownReport(tableCommand([&] { return session_.matchTiles(); }));
+    return shownReport(tableCommand([&] { return session_.translation().matchTiles(); }));
 }
 
 Report WebSession::loadTable(const std::string& name, const std::string& bytes) {
     Report report = guarded([&] {
-        return tableCommand([&] { return session_.loadTable(pathToUtf8(store("table", name, bytes))); });
+        return tableCommand([&] { return session_.translation().loadTable(pathToUtf8(store("table", name, bytes))); });
     });
     return shownReport(report);
 }
 
-bool WebSession::canUndo() const { return tableSteps_ > 0 && session_.translationHistory().canUndo(); }
+bool WebSession::canUndo() const { return tableSteps_ > 0 && session_.translation().history().canUndo(); }
 
-bool WebSession::canRedo() const { return session_.translationHistory().canRedo(); }
+bool WebSession::canRedo() const { return session_.translation().history().canRedo(); }
 
 Report WebSession::undo() {
     if (!canUndo()) return {true, "Nothing to undo"};
     --tableSteps_;
-    return session_.undoTranslation();
+    return session_.translation().undo();
 }
 
 Report WebSession::redo() {
     if (!canRedo()) return {true, "Nothing to redo"};
     ++tableSteps_;
-    return session_.redoTranslation();
+    return session_.translation().redo();
 }
 
-std::string WebSession::undoCaption() const { return canUndo() ? session_.translationUndoCaption() : "Undo"; }
+std::string WebSession::undoCaption() const { return canUndo() ? session_.translation().captions().undo : "Undo"; }
 
-std::string WebSession::redoCaption() const { return canRedo() ? session_.translationRedoCaption() : "Redo"; }
+std::string WebSession::redoCaption() const { return canRedo() ? session_.translation().captions().redo : "Redo"; }
 
 FileOutcome WebSession::saveTable(const std::string& name) {
     FileOutcome outcome;
     outcome.name = safeFileName(name);
     const fs::path path = folder("table") / pathFromUtf8(outcome.name);
-    outcome.report = shownReport(session_.saveTable(pathToUtf8(path)));
+    outcome.report = shownReport(session_.translation().saveTable(pathToUtf8(path)));
     if (outcome.report.ok) {
         outcome.report = guarded([&] {
             outcome.bytes = readWhole(path);
@@ -282,7 +285,7 @@ FileOutcome WebSession::saveTable(const std::string& name) {
 
 void WebSession::setOrientation(OrientationFlags flags) {
     if (flags.rotateRight && flags.rotateLeft) flags.rotateLeft = false;
-    session_.setOrientationFlags(flags);
+    session_.translation().setOrientationFlags(flags);
 }
 
 FileOutcome WebSession::swap() {
@@ -332,11 +335,11 @@ FileOutcome WebSession::swapAnother(const std::string& name, const std::string& 
         BmpRead own;
         if (!hasTarget())
             if (std::optional<BmpRead> read = karvell::readLevelTileset(source)) own = std::move(*read);
-        one.setTargetTileset(hasTarget() ? session_.targetTileset() : std::move(own.image));
+        one.translation().setTargetTileset(hasTarget() ? session_.translation().targetTileset() : std::move(own.image));
         for (int code = 0; code < 256; ++code)
-            one.setTableEntry(code, session_.table()[static_cast<std::uint8_t>(code)], false);
-        one.setOrientationFlags(session_.orientationFlags());
-        one.setRemapTurnedTiles(session_.remapTurnedTiles());
+            one.translation().setTableEntry(code, session_.translation().table()[static_cast<std::uint8_t>(code)], false);
+        one.translation().setOrientationFlags(session_.translation().orientationFlags());
+        one.translation().setRemapTurnedTiles(session_.translation().remapTurnedTiles());
         Report report = one.swap();
         if (report.ok) outcome.bytes = readWhole(target);
         Warnings warnings = own.warnings();
@@ -437,6 +440,9 @@ PictureView WebSession::render(Preview which, const Rect& cells, int cellPixels)
 
 Report WebSession::editMap() {
     if (!hasSourceLevel()) return {false, "Choose a source level first"};
+    // Another map: a flight over this one ends, and the last check was of this one.
+    flight_.end();
+    problems_.clear();
     const fs::path saved = folder("map") / sourceFile_.filename();
     const Report copied = guarded([&] {
         std::error_code ec;
@@ -555,7 +561,7 @@ WebSession::FlowStep WebSession::flowStep() {
 
 const MapTiles& WebSession::mapTiles() {
     if (mapTilesStale_) {
-        mapTiles_ = MapTiles(session_.targetTileset(), MapTiles::Order::RgbaBytes);
+        mapTiles_ = MapTiles(session_.translation().targetTileset(), MapTiles::Order::RgbaBytes);
         mapTilesStale_ = false;
     }
     return mapTiles_;
@@ -568,8 +574,8 @@ PictureView WebSession::renderMap(const Rect& cells, int cellPixels) {
     const std::size_t count = std::size_t(width) * std::size_t(height);
     std::uint32_t* out = drawingBuffer(count);
     if (!insideMap(cells)) std::fill(out, out + count, rgbaWord(0, 0, 0, 0xFF));
-    drawMap({out, width, width, height}, session_.grid(), mapTiles(), {cells.left, cells.top, cellPixels}, cells,
-            &session_.table());
+    drawMap({out, width, width, height}, session_.map().grid(), mapTiles(), {cells.left, cells.top, cellPixels}, cells,
+            &session_.translation().table());
     return viewOf(width, height);
 }
 
@@ -604,6 +610,7 @@ void WebSession::chooseRegion(std::uint32_t key) {
 }
 
 void WebSession::contentChanged(const ContentKind& kind, const Rect&) {
+    ++checkChanges_;
     if (kind == WallSetsContent::kind()) ++mapChanges_;
     if (kind != RegionsContent::kind()) return;
     ++regionChanges_;
@@ -613,18 +620,21 @@ void WebSession::contentChanged(const ContentKind& kind, const Rect&) {
 std::string WebSession::newRegionName() const { return session_.map().regions().list().unusedName(); }
 
 Report WebSession::newRegion(const std::string& name) {
+    if (flight_.flying()) return lockedReport();
     Report report = session_.map().regions().add(name);
     if (report.ok) chooseRegion(session_.map().regions().list()[session_.map().regions().list().size() - 1].key);
     return report;
 }
 
 Report WebSession::renameRegion(const std::string& name) {
+    if (flight_.flying()) return lockedReport();
     const auto place = regionList_.chosenPlace();
     if (!place) return {false, "Choose a region in the Regions list first"};
     return session_.map().regions().rename(*place, name);
 }
 
 Report WebSession::deleteRegion() {
+    if (flight_.flying()) return lockedReport();
     const auto place = regionList_.chosenPlace();
     if (!place) return {false, "Choose a region in the Regions list first"};
     return session_.map().regions().remove(*place);
@@ -637,6 +647,7 @@ std::optional<RegionForm> WebSession::regionForm() const {
 }
 
 Report WebSession::setRegionProperties(const RegionFields& fields) {
+    if (flight_.flying()) return lockedReport();
     const std::optional<RegionForm> form = regionForm();
     if (!form) return {false, "Choose a region in the Regions list first"};
     return form->apply(session_.map(), fields);
@@ -692,6 +703,110 @@ std::optional<Report> WebSession::runCommand(const std::string& id, const Comman
         return Report{false, "The page runs " + id + " with its own controls"};
     if (report) report = shownReport(std::move(*report));
     return report;
+}
+
+namespace {
+
+// The files an include line names: "#include conf/svs/svs.conf" -> "svs/svs.conf",
+// as the settings reader looks for it beside the opened file.
+std::vector<std::string> includedNames(const std::string& text) {
+    std::vector<std::string> names;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.rfind("#include", 0) != 0) continue;
+        std::string target = line.substr(8);
+        const auto isTrim = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '"' || c == '<' || c == '>'; };
+        while (!target.empty() && isTrim(target.front())) target.erase(target.begin());
+        while (!target.empty() && isTrim(target.back())) target.pop_back();
+        std::replace(target.begin(), target.end(), '\\', '/');
+        if (target.rfind("conf/", 0) == 0) target = target.substr(5);
+        if (!target.empty() && target[0] != '/') names.push_back(target);
+    }
+    return names;
+}
+
+std::string baseName(const std::string& name) {
+    const std::size_t slash = name.find_last_of('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+std::string lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A name from the page as a path under a folder: its parts made safe, none of them ".." or empty.
+fs::path safeRelative(const std::string& name) {
+    fs::path out;
+    std::size_t at = 0;
+    while (at <= name.size()) {
+        std::size_t end = name.find_first_of("/\\", at);
+        if (end == std::string::npos) end = name.size();
+        const std::string part = name.substr(at, end - at);
+        at = end + 1;
+        if (part.empty() || part == "." || part == "..") continue;
+        out /= pathFromUtf8(safeFileName(part));
+    }
+    return out.empty() ? fs::path("unnamed") : out;
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throwFileError("cannot keep the arena settings", path, "the page's memory is full");
+}
+
+}  // namespace
+
+Report WebSession::openArenaSettings(const std::vector<NamedBytes>& files) {
+    if (files.empty()) return {false, "No arena settings chosen"};
+    return shownReport(guarded([&] {
+        // Which file the others include, by name: the one none includes is opened.
+        std::vector<std::vector<std::string>> includes;
+        std::set<std::string> included;
+        for (const NamedBytes& file : files) {
+            includes.push_back(includedNames(file.bytes));
+            for (const std::string& name : includes.back()) included.insert(lowered(baseName(name)));
+        }
+        std::size_t opened = files.size();
+        for (std::size_t i = 0; i < files.size() && opened == files.size(); ++i)
+            if (!included.count(lowered(baseName(files[i].name)))) opened = i;
+        if (opened == files.size()) opened = 0;
+        const fs::path dir = folder("arena");
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+        fs::create_directories(dir);
+        for (const NamedBytes& file : files) writeFile(dir / safeRelative(file.name), file.bytes);
+        // Includes resolve from the opened file's folder: a file chosen
+        // without its folder goes where an include names it, unless the
+        // name is there already.
+        const fs::path base = (dir / safeRelative(files[opened].name)).parent_path();
+        for (const std::vector<std::string>& names : includes)
+            for (const std::string& name : names) {
+                const fs::path wanted = base / safeRelative(name);
+                if (fs::exists(wanted, ec)) continue;
+                for (const NamedBytes& file : files)
+                    if (lowered(baseName(file.name)) == lowered(baseName(name))) {
+                        writeFile(wanted, file.bytes);
+                        break;
+                    }
+            }
+        return arena_.open(dir / safeRelative(files[opened].name), baseName(files[opened].name));
+    }));
+}
+
+void WebSession::checkProblems() { problems_.set(checkDocument(session_, arena_.settings()), arena_.described()); }
+
+DrawOps WebSession::overlay(const Rect& view, int cellPixels, bool grid) const {
+    DrawOps ops = tools_.overlay(view, cellPixels, grid);
+    problems_.draw(ops);
+    for (DrawOp& op : flight_.overlay(cellPixels)) ops.push_back(std::move(op));
+    return ops;
 }
 
 std::string WebSession::sourceInfoJson() const {

@@ -6,8 +6,11 @@
 #include <optional>
 #include <vector>
 
+#include "editor/arena_choice.h"
 #include "editor/command_runs.h"
 #include "editor/commands.h"
+#include "editor/flight_mode.h"
+#include "editor/map_problems.h"
 #include "editor/region_form.h"
 #include "editor/region_list.h"
 #include "editor/save_flow.h"
@@ -149,12 +152,40 @@ public:
     void setPaintCode(long long code) { session_.setPaintCode(code); }
     // The Wall tiles panel's edits of a set, each one undo step.
     Report setWallSlot(int set, int slot, std::uint8_t code) {
+        if (flight_.flying()) return lockedReport();
         return session_.map().walls().setSlots(set, {{slot, code}}, session_.translation().table());
     }
-    Report clearWallSet(int set) { return session_.map().walls().clear(set); }
+    Report clearWallSet(int set) { return flight_.flying() ? lockedReport() : session_.map().walls().clear(set); }
     void forgetMapEdits() { session_.forgetMapEdits(); }
-    Report mapUndo() { return shownReport(session_.map().undo()); }
-    Report mapRedo() { return shownReport(session_.map().redo()); }
+    Report mapUndo() { return flight_.flying() ? lockedReport() : shownReport(session_.map().undo()); }
+    Report mapRedo() { return flight_.flying() ? lockedReport() : shownReport(session_.map().redo()); }
+
+    // File > "Open arena settings...": a settings file and the files it
+    // includes, chosen or dropped together. A browser hands over names
+    // without their folders (a dropped folder keeps its own): each file
+    // goes where an include of another names it, and the one no other
+    // includes is the one opened. The choice stays for the page's session.
+    struct NamedBytes {
+        std::string name;  // "arena.conf", or "conf/svs/svs.conf" from a dropped folder
+        std::string bytes;
+    };
+    Report openArenaSettings(const std::vector<NamedBytes>& files);
+    const ArenaChoice& arena() const { return arena_; }
+    // Map > "Fly the map", as the window flies it (FlightMode); the page's
+    // frames come at requestAnimationFrame.
+    FlightMode& flight() { return flight_; }
+    const FlightMode& flight() const { return flight_; }
+    Report startFlight(CellPoint cell, EditorView view) { return flight_.start(cell, arena_, view); }
+    // The Problems list: the check of the map as it stands, in this thread
+    // (the page's worker), and the row gone to.
+    void checkProblems();
+    ProblemList& problems() { return problems_; }
+    const ProblemList& problems() const { return problems_; }
+    // Counts the changes a check of the map may see: the grid, the table, the
+    // regions, the other content, the arena settings.
+    std::uint64_t checkChanges() const { return checkChanges_ + arena_.changes(); }
+    // What lies over the map (the tools' overlay), the problem gone to, the flying ship.
+    DrawOps overlay(const Rect& view, int cellPixels, bool grid) const;
     // "Save": the level's bytes, byte for byte what the desktop's Save writes.
     FileOutcome saveMap();
     // The desktop's question before Save writes an empty map over tiles.
@@ -265,12 +296,29 @@ private:
         mapTilesStale_ = true;
         ++mapChanges_;
     }
-    void tableChanged(int) override { ++mapChanges_; }
-    void cellChanged(int, int) override { ++mapChanges_; }
-    void cellsChanged(const Rect&) override { ++mapChanges_; }
+    void tableChanged(int) override {
+        ++mapChanges_;
+        ++checkChanges_;
+    }
+    void cellChanged(int, int) override {
+        ++mapChanges_;
+        ++checkChanges_;
+    }
+    void cellsChanged(const Rect&) override {
+        ++mapChanges_;
+        ++checkChanges_;
+    }
     void contentChanged(const ContentKind& kind, const Rect& cells) override;
-    void gridReloaded() override { ++mapChanges_; }
-    void gridReplaced() override { ++mapChanges_; }
+    void gridReloaded() override {
+        ++mapChanges_;
+        ++checkChanges_;
+    }
+    void gridReplaced() override {
+        ++mapChanges_;
+        ++checkChanges_;
+    }
+    // What an edit says while the map flies.
+    Report lockedReport() const { return {false, tools_.locked()}; }
     std::filesystem::path folder(const char* name) const;
     // The drawing buffer, large enough for `pixels`.
     std::uint32_t* drawingBuffer(std::size_t pixels);
@@ -309,6 +357,10 @@ private:
         return HistoryCaptions{undoCaption(), redoCaption(), canUndo(), canRedo()};
     }};
     std::uint64_t regionChanges_ = 0;
+    std::uint64_t checkChanges_ = 0;
+    ArenaChoice arena_;
+    FlightMode flight_{session_, tools_};
+    ProblemList problems_;
 };
 
 // A browser's file name as one safe name in a folder.

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -9,6 +10,7 @@
 #include "check/map_check.h"
 #include "flight/play_fixture.h"
 #include "level/level_file.h"
+#include "lvz/lvz_pictures.h"
 #include "test_support.h"
 
 namespace karvell {
@@ -25,13 +27,40 @@ using ::testing::UnorderedElementsAreArray;
 struct Arena {
     TestMap map;
     CheckInput input;
+    std::deque<LvzFile> lvz;
     Arena() {
         map.box(400, 400, 224, 224);
         input.grid = map.grid.get();
         input.regions = &map.regions;
     }
+    // One of the arena's LVZ files: its pictures, then its object section.
+    void addLvz(const std::string& name, std::vector<std::pair<std::string, std::vector<std::uint8_t>>> pictures,
+                std::vector<LvzImage> images = {}, std::vector<LvzObject> objects = {}) {
+        LvzFile& file = lvz.emplace_back();
+        for (auto& [picture, bytes] : pictures) file.sections.push_back(LvzSection::file(picture, 1, std::move(bytes)));
+        if (!images.empty() || !objects.empty()) {
+            LvzSection section;
+            section.objects = LvzObjectList{{'C', 'L', 'V', '2'}, std::move(objects), std::move(images), {}};
+            file.sections.push_back(std::move(section));
+        }
+        input.lvz.push_back({name, &file});
+    }
     std::vector<Problem> check() { return checkMap(input); }
 };
+
+LvzObject mapObject(std::int16_t x, std::int16_t y, std::uint8_t image) {
+    LvzObject object;
+    object.x = x;
+    object.y = y;
+    object.image = image;
+    return object;
+}
+
+LvzObject screenObject(std::uint8_t image) {
+    LvzObject object = mapObject(0, 0, image);
+    object.mapObject = false;
+    return object;
+}
 
 RegionProperties warpingTo(const std::string& name, std::int16_t x, std::int16_t y) {
     RegionProperties properties = named(name);
@@ -189,15 +218,77 @@ INSTANTIATE_TEST_SUITE_P(
         CheckRow{"AHollowInsideAThickWall", [](Arena& a) { a.map.box(430, 430, 30, 3); }, {}},
         CheckRow{"TheSpaceOutsideTheWallsHoldingAGoal", [](Arena& a) { a.map.grid->set(100, 100, 172); },
                  {ProblemKind::UnreachableArea},
-                 "; it holds 1 goal"}),
+                 "; it holds 1 goal"},
+        CheckRow{"LvzFilesPastWhatAServerSends",
+                 [](Arena& a) {
+                     for (int i = 0; i < 17; ++i) a.addLvz("f" + std::to_string(i) + ".lvz", {});
+                     a.addLvz("a-name-past-16.lvz", {});
+                 },
+                 {ProblemKind::TooManyLvzFiles, ProblemKind::LvzNameTooLong},
+                 "18 LVZ files are open for the arena: a server sends at most 16, and leaves out \"f16.lvz\", "
+                 "\"a-name-past-16.lvz\""},
+        CheckRow{"MapObjectsPastTheEdge",
+                 [](Arena& a) {
+                     // A 32 x 32 picture at the right edge, one of 2 x 1 frames (32 x 16) above the top, one inside.
+                     a.addLvz("objects.lvz", {{"sign.bmp", test::bmpPicture(32, 32)}, {"anim.bmp", test::bmpPicture(64, 16)}},
+                              {{1, 1, 0, "sign.bmp"}, {2, 1, 0, "anim.bmp"}},
+                              {mapObject(100, 100, 0), mapObject(16370, 200, 0), mapObject(40, -5, 1),
+                               mapObject(16352, 40, 1), screenObject(0)});
+                 },
+                 {ProblemKind::MapObjectOffMap},
+                 "2 map objects of \"objects.lvz\" reach past the map's edge (the first at pixel (16370, 200), "
+                 "showing \"sign.bmp\")"},
+        CheckRow{"PicturesNoOpenFileHolds",
+                 [](Arena& a) {
+                     a.addLvz("a.lvz", {{"blank.png", {}}},
+                              {{1, 1, 0, "gone.png"}, {1, 1, 0, "other.bmp"}, {1, 1, 0, "blank.png"}},
+                              {mapObject(320, 320, 0), screenObject(0), mapObject(10, 10, 1), mapObject(20, 20, 2),
+                               mapObject(30, 30, 7)});
+                     // Another of the arena's files holds one of them; the empty one stands for a picture elsewhere.
+                     a.addLvz("b.lvz", {{"other.bmp", test::bmpPicture(8, 8)}});
+                 },
+                 {ProblemKind::LvzPictureMissing, ProblemKind::LvzPictureMissing, ProblemKind::LvzPictureMissing},
+                 "The picture \"gone.png\" that 1 map object and 1 screen object of \"a.lvz\" show is in none of the "
+                 "open LVZ files"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MapCheck, EveryProblemKindHasItsJsonName) {
     std::set<std::string> names;
-    for (int kind = 0; kind <= static_cast<int>(ProblemKind::UnreachableFlag); ++kind)
+    for (int kind = 0; kind <= static_cast<int>(ProblemKind::LvzPictureMissing); ++kind)
         names.insert(problemKindName(static_cast<ProblemKind>(kind)));
-    EXPECT_EQ(names.size(), static_cast<std::size_t>(ProblemKind::UnreachableFlag) + 1);
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(ProblemKind::LvzPictureMissing) + 1);
     EXPECT_EQ(names.count("problem"), 0u);
+}
+
+// Where the LVZ problems point: the cells of the first object's picture that
+// lie on the map, the cell of the first map object that shows a missing
+// picture, and nowhere for what concerns the files alone.
+TEST(MapCheck, LvzProblemsPointAtTheFirstObjectOnTheMap) {
+    Arena a;
+    a.addLvz("objects.lvz", {{"sign.bmp", test::bmpPicture(32, 32)}}, {{1, 1, 0, "sign.bmp"}, {1, 1, 0, "gone.png"}},
+             {mapObject(16370, 200, 0), mapObject(-100, -100, 1), mapObject(320, 330, 1)});
+    std::vector<Problem> problems = a.check();
+    ASSERT_EQ(problems.size(), 2u);
+    // The object whose picture no file holds is a point, and that point is off the map too.
+    EXPECT_EQ(problems[0].kind, ProblemKind::MapObjectOffMap);
+    EXPECT_THAT(problems[0].sentence, HasSubstr("2 map objects"));
+    EXPECT_EQ(problems[0].place, (CellArea{1023, 12, 1, 3}));
+    EXPECT_EQ(problems[1].kind, ProblemKind::LvzPictureMissing);
+    EXPECT_EQ(problems[1].place, (CellArea{20, 20, 1, 1}));
+    // A picture only an empty file of its name stands for is missing too, said so.
+    Arena blank;
+    blank.addLvz("blank.lvz", {{"blank.png", {}}}, {{1, 1, 0, "blank.png"}}, {mapObject(16, 16, 0)});
+    problems = blank.check();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_THAT(problems[0].sentence, HasSubstr("is empty in the open LVZ files"));
+    // Wholly off the map, the first object has no place there.
+    Arena off;
+    off.addLvz("off.lvz", {{"sign.bmp", test::bmpPicture(32, 32)}}, {{1, 1, 0, "sign.bmp"}}, {mapObject(-100, 5, 0)});
+    problems = off.check();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].place, std::nullopt);
+    EXPECT_EQ(cellAreaText({1023, 12, 1, 3}), "(1023, 12), 1 x 3 cells");
+    EXPECT_EQ(cellAreaText({5, 6, 1, 1}), "(5, 6)");
 }
 
 TEST(MapCheck, RecordsOutsideTheMapAndOnOneCellAreCountedFromTheFile) {
