@@ -4,13 +4,15 @@
 // zoomed out to 1/4 and 1/2 and in to 8x; undoing a reload of a full map against a copy of
 // the grid's bytes; and loading plus saving a full map against a plain
 // buffered file copy; a bucket fill of the whole map against that plain fill,
-// and a large paste with its undo.
+// and a large paste with its undo; and a frame of a flight of the map.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -256,6 +258,61 @@ void BM_LoadSave(benchmark::State& state) {
 
 void BM_Copy(benchmark::State& state) { bench::plainCopy(state); }
 
+// A frame of Map > "Fly the map" in a full-screen editor at state.range(0)
+// pixels a cell: the ticks of 1/60 s flown, the view following the ship
+// (drawn again whenever the ship crosses a cell) and the picture box
+// painted with the ship over it. The map is full of tiles a ship flies over
+// (173-190, every one with its picture): the most the view draws, and room
+// everywhere for the ship, which circles with thrust and a turn held. A
+// frame must be drawn within 16.7 ms; "slowest" is the slowest one.
+void BM_FlightFrame(benchmark::State& state) {
+    const fs::path level = bench::fullLevel().dir() / "fly-over.lvl";
+    if (!fs::exists(level)) {
+        karvell::MapGrid grid;
+        for (int x = 0; x < karvell::MapGrid::kMapSize; ++x)
+            for (int y = 0; y < karvell::MapGrid::kMapSize; ++y)
+                grid.set(x, y, static_cast<std::uint8_t>(173 + (x * 7 + y) % 18));
+        karvell::saveMap(grid, karvell::SwapTable(), bench::fullTileset(), level.string());
+    }
+    karvell::Session session;
+    session.translation().setTargetTileset(bench::fullTileset());
+    session.setSourcePath(level.string());
+    session.editMap();
+    TMapForm form(session);
+    showFullScreenSized(form);
+    form.zoomTo(static_cast<int>(state.range(0)), {0, 0});
+    form.scrollTo(400, 400);
+    double now = 0;
+    form.setFlightClock([&now] { return now; });
+    form.ui().FlyTheMap1->trigger();
+    if (!form.flying()) {
+        state.SkipWithError("the flight did not start");
+        return;
+    }
+    QWidget* box = form.ui().MapImg;
+    for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Right}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(box, &press);
+    }
+    double slowest = 0;
+    std::int64_t moves = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const int left = form.viewLeft(), top = form.viewTop();
+        now += 1000.0 / 60;
+        form.flightFrame();
+        box->repaint();
+        moves += left != form.viewLeft() || top != form.viewTop();
+        slowest = std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["slowest_ms"] = slowest;
+    // The frames whose view moved with the ship, and so drew the map again.
+    state.counters["view_moves"] = benchmark::Counter(static_cast<double>(moves) / static_cast<double>(state.iterations()));
+    state.counters["ticks"] = static_cast<double>(form.flight().flight()->ticks());
+    form.ui().FlyTheMap1->trigger();
+    closeEditor(state, form);
+}
+
 BENCHMARK(BM_Redraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainBlits)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeMap)->Unit(benchmark::kMicrosecond);
@@ -268,6 +325,7 @@ BENCHMARK(BM_UndoReload)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GridCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Copy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlightFrame)->Arg(16)->Arg(4)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

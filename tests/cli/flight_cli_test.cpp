@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "cli_process.h"
@@ -217,6 +218,40 @@ TEST(CheckCommand, FindsASpawnMadeSolidAndAPocketWalledOffOnPurpose) {
     const CliRun plain = runCli({"check", (levelsDir() / "afterburner.lvl").string(), "--strict"});
     EXPECT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(plain.out, (levelsDir() / "afterburner.lvl").string() + ": no problems found\n");
+}
+
+// The arena's LVZ files as a server sends them: a name past the map packet's
+// 16 characters, and pictures that only an empty file of their name stands
+// for (jabpub.lvz keeps its pictures in another of its arena's files).
+TEST(CheckCommand, NamesWhatTheArenasLvzFilesWouldTripOn) {
+    TempDir dir;
+    fs::copy_file(levelsDir() / "zelda.lvz", dir / "a-name-past-sixteen.lvz");
+    const CliRun run = runCli({"check", (levelsDir() / "zelda.lvl").string(), "--lvz",
+                               (dir / "a-name-past-sixteen.lvz").string(), "--lvz",
+                               (levelsDir() / "jabpub.lvz").string(), "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json report = nlohmann::json::parse(run.out);
+    std::map<std::string, int> kinds;
+    std::string named, missing;
+    for (const nlohmann::json& problem : report["problems"]) {
+        ++kinds[problem["kind"].get<std::string>()];
+        if (problem["kind"] == "lvz-name-too-long") named = problem["sentence"];
+        if (problem["kind"] == "lvz-picture-missing" && missing.empty()) missing = problem["sentence"];
+    }
+    EXPECT_EQ(kinds["lvz-name-too-long"], 1);
+    EXPECT_EQ(kinds["lvz-picture-missing"], 11);
+    EXPECT_EQ(kinds["map-object-off-map"], 0);
+    EXPECT_EQ(named, "The LVZ file name \"a-name-past-sixteen.lvz\" has 23 characters: the map packet holds 16, so "
+                     "the name clients are sent is cut short");
+    EXPECT_THAT(missing, HasSubstr("map objects of \"jabpub.lvz\" show is empty in the open LVZ files"));
+    // zelda.lvz alone holds every picture its objects show.
+    const CliRun alone = runCli({"check", (levelsDir() / "zelda.lvl").string(), "--lvz",
+                                 (levelsDir() / "zelda.lvz").string(), "--json"});
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(alone.out.find("lvz-"), std::string::npos);
+    const CliRun none = runCli({"check", (levelsDir() / "zelda.lvl").string(), "--lvz", (dir / "none.lvz").string()});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_THAT(none.err, HasSubstr("none.lvz\": No such file or directory"));
 }
 
 }  // namespace
