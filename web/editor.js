@@ -1080,10 +1080,15 @@ async function startFlight() {
   const at = pointerCell || { x: ev.left + Math.floor(cells.width / 2), y: ev.top + Math.floor(cells.height / 2) };
   const report = show(await core('startFlight', at.x, at.y, Math.round(ev.left), Math.round(ev.top), ev.p));
   if (!report.ok) return;
-  flying = { last: flightNow(), held: new Set() };
+  // The view centred on the ship at once: a frame of no time flies nothing.
+  const first = await core('flightFrame', 0, cells.width, cells.height);
+  flying = { last: flightNow(), held: new Set(), left: first.left, top: first.top };
+  ev.left = first.left;
+  ev.top = first.top;
   mapCanvas.dataset.flightKeys = '';
   mapCanvas.focus({ preventScroll: true });
   await drawEditor();
+  $('map-pointer').textContent = first.line;
   requestAnimationFrame(flightLoop);
 }
 
@@ -1126,10 +1131,21 @@ async function flightLoop() {
   if (!flying) return;
   if (!frame.flying) { await endFlight(null); return; }
   if (frame.ticks) {
-    ev.left = frame.left;
-    ev.top = frame.top;
     if (frame.said.length) setStatus(frame.said[frame.said.length - 1]);
-    await drawEditor();
+    if (frame.left !== flying.left || frame.top !== flying.top) {
+      // The ship crossed a cell: the view follows it, the map drawn again.
+      flying.left = frame.left;
+      flying.top = frame.top;
+      ev.left = frame.left;
+      ev.top = frame.top;
+      await drawEditor();
+    } else {
+      // Only the ship moved: what lies over the map is drawn again.
+      const { left, top, p } = ev;
+      const shown = editorCells();
+      const ops = await core('overlay', left, top, shown.width, shown.height, p, $('map-grid').checked);
+      if (flying && ev.left === left && ev.top === top && ev.p === p) drawOver(ops);
+    }
     $('map-pointer').textContent = frame.line;
     // For tests/web/bench.mjs: from the frame's start to the end of its drawing.
     if (window.karvellFlightFrames) window.karvellFlightFrames.push(performance.now() - started);

@@ -1,6 +1,7 @@
 // Measures, for the report (no pass or fail): a full 1,048,576-record swap in
 // the page's worker against karvell-cli swap on the same level in the same
-// run, and how long the page takes until the core is loaded and compiled.
+// run, how long the page takes until the core is loaded and compiled, the
+// editor's drawing, and the frames of a flight of the map.
 // Usage: node bench.mjs [RUNS]  (after scripts/build-web; KARVELL_CLI as for the tests)
 import fs from 'node:fs';
 import path from 'node:path';
@@ -12,8 +13,9 @@ import { cliPath, dist, launch, level, newPage, openPage, scratch, serve } from 
 const runs = Number(process.argv[2] || 5);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-// duelpub.lvl's head (tileset and metadata), then a record for every cell.
-function fullLevel(file) {
+// duelpub.lvl's head (tileset and metadata), then a record for every cell
+// (of `code(x, y)`: by default most of them walls).
+function fullLevel(file, code = (x, y) => 1 + ((x * 31 + y) % 255)) {
   const head = fs.readFileSync(level('duelpub.lvl'));
   const offset = head.readUInt32LE(2);
   const records = Buffer.alloc(1024 * 1024 * 4);
@@ -23,7 +25,7 @@ function fullLevel(file) {
       records[at++] = x % 256;
       records[at++] = 16 * (y % 16) + Math.floor(x / 256);
       records[at++] = Math.floor(y / 16);
-      records[at++] = 1 + ((x * 31 + y) % 255);
+      records[at++] = code(x, y);
     }
   }
   fs.writeFileSync(file, Buffer.concat([head.subarray(0, offset), records]));
@@ -149,6 +151,42 @@ try {
   await page.evaluate(() => window.karvellEditorSettled());
   const latencies = await page.evaluate(() => window.karvellLatencies);
 
+  // Map > "Fly the map" on a full map of tiles a ship flies over (173-190,
+  // each with its picture: the most a view draws, and room everywhere): a
+  // ship circling (thrust and a turn held) at the display's frame rate,
+  // each frame from its requestAnimationFrame to the end of its drawing, at
+  // 1x, 1/4 and 1/16. A frame is to be drawn within 16.7 ms.
+  const flyOver = tmp.file('fly-over.lvl');
+  fullLevel(flyOver, (x, y) => 173 + ((x * 7 + y) % 18));
+  const { page: flying } = await openPage(chromium.browser, server.origin, tmp.file('downloads'));
+  const flyingDone = async (action) => {
+    const before = await flying.evaluate(() => Number(document.body.dataset.done || 0));
+    await action();
+    await flying.waitForFunction((n) => Number(document.body.dataset.done || 0) > n, { timeout: 60000 }, before);
+  };
+  await flyingDone(async () => (await flying.$('#source-file')).uploadFile(flyOver));
+  await flyingDone(() => flying.click('#edit-map'));
+  await flying.evaluate(() => window.karvellEditorSettled());
+  const flightFrames = {};
+  for (const [p, name] of [[16, '1x'], [4, '1/4'], [1, '1/16']]) {
+    await flying.select('#map-zoom', String(p));
+    await flying.evaluate(() => window.karvellEditorSettled());
+    await flyingDone(() => flying.click('#map-fly'));
+    await flying.keyboard.down('ArrowUp');
+    await flying.keyboard.down('ArrowRight');
+    // Timed from the first frame after both keys are held (the frame they came with waits for them).
+    await flying.waitForFunction(() => document.getElementById('map').dataset.flightKeys === 'Right Up');
+    await flying.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    await flying.evaluate(() => { window.karvellFlightFrames = []; });
+    await flying.waitForFunction(() => window.karvellFlightFrames.length >= 180, { timeout: 60000, polling: 100 });
+    flightFrames[name] = await flying.evaluate(() => window.karvellFlightFrames.slice());
+    await flying.keyboard.up('ArrowRight');
+    await flying.keyboard.up('ArrowUp');
+    await flying.keyboard.press('Escape');
+    await flying.waitForFunction(() => document.getElementById('status').textContent.startsWith('The flight ended'));
+  }
+  const ticksFlown = await flying.$eval('#map', (e) => Number(e.dataset.flightTick));
+
   const line = (name, values) => `${name}: median ${median(values).toFixed(1)} ms, best ${Math.min(...values).toFixed(1)} ms (${values.map((v) => v.toFixed(1)).join(', ')})`;
   console.log(line('karvell-cli swap, 1,048,576 records (whole process)', native));
   console.log(line('page worker swap, 1,048,576 records (call to bytes back)', browser));
@@ -176,6 +214,11 @@ try {
     console.log(`(no native figure for the whole map: build the benchmark ${editorBench})`);
   }
   console.log(line('editor fill of the whole empty map in the worker', fills));
+  const p95 = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length * 0.95)];
+  for (const [name, frames] of Object.entries(flightFrames))
+    console.log(`flight frame at ${name} on a full map of fly-over tiles, requestAnimationFrame to its drawing done (${frames.length} frames): ` +
+      `median ${median(frames).toFixed(1)} ms, 95th percentile ${p95(frames).toFixed(1)} ms, slowest ${Math.max(...frames).toFixed(1)} ms`);
+  console.log(`(the last flight flew ${ticksFlown} ticks)`);
   console.log(line('page ready (page start to core loaded, compiled and started)', ready));
   console.log(line('page ready to use (the same, then the tilesets, the table and the preview shown)', shown));
   for (const [file, times] of Object.entries(fromDisk)) console.log(line(`opened from the disk, ${path.basename(file)}, ready to use`, times));
