@@ -14,6 +14,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -29,10 +30,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "app/connect_windows.h"
 #include "editor_window/map_properties_dialog.h"
+#include "editor_window/problems_panel.h"
 #include "editor_window/region_dialog.h"
 #include "editor_window/regions_dock.h"
 #include "editor_window/regions_ui.h"
@@ -381,5 +384,75 @@ int main(int argc, char** argv) {
     save(editor.grab(), "guide-regions.png");
     editor.ui().Save1->trigger();
     say("regions save", editor.statusText());
+
+    // Flying the map: the shared arena's settings with a spawn place, that
+    // place painted over and a room walled off by mistake, the Problems dock
+    // checked, then a Warbird
+    // from the centre turned left and flown towards the goal, whose region
+    // warps ships to the other half of the rink.
+    std::filesystem::copy(levels.parent_path() / "settings", "settings",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) {
+        std::fprintf(stderr, "guide_screenshots: cannot copy the shared settings: %s\n", ec.message().c_str());
+        return 1;
+    }
+    std::ofstream("settings/hockey.conf") << "#include arena.conf\n[Spawn]\nTeam0-X=420\nTeam0-Y=512\n";
+    editor.setSettingsChooser([] { return QStringLiteral("settings/hockey.conf"); });
+    editor.ui().OpenArenaSettings1->trigger();
+    say("fly settings", editor.statusText());
+    regions->setDialogRunner([](QDialog& shown) {
+        auto& dialog = static_cast<RegionDialog&>(shown);
+        dialog.autoWarp()->setChecked(true);
+        dialog.warpX()->setValue(600);
+        dialog.warpY()->setValue(470);
+        dialog.accept();
+        return dialog.result() == QDialog::Accepted;
+    });
+    regions->choose(0);
+    regions->editProperties();
+    session.map().paintCell(420, 512, 1);
+    for (int x = 441; x <= 450; ++x) session.map().paintCell(x, 471, 1), session.map().paintCell(x, 480, 1);
+    for (int y = 471; y <= 480; ++y) session.map().paintCell(441, y, 1), session.map().paintCell(450, y, 1);
+    editor.ui().ProblemsDock->show();
+    editor.ui().ProblemsDock->raise();
+    for (int wait = 0; wait < 100 && (editor.ui().Problems->busy() || editor.ui().Problems->checks() == 0); ++wait)
+        settle(100);
+    say("fly problems", editor.ui().Problems->summary()->text());
+    // The walled-off room gone to: its place framed over the map.
+    for (std::size_t row = 0; row < editor.problems().rows().size(); ++row)
+        if (editor.problems().rows()[row].place == "(442, 472), 8 x 8 cells") emit editor.ui().Problems->goTo(static_cast<int>(row));
+    say("fly problem", editor.statusText());
+    editor.resize(1010, 700);
+    editor.zoomTo(4, {0, 0});
+    editor.scrollTo(400, 470);
+    settle(300);
+    double now = 0;
+    editor.setFlightClock([&now] { return now; });
+    mouse(editor.ui().MapImg, QEvent::MouseMove, regionCellAt(512, 512), Qt::NoButton, Qt::NoButton);
+    editor.ui().FlyTheMap1->trigger();
+    say("fly start", editor.statusText());
+    const auto hold = [&](int code, bool down) {
+        QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, code, Qt::NoModifier);
+        QApplication::sendEvent(editor.ui().MapImg, &event);
+    };
+    const auto flyTicks = [&](int ticks) {
+        for (int done = 0; done < ticks; done += 10) {
+            now += 100;
+            editor.flightFrame();
+        }
+    };
+    hold(Qt::Key_Left, true);
+    flyTicks(50);
+    hold(Qt::Key_Left, false);
+    hold(Qt::Key_Up, true);
+    flyTicks(600);
+    say("fly line", editor.pointerText());
+    settle(300);
+    save(editor.grab(), "guide-fly.png");
+    flyTicks(600);
+    say("fly warp", editor.statusText());
+    hold(Qt::Key_Up, false);
+    key(editor.ui().MapImg, Qt::Key_Escape);
+    say("fly end", editor.statusText());
     return 0;
 }
