@@ -3,7 +3,10 @@
 // through the native Session and ToolController (its tools by their ids), as the desktop editor drives
 // them, and writes what the editor's Save writes. The page's tests replay the
 // same list through the WebAssembly core and through pointer and key events
-// on the page, and compare their downloads with this file.
+// on the page, and compare their downloads with this file. A step names a
+// command of the editor's table by its id ("map.undo", "region.new" with a
+// "name", "map.paste" at x, y, "walls.clear" of a "set"), or what the pointer,
+// the palette and the panels do ("press", "code", "tool", "chooseRegion", ...).
 //
 //   karvell-edit-replay SOURCE.lvl COMMANDS.json OUT.lvl
 #include <cstdio>
@@ -12,9 +15,14 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "editor/command_runs.h"
+#include "editor/commands.h"
+#include "editor/region_form.h"
+#include "editor/region_list.h"
+#include "editor/save_flow.h"
+#include "editor/tool_controller.h"
 #include "level/region_chunk.h"
 #include "session/session.h"
-#include "editor/tool_controller.h"
 
 namespace {
 
@@ -22,18 +30,11 @@ using karvell::CellPoint;
 using karvell::HeldButtons;
 using karvell::PointerButton;
 
-// The place of the region of that name, as a click on its row chooses it.
-std::size_t regionNamed(const karvell::Session& session, const std::string& name) {
+// The key of the region of that name, as a click on its row chooses it.
+std::uint32_t regionNamed(const karvell::Session& session, const std::string& name) {
     const auto place = session.map().regions().list().named(name);
     if (!place) throw std::runtime_error("no region named " + name);
-    return *place;
-}
-
-// What the Regions panel does with the chosen region.
-std::size_t chosenRegion(const karvell::Session& session, const karvell::ToolController& tools) {
-    const auto place = session.map().regions().list().indexOf(tools.region());
-    if (!place) throw std::runtime_error("no region is chosen");
-    return *place;
+    return session.map().regions().list()[*place].key;
 }
 
 void mustDo(const karvell::Report& report) {
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
         const nlohmann::json commands = nlohmann::json::parse(in);
         karvell::Session session;
         karvell::ToolController tools(session);
+        karvell::RegionList regions(session.map());
+        karvell::EditorCommands editor(session, tools, regions);
         // As the page opens a source level with no target of its own.
         if (const karvell::Report r = session.acceptSourceLevel(argv[1]); !r.ok) throw std::runtime_error(r.text);
         session.setTargetPath(argv[3]);
@@ -87,49 +90,44 @@ int main(int argc, char** argv) {
                 tools.setWallShape(c.at("shape") == "box" ? karvell::WallShape::Box : karvell::WallShape::Freehand);
             } else if (what == "wallSlot") {
                 mustDo(session.map().walls().setSlots(c.at("set").get<int>(), {{c.at("slot").get<int>(), c.at("code").get<std::uint8_t>()}}, session.translation().table()));
-            } else if (what == "clearWallSet") {
-                mustDo(session.map().walls().clear(c.at("set").get<int>()));
-            } else if (what == "newRegion") {
-                // The panel chooses a region it made.
-                mustDo(session.map().regions().add(c.at("name")));
-                tools.setRegion(session.map().regions().list()[session.map().regions().list().size() - 1].key);
             } else if (what == "chooseRegion") {
-                tools.setRegion(session.map().regions().list()[regionNamed(session, c.at("name"))].key);
-            } else if (what == "renameRegion") {
-                mustDo(session.map().regions().rename(chosenRegion(session, tools), c.at("name")));
-            } else if (what == "deleteRegion") {
-                mustDo(session.map().regions().remove(chosenRegion(session, tools)));
-            } else if (what == "regionProperties") {
-                // The dialog with the named flags' boxes clicked and, if given, an auto-warp to (x, y) here.
-                const std::size_t place = chosenRegion(session, tools);
-                karvell::RegionProperties p = session.map().regions().list()[place].properties;
+                regions.choose(regionNamed(session, c.at("name")));
+                tools.setRegion(regions.chosen());
+            } else if (what == "region.properties") {
+                // The form with the named flags' boxes clicked and, if given, an auto-warp to (x, y) here.
+                const auto place = regions.chosenPlace();
+                if (!place) throw std::runtime_error("no region is chosen");
+                const karvell::RegionForm form(session.map().regions().list(), *place);
+                karvell::RegionFields fields = form.fields();
                 for (const std::string& chunk : c.value("flags", std::vector<std::string>{}))
-                    for (const karvell::RegionFlag flag : karvell::kRegionFlags)
-                        if (chunk == karvell::flagChunk(flag)) karvell::flagOf(p, flag) = !karvell::flagOf(p, flag);
+                    for (std::size_t i = 0; i < std::size(karvell::kRegionFlags); ++i)
+                        if (chunk == karvell::flagChunk(karvell::kRegionFlags[i])) fields.flags[i] = !fields.flags[i];
                 if (c.contains("autoWarp")) {
-                    karvell::AutoWarp warp;
-                    warp.x = c["autoWarp"].at(0).get<std::int16_t>();
-                    warp.y = c["autoWarp"].at(1).get<std::int16_t>();
-                    p.autoWarp = warp;
+                    fields.autoWarp = true;
+                    fields.warpX = c["autoWarp"].at(0).get<int>();
+                    fields.warpY = c["autoWarp"].at(1).get<int>();
+                    fields.arena.clear();
                 }
-                mustDo(session.map().regions().setProperties(place, p));
-            } else if (what == "copy") {
-                tools.copy();
-            } else if (what == "cut") {
-                tools.cut();
-            } else if (what == "paste") {
-                tools.startPaste(at);
-            } else if (what == "delete") {
-                tools.deleteSelection();
-            } else if (what == "undo") {
-                session.map().undo();
-            } else if (what == "redo") {
-                session.map().redo();
-            } else if (what == "save") {
-                if (const karvell::Report r = session.saveMap(); !r.ok) throw std::runtime_error(r.text);
+                mustDo(form.apply(session.map(), fields));
+            } else if (what == "map.save") {
+                // Save as the editor's Save runs it; a question the list does not expect ends the replay.
+                karvell::SaveFlow flow = karvell::SaveFlow::save(session);
+                if (flow.need() != karvell::SaveFlow::Need::Nothing)
+                    throw std::runtime_error("Save asked: " + flow.question().text);
+                if (!flow.saved()) throw std::runtime_error(flow.report() ? flow.report()->text : "not saved");
+            } else if (karvell::EditorCommands::runsHere(what)) {
+                karvell::CommandInput input;
+                input.cell = at;
+                input.text = c.value("name", "");
+                input.set = c.value("set", 0);
+                const std::optional<karvell::Report> report = editor.run(what, input);
+                // The panels' commands must work; the clipboard's may say there was nothing to do.
+                if (report && what.rfind("region.", 0) == 0) mustDo(*report);
             } else {
                 throw std::runtime_error("no such command: " + what);
             }
+            // As the Regions panel follows every change of the regions.
+            if (regions.regionsChanged()) tools.setRegion(regions.chosen());
         }
     } catch (const std::exception& e) {
         std::cerr << "karvell-edit-replay: " << e.what() << "\n";

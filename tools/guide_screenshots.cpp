@@ -344,7 +344,8 @@ int main(int argc, char** argv) {
         settle(300);
         save(dialog.grab(), "guide-region-properties.png");
         dialog.hide();
-        return dialog.problem().isEmpty();
+        dialog.accept();
+        return dialog.result() == QDialog::Accepted;
     });
     regions->editProperties();
     say("regions no weapons", editor.statusText());
@@ -355,7 +356,8 @@ int main(int argc, char** argv) {
         dialog.autoWarp()->setChecked(true);
         dialog.warpX()->setValue(508);
         dialog.warpY()->setValue(449);
-        return dialog.problem().isEmpty();
+        dialog.accept();
+        return dialog.result() == QDialog::Accepted;
     });
     regions->choose(4);
     regions->editProperties();

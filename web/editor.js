@@ -1,7 +1,7 @@
 // The map editor: the desktop editor's map document and tools in the core,
 // driven by pointer and key events on a canvas the core draws.
 /* global $, pixelRatio, core, run, show, setStatus, download, tilesets, hasPicture, tileRect, codeKinds, TILE, MAP,
-   imageOf, giveBack, thousands */
+   imageOf, giveBack, readFile, refreshAll, pageRuns, runCommand, commandOfKey, showCommandStates, commandTable, captionInto */
 'use strict';
 
 // The core's zoom steps by their pixels a cell: their names (zoomReady).
@@ -295,11 +295,7 @@ function showEditorState(shown) {
   editorState = shown;
   for (const button of document.querySelectorAll('#tools button[data-tool]'))
     button.setAttribute('aria-pressed', String(button.dataset.tool === shown.tool));
-  $('map-undo').textContent = shown.undoCaption;
-  $('map-undo').disabled = !shown.canUndo;
-  $('map-redo').textContent = shown.redoCaption;
-  $('map-redo').disabled = !shown.canRedo;
-  $('map-paste').disabled = !shown.hasClipboard;
+  showCommandStates(shown.commands);
   $('map-title').textContent = (shown.mapName || 'empty map') + (shown.modified ? ' *' : '');
   $('editor-part').dataset.unsaved = String(shown.unsavedEdits);
   if (shown.paintCode !== paletteCode) { paletteCode = shown.paintCode; drawPalette(); }
@@ -540,14 +536,15 @@ async function drawWallSets(shown) {
         mapCanvas.focus({ preventScroll: true });
         setTool('wall');
       });
+      const clearing = commandTable.get('walls.clear');
       const clear = document.createElement('button');
       clear.type = 'button';
       clear.className = 'clear';
-      clear.textContent = 'Clear';
-      clear.title = `Empty set ${set + 1}`;
+      captionInto(clear, clearing.button);
+      clear.title = clearing.tip.replace('%1', String(set + 1));
       clear.addEventListener('click', () => {
         if (wallSlotChosen && wallSlotChosen.set === set) wallSlotChosen = null;
-        editorCommand('clearWallSet', set);
+        editorCommand('runCommand', 'walls.clear', { set });
       });
       const canvas = document.createElement('canvas');
       canvas.width = canvas.height = 4 * TILE;
@@ -613,8 +610,7 @@ async function refreshRegions(shown) {
     const row = document.createElement('tr');
     row.dataset.key = String(region.key);
     if (region.key === shown.region) row.className = 'chosen';
-    row.title = region.name + (region.what ? ': ' + region.what : '') +
-      (region.kept.length ? '\nKept as they are: ' + region.kept.join(', ') : '');
+    row.title = region.tip;
     const name = document.createElement('td');
     const box = document.createElement('input');
     box.type = 'checkbox';
@@ -632,7 +628,7 @@ async function refreshRegions(shown) {
     name.append(box, swatch, region.name);
     const tiles = document.createElement('td');
     tiles.className = 'tiles';
-    tiles.textContent = thousands(region.tiles);
+    tiles.textContent = region.tilesText;
     const what = document.createElement('td');
     what.textContent = region.what;
     row.append(name, tiles, what);
@@ -640,8 +636,6 @@ async function refreshRegions(shown) {
     row.addEventListener('dblclick', () => run(editRegionProperties));
     return row;
   }));
-  const chosen = rows.some((region) => region.key === shown.region);
-  for (const id of ['region-rename', 'region-delete', 'region-properties']) $(id).disabled = !chosen;
 }
 
 async function chooseRegion(key) {
@@ -669,15 +663,14 @@ function askName(title, text) {
 
 async function newRegion() {
   const name = await askName('New region', await core('newRegionName'));
-  if (name !== null) await editorCommand('newRegion', name);
+  if (name !== null) await editorCommand('runCommand', 'region.new', { text: name });
 }
 
 async function renameRegion() {
-  const rows = await core('regions');
-  const chosen = rows.find((region) => region.key === editorState.region);
-  if (!chosen) return;
-  const name = await askName('Rename region', chosen.name);
-  if (name !== null && name !== chosen.name) await editorCommand('renameRegion', name);
+  const read = await core('regionProperties');
+  if (!read) return;
+  const name = await askName('Rename region', read.name);
+  if (name !== null) await editorCommand('runCommand', 'region.rename', { text: name });
 }
 
 // A region's properties, as the desktop's dialog sets them: each flag with
@@ -715,7 +708,7 @@ async function editRegionProperties() {
   $('region-colour').value = read.colour;
   let colourChosen = false;
   $('region-colour').oninput = () => { colourChosen = true; };
-  $('region-kept').textContent = read.kept.length ? `Kept as they are: ${read.kept.join(', ')}` : 'Nothing else is stored with it.';
+  $('region-kept').textContent = read.keptText;
   $('region-error').hidden = true;
   const form = dialog.querySelector('form');
   return new Promise((resolve) => {
@@ -751,10 +744,9 @@ $('regions-shown').addEventListener('change', async () => {
   regionLook++;
   drawEditor();
 });
-$('region-new').addEventListener('click', () => run(newRegion));
-$('region-rename').addEventListener('click', () => run(renameRegion));
-$('region-delete').addEventListener('click', () => editorCommand('deleteRegion'));
-$('region-properties').addEventListener('click', () => run(editRegionProperties));
+pageRuns['region.new'] = { run: () => run(newRegion) };
+pageRuns['region.rename'] = { run: () => run(renameRegion) };
+pageRuns['region.properties'] = { run: () => run(editRegionProperties) };
 
 // ---- tools and their events -----------------------------------------------------
 
@@ -882,34 +874,24 @@ async function editorCommand(method, ...args) {
   drawEditor();
 }
 
-async function pasteHere() {
+// A paste starts at the cell under the pointer, or at the view's corner.
+pageRuns['map.paste'] = { run: () => {
   const at = pointerCell || { x: ev.left, y: ev.top };
-  await editorCommand('startPaste', at.x, at.y);
-}
-
-$('map-undo').addEventListener('click', () => editorCommand('mapUndo'));
-$('map-redo').addEventListener('click', () => editorCommand('mapRedo'));
-$('map-copy').addEventListener('click', () => editorCommand('copy'));
-$('map-cut').addEventListener('click', () => editorCommand('cut'));
-$('map-paste').addEventListener('click', pasteHere);
-$('map-delete').addEventListener('click', () => editorCommand('deleteSelection'));
+  return editorCommand('runCommand', 'map.paste', at);
+} };
 $('map-zoom').addEventListener('change', () => zoomEditor(Number($('map-zoom').value)));
-$('map-grid').addEventListener('change', drawEditor);
+// The grid is the view's: the box holds whether it is shown.
+pageRuns['map.grid'] = { run: drawEditor };
 
 // The desktop editor's keys, while the focus is in the editor.
 $('editor-part').addEventListener('keydown', (event) => {
   if (event.target.tagName === 'INPUT' || event.target.tagName === 'SELECT') return;
   const key = event.key.toLowerCase();
   const ctrl = event.ctrlKey || event.metaKey;
+  const command = commandOfKey('editor', event);
   let done = true;
-  if (ctrl && key === 'z' && !event.shiftKey) editorCommand('mapUndo');
-  else if (ctrl && (key === 'y' || (key === 'z' && event.shiftKey))) editorCommand('mapRedo');
-  else if (ctrl && key === 'c') editorCommand('copy');
-  else if (ctrl && key === 'x') editorCommand('cut');
-  else if (ctrl && key === 'v') pasteHere();
-  else if (ctrl && key === 'a') { core('selectAll'); drawEditor(); }
+  if (command) runCommand(command.id);
   else if (ctrl) done = false;
-  else if (event.key === 'Delete') editorCommand('deleteSelection');
   else if (event.key === 'Escape') {
     if (wallSlotChosen) { wallSlotChosen = null; wallSetsChanges = -1; }
     core('escape');
@@ -934,31 +916,47 @@ $('editor-part').addEventListener('keyup', (event) => { if (event.key === ' ') s
 
 // ---- Edit Map and Save ----------------------------------------------------------
 
-// The desktop's Save: the empty-map question first, then the level's bytes as a download.
-async function saveMap() {
-  const question = await core('emptyMapQuestion');
-  if (question && await ask(question, ['Save anyway', 'Cancel']) !== 0) {
-    setStatus(`Not saved: ${editorState.mapName} is as it was`, false);
-    return false;
-  }
-  const outcome = show(await core('saveMap'));
-  if (outcome.ok) download(outcome.name, outcome.bytes);
-  drawEditor();
-  return outcome.ok;
+// A file the user picks for a question's answer ("Add a tileset..."); null when none.
+function chooseFile(accept) {
+  return new Promise((resolve) => {
+    const input = document.createElement('input');
+    input.type = 'file';
+    input.accept = accept;
+    input.hidden = true;
+    const chosen = (file) => { input.remove(); resolve(file); };
+    input.addEventListener('change', () => chosen(input.files[0] || null), { once: true });
+    input.addEventListener('cancel', () => chosen(null), { once: true });
+    document.body.append(input);
+    input.click();
+  });
 }
 
-// Before Edit Map replaces the map: the desktop's question about unsaved edits.
-async function offerToSave() {
-  const shown = await core('editor');
-  if (!shown.unsavedEdits) return true;
-  const answer = await ask(`Save changes to ${shown.mapName || 'the map'}?`, ['Save', 'Discard', 'Cancel']);
-  if (answer === 0) return saveMap();
-  if (answer === 1) {
-    await core('forgetMapEdits');
-    return true;
+// Save, or the question before unsaved edits go: the desktop's questions in
+// its words (the core's), each asked here; a level written is downloaded.
+async function saveFlow(kind) {
+  let step = await core('startFlow', kind);
+  let tookFile = false;
+  while (!step.done) {
+    if (step.tileset) {
+      const file = await chooseFile('.bmp,.lvl');
+      tookFile = tookFile || Boolean(file);
+      step = await core('flowTileset', file ? file.name : '', file ? await readFile(file) : new Uint8Array());
+    } else {
+      step = await core('answerFlow', await ask(step.question.text, step.question.answers));
+    }
   }
-  return false;
+  if (step.text) show(step);
+  if (step.saved) download(step.name, step.bytes);
+  // A tileset taken for the level is the page's target tileset now.
+  if (tookFile) await refreshAll();
+  if (!$('editor-part').hidden) drawEditor();
+  return step;
 }
+
+async function saveMap() { return (await saveFlow('save')).saved; }
+
+// Before Edit Map replaces the map or Close puts it away: the desktop's question about unsaved edits.
+async function offerToSave() { return (await saveFlow('close')).goOn; }
 
 async function editMap() {
   // The tool bar and the scale list come from the core.
@@ -984,9 +982,11 @@ async function editMap() {
   }
 }
 
-$('edit-map').addEventListener('click', () => run(editMap));
-$('map-save').addEventListener('click', () => run(saveMap));
-$('map-close').addEventListener('click', () => { $('editor-part').hidden = true; });
+pageRuns.editMap = { run: () => run(editMap) };
+pageRuns['map.save'] = { run: () => run(saveMap) };
+$('map-close').addEventListener('click', () => run(async () => {
+  if (await offerToSave()) $('editor-part').hidden = true;
+}));
 
 // Edits not saved: the browser asks before the page is closed or reloaded.
 window.addEventListener('beforeunload', (event) => {

@@ -78,6 +78,8 @@ function core(method, ...args) {
 const view = { left: 128, top: 256, p: 1 };
 let state = { sourceName: '', targetName: '', hasTarget: false, sourceLevel: false };
 let table = Array.from({ length: 256 }, (_, i) => i);
+// The core's rows of the table (tableRow): state, tooltip, count, kinds.
+let tableRows = [];
 let counts = null;
 // Each code's kind in the game ("wall tile"), for the table and the editor's palette.
 let codeKinds = [];
@@ -318,37 +320,15 @@ function buildTable() {
   }
 }
 
-function rowState(code) {
-  const target = table[code];
-  if (counts && counts[code] > 0) {
-    if (target === 0) return 'dropped';
-    if (!hasPicture(target, tilesets.target.size)) return 'nopicture';
-  }
-  // A flag made a wall plays differently, used or not yet.
-  if (code !== 0 && target !== 0 && codeKinds.length && codeKinds[code] !== codeKinds[target]) return 'otherkind';
-  return target !== code ? 'changed' : '';
-}
-
-function rowTip(code, kind) {
-  const target = table[code];
-  const tiles = counts ? countOf(counts[code], 'tile', 'tiles') : '';
-  switch (kind) {
-    case 'dropped': return `The source level's ${tiles} of code ${code} are dropped: the target is 0`;
-    case 'nopicture': return `The source level's ${tiles} of code ${code} become ${target}, which has no picture in the target tileset`;
-    case 'otherkind': return `Code ${code} (${codeKinds[code]}) translates to ${target} (${codeKinds[target]}): another kind of tile in the game`;
-    case 'changed': return `Code ${code} translates to ${target}`;
-    default: return `Code ${code} translates to itself`;
-  }
-}
-
+// What the core says of each row (its state, tooltip, count and kinds), as the table window shows it.
 function refreshRow(code) {
   const row = rows[code];
-  const kind = rowState(code);
-  row.tr.className = kind + (code === selected ? ' selected' : '') + (hiddenRow(code) ? ' hidden' : '');
-  row.tr.title = rowTip(code, kind);
-  row.count.textContent = counts ? thousands(counts[code]) : '';
-  row.kind.textContent = codeKinds[code] || '';
-  row.targetKind.textContent = codeKinds[table[code]] || '';
+  const shown = tableRows[code];
+  row.tr.className = shown.state + (code === selected ? ' selected' : '') + (hiddenRow(code) ? ' hidden' : '');
+  row.tr.title = shown.tip;
+  row.count.textContent = shown.count;
+  row.kind.textContent = shown.kind;
+  row.targetKind.textContent = shown.targetKind;
   // A box being typed in keeps what is typed until it is stored or undone.
   const typing = document.activeElement === row.input && row.input.value !== row.input.dataset.shown;
   if (!typing) row.input.value = row.input.dataset.shown = String(table[code]);
@@ -372,8 +352,13 @@ function refreshRows() {
   refreshTabStop();
 }
 
+async function readTable() {
+  tableRows = await core('tableRows');
+  table = tableRows.map((row) => row.target);
+}
+
 async function refreshTable() {
-  table = await core('table');
+  await readTable();
   counts = await core('counts');
   $('used-only').disabled = counts === null;
   $('used-only').title = counts === null ? 'Open a source level first' : '';
@@ -413,19 +398,13 @@ function moveSelection(step) {
   }
 }
 
-// The table window's rule for a typed target; the sentences are the window's.
+// The table window's rule for a typed target, in the core.
 async function storeEntry(code, text) {
-  const trimmed = text.trim();
-  const target = /^[0-9]+$/.test(trimmed) ? Number(trimmed) : NaN;
-  if (!(target >= 0 && target <= 255)) {
-    rows[code].input.value = rows[code].input.dataset.shown = String(table[code]);
-    setStatus(`${trimmed === '' ? 'An empty text' : '"' + trimmed + '"'} is not a tile code (0-255); code ${code} still translates to ${table[code]}`, false);
-    return;
-  }
-  const report = await core('storeEntry', code, target);
-  if (report.ok) table[code] = target;
+  const report = await core('enterTarget', code, text);
+  if (report.ok) await readTable();
   // The box shows the stored number, spelled plainly ("+7" and "007" become "7").
   rows[code].input.value = rows[code].input.dataset.shown = String(table[code]);
+  if (!report.ok) { show(report); return; }
   refreshRow(code);
   drawTileset('target');
   show(report);
@@ -445,37 +424,171 @@ $('find-code').addEventListener('change', () => {
   }
 });
 
-// ---- undo and redo of the table's steps ---------------------------------------
+// ---- the commands -----------------------------------------------------------
 
-async function historyStep(which) {
-  show(await core(which));
-  await refreshTable();
-  await refreshState();
+// The commands the core's table holds, as the window's menus have them: the
+// page makes its buttons, boxes and keys from them (buildBars), and runs
+// them in the core unless it has a way of its own (pageRuns: a file, a
+// download, a question, its view).
+const commandTable = new Map();
+const commandElements = new Map();
+const pageRuns = {};
+let commandBars = {};
+
+// The browser's names for the keys the table writes as the window does.
+const KEY_NAMES = { Del: 'Delete', Return: 'Enter', Ins: 'Insert', Esc: 'Escape', PgUp: 'PageUp', PgDown: 'PageDown' };
+
+// "Ctrl+Shift+Z" as {ctrl, shift, alt, key}; the key as a browser names it.
+function keyOf(text) {
+  const plus = text.endsWith('++');
+  const parts = (plus ? text.slice(0, -2) : text).split('+').filter(Boolean);
+  const key = plus ? '+' : parts.pop();
+  return { ctrl: parts.includes('Ctrl'), shift: parts.includes('Shift'), alt: parts.includes('Alt'), key: KEY_NAMES[key] || key };
 }
 
-$('undo').addEventListener('click', () => run(() => historyStep('undo')));
-$('redo').addEventListener('click', () => run(() => historyStep('redo')));
+function keyText(text) {
+  const k = keyOf(text);
+  return [k.ctrl && 'Ctrl', k.alt && 'Alt', k.shift && 'Shift', k.key].filter(Boolean).join('+');
+}
 
-// Ctrl+Z and Ctrl+Y (or Ctrl+Shift+Z) anywhere but in the find box, which
-// keeps its own; in a row's box a typed target not yet stored is undone first.
+// A letter's Shift counts; a sign's Shift is how the keyboard makes it ("+").
+function keyMatches(k, event) {
+  if ((event.ctrlKey || event.metaKey) !== k.ctrl || event.altKey !== k.alt) return false;
+  if (/^[a-z]$/i.test(k.key)) return event.key.toLowerCase() === k.key.toLowerCase() && event.shiftKey === k.shift;
+  return event.key === k.key && (!k.shift || event.shiftKey);
+}
+
+// The command of a scope whose key this is, or null.
+function commandOfKey(scope, event) {
+  for (const command of commandTable.values())
+    if (command.scope === scope && command.keys.some((k) => keyMatches(keyOf(k), event))) return command;
+  return null;
+}
+
+// A caption's access key ("&Match tiles by picture") underlined, and "..." as "…".
+function captionInto(element, caption) {
+  const text = caption.replace('...', '…');
+  const at = text.indexOf('&');
+  if (at < 0 || at + 1 >= text.length) { element.textContent = text; return ''; }
+  const key = document.createElement('u');
+  key.textContent = text[at + 1];
+  element.replaceChildren(text.slice(0, at), key, text.slice(at + 2));
+  return text[at + 1].toLowerCase();
+}
+
+function commandElementId(id) { return id.replace('.', '-').replace(/[A-Z]/g, (c) => '-' + c.toLowerCase()); }
+
+async function runCommand(id) {
+  const own = pageRuns[id];
+  if (own) return own.run();
+  const command = commandTable.get(id);
+  if (command.scope === 'editor') return editorCommand('runCommand', id, null); // eslint-disable-line no-undef
+  return run(async () => {
+    show(await core('runCommand', id, null));
+    await refreshTable();
+    await refreshState();
+  });
+}
+
+// A command as the page shows it: a box for a toggle, a file's label for a
+// command that takes a file, a button for the others.
+function makeCommandElements(command, primary) {
+  const id = commandElementId(command.id);
+  const own = pageRuns[command.id] || {};
+  if (command.toggle) {
+    const label = document.createElement('label');
+    const box = document.createElement('input');
+    box.type = 'checkbox';
+    box.id = id;
+    if (command.tip) label.title = command.tip;
+    label.append(box, ' ' + command.button);
+    box.addEventListener('change', () => runCommand(command.id));
+    commandElements.set(command.id, box);
+    return [label];
+  }
+  if (own.file) {
+    const input = document.createElement('input');
+    input.type = 'file';
+    input.id = own.file.id;
+    input.accept = own.file.accept;
+    const label = document.createElement('label');
+    label.className = 'button';
+    label.htmlFor = own.file.id;
+    label.id = id;
+    const key = captionInto(label, command.button);
+    if (key) label.accessKey = key;
+    fileInput(input, own.file.run);
+    commandElements.set(command.id, label);
+    return [input, label];
+  }
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.id = id;
+  if (primary) button.className = 'primary';
+  const key = captionInto(button, command.button);
+  if (key) button.accessKey = key;
+  const title = command.tip || (command.keys.length ? keyText(command.keys[0]) : '');
+  if (title) button.title = title;
+  button.addEventListener('click', () => runCommand(command.id));
+  commandElements.set(command.id, button);
+  return [button];
+}
+
+// Each [data-bar] of the page becomes its row of commands, with the page's
+// own controls (its [data-slot] children) where the row has their slots.
+function buildBars() {
+  for (const place of document.querySelectorAll('[data-bar]')) {
+    const slots = new Map([...place.querySelectorAll('[data-slot]')].map((e) => [e.dataset.slot, e]));
+    const made = [];
+    for (const item of commandBars[place.dataset.bar] || []) {
+      if (item.kind === 'slot') {
+        if (slots.has(item.id)) made.push(slots.get(item.id));
+      } else if (commandTable.has(item.id)) {
+        made.push(...makeCommandElements(commandTable.get(item.id), item.primary));
+      }
+    }
+    place.replaceWith(...made);
+  }
+}
+
+// What each command can do now (the core's states): greyed while it can do
+// nothing or waits for something, its caption ("Undo Code 1 → 86"), a box's tick.
+function showCommandStates(states) {
+  for (const [id, state] of Object.entries(states || {})) {
+    const element = commandElements.get(id);
+    if (!element) continue;
+    if ('checked' in state) element.checked = state.checked;
+    if (element.tagName === 'LABEL') continue;
+    if (!commandTable.get(id).toggle) element.disabled = !state.enabled || state.missing !== '';
+    if (state.caption) element.textContent = state.caption;
+  }
+}
+
+async function readCommands() {
+  for (const command of await core('commands')) commandTable.set(command.id, command);
+  commandBars = await core('bars');
+  const states = await core('commandStates');
+  // Shown as they stand from the start: no button is drawn ready and then greyed.
+  buildBars();
+  showCommandStates(states);
+}
+
+// The main window's keys (Ctrl+Z and Ctrl+Y for the table, Ctrl+Enter for
+// the swap) anywhere but in the find box, which keeps its own; in a row's box
+// a typed target not yet stored is undone first.
 document.addEventListener('keydown', (event) => {
-  if (!(event.ctrlKey || event.metaKey) || event.altKey) return;
-  const key = event.key.toLowerCase();
-  const undo = key === 'z' && !event.shiftKey, redo = key === 'y' || (key === 'z' && event.shiftKey);
-  if (!undo && !redo || event.target === $('find-code')) return;
+  const command = commandOfKey('main', event);
+  if (!command || event.target === $('find-code')) return;
   event.preventDefault();
   const row = rows.findIndex((r) => r.input === event.target);
-  if (row >= 0 && event.target.value !== String(table[row])) {
+  if ((command.id === 'undo' || command.id === 'redo') && row >= 0 && event.target.value !== String(table[row])) {
     event.target.value = event.target.dataset.shown = String(table[row]);
     return;
   }
-  run(() => historyStep(undo ? 'undo' : 'redo'));
+  runCommand(command.id);
 });
 
 // ---- files ---------------------------------------------------------------------
-
-const orientationIds = [['rotate-right', 'rotateRight'], ['rotate-left', 'rotateLeft'],
-  ['mirror-top-bottom', 'mirrorTopBottom'], ['mirror-left-right', 'mirrorLeftRight']];
 
 // Everything the page shows of the core's state but the table and the pictures.
 async function refreshState() {
@@ -483,16 +596,9 @@ async function refreshState() {
   $('source-name').textContent = state.sourceName || 'None yet';
   $('target-name').textContent = state.hasTarget ? state.targetName : "The source level's own tileset";
   $('forget-target').disabled = !state.hasTarget;
-  for (const [id, key] of orientationIds) $(id).checked = state[key];
-  $('remap-turned').checked = state.remapTurnedTiles;
+  showCommandStates(state.commands);
   $('orientation').textContent = state.orientation;
-  $('swap').disabled = !state.sourceLevel;
-  $('edit-map').disabled = !state.sourceLevel;
   $('swap-hint').textContent = state.sourceLevel ? "Downloads the new level under the source level's name." : 'Open a source level first.';
-  $('undo').textContent = state.undoCaption;
-  $('undo').disabled = !state.canUndo;
-  $('redo').textContent = state.redoCaption;
-  $('redo').disabled = !state.canRedo;
   $('preview-result').disabled = !state.resultPreview;
   if (!state.resultPreview) document.querySelector('input[name=preview][value=source]').checked = true;
   // The editor shows the map as Save would now write it.
@@ -595,20 +701,29 @@ async function swapAll(files) {
   setStatus(text, failures.length === 0, { warning: warnings > 0, list: lines, failed: lines.filter((l) => !l.startsWith('warning: ')) });
 }
 
-function fileInput(id, handler) {
-  $(id).addEventListener('change', () => {
-    const files = Array.from($(id).files);
-    $(id).value = '';
+// A file input (or its id) whose choice runs `handler` with the files.
+function fileInput(input, handler) {
+  if (typeof input === 'string') input = $(input);
+  input.addEventListener('change', () => {
+    const files = Array.from(input.files);
+    input.value = '';
     if (files.length) run(() => handler(files));
   });
 }
 fileInput('source-file', openSource);
 fileInput('target-file', (files) => openTarget(files[0]));
-fileInput('table-file', async (files) => {
-  show(await core('loadTable', files[0].name, await readFile(files[0])));
-  await refreshTable();
-  await refreshState();
-});
+pageRuns.loadTable = {
+  file: {
+    id: 'table-file',
+    accept: '.txt,text/plain',
+    run: async (files) => {
+      show(await core('loadTable', files[0].name, await readFile(files[0])));
+      await refreshTable();
+      await refreshState();
+    },
+  },
+  run: () => $('table-file').click(),
+};
 
 for (const [id, handler] of [['source-drop', openSource], ['target-drop', (files) => openTarget(files[0])]]) {
   const zone = $(id);
@@ -632,44 +747,22 @@ $('forget-target').addEventListener('click', () => run(async () => {
 
 // ---- table commands, turn and mirror, swap ------------------------------------
 
-async function tableCommand(method) {
-  show(await core(method));
-  await refreshTable();
-  await refreshState();
-}
-$('match').addEventListener('click', () => run(() => tableCommand('matchTiles')));
-$('reset').addEventListener('click', () => run(() => tableCommand('resetTable')));
-$('save-table').addEventListener('click', () => run(async () => {
+pageRuns.saveTable = { run: () => run(async () => {
   const outcome = show(await core('saveTable', 'table.txt'));
   if (outcome.ok) download(outcome.name, outcome.bytes, 'text/plain');
-}));
+}) };
 
-// What a swap will do to the map, in the window's words ("Turn right ·
-// Remap turned tiles"), said as a box is ticked and kept beside the boxes.
-function orientationChanged(changed) {
-  // The two turns exclude each other, as in the Map menu.
-  if (changed === 'rotate-right' && $('rotate-right').checked) $('rotate-left').checked = false;
-  if (changed === 'rotate-left' && $('rotate-left').checked) $('rotate-right').checked = false;
-  run(async () => {
-    await core('setOrientation', $('rotate-right').checked, $('rotate-left').checked,
-      $('mirror-top-bottom').checked, $('mirror-left-right').checked);
-    await core('setRemapTurnedTiles', $('remap-turned').checked);
-    await refreshState();
-    setStatus(state.orientation);
-  });
-}
-for (const id of ['rotate-right', 'rotate-left', 'mirror-top-bottom', 'mirror-left-right', 'remap-turned'])
-  $(id).addEventListener('change', () => orientationChanged(id));
-
-$('swap').addEventListener('click', () => run(async () => {
+// "Swap tiles!" downloads the new level under the source level's name.
+pageRuns.swap = { run: () => run(async () => {
   const outcome = show(await core('swap'));
   if (outcome.ok) download(outcome.name, outcome.bytes);
   await refreshState();
   if (state.resultPreview) $('preview-result').checked = true;
   counts = await core('counts');
+  await readTable();
   refreshRows();
   await drawPreview();
-}));
+}) };
 
 // ---- the preview ---------------------------------------------------------------
 
@@ -868,6 +961,7 @@ ready.then(async (ms) => {
   document.documentElement.dataset.core = String(Math.round(performance.now()));
   started = true;
   codeKinds = await core('kinds');
+  await readCommands();
   await refreshAll();
   const total = performance.now();
   setStatus(`Ready: open a source level (the core started in ${Math.round(ms)} ms, the page in ${Math.round(total)} ms)`);

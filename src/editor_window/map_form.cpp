@@ -11,7 +11,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QMenuBar>
 #include <QPainter>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -21,6 +20,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/error.h"
 #include "common/path_text.h"
 #include "editor/pointer_line.h"
 #include "editor/zoom.h"
@@ -32,10 +32,9 @@
 #include "editor_window/tool_actions.h"
 #include "editor_window/window_sizing.h"
 #include "editor_window/wall_sets_panel.h"
-#include "level/level_file.h"
 #include "level/tile_kind.h"
 #include "widgets/elided_label.h"
-#include "widgets/history_actions.h"
+#include "widgets/command_actions.h"
 #include "widgets/picture_box.h"
 
 namespace {
@@ -52,24 +51,11 @@ QString fileNameOf(const std::string& pathText) {
 
 TMapForm::TMapForm(karvell::Session& session, QWidget* parent)
     : QMainWindow(parent), session_(session), ask_(&askWithMessageBox), tiles_(session.translation().targetTileset()),
-      tools_(session) {
+      tools_(session), regionList_(session.map()), commands_(session, tools_, regionList_) {
     setWindowTitle(QStringLiteral("Map editor"));
     // The editor must not keep the program alive once the main window closes.
     setAttribute(Qt::WA_QuitOnClose, false);
 
-    ui_.MainMenu1 = menuBar();
-    ui_.FileMenu = ui_.MainMenu1->addMenu(QStringLiteral("&File"));
-    ui_.Save1 = ui_.FileMenu->addAction(QStringLiteral("&Save"));
-    ui_.Save1->setShortcut(QKeySequence::Save);
-    connect(ui_.Save1, &QAction::triggered, this, &TMapForm::Save1Click);
-    ui_.SaveAs1 = ui_.FileMenu->addAction(QStringLiteral("Save &As..."));
-    ui_.SaveAs1->setObjectName("SaveAs1");
-    ui_.SaveAs1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    connect(ui_.SaveAs1, &QAction::triggered, this, &TMapForm::SaveAs1Click);
-    ui_.FileMenu->addSeparator();
-    ui_.Messages1 = ui_.FileMenu->addAction(QStringLiteral("&Messages..."));
-    ui_.Messages1->setObjectName("Messages1");
-    connect(ui_.Messages1, &QAction::triggered, this, &TMapForm::messagesRequested);
     chooseSaveAs_ = [this](const QString& suggested) {
         return QFileDialog::getSaveFileName(this, QStringLiteral("Save the map as"), suggested,
                                             QStringLiteral("Subspace map files (*.lvl)"));
@@ -103,6 +89,7 @@ TMapForm::TMapForm(karvell::Session& session, QWidget* parent)
     buildTools();
     buildDocks();
     buildWallTools();
+    bindCommands();
 
     session_.addObserver(this);
     historyChanged();
@@ -111,68 +98,12 @@ TMapForm::TMapForm(karvell::Session& session, QWidget* parent)
 
 TMapForm::~TMapForm() { session_.removeObserver(this); }
 
-void TMapForm::buildMenus() {
-    ui_.EditMenu = ui_.MainMenu1->addMenu(QStringLiteral("&Edit"));
-    ui_.Undo1 = ui_.EditMenu->addAction(QStringLiteral("Undo"));
-    ui_.Undo1->setShortcut(QKeySequence::Undo);
-    ui_.Redo1 = ui_.EditMenu->addAction(QStringLiteral("Redo"));
-    ui_.Redo1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    connect(ui_.Undo1, &QAction::triggered, this, &TMapForm::Undo1Click);
-    connect(ui_.Redo1, &QAction::triggered, this, &TMapForm::Redo1Click);
-
-    ui_.ViewMenu = ui_.MainMenu1->addMenu(QStringLiteral("&View"));
-    ui_.ZoomIn1 = ui_.ViewMenu->addAction(QStringLiteral("Zoom &In"));
-    // Ctrl+= as well: on most keyboards "+" needs Shift.
-    ui_.ZoomIn1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
-    ui_.ZoomOut1 = ui_.ViewMenu->addAction(QStringLiteral("Zoom &Out"));
-    ui_.ZoomOut1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
-    ui_.ActualSize1 = ui_.ViewMenu->addAction(QStringLiteral("&Actual Size"));
-    ui_.ActualSize1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
-    ui_.WholeMap1 = ui_.ViewMenu->addAction(QStringLiteral("&Whole Map"));
-    connect(ui_.ZoomIn1, &QAction::triggered, this, &TMapForm::ZoomIn1Click);
-    connect(ui_.ZoomOut1, &QAction::triggered, this, &TMapForm::ZoomOut1Click);
-    connect(ui_.ActualSize1, &QAction::triggered, this, &TMapForm::ActualSize1Click);
-    connect(ui_.WholeMap1, &QAction::triggered, this, &TMapForm::WholeMap1Click);
-
-    // Filled by the regions and the wall tools.
-    ui_.MapMenu = ui_.MainMenu1->addMenu(QStringLiteral("&Map"));
-    ui_.MapMenu->setObjectName("MapMenu");
-}
-
 void TMapForm::buildTools() {
     ui_.ToolBar1 = addToolBar(QStringLiteral("Tools"));
     ui_.ToolBar1->setObjectName("ToolBar1");
     ui_.ToolBar1->setMovable(false);
-    ui_.EditMenu->addSeparator();
-    ui_.ToolsMenu = ui_.EditMenu->addMenu(QStringLiteral("&Tools"));
-    ui_.ToolsMenu->setObjectName("ToolsMenu");
     toolActions_ = new ToolActions(tools_, ui_.ToolsMenu, ui_.ToolBar1, this);
     connect(toolActions_, &ToolActions::chosen, this, &TMapForm::setTool);
-
-    ui_.EditMenu->addSeparator();
-    auto edit = [&](const char* name, const QString& text, const QKeySequence& key, auto slot) {
-        QAction* action = ui_.EditMenu->addAction(text);
-        action->setObjectName(name);
-        action->setShortcut(key);
-        connect(action, &QAction::triggered, this, slot);
-        return action;
-    };
-    ui_.Cut1 = edit("Cut1", "Cu&t", QKeySequence::Cut, [this] { showReport(tools_.cut()); });
-    ui_.Copy1 = edit("Copy1", "&Copy", QKeySequence::Copy, [this] { showReport(tools_.copy()); });
-    ui_.Paste1 = edit("Paste1", "&Paste", QKeySequence::Paste, [this] { startPaste(); });
-    ui_.Delete1 = edit("Delete1", "&Delete", QKeySequence::Delete, [this] {
-        if (const auto report = tools_.deleteSelection()) showReport(*report);
-    });
-    ui_.SelectAll1 = edit("SelectAll1", "Select &All", QKeySequence::SelectAll, [this] {
-        tools_.selectAll();
-        ui_.MapImg->update();
-    });
-
-    ui_.ViewMenu->addSeparator();
-    ui_.Grid1 = ui_.ViewMenu->addAction(QStringLiteral("&Grid"));
-    ui_.Grid1->setObjectName("Grid1");
-    ui_.Grid1->setCheckable(true);
-    connect(ui_.Grid1, &QAction::toggled, ui_.MapImg, qOverload<>(&QWidget::update));
 }
 
 void TMapForm::buildDocks() {
@@ -205,7 +136,7 @@ void TMapForm::buildDocks() {
                                   QDockWidget::DockWidgetClosable);
     addDockWidget(Qt::RightDockWidgetArea, ui_.OverviewDock);
 
-    regions_ = new RegionsUi(this, ui_.MapMenu, session_, tools_, pane_, overview_);
+    regions_ = new RegionsUi(this, ui_.MapMenu, actions_, session_, tools_, regionList_, commands_, pane_, overview_);
     connect(regions_, &RegionsUi::reported, this, &TMapForm::showReport);
     tabifyDockWidget(ui_.OverviewDock, regions_->dock());
     ui_.OverviewDock->raise();
@@ -341,7 +272,7 @@ void TMapForm::gridReplaced() {
 }
 
 void TMapForm::historyChanged() {
-    showHistory(ui_.Undo1, ui_.Redo1, session_.map().captions());
+    for (const char* id : {"map.undo", "map.redo"}) showCommandState(command(id), karvell::command(id), commands_.state(id));
     updateTitle();
 }
 
@@ -431,24 +362,6 @@ void TMapForm::showPointer() {
     pointer_->setText(QString::fromStdString(karvell::pointerLine(session_, *cell, cellPixels())));
 }
 
-void TMapForm::Save1Click() { saveMap(); }
-
-void TMapForm::SaveAs1Click() {
-    const QString chosen = chooseSaveAs_(QString::fromStdString(session_.mapSavePath()));
-    if (chosen.isEmpty()) return;
-    const std::string path = chosen.toStdString();
-    const std::string question = session_.map().replaceQuestion(path);
-    if (!question.empty() && ask_(this, {QString::fromStdString(question), {"Replace", "Cancel"}}) != 0) {
-        showReport({false, "Not saved: " + karvell::pathToUtf8(karvell::pathFromText(path)) + " is as it was"});
-        return;
-    }
-    if (const auto refused = regions_->readyToSave(ask_, path)) {
-        showReport(*refused);
-        return;
-    }
-    showReport(session_.saveMapAs(path));
-}
-
 namespace {
 
 // The first local level a drag carries.
@@ -471,46 +384,6 @@ void TMapForm::dropEvent(QDropEvent* event) {
     emit levelDropped(path);
 }
 
-bool TMapForm::saveMap() {
-    const std::string question = session_.emptyMapQuestion();
-    if (!question.empty() && ask_(this, {QString::fromStdString(question), {"Save anyway", "Cancel"}}) != 0) {
-        showReport({false, "Not saved: " + karvell::pathToUtf8(karvell::pathFromText(session_.mapSavePath())) +
-                               " is as it was"});
-        return false;
-    }
-    if (const auto refused = regions_->readyToSave(ask_, session_.mapSavePath())) {
-        showReport(*refused);
-        return false;
-    }
-    const karvell::Report report = session_.saveMap();
-    showReport(report);
-    return report.ok;
-}
-
-bool TMapForm::offerToSave() {
-    // Only edits are lost by a reload or by closing: the table and the tilesets stay.
-    if (!session_.map().hasUnsavedEdits()) return true;
-    if (isVisible()) {
-        raise();
-        activateWindow();
-    }
-    const QString target = fileNameOf(session_.mapSavePath());
-    const int answer =
-        ask_(this, {QString("Save changes to %1?").arg(target.isEmpty() ? QStringLiteral("the map") : target),
-                    {"Save", "Discard", "Cancel"}});
-    if (answer == 0) {
-        if (saveMap()) return true;
-        // The message stays in view: the editor shows it.
-        showFromEditMap();
-        return false;
-    }
-    if (answer == 1) {
-        session_.forgetMapEdits();
-        return true;
-    }
-    return false;
-}
-
 void TMapForm::setToolPanelsShown(bool shown) {
     const QSize room =
         panelRoom(ui_.ToolBar1->isHidden(), !dockedBeside(ui_.PaletteDock) && !dockedBeside(ui_.OverviewDock));
@@ -528,9 +401,9 @@ QSize TMapForm::panelRoom(bool toolBar, bool dockArea) const {
 
 void TMapForm::growBy(QSize room) { ::growBy(*this, room, ui_.PaletteDock); }
 
-void TMapForm::Undo1Click() { showReport(session_.map().undo()); }
+void TMapForm::Undo1Click() { runCommand("map.undo"); }
 
-void TMapForm::Redo1Click() { showReport(session_.map().redo()); }
+void TMapForm::Redo1Click() { runCommand("map.redo"); }
 
 void TMapForm::keyPressEvent(QKeyEvent* event) {
     if (editorActive() && event->key() == Qt::Key_Escape) {

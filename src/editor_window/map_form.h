@@ -7,9 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "editor/command_runs.h"
+#include "editor/region_list.h"
 #include "editor/tool_controller.h"
 #include "map/map_render.h"
 #include "session/session.h"
+#include "widgets/command_actions.h"
 #include "widgets/question.h"
 
 class QAction;
@@ -28,6 +31,10 @@ class PictureBox;
 class RegionsUi;
 class ToolActions;
 class WallSetsPanel;
+
+namespace karvell {
+class SaveFlow;
+}
 
 // The map editor window: its menus, tool bar and docks, its questions, and
 // the wiring of its pieces to the session: the map view (MapPane) draws the
@@ -179,17 +186,25 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
+    // The action of a command of the table (karvell::commands()).
+    QAction* command(std::string_view id) const;
+
 private:
+    // The menus of the table (karvell::editorMenus()), and what their items run.
     void buildMenus();
+    void bindCommands();
+    // A command the editor's core runs alone; what it did shows in the status line.
+    void runCommand(std::string_view id);
     void buildTools();
     void buildDocks();
     // The wall brush's panel, its View item and Map > "Walls of the selection".
     void buildWallTools();
     void showReport(const karvell::Report& report);
     void showOutcome(const karvell::ToolOutcome& outcome);
-    // "Save", asking first when an empty map would replace a level with tiles;
-    // true when the map was saved.
+    // "Save", with the questions it asks (SaveFlow); true when the map was saved.
     bool saveMap();
+    // Asks a save or close flow's questions here, and shows what it did.
+    void finish(karvell::SaveFlow& flow);
     void updateTitle();
     void showPointer();
     void updateZoomActions();
@@ -226,6 +241,9 @@ private:
     MapPane* pane_ = nullptr;
     OverviewPanel* overview_ = nullptr;
     karvell::ToolController tools_;
+    karvell::RegionList regionList_;
+    karvell::EditorCommands commands_;
+    CommandActions actions_;
     RegionsUi* regions_ = nullptr;
     ToolActions* toolActions_ = nullptr;
     ElidedLabel* message_ = nullptr;

@@ -1,15 +1,14 @@
-// TMapForm's wiring of the wall brush: the "Wall tiles" panel, its View
-// item, and Map > "Walls of the selection".
+// TMapForm's wiring of the wall brush: the "Wall tiles" panel and its View
+// item (Map > "Walls of the selection" is of the command table).
 #include <QDockWidget>
 #include <QMenu>
-#include <QMenuBar>
 
 #include "editor_window/map_form.h"
 #include "editor_window/wall_sets_panel.h"
 #include "widgets/picture_box.h"
 
 void TMapForm::buildWallTools() {
-    ui_.WallSets = new WallSetsPanel(session_, tools_);
+    ui_.WallSets = new WallSetsPanel(session_, tools_, commands_);
     ui_.WallSetsDock = new QDockWidget(QStringLiteral("Wall tiles"), this);
     ui_.WallSetsDock->setObjectName("WallSetsDock");
     ui_.WallSetsDock->setWidget(ui_.WallSets);
@@ -29,21 +28,4 @@ void TMapForm::buildWallTools() {
     connect(ui_.WallSets, &WallSetsPanel::reported, this,
             [this](const QString& text) { showReport({true, text.toStdString()}); });
     connect(ui_.WallSets, &WallSetsPanel::wallBrushChosen, this, [this] { setTool("wall"); });
-
-    ui_.MapMenu->addSeparator();
-    QMenu* walls = ui_.MapMenu->addMenu(QStringLiteral("&Walls of the selection"));
-    walls->menuAction()->setObjectName("WallsOfTheSelection1");
-    auto convert = [&](const char* name, const QString& text, karvell::WallConvert which) {
-        QAction* action = walls->addAction(text);
-        action->setObjectName(name);
-        connect(action, &QAction::triggered, this, [this, which] {
-            showReport(tools_.convertSelection(which));
-            ui_.MapImg->update();
-        });
-        return action;
-    };
-    ui_.WallsAllTiles1 = convert("WallsAllTiles1", QStringLiteral("&All tiles"), karvell::WallConvert::AllTiles);
-    ui_.WallsAnySet1 = convert("WallsAnySet1", QStringLiteral("Tiles of any &set"), karvell::WallConvert::AnySet);
-    ui_.WallsChosenSet1 =
-        convert("WallsChosenSet1", QStringLiteral("Tiles of the &chosen set (redraw)"), karvell::WallConvert::ChosenSet);
 }

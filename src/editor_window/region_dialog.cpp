@@ -29,30 +29,24 @@ QLabel* effectLine(const QString& text) {
     return label;
 }
 
-// What a coordinate box shows for a stored value: 0 stands for the ship's
-// own coordinate, which the file keeps as -1.
-int shownCoordinate(std::int16_t value) { return value < 0 ? 0 : std::min<int>(value, 1024); }
-
-QSpinBox* coordinateBox(std::int16_t value) {
+QSpinBox* coordinateBox(int shown) {
     auto* box = new QSpinBox;
     box->setRange(0, 1024);
     box->setSpecialValueText(QStringLiteral("where the ship is"));
-    box->setValue(shownCoordinate(value));
+    box->setValue(shown);
     return box;
 }
 
 }  // namespace
 
-RegionDialog::RegionDialog(const karvell::MapDocument& map, std::size_t region, QWidget* parent)
-    : QDialog(parent), map_(map), region_(region) {
-    const karvell::MapRegions& regions = map.regions().list();
-    read_ = regions[region].properties;
-    const QString title = QString::fromStdString(karvell::regionName(karvell::printableText(read_.name), region + 1));
-    setWindowTitle(QStringLiteral("Properties of %1").arg(title));
+RegionDialog::RegionDialog(karvell::MapDocument& map, std::size_t region, QWidget* parent)
+    : QDialog(parent), map_(map), form_(map.regions().list(), region) {
+    const karvell::RegionFields& read = form_.fields();
+    setWindowTitle(QString::fromStdString(form_.title()));
     auto* layout = new QVBoxLayout(this);
 
     auto* form = new QFormLayout;
-    name_ = new QLineEdit(QString::fromStdString(read_.name));
+    name_ = new QLineEdit(QString::fromStdString(read.name));
     name_->setObjectName("RegionName");
     form->addRow(QStringLiteral("&Name:"), name_);
     layout->addLayout(form);
@@ -60,10 +54,11 @@ RegionDialog::RegionDialog(const karvell::MapDocument& map, std::size_t region, 
     auto* game = new QGroupBox(QStringLiteral("In the game"));
     auto* gameLayout = new QVBoxLayout(game);
     gameLayout->setSpacing(0);
-    for (const karvell::RegionFlag flag : karvell::kRegionFlags) {
+    for (std::size_t i = 0; i < std::size(karvell::kRegionFlags); ++i) {
+        const karvell::RegionFlag flag = karvell::kRegionFlags[i];
         auto* box = new QCheckBox(QString::fromUtf8(karvell::flagCaption(flag)));
         box->setObjectName(karvell::flagChunk(flag));
-        box->setChecked(karvell::flagOf(read_, flag));
+        box->setChecked(read.flags[i]);
         box->setToolTip(QString::fromUtf8(karvell::flagChunk(flag)));
         flags_[static_cast<std::size_t>(flag)] = box;
         gameLayout->addWidget(box);
@@ -71,14 +66,13 @@ RegionDialog::RegionDialog(const karvell::MapDocument& map, std::size_t region, 
     }
     warp_ = new QCheckBox(QStringLiteral("Auto-warp"));
     warp_->setObjectName("rAWP");
-    warp_->setChecked(read_.autoWarp.has_value());
+    warp_->setChecked(read.autoWarp);
     gameLayout->addWidget(warp_);
     auto* warpRow = new QHBoxLayout;
     warpRow->setContentsMargins(22, 0, 0, 0);
-    const karvell::AutoWarp warp = read_.autoWarp.value_or(karvell::AutoWarp{});
-    warpX_ = coordinateBox(warp.x);
-    warpY_ = coordinateBox(warp.y);
-    arena_ = new QLineEdit(QString::fromStdString(warp.arena.value_or("")));
+    warpX_ = coordinateBox(read.warpX);
+    warpY_ = coordinateBox(read.warpY);
+    arena_ = new QLineEdit(QString::fromStdString(read.arena));
     arena_->setMaxLength(karvell::AutoWarp::kLongestArena);
     arena_->setPlaceholderText(QStringLiteral("this arena"));
     warpRow->addWidget(new QLabel(QStringLiteral("x")));
@@ -104,7 +98,7 @@ RegionDialog::RegionDialog(const karvell::MapDocument& map, std::size_t region, 
     colourButton_ = new QPushButton;
     colourButton_->setObjectName("RegionColour");
     colourButton_->setAutoDefault(false);
-    shownColour_ = regions.colour(region);
+    shownColour_ = form_.colour();
     showColour();
     connect(colourButton_, &QPushButton::clicked, this, [this] {
         const QColor chosen = QColorDialog::getColor(QColor::fromRgb(shownColour_), this, QStringLiteral("Region colour"));
@@ -116,10 +110,7 @@ RegionDialog::RegionDialog(const karvell::MapDocument& map, std::size_t region, 
     layout->addLayout(colourRow);
     layout->addWidget(effectLine(QStringLiteral("How the editors show the region (rCOL); the game does not use it.")));
 
-    QString kept;
-    for (const std::string& type : regions[region].kept) kept += (kept.isEmpty() ? "" : ", ") + QString::fromStdString(type);
-    kept_ = new QLabel(kept.isEmpty() ? QStringLiteral("Nothing else is stored with it.")
-                                      : QStringLiteral("Kept as they are: %1").arg(kept));
+    kept_ = new QLabel(QString::fromStdString(form_.kept()));
     kept_->setObjectName("KeptParts");
     kept_->setWordWrap(true);
     layout->addWidget(kept_);
@@ -143,46 +134,25 @@ void RegionDialog::showColour() {
     colourButton_->setText(QString::asprintf("#%06x", shownColour_));
 }
 
-karvell::RegionProperties RegionDialog::properties() const {
-    karvell::RegionProperties p = read_;
-    p.name = name_->text().toStdString();
-    for (const karvell::RegionFlag flag : karvell::kRegionFlags)
-        karvell::flagOf(p, flag) = flags_[static_cast<std::size_t>(flag)]->isChecked();
-    if (!warp_->isChecked()) {
-        p.autoWarp.reset();
-    } else {
-        karvell::AutoWarp warp;
-        warp.x = static_cast<std::int16_t>(warpX_->value() == 0 ? karvell::AutoWarp::kShipsOwn : warpX_->value());
-        warp.y = static_cast<std::int16_t>(warpY_->value() == 0 ? karvell::AutoWarp::kShipsOwn : warpY_->value());
-        if (!arena_->text().isEmpty()) warp.arena = arena_->text().toStdString();
-        // A warp the fields show as it was read stays as it was written.
-        const karvell::AutoWarp was = read_.autoWarp.value_or(karvell::AutoWarp{});
-        const bool untouched = read_.autoWarp && warpX_->value() == shownCoordinate(was.x) &&
-                               warpY_->value() == shownCoordinate(was.y) &&
-                               arena_->text().toStdString() == was.arena.value_or("");
-        p.autoWarp = untouched ? read_.autoWarp : warp;
-    }
-    if (colour_) p.colour = colour_;
-    return p;
-}
-
-QString RegionDialog::problem() const {
-    const karvell::RegionProperties p = properties();
-    if (p.name != read_.name)
-        if (std::string problem = map_.regions().nameProblem(p.name, region_); !problem.empty())
-            return QString::fromStdString(problem);
-    if (p.autoWarp && p.autoWarp->arena)
-        if (std::string problem = karvell::arenaNameProblem(*p.autoWarp->arena); !problem.empty())
-            return QString::fromStdString(problem);
-    return {};
+karvell::RegionFields RegionDialog::fields() const {
+    karvell::RegionFields fields;
+    fields.name = name_->text().toStdString();
+    for (std::size_t i = 0; i < flags_.size(); ++i) fields.flags[i] = flags_[i]->isChecked();
+    fields.autoWarp = warp_->isChecked();
+    fields.warpX = warpX_->value();
+    fields.warpY = warpY_->value();
+    fields.arena = arena_->text().toStdString();
+    fields.colour = colour_;
+    return fields;
 }
 
 void RegionDialog::accept() {
-    const QString why = problem();
-    if (!why.isEmpty()) {
-        error_->setText(why);
+    karvell::Report report = form_.apply(map_, fields());
+    if (!report.ok) {
+        error_->setText(QString::fromStdString(report.text));
         error_->show();
         return;
     }
+    report_ = std::move(report);
     QDialog::accept();
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "editor/region_form.h"
 #include "level/region_chunk.h"
 #include "session/map_document.h"
 
@@ -16,19 +17,19 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 
-// A region's properties: its name, what the game does with it (each said in
-// a line under its box), an auto-warp, its colour, and the parts kept as
-// they are. OK is refused, with the reason shown, while a field holds what
-// cannot be written.
+// A region's properties (RegionForm): its name, what the game does with it
+// (each said in a line under its box), an auto-warp, its colour, and the
+// parts kept as they are. OK writes them into the map; when the map refuses
+// them, the dialog stays open and shows why.
 class RegionDialog : public QDialog {
     Q_OBJECT
 public:
-    RegionDialog(const karvell::MapDocument& map, std::size_t region, QWidget* parent = nullptr);
+    RegionDialog(karvell::MapDocument& map, std::size_t region, QWidget* parent = nullptr);
 
-    // The properties as the fields say.
-    karvell::RegionProperties properties() const;
-    // Why they cannot be written ("" when they can), as the dialog shows it.
-    QString problem() const;
+    // The fields as they stand.
+    karvell::RegionFields fields() const;
+    // What OK did; nothing before it.
+    const std::optional<karvell::Report>& report() const { return report_; }
 
     QLineEdit* name() const { return name_; }
     QCheckBox* flag(karvell::RegionFlag flag) const { return flags_[static_cast<std::size_t>(flag)]; }
@@ -45,9 +46,8 @@ public:
 private:
     void showColour();
 
-    const karvell::MapDocument& map_;
-    std::size_t region_;
-    karvell::RegionProperties read_;
+    karvell::MapDocument& map_;
+    karvell::RegionForm form_;
     QLineEdit* name_ = nullptr;
     std::array<QCheckBox*, std::size(karvell::kRegionFlags)> flags_{};
     QCheckBox* warp_ = nullptr;
@@ -59,4 +59,5 @@ private:
     std::uint32_t shownColour_ = 0;
     QLabel* kept_ = nullptr;
     QLabel* error_ = nullptr;
+    std::optional<karvell::Report> report_;
 };

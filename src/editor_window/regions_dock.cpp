@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "common/text.h"
+#include "editor/commands.h"
 #include "editor_window/region_dialog.h"
 
 namespace {
@@ -27,11 +28,6 @@ QIcon swatch(std::uint32_t rgb) {
     return QIcon(picture);
 }
 
-QString shownName(const karvell::MapRegions& regions, std::size_t i) {
-    const std::string& name = regions[i].properties.name;
-    return QString::fromStdString(name.empty() ? karvell::regionName({}, i + 1) : karvell::printableText(name));
-}
-
 std::optional<QString> askWithInputDialog(QWidget* parent, const QString& title, const QString& label,
                                           const QString& text) {
     bool ok = false;
@@ -42,8 +38,10 @@ std::optional<QString> askWithInputDialog(QWidget* parent, const QString& title,
 
 }  // namespace
 
-RegionsDock::RegionsDock(karvell::Session& session, QWidget* parent)
-    : QDockWidget(QStringLiteral("Regions"), parent), session_(session), askName_(&askWithInputDialog),
+RegionsDock::RegionsDock(karvell::Session& session, karvell::RegionList& regions, karvell::EditorCommands& commands,
+                         QWidget* parent)
+    : QDockWidget(QStringLiteral("Regions"), parent), session_(session), regions_(regions), commands_(commands),
+      askName_(&askWithInputDialog),
       runDialog_([](QDialog& dialog) { return dialog.exec() == QDialog::Accepted; }) {
     setObjectName("RegionsDock");
     setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable | QDockWidget::DockWidgetClosable);
@@ -64,42 +62,47 @@ RegionsDock::RegionsDock(karvell::Session& session, QWidget* parent)
     list_->header()->setSectionResizeMode(kTiles, QHeaderView::ResizeToContents);
     layout->addWidget(list_, 1);
     auto* buttons = new QHBoxLayout;
-    const auto button = [&](const char* name, const QString& text) {
-        auto* b = new QPushButton(text);
+    const std::pair<std::string_view, void (RegionsDock::*)()> runs[] = {
+        {"region.new", &RegionsDock::newRegion},
+        {"region.rename", &RegionsDock::renameRegion},
+        {"region.delete", &RegionsDock::deleteRegion},
+        {"region.properties", &RegionsDock::editProperties},
+    };
+    for (const karvell::MenuItem& item : karvell::bar("regions")) {
+        const karvell::Command& command = karvell::command(item.id);
+        const std::string_view caption = command.buttonCaption();
+        auto* b = new QPushButton(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+        // Named as its menu item is, without the number: "NewRegion".
+        QString name = QString::fromUtf8(command.name.data(), static_cast<qsizetype>(command.name.size()));
+        if (name.endsWith('1')) name.chop(1);
         b->setObjectName(name);
         b->setAutoDefault(false);
         buttons->addWidget(b);
-        return b;
-    };
-    new_ = button("NewRegion", QStringLiteral("New..."));
-    rename_ = button("RenameRegion", QStringLiteral("Rename..."));
-    delete_ = button("DeleteRegion", QStringLiteral("Delete"));
-    properties_ = button("RegionProperties", QStringLiteral("Properties..."));
+        for (const auto& [id, run] : runs)
+            if (id == item.id) connect(b, &QPushButton::clicked, this, run);
+        buttons_.emplace_back(command.id, b);
+    }
     layout->addLayout(buttons);
     setWidget(body);
 
-    connect(new_, &QPushButton::clicked, this, &RegionsDock::newRegion);
-    connect(rename_, &QPushButton::clicked, this, &RegionsDock::renameRegion);
-    connect(delete_, &QPushButton::clicked, this, &RegionsDock::deleteRegion);
-    connect(properties_, &QPushButton::clicked, this, &RegionsDock::editProperties);
     connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { editProperties(); });
-    connect(showAll_, &QCheckBox::toggled, this, &RegionsDock::tellShown);
+    connect(showAll_, &QCheckBox::toggled, this, [this](bool shown) {
+        regions_.setAllShown(shown);
+        tellShown();
+    });
     connect(list_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (refreshing_) return;
-        chosen_ = item ? item->data(kName, Qt::UserRole).toUInt() : 0;
+        regions_.choose(item ? item->data(kName, Qt::UserRole).toUInt() : 0);
         updateButtons();
-        emit chosenChanged(chosen_);
+        emit chosenChanged(regions_.chosen());
         tellShown();
     });
     connect(list_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         if (refreshing_ || column != kName) return;
         const std::uint32_t key = item->data(kName, Qt::UserRole).toUInt();
         const bool shown = item->checkState(kName) == Qt::Checked;
-        if (shown == !hidden_.count(key)) return;
-        if (shown)
-            hidden_.erase(key);
-        else
-            hidden_.insert(key);
+        if (shown == regions_.shown(key)) return;
+        regions_.setShown(key, shown);
         tellShown();
     });
     session_.addObserver(this);
@@ -108,21 +111,13 @@ RegionsDock::RegionsDock(karvell::Session& session, QWidget* parent)
 
 RegionsDock::~RegionsDock() { session_.removeObserver(this); }
 
-std::optional<std::size_t> RegionsDock::chosen() const { return session_.map().regions().list().indexOf(chosen_); }
+std::optional<std::size_t> RegionsDock::chosen() const { return regions_.chosenPlace(); }
 
 void RegionsDock::choose(std::size_t region) {
     if (QTreeWidgetItem* item = list_->topLevelItem(static_cast<int>(region))) list_->setCurrentItem(item);
 }
 
-RegionShow RegionsDock::show() const {
-    const karvell::MapRegions& regions = session_.map().regions().list();
-    RegionShow show;
-    show.shown.resize(regions.size(), false);
-    if (showAll_->isChecked())
-        for (std::size_t i = 0; i < regions.size(); ++i) show.shown[i] = !hidden_.count(regions[i].key);
-    show.onTop = chosen();
-    return show;
-}
+RegionShow RegionsDock::show() const { return regions_.show(); }
 
 void RegionsDock::setShown(std::size_t region, bool shown) {
     if (QTreeWidgetItem* item = list_->topLevelItem(static_cast<int>(region)))
@@ -134,55 +129,28 @@ void RegionsDock::contentChanged(const karvell::ContentKind& kind, const karvell
 }
 
 void RegionsDock::refresh() {
-    const karvell::MapRegions& regions = session_.map().regions().list();
     refreshing_ = true;
-    // The chosen region stays chosen wherever it moved; gone, its place is taken by its neighbour.
-    const int oldRow = list_->currentIndex().row();
+    const bool chosenMoved = regions_.regionsChanged();
     list_->clear();
     QTreeWidgetItem* current = nullptr;
-    for (std::size_t i = 0; i < regions.size(); ++i) {
-        const karvell::MapRegions::Region& region = regions[i];
+    for (const karvell::RegionRow& row : regions_.rows()) {
         auto* item = new QTreeWidgetItem;
-        item->setData(kName, Qt::UserRole, region.key);
+        item->setData(kName, Qt::UserRole, row.key);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        item->setCheckState(kName, hidden_.count(region.key) ? Qt::Unchecked : Qt::Checked);
-        item->setIcon(kName, swatch(regions.colour(i)));
-        QString name = shownName(regions, i);
-        QString what;
-        switch (region.state) {
-            case karvell::MapRegions::State::Held:
-                what = QString::fromStdString(karvell::propertiesInShort(region.properties));
-                break;
-            case karvell::MapRegions::State::Damaged: what = QStringLiteral("damaged: kept as it is"); break;
-            case karvell::MapRegions::State::NotHeld:
-                what = QStringLiteral("kept as it is: more regions than the editor holds");
-                break;
-        }
-        item->setText(kName, name);
-        item->setText(kTiles, QString::fromStdString(karvell::withThousands(region.count)));
+        item->setCheckState(kName, row.shown ? Qt::Checked : Qt::Unchecked);
+        item->setIcon(kName, swatch(row.colour));
+        item->setText(kName, QString::fromStdString(row.name));
+        item->setText(kTiles, QString::fromStdString(row.tilesText));
         item->setTextAlignment(kTiles, Qt::AlignRight | Qt::AlignVCenter);
-        item->setText(kProperties, what);
-        QString tip = name;
-        if (!what.isEmpty()) tip += QStringLiteral(": ") + what;
-        if (!region.kept.empty()) {
-            QString kept;
-            for (const std::string& type : region.kept) kept += (kept.isEmpty() ? "" : ", ") + QString::fromStdString(type);
-            tip += QStringLiteral("\nKept as they are: ") + kept;
-        }
-        for (int c = 0; c < 3; ++c) item->setToolTip(c, tip);
+        item->setText(kProperties, QString::fromStdString(row.what));
+        for (int c = 0; c < 3; ++c) item->setToolTip(c, QString::fromStdString(row.tip));
         list_->addTopLevelItem(item);
-        if (region.key == chosen_) current = item;
+        if (row.chosen) current = item;
     }
-    if (!current && list_->topLevelItemCount() > 0 && chosen_ != 0)
-        current = list_->topLevelItem(std::clamp(oldRow, 0, list_->topLevelItemCount() - 1));
     if (current) list_->setCurrentItem(current);
     refreshing_ = false;
-    const std::uint32_t now = current ? current->data(kName, Qt::UserRole).toUInt() : 0;
     updateButtons();
-    if (now != chosen_) {
-        chosen_ = now;
-        emit chosenChanged(chosen_);
-    }
+    if (chosenMoved) emit chosenChanged(regions_.chosen());
     tellShown();
 }
 
@@ -193,11 +161,14 @@ void RegionsDock::tellShown() {
     emit shownChanged();
 }
 
+// A button waits, greyed, for what its command needs (a chosen region).
 void RegionsDock::updateButtons() {
-    const bool any = chosen().has_value();
-    rename_->setEnabled(any);
-    delete_->setEnabled(any);
-    properties_->setEnabled(any);
+    for (const auto& [id, button] : buttons_) button->setEnabled(commands_.state(id).ready());
+}
+
+void RegionsDock::showChosen() {
+    const std::optional<std::size_t> place = regions_.chosenPlace();
+    if (place && list_->currentIndex().row() != static_cast<int>(*place)) choose(*place);
 }
 
 void RegionsDock::newRegion() {
@@ -205,9 +176,9 @@ void RegionsDock::newRegion() {
         askName_(this, QStringLiteral("New region"), QStringLiteral("Name:"),
                  QString::fromStdString(session_.map().regions().list().unusedName()));
     if (!name) return;
-    const karvell::Report report = session_.map().regions().add(name->toStdString());
-    if (report.ok) choose(session_.map().regions().list().size() - 1);
-    emit reported(report);
+    const std::optional<karvell::Report> report = commands_.run("region.new", {{}, name->toStdString()});
+    showChosen();
+    if (report) emit reported(*report);
 }
 
 void RegionsDock::renameRegion() {
@@ -215,18 +186,20 @@ void RegionsDock::renameRegion() {
     if (!region) return;
     const QString old = QString::fromStdString(session_.map().regions().list()[*region].properties.name);
     const std::optional<QString> name = askName_(this, QStringLiteral("Rename region"), QStringLiteral("Name:"), old);
-    if (!name || *name == old) return;
-    emit reported(session_.map().regions().rename(*region, name->toStdString()));
+    if (!name) return;
+    if (const std::optional<karvell::Report> report = commands_.run("region.rename", {{}, name->toStdString()}))
+        emit reported(*report);
 }
 
 void RegionsDock::deleteRegion() {
-    if (const std::optional<std::size_t> region = chosen()) emit reported(session_.map().regions().remove(*region));
+    if (const std::optional<karvell::Report> report = commands_.run("region.delete")) emit reported(*report);
 }
 
 void RegionsDock::editProperties() {
     const std::optional<std::size_t> region = chosen();
     if (!region) return;
     RegionDialog dialog(session_.map(), *region, this);
-    if (!runDialog_(dialog)) return;
-    emit reported(session_.map().regions().setProperties(*region, dialog.properties()));
+    // OK wrote the fields, or the dialog said why not and stayed open.
+    if (!runDialog_(dialog) || !dialog.report()) return;
+    emit reported(*dialog.report());
 }

@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <unordered_set>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "editor/command_runs.h"
+#include "editor/region_list.h"
 #include "session/report.h"
 #include "session/session.h"
 
@@ -17,21 +20,12 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-// Which regions the views draw, and the one drawn over the others.
-struct RegionShow {
-    std::vector<bool> shown;  // by place in the list
-    std::optional<std::size_t> onTop;
-    bool any() const {
-        for (const bool s : shown)
-            if (s) return true;
-        return false;
-    }
-};
+using RegionShow = karvell::RegionShow;
 
-// The "Regions" dock: the map's regions with their colour, tile count and
-// properties in short, a check box each and one for all to show or hide
-// them, and the buttons that make, rename, delete and set up regions. The
-// chosen region is the one the region tool paints.
+// The "Regions" dock: the region list (RegionList's rows: colour, name, tile
+// count and properties in short) with a check box each and one for all to
+// show or hide them, and the buttons that make, rename, delete and set up
+// regions. The chosen region is the one the region tool paints.
 class RegionsDock : public QDockWidget, private karvell::SessionObserver {
     Q_OBJECT
 public:
@@ -41,13 +35,15 @@ public:
     // Runs a dialog modally; true when it was accepted. Tests fill it in instead.
     using DialogRunner = std::function<bool(QDialog&)>;
 
-    RegionsDock(karvell::Session& session, QWidget* parent = nullptr);
+    // The rows and the chosen region are `regions`'; the buttons run `commands`.
+    RegionsDock(karvell::Session& session, karvell::RegionList& regions, karvell::EditorCommands& commands,
+                QWidget* parent = nullptr);
     ~RegionsDock() override;
 
     QTreeWidget* list() const { return list_; }
     QCheckBox* showAll() const { return showAll_; }
     // The chosen region: its key, and its place in the list (none when none is chosen).
-    std::uint32_t chosenKey() const { return chosen_; }
+    std::uint32_t chosenKey() const { return regions_.chosen(); }
     std::optional<std::size_t> chosen() const;
     void choose(std::size_t region);
     RegionShow show() const;
@@ -77,16 +73,16 @@ private:
     void tellShown();
     void contentChanged(const karvell::ContentKind& kind, const karvell::Rect& cells) override;
     void updateButtons();
+    // After a command chose another region: the list's current row follows.
+    void showChosen();
 
     karvell::Session& session_;
+    karvell::RegionList& regions_;
+    karvell::EditorCommands& commands_;
     QCheckBox* showAll_ = nullptr;
     QTreeWidget* list_ = nullptr;
-    QPushButton* new_ = nullptr;
-    QPushButton* rename_ = nullptr;
-    QPushButton* delete_ = nullptr;
-    QPushButton* properties_ = nullptr;
-    std::unordered_set<std::uint32_t> hidden_;
-    std::uint32_t chosen_ = 0;
+    // The row of buttons of the table's "regions" bar, by command id.
+    std::vector<std::pair<std::string_view, QPushButton*>> buttons_;
     bool refreshing_ = false;
     RegionShow told_;
     NameAsker askName_;

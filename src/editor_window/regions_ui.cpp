@@ -6,13 +6,11 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "common/path_text.h"
 #include "editor_window/map_pane.h"
 #include "editor_window/map_properties_dialog.h"
 #include "editor_window/overview_panel.h"
 #include "editor_window/region_layer.h"
 #include "editor_window/regions_dock.h"
-#include "level/level_file.h"
 #include "widgets/picture_box.h"
 
 namespace {
@@ -24,11 +22,12 @@ QString chooseWithFileDialog(QWidget* parent) {
 
 }  // namespace
 
-RegionsUi::RegionsUi(QMainWindow* window, QMenu* menu, karvell::Session& session, karvell::ToolController& tools,
+RegionsUi::RegionsUi(QMainWindow* window, QMenu* menu, const CommandActions& actions, karvell::Session& session,
+                     karvell::ToolController& tools, karvell::RegionList& regions, karvell::EditorCommands& commands,
                      MapPane* pane, OverviewPanel* overview)
     : QObject(window), window_(window), session_(session), tools_(tools), menu_(menu),
       chooseTileset_(&chooseWithFileDialog) {
-    dock_ = new RegionsDock(session, window);
+    dock_ = new RegionsDock(session, regions, commands, window);
     window->addDockWidget(Qt::RightDockWidgetArea, dock_);
     connect(dock_, &RegionsDock::reported, this, &RegionsUi::reported);
     connect(dock_, &RegionsDock::chosenChanged, this, [this](std::uint32_t key) { tools_.setRegion(key); });
@@ -43,23 +42,18 @@ RegionsUi::RegionsUi(QMainWindow* window, QMenu* menu, karvell::Session& session
         overviewLayer_->showChanged();
     });
 
-    const auto item = [this](const char* name, const QString& text, auto slot) {
-        QAction* action = menu_->addAction(text);
-        action->setObjectName(name);
+    const auto item = [&](std::string_view id, auto slot) {
+        QAction* action = actions.at(std::string(id));
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    properties_ = item("MapProperties1", QStringLiteral("&Properties..."), [this] { editMapProperties(); });
-    menu_->addSeparator();
-    item("NewRegion1", QStringLiteral("&New Region..."), [this] { dock_->newRegion(); });
-    item("RenameRegion1", QStringLiteral("Rena&me Region..."), [this] { dock_->renameRegion(); });
-    item("DeleteRegion1", QStringLiteral("&Delete Region"), [this] { dock_->deleteRegion(); });
-    item("RegionProperties1", QStringLiteral("Region P&roperties..."), [this] { dock_->editProperties(); });
-    menu_->addSeparator();
-    addSelection_ = item("AddSelectionToRegion1", QStringLiteral("&Add selection to region"),
-                         [this] { emit reported(tools_.addSelectionToRegion()); });
-    removeSelection_ = item("RemoveSelectionFromRegion1", QStringLiteral("R&emove selection from region"),
-                            [this] { emit reported(tools_.removeSelectionFromRegion()); });
+    properties_ = item("map.properties", [this] { editMapProperties(); });
+    item("region.new", [this] { dock_->newRegion(); });
+    item("region.rename", [this] { dock_->renameRegion(); });
+    item("region.delete", [this] { dock_->deleteRegion(); });
+    item("region.properties", [this] { dock_->editProperties(); });
+    addSelection_ = actions.at("region.addSelection");
+    removeSelection_ = actions.at("region.removeSelection");
 }
 
 RegionsUi::~RegionsUi() = default;
@@ -74,23 +68,4 @@ void RegionsUi::editMapProperties() {
     emit reported(session_.map().attributes().set(dialog.edits()));
 }
 
-std::optional<karvell::Report> RegionsUi::readyToSave(const Asker& ask, const std::string& path) {
-    if (!session_.map().editedMetadataNeedsTileset(session_.translation().targetTileset())) return std::nullopt;
-    const std::string shown = karvell::pathToUtf8(karvell::pathFromText(path));
-    const std::string target = karvell::pathToUtf8(karvell::pathFromText(path).filename());
-    const QString question =
-        QStringLiteral("%1 gets no tileset: the target tileset is empty, and a level without a tileset has no "
-                       "place for the map's regions and attributes. Add a tileset to keep them, or save without "
-                       "them?")
-            .arg(QString::fromStdString(target.empty() ? std::string("The level") : target));
-    const int answer = ask(window_, {question, {"Add a tileset...", "Save without them", "Cancel"}});
-    const karvell::Report notSaved{false, "Not saved: " + shown + " is as it was"};
-    if (answer == 1) return std::nullopt;
-    if (answer != 0) return notSaved;
-    const QString file = chooseTileset_(window_);
-    if (file.isEmpty()) return notSaved;
-    const karvell::Report loaded = session_.translation().loadTargetTileset(file.toStdString());
-    if (!loaded.ok || session_.translation().targetTileset().empty())
-        return karvell::Report{false, loaded.text + "; not saved: " + shown + " is as it was"};
-    return std::nullopt;
-}
+QString RegionsUi::chooseTileset() const { return chooseTileset_(window_); }

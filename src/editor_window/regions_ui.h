@@ -7,9 +7,12 @@
 #include <memory>
 #include <optional>
 
+#include "editor/command_runs.h"
+#include "editor/region_list.h"
+#include "editor/tool_controller.h"
 #include "session/report.h"
 #include "session/session.h"
-#include "editor/tool_controller.h"
+#include "widgets/command_actions.h"
 #include "widgets/question.h"
 
 class MapPane;
@@ -23,15 +26,17 @@ class RegionsDock;
 
 // The editor's regions and map properties: the Regions dock, the regions
 // drawn over the map view and the overview, the Map menu's commands, and
-// the question Save asks when the level it writes has no place for them.
+// the tileset Save takes when the level it writes has no place for them.
 class RegionsUi : public QObject {
     Q_OBJECT
 public:
     // Chooses a file to take a tileset from; empty when the user cancelled.
     using TilesetChooser = std::function<QString(QWidget*)>;
 
-    // Its commands go into `menu`, the editor's Map menu.
-    RegionsUi(QMainWindow* window, QMenu* menu, karvell::Session& session, karvell::ToolController& tools,
+    // `menu` is the editor's Map menu; its region and map items (in
+    // `actions`) run here, on the chosen region of `regions`.
+    RegionsUi(QMainWindow* window, QMenu* menu, const CommandActions& actions, karvell::Session& session,
+              karvell::ToolController& tools, karvell::RegionList& regions, karvell::EditorCommands& commands,
               MapPane* pane, OverviewPanel* overview);
     ~RegionsUi() override;
 
@@ -51,11 +56,8 @@ public:
     // Map > "Properties...".
     void editMapProperties();
 
-    // Before Save or Save As into `path`: a level without a tileset has no
-    // place for the regions and attributes edited since Edit Map, so this asks
-    // whether to add a tileset (chosen from a file) or to save without them.
-    // Nothing when Save may go on; otherwise what to tell instead.
-    std::optional<karvell::Report> readyToSave(const Asker& ask, const std::string& path);
+    // The file Save's "Add a tileset..." takes the target tileset from; empty when cancelled.
+    QString chooseTileset() const;
     void setTilesetChooser(TilesetChooser choose) { chooseTileset_ = std::move(choose); }
 
 signals:

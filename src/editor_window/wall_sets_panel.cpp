@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/commands.h"
 #include "map/wall_sets.h"
 #include "tileset/tile_grid.h"
 #include "widgets/qt_image.h"
@@ -30,8 +31,10 @@ QString setTitle(int set) { return QString("Set %1").arg(set + 1); }
 
 }  // namespace
 
-WallSetsPanel::WallSetsPanel(karvell::Session& session, karvell::ToolController& tools, QWidget* parent)
-    : QWidget(parent), session_(session), tools_(tools) {
+WallSetsPanel::WallSetsPanel(karvell::Session& session, karvell::ToolController& tools,
+                             karvell::EditorCommands& commands, QWidget* parent)
+    : QWidget(parent), session_(session), tools_(tools), commands_(commands) {
+    const karvell::Command& clearing = karvell::command("walls.clear");
     setObjectName("WallSets");
     auto* grid = new QGridLayout;
     grid->setSpacing(4);
@@ -44,10 +47,12 @@ WallSetsPanel::WallSetsPanel(karvell::Session& session, karvell::ToolController&
         choose->setToolTip(QString("Draw with set %1 (W)").arg(set + 1));
         group->addButton(choose, set);
         auto* clear = new QToolButton;
-        clear->setText(QStringLiteral("Clear"));
-        clear->setToolTip(QString("Empty set %1").arg(set + 1));
+        clear->setText(QString::fromUtf8(clearing.buttonCaption().data(), static_cast<qsizetype>(clearing.buttonCaption().size())));
+        clear->setToolTip(QString::fromUtf8(clearing.tip.data(), static_cast<qsizetype>(clearing.tip.size())).arg(set + 1));
         connect(clear, &QToolButton::clicked, this, [this, set] {
-            emit reported(QString::fromStdString(session_.map().walls().clear(set).text));
+            karvell::CommandInput input;
+            input.set = set;
+            emit reported(QString::fromStdString(commands_.run("walls.clear", input)->text));
         });
         connect(choose, &QToolButton::clicked, this, [this, set] {
             chooseSet(set);

@@ -6,10 +6,11 @@
 #include <array>
 #include <optional>
 
+#include "editor/command_runs.h"
+#include "editor/tool_controller.h"
 #include "editor_window/tile_palette.h"
 #include "session/session.h"
 #include "session/session_observer.h"
-#include "editor/tool_controller.h"
 
 class QRadioButton;
 class QToolButton;
@@ -24,7 +25,9 @@ class WallSetView;
 class WallSetsPanel : public QWidget, private karvell::SessionObserver {
     Q_OBJECT
 public:
-    WallSetsPanel(karvell::Session& session, karvell::ToolController& tools, QWidget* parent = nullptr);
+    // A set's Clear runs the table's command through `commands`.
+    WallSetsPanel(karvell::Session& session, karvell::ToolController& tools, karvell::EditorCommands& commands,
+                  QWidget* parent = nullptr);
     ~WallSetsPanel() override;
 
     WallSetView* setView(int set) const { return views_[static_cast<std::size_t>(set)]; }
@@ -61,6 +64,7 @@ private:
 
     karvell::Session& session_;
     karvell::ToolController& tools_;
+    karvell::EditorCommands& commands_;
     QImage tileset_;
     std::array<WallSetView*, karvell::kWallSetCount> views_{};
     std::array<QToolButton*, karvell::kWallSetCount> choose_{};

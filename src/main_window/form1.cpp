@@ -23,16 +23,18 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <stdexcept>
 
 #include "common/path_text.h"
+#include "editor/table_rows.h"
 #include "level/level_file.h"
 #include "main_window/guide_window.h"
 #include "main_window/recent_levels.h"
 #include "main_window/user_guide.h"
 #include "tileset/tile_grid.h"
+#include "widgets/command_actions.h"
 #include "widgets/elided_label.h"
 #include "widgets/file_open_action.h"
-#include "widgets/history_actions.h"
 #include "widgets/messages_window.h"
 #include "widgets/picture_box.h"
 #include "widgets/qt_image.h"
@@ -106,7 +108,7 @@ void bindItem(QAction* item, QAction* action, const QString& caption) {
 
 
 TForm1::TForm1(karvell::Session& session, QWidget* parent)
-    : QMainWindow(parent), session_(session), openUrl_(&QDesktopServices::openUrl) {
+    : QMainWindow(parent), session_(session), commands_(session), openUrl_(&QDesktopServices::openUrl) {
     setObjectName("Form1");
     setWindowTitle(kCaption);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -234,28 +236,34 @@ void TForm1::buildMenus() {
     bindItem(ui_.argettiles1, ui_.FileOpen4, "Tar&get tiles...");
     bindItem(ui_.Exit1, ui_.FileExit1, ui_.FileExit1->text());
 
-    // The table's and the tilesets' history; the editor's map has its own.
-    ui_.EditMenu1 = topMenu("EditMenu1", "&Edit");
-    ui_.Undo1 = item(ui_.EditMenu1, "Undo1", "Undo");
-    ui_.Undo1->setShortcut(QKeySequence::Undo);
-    ui_.Redo1 = item(ui_.EditMenu1, "Redo1", "Redo");
-    ui_.Redo1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    // The commands the page offers too come from the editor layer's table:
+    // Edit (the table's and the tilesets' history; the editor's map has its
+    // own), Map and Swap.
+    const auto shared = [](std::string_view name) -> const karvell::Menu& {
+        for (const karvell::Menu& menu : karvell::mainMenus())
+            if (menu.name == name) return menu;
+        throw std::logic_error("no menu " + std::string(name));
+    };
+    ui_.EditMenu1 = addCommandMenu(ui_.MainMenu1, shared("EditMenu1"), actions_);
+    ui_.Map1 = addCommandMenu(ui_.MainMenu1, shared("Map1"), actions_);
+    ui_.Mirror1 = ui_.Map1->findChild<QMenu*>("Mirror1");
+    ui_.Rotate901 = ui_.Map1->findChild<QMenu*>("Rotate901");
+    const auto action = [this](const char* id) { return actions_.at(id); };
+    ui_.Undo1 = action("undo");
+    ui_.Redo1 = action("redo");
+    ui_.MUpDown = action("mirrorTopBottom");
+    ui_.MLeftRight = action("mirrorLeftRight");
+    ui_.MLeft = action("rotateLeft");
+    ui_.MRight = action("rotateRight");
+    // They show the check picture, not the toolkit's own mark.
+    for (QAction* toggle : {ui_.MUpDown, ui_.MLeftRight, ui_.MLeft, ui_.MRight}) toggle->setCheckable(false);
+    // Off unless asked for: a turned map keeps its codes, as it always did.
+    ui_.RemapTurnedTiles1 = action("remapTurned");
+    ui_.EditSourceMap1 = action("editMap");
     connect(ui_.Undo1, &QAction::triggered, this, &TForm1::Undo1Click);
     connect(ui_.Redo1, &QAction::triggered, this, &TForm1::Redo1Click);
     translationHistoryChanged();
-
-    ui_.Map1 = topMenu("Map1", "&Map");
-    ui_.Mirror1 = submenu(ui_.Map1, "Mirror1", "&Mirror");
-    ui_.MUpDown = item(ui_.Mirror1, "MUpDown", "&Horizontally");
-    ui_.MLeftRight = item(ui_.Mirror1, "MLeftRight", "&Vertically");
-    ui_.Rotate901 = submenu(ui_.Map1, "Rotate901", "&Rotate   ");
-    ui_.MLeft = item(ui_.Rotate901, "MLeft", "&Left");
-    ui_.MRight = item(ui_.Rotate901, "MRight", "&Right");
-    // Off unless asked for: a turned map keeps its codes, as it always did.
-    ui_.RemapTurnedTiles1 = item(ui_.Map1, "RemapTurnedTiles1", "Remap &turned tiles");
-    ui_.RemapTurnedTiles1->setCheckable(true);
-    connect(ui_.RemapTurnedTiles1, &QAction::triggered, this, [this] { session_.translation().toggleRemapTurnedTiles(); });
-    ui_.EditSourceMap1 = item(ui_.Map1, "EditSourceMap1", "&Edit Map");
+    connect(ui_.RemapTurnedTiles1, &QAction::triggered, this, [this] { commands_.run("remapTurned"); });
     connect(ui_.MUpDown, &QAction::triggered, this, &TForm1::MUpDownClick);
     connect(ui_.MLeftRight, &QAction::triggered, this, &TForm1::MLeftRightClick);
     connect(ui_.MLeft, &QAction::triggered, this, &TForm1::MLeftClick);
@@ -276,18 +284,16 @@ void TForm1::buildMenus() {
     connect(ui_.TRightRot, &QAction::triggered, this, &TForm1::TRightRotClick);
     connect(ui_.CopyfromLefttoRight1, &QAction::triggered, this, &TForm1::CopyfromLefttoRight1Click);
 
-    ui_.Swap1 = topMenu("Swap1", "&Swap");
-    ui_.Reset1 = item(ui_.Swap1, "Reset1", "&Reset");
-    ui_.Swaptiles1 = item(ui_.Swap1, "Swaptiles1", "&Swap tiles!");
-    ui_.Swaptiles1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return),
-                              QKeySequence(Qt::CTRL | Qt::Key_Enter)});
-    ui_.Swap1->addSeparator();
-    ui_.Translationtable1 = item(ui_.Swap1, "Translationtable1", "&Translation table...");
-    ui_.Matchtilesbypicture1 = item(ui_.Swap1, "Matchtilesbypicture1", "&Match tiles by picture");
-    ui_.Loadtable1 = item(ui_.Swap1, "Loadtable1", {});
-    ui_.Savetable1 = item(ui_.Swap1, "Savetable1", {});
-    bindItem(ui_.Loadtable1, ui_.TableOpen1, "&Load table...");
-    bindItem(ui_.Savetable1, ui_.TableSave1, "Sa&ve table...");
+    ui_.Swap1 = addCommandMenu(ui_.MainMenu1, shared("Swap1"), actions_, [this, &item](QMenu* into, std::string_view slot) {
+        if (slot == "table window") ui_.Translationtable1 = item(into, "Translationtable1", "&Translation table...");
+    });
+    ui_.Reset1 = action("reset");
+    ui_.Swaptiles1 = action("swap");
+    ui_.Matchtilesbypicture1 = action("match");
+    ui_.Loadtable1 = action("loadTable");
+    ui_.Savetable1 = action("saveTable");
+    connect(ui_.Loadtable1, &QAction::triggered, ui_.TableOpen1, [this] { ui_.TableOpen1->trigger(); });
+    connect(ui_.Savetable1, &QAction::triggered, ui_.TableSave1, [this] { ui_.TableSave1->trigger(); });
     connect(ui_.Reset1, &QAction::triggered, this, &TForm1::Reset1Click);
     connect(ui_.Swaptiles1, &QAction::triggered, this, &TForm1::Swaptiles1Click);
     connect(ui_.Translationtable1, &QAction::triggered, this, &TForm1::Translationtable1Click);
@@ -627,13 +633,14 @@ void TForm1::FileOpen3Accept(const QString& path) { showReport(session_.translat
 
 void TForm1::FileOpen4Accept(const QString& path) { showReport(session_.translation().loadTargetTileset(utf8(path))); }
 
-void TForm1::MUpDownClick() { session_.translation().toggleMirrorTopBottom(); }
+// The toggles say nothing here: the status line's right shows what the swap will do.
+void TForm1::MUpDownClick() { commands_.run("mirrorTopBottom"); }
 
-void TForm1::MLeftRightClick() { session_.translation().toggleMirrorLeftRight(); }
+void TForm1::MLeftRightClick() { commands_.run("mirrorLeftRight"); }
 
-void TForm1::MRightClick() { session_.translation().toggleRotateRight(); }
+void TForm1::MRightClick() { commands_.run("rotateRight"); }
 
-void TForm1::MLeftClick() { session_.translation().toggleRotateLeft(); }
+void TForm1::MLeftClick() { commands_.run("rotateLeft"); }
 
 void TForm1::About1Click() {
     QMessageBox box(QMessageBox::NoIcon, "About",
@@ -646,10 +653,10 @@ void TForm1::About1Click() {
     box.exec();
 }
 
-void TForm1::Reset1Click() { showReport(session_.translation().resetTable()); }
+void TForm1::Reset1Click() { showReport(*commands_.run("reset")); }
 
 void TForm1::Matchtilesbypicture1Click() {
-    const karvell::Report report = session_.translation().matchTiles();
+    const karvell::Report report = *commands_.run("match");
     showEntryOfSource();
     showReport(report);
 }
@@ -673,22 +680,22 @@ void TForm1::showPickerMessage(const std::string& text) {
     showStatus(pickerMessage_);
 }
 
-void TForm1::Swaptiles1Click() { showReport(session_.swap()); }
+void TForm1::Swaptiles1Click() { showReport(*commands_.run("swap")); }
 
 void TForm1::Undo1Click() {
-    const karvell::Report report = session_.translation().undo();
+    const karvell::Report report = *commands_.run("undo");
     showEntryOfSource();
     showReport(report);
 }
 
 void TForm1::Redo1Click() {
-    const karvell::Report report = session_.translation().redo();
+    const karvell::Report report = *commands_.run("redo");
     showEntryOfSource();
     showReport(report);
 }
 
 void TForm1::translationHistoryChanged() {
-    showHistory(ui_.Undo1, ui_.Redo1, session_.translation().captions());
+    for (const char* id : {"undo", "redo"}) showCommandState(actions_.at(id), karvell::command(id), commands_.state(id));
 }
 
 void TForm1::SourceSpinChange() {
@@ -713,11 +720,7 @@ void TForm1::DestSpinChange() {
     const karvell::EntryOutcome outcome = session_.translation().setTableEntry(s, d, ui_.CheckVal->isChecked());
     std::string message = karvell::entryRefusal(outcome, s, d);
     // Every entry the pickers change is said where it happens.
-    if (outcome == karvell::EntryOutcome::Stored && before != d) {
-        message = "Code " + std::to_string(s) + " now translates to " + std::to_string(d);
-        const std::string note = karvell::kindChangeNote(static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(d));
-        if (!note.empty()) message += ": " + note;
-    }
+    if (outcome == karvell::EntryOutcome::Stored && before != d) message = karvell::entrySentence(s, before, d);
     // A number out of range the box turned into its nearest code is said with the entry.
     if (!clampNote_.isEmpty()) {
         message = clampNote_.toStdString() + (message.empty() ? "" : "; " + message);

@@ -5,9 +5,11 @@
 #include <functional>
 #include <optional>
 
+#include "editor/command_runs.h"
 #include "level/orientation.h"
 #include "session/session.h"
 #include "tileset/tile_ops.h"
+#include "widgets/command_actions.h"
 #include "widgets/question.h"
 
 class ElidedLabel;
@@ -218,6 +220,9 @@ private:
     void paintCodeChanged() override;
 
     karvell::Session& session_;
+    karvell::MainCommands commands_;
+    // The menu items of the command table (karvell::mainMenus()), by command id.
+    CommandActions actions_;
     Ui ui_;
     QStatusBar* status_ = nullptr;
     QString pickerMessage_;

@@ -12,11 +12,9 @@
 
 #include "session/session.h"
 
-// The translation table as rows for the table window: each code's picture,
-// its count in the source level, its kind, its target and the target's
-// picture and kind, coloured where the entry drops used tiles, has no
-// picture, or turns a tile into another kind. Editing a target stores it in
-// the session's table, which says so through `status`.
+// The translation table's rows (tableRow) for the table window, with each
+// code's picture and its target's, coloured by the entry's state. Editing a
+// target stores it as a typed entry (enterTypedTarget), said through `status`.
 class TableModel : public QAbstractTableModel {
 public:
     TableModel(karvell::Session& session, std::function<void(const QString&)> status,
@@ -37,12 +35,7 @@ public:
     bool used(int code) const;
 
 private:
-    enum class State { Plain, Changed, Dropped, NoPicture, OtherKind };
-
-    int targetOf(int code) const;
     static QVariant pictureOr(const std::array<QPixmap, 256>& pictures, int code);
-    State state(int code) const;
-    QString toolTip(int code) const;
 
     karvell::Session& session_;
     std::function<void(const QString&)> status_;

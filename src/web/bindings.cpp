@@ -16,7 +16,9 @@
 #include <variant>
 
 #include "common/text.h"
+#include "editor/commands.h"
 #include "editor/pointer_line.h"
+#include "editor/table_rows.h"
 #include "editor/tool_controller.h"
 #include "editor/zoom.h"
 #include "level/metadata.h"
@@ -156,6 +158,7 @@ public:
         out.set("canRedo", web_.canRedo());
         out.set("undoCaption", web_.undoCaption());
         out.set("redoCaption", web_.redoCaption());
+        out.set("commands", commandStates());
         return out;
     }
 
@@ -173,8 +176,27 @@ public:
         for (const std::uint64_t n : *usage) out.call<void>("push", static_cast<double>(n));
         return out;
     }
+    // The table window's rows, code 0-255: the target, the row's state as
+    // the page's class ("", "changed", "dropped", "nopicture", "otherkind"),
+    // the count in the source level ("" without one), both kinds and the tooltip.
+    val tableRows() const {
+        val out = val::array();
+        for (int code = 0; code < 256; ++code) {
+            const karvell::TableRow row = karvell::tableRow(web_.session().translation(), code);
+            val r = val::object();
+            r.set("target", row.target);
+            r.set("state", stateClass(row.state));
+            r.set("count", row.count);
+            r.set("kind", row.kind);
+            r.set("targetKind", row.targetKind);
+            r.set("tip", row.tip);
+            out.call<void>("push", r);
+        }
+        return out;
+    }
     bool setTableEntry(int source, int target) { return web_.setTableEntry(source, target); }
     val storeEntry(int source, int target) { return reportOf(web_.storeEntry(source, target), web_); }
+    val enterTarget(int code, const std::string& text) { return reportOf(web_.enterTarget(code, text), web_); }
     val undo() { return reportOf(web_.undo(), web_); }
     val redo() { return reportOf(web_.redo(), web_); }
     val resetTable() { return reportOf(web_.resetTable(), web_); }
@@ -240,6 +262,7 @@ public:
         out.set("regionsShown", web_.regionsShown());
         out.set("wallSet", tools.wallSet());
         out.set("wallShape", tools.wallShape() == karvell::WallShape::Box ? "box" : "freehand");
+        out.set("commands", commandStates());
         return out;
     }
     // The tools of the core's registry, in its order, for the tool bar and
@@ -333,26 +356,23 @@ public:
     val clearWallSet(int set) { return reportOf(web_.clearWallSet(set), web_); }
 
     // ---- regions ----
-    // The map's regions as the Regions panel lists them, in the order of
-    // their chunks: key, name, colour (#rrggbb), tiles, what they do in
-    // short (or why they are kept as they are), the parts kept, shown.
+    // The region list's rows (RegionList), in the order of their chunks:
+    // key, name, colour (#rrggbb), tiles (and as shown), what they do in
+    // short (or why they are kept as they are), the parts kept, the row's
+    // tooltip, shown.
     val regions() const {
-        const karvell::MapRegions& regions = web_.session().map().regions().list();
         val out = val::array();
-        for (std::size_t i = 0; i < regions.size(); ++i) {
-            const karvell::MapRegions::Region& region = regions[i];
+        for (const karvell::RegionRow& region : web_.regionList().rows()) {
             val row = val::object();
             row.set("key", region.key);
-            const std::string& name = region.properties.name;
-            row.set("name", name.empty() ? karvell::regionName({}, i + 1) : karvell::printableText(name));
-            row.set("colour", hexColour(regions.colour(i)));
-            row.set("tiles", static_cast<double>(region.count));
-            row.set("what", region.state == karvell::MapRegions::State::Held ? karvell::propertiesInShort(region.properties)
-                            : region.state == karvell::MapRegions::State::Damaged
-                                ? std::string("damaged: kept as it is")
-                                : std::string("kept as it is: more regions than the editor holds"));
+            row.set("name", region.name);
+            row.set("colour", hexColour(region.colour));
+            row.set("tiles", static_cast<double>(region.tiles));
+            row.set("tilesText", region.tilesText);
+            row.set("what", region.what);
             row.set("kept", textsOf(region.kept));
-            row.set("shown", web_.regionShown(region.key));
+            row.set("tip", region.tip);
+            row.set("shown", region.shown);
             out.call<void>("push", row);
         }
         return out;
@@ -364,74 +384,60 @@ public:
     val newRegion(const std::string& name) { return reportOf(web_.newRegion(name), web_); }
     val renameRegion(const std::string& name) { return reportOf(web_.renameRegion(name), web_); }
     val deleteRegion() { return reportOf(web_.deleteRegion(), web_); }
-    // The chosen region's properties as its dialog shows them: the name,
+    // The chosen region's properties form (RegionForm): its title, the name,
     // each flag {chunk, caption, effect, on}, the auto-warp (x and y 0 for
     // "where the ship is", arena "" for this one) or null, the colour shown,
-    // and the parts kept; null when none is chosen.
+    // the parts kept and the sentence on them; null when none is chosen.
     val regionProperties() const {
-        const karvell::MapRegions& regions = web_.session().map().regions().list();
-        const auto place = regions.indexOf(web_.chosenRegion());
-        if (!place) return val::null();
-        const karvell::RegionProperties& p = regions[*place].properties;
+        const std::optional<karvell::RegionForm> form = web_.regionForm();
+        if (!form) return val::null();
+        const karvell::RegionFields& fields = form->fields();
         val out = val::object();
-        out.set("title", "Properties of " + karvell::regionName(karvell::printableText(p.name), *place + 1));
-        out.set("name", p.name);
+        out.set("title", form->title());
+        out.set("name", fields.name);
         val flags = val::array();
-        for (const karvell::RegionFlag flag : karvell::kRegionFlags) {
+        for (std::size_t i = 0; i < std::size(karvell::kRegionFlags); ++i) {
+            const karvell::RegionFlag flag = karvell::kRegionFlags[i];
             val f = val::object();
             f.set("chunk", std::string(karvell::flagChunk(flag)));
             f.set("caption", std::string(karvell::flagCaption(flag)));
             f.set("effect", std::string(karvell::flagEffect(flag)));
-            f.set("on", karvell::flagOf(p, flag));
+            f.set("on", static_cast<bool>(fields.flags[i]));
             flags.call<void>("push", f);
         }
         out.set("flags", flags);
-        if (p.autoWarp) {
+        if (fields.autoWarp) {
             val warp = val::object();
-            warp.set("x", shownCoordinate(p.autoWarp->x));
-            warp.set("y", shownCoordinate(p.autoWarp->y));
-            warp.set("arena", p.autoWarp->arena.value_or(""));
+            warp.set("x", fields.warpX);
+            warp.set("y", fields.warpY);
+            warp.set("arena", fields.arena);
             out.set("autoWarp", warp);
         } else {
             out.set("autoWarp", val::null());
         }
-        out.set("colour", hexColour(regions.colour(*place)));
-        out.set("kept", textsOf(regions[*place].kept));
+        out.set("colour", hexColour(form->colour()));
+        const karvell::MapRegions& regions = web_.session().map().regions().list();
+        out.set("kept", textsOf(regions[form->place()].kept));
+        out.set("keptText", form->kept());
         return out;
     }
-    // The dialog's fields back, in the same shape; a colour only when one was chosen.
-    val setRegionProperties(val fields) {
-        const karvell::MapRegions& regions = web_.session().map().regions().list();
-        const auto place = regions.indexOf(web_.chosenRegion());
-        if (!place) return reportOf(web_.setRegionProperties({}), web_);
-        const karvell::RegionProperties& read = regions[*place].properties;
-        karvell::RegionProperties p = read;
-        p.name = fields["name"].as<std::string>();
-        const val flags = fields["flags"];
-        for (const karvell::RegionFlag flag : karvell::kRegionFlags)
-            karvell::flagOf(p, flag) = flags[std::string(karvell::flagChunk(flag))].as<bool>();
-        const val warp = fields["autoWarp"];
-        if (warp.isNull() || warp.isUndefined()) {
-            p.autoWarp.reset();
-        } else {
-            const int x = warp["x"].as<int>(), y = warp["y"].as<int>();
-            const std::string arena = warp["arena"].as<std::string>();
-            const karvell::AutoWarp was = read.autoWarp.value_or(karvell::AutoWarp{});
-            // A warp the fields show as it was read stays as it was written.
-            if (read.autoWarp && x == shownCoordinate(was.x) && y == shownCoordinate(was.y) && arena == was.arena.value_or("")) {
-                p.autoWarp = read.autoWarp;
-            } else {
-                karvell::AutoWarp now;
-                now.x = static_cast<std::int16_t>(x == 0 ? karvell::AutoWarp::kShipsOwn : x);
-                now.y = static_cast<std::int16_t>(y == 0 ? karvell::AutoWarp::kShipsOwn : y);
-                if (!arena.empty()) now.arena = arena;
-                p.autoWarp = now;
-            }
+    // The form's fields back, in the same shape; a colour only when one was chosen.
+    val setRegionProperties(val given) {
+        karvell::RegionFields fields;
+        fields.name = given["name"].as<std::string>();
+        const val flags = given["flags"];
+        for (std::size_t i = 0; i < std::size(karvell::kRegionFlags); ++i)
+            fields.flags[i] = flags[std::string(karvell::flagChunk(karvell::kRegionFlags[i]))].as<bool>();
+        const val warp = given["autoWarp"];
+        fields.autoWarp = !warp.isNull() && !warp.isUndefined();
+        if (fields.autoWarp) {
+            fields.warpX = warp["x"].as<int>();
+            fields.warpY = warp["y"].as<int>();
+            fields.arena = warp["arena"].as<std::string>();
         }
-        const val colour = fields["colour"];
-        if (colour.isString())
-            if (const auto rgb = colourOf(colour.as<std::string>())) p.colour = *rgb;
-        return reportOf(web_.setRegionProperties(p), web_);
+        const val colour = given["colour"];
+        if (colour.isString()) fields.colour = colourOf(colour.as<std::string>());
+        return reportOf(web_.setRegionProperties(fields), web_);
     }
     val renderRegions(int x, int y, int width, int height, int cellPixels) {
         return reported(web_, [&] { return pictureOf(web_.renderRegions({x, y, x + width, y + height}, cellPixels)); });
@@ -463,6 +469,15 @@ public:
     val mapRedo() { return reportOf(web_.mapRedo(), web_); }
     val saveMap() { return fileOf(web_.saveMap(), web_); }
     std::string emptyMapQuestion() const { return web_.emptyMapQuestion(); }
+    // Save ("save") or the question before unsaved edits go ("close"), a step
+    // at a time: {question: {text, answers}} to ask, {tileset: true} to
+    // choose a tileset file for, or {done: true, goOn, saved} with the report
+    // ({ok, text}) and, when a level was written, its name and bytes.
+    val startFlow(const std::string& kind) { return flowOf(web_.startFlow(kind)); }
+    val answerFlow(int chosen) { return flowOf(web_.answerFlow(chosen)); }
+    val flowTileset(const std::string& name, const std::string& bytes) {
+        return flowOf(web_.flowTileset(name, bytes));
+    }
     // "Discard": the map as it stands counts as unmodified.
     void forgetMapEdits() { web_.forgetMapEdits(); }
     // "x 512, y 498 · code 17, saved as 23 · wall tile · 1x", as the window's.
@@ -479,11 +494,90 @@ public:
         return textsOf(names);
     }
 
+    // ---- the commands ----
+    // The commands the page offers, from the table the window's menus are
+    // made of: id, scope ("editor", "main"), the menu's caption and a
+    // button's (an access key after "&"), the keys (as the window writes
+    // them: "Ctrl+Shift+Z"), whether it is a toggle, and a tip.
+    val commands() const {
+        val out = val::array();
+        for (const karvell::Command& c : karvell::commands()) {
+            if (!c.onPage) continue;
+            val one = val::object();
+            one.set("id", std::string(c.id));
+            one.set("scope", c.scope == karvell::CommandScope::Editor ? "editor" : "main");
+            one.set("caption", std::string(c.caption));
+            one.set("button", std::string(c.buttonCaption()));
+            one.set("keys", textsOf(c.keys));
+            one.set("toggle", c.toggle);
+            one.set("tip", std::string(c.tip));
+            out.call<void>("push", one);
+        }
+        return out;
+    }
+    // The rows of buttons by name, each a list of {kind: "command" or
+    // "slot", id, primary}: where the page puts its own controls, a slot.
+    val bars() const {
+        val out = val::object();
+        for (const std::string_view name : karvell::barNames()) {
+            val items = val::array();
+            for (const karvell::MenuItem& item : karvell::bar(name)) {
+                val one = val::object();
+                one.set("kind", item.kind == karvell::MenuItem::Kind::Slot ? "slot" : "command");
+                one.set("id", std::string(item.id));
+                one.set("primary", item.primary);
+                items.call<void>("push", one);
+            }
+            out.set(std::string(name), items);
+        }
+        return out;
+    }
+    // What each of the page's commands shows now: {enabled (it can run),
+    // missing (what it waits for; "" when nothing), caption ("" for the
+    // table's), checked (a toggle the core holds; absent otherwise)}.
+    val commandStates() const {
+        val out = val::object();
+        for (const karvell::Command& c : karvell::commands()) {
+            if (!c.onPage) continue;
+            const karvell::CommandState state = web_.commandState(c);
+            val one = val::object();
+            one.set("enabled", state.enabled);
+            one.set("missing", state.missing);
+            one.set("caption", state.caption);
+            if (state.checked) one.set("checked", *state.checked);
+            out.set(std::string(c.id), one);
+        }
+        return out;
+    }
+    // Runs a command the core runs: a report, or null when it says nothing.
+    // `input` may give the cell a paste starts at (x, y), a name (text) or a
+    // wall-tile set (set).
+    val runCommand(const std::string& id, val input) {
+        karvell::CommandInput given;
+        if (!input.isNull() && !input.isUndefined()) {
+            if (input["x"].isNumber()) given.cell = {input["x"].as<int>(), input["y"].as<int>()};
+            if (input["text"].isString()) given.text = input["text"].as<std::string>();
+            if (input["set"].isNumber()) given.set = input["set"].as<int>();
+        }
+        const std::optional<Report> report = web_.runCommand(id, given);
+        return report ? reportOf(*report, web_) : val::null();
+    }
+
     val info() const {
         return reported(web_, [&] { return val::global("JSON").call<val>("parse", web_.sourceInfoJson()); });
     }
 
 private:
+    static const char* stateClass(karvell::EntryState state) {
+        switch (state) {
+            case karvell::EntryState::Changed: return "changed";
+            case karvell::EntryState::Dropped: return "dropped";
+            case karvell::EntryState::NoPicture: return "nopicture";
+            case karvell::EntryState::OtherKind: return "otherkind";
+            case karvell::EntryState::Plain: break;
+        }
+        return "";
+    }
     static std::string cssColour(const karvell::Rgba& c) {
         return "rgba(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
                std::to_string(c.a / 255.0) + ")";
@@ -529,9 +623,6 @@ private:
         out.set("rgba", bytesOf(drawn.picture.rgba));
         return out;
     }
-    // What a coordinate box shows for a stored auto-warp value: 0 stands
-    // for the ship's own coordinate, which the file keeps as -1.
-    static int shownCoordinate(std::int16_t value) { return value < 0 ? 0 : std::min<int>(value, 1024); }
     static karvell::PointerButton buttonOf(const std::string& name) {
         return name == "right" ? karvell::PointerButton::Right
                : name == "middle" ? karvell::PointerButton::Middle
@@ -544,6 +635,25 @@ private:
         out.set("top", r.top);
         out.set("right", r.right);
         out.set("bottom", r.bottom);
+        return out;
+    }
+    val flowOf(const WebSession::FlowStep& step) const {
+        val out = step.report ? reportOf(*step.report, web_) : val::object();
+        if (step.question) {
+            val question = val::object();
+            question.set("text", step.question->text);
+            question.set("answers", textsOf(step.question->answers));
+            out.set("question", question);
+        }
+        out.set("tileset", step.tileset);
+        out.set("done", step.done);
+        if (!step.done) return out;
+        out.set("goOn", step.goOn);
+        out.set("saved", step.saved.has_value() && step.saved->report.ok);
+        if (step.saved && step.saved->report.ok) {
+            out.set("name", step.saved->name);
+            out.set("bytes", bytesOf(step.saved->bytes));
+        }
         return out;
     }
     val outcomeOf(const karvell::ToolOutcome& outcome) const {
@@ -592,6 +702,8 @@ EMSCRIPTEN_BINDINGS(karvell) {
         .function("counts", &KarvellSession::counts)
         .function("setTableEntry", &KarvellSession::setTableEntry)
         .function("storeEntry", &KarvellSession::storeEntry)
+        .function("enterTarget", &KarvellSession::enterTarget)
+        .function("tableRows", &KarvellSession::tableRows)
         .function("undo", &KarvellSession::undo)
         .function("redo", &KarvellSession::redo)
         .function("resetTable", &KarvellSession::resetTable)
@@ -644,10 +756,17 @@ EMSCRIPTEN_BINDINGS(karvell) {
         .function("mapRedo", &KarvellSession::mapRedo)
         .function("saveMap", &KarvellSession::saveMap)
         .function("emptyMapQuestion", &KarvellSession::emptyMapQuestion)
+        .function("startFlow", &KarvellSession::startFlow)
+        .function("answerFlow", &KarvellSession::answerFlow)
+        .function("flowTileset", &KarvellSession::flowTileset)
         .function("forgetMapEdits", &KarvellSession::forgetMapEdits)
         .function("pointerLine", &KarvellSession::pointerLine)
         .function("renderMap", &KarvellSession::renderMap)
-        .function("kinds", &KarvellSession::kinds);
+        .function("kinds", &KarvellSession::kinds)
+        .function("commands", &KarvellSession::commands)
+        .function("bars", &KarvellSession::bars)
+        .function("commandStates", &KarvellSession::commandStates)
+        .function("runCommand", &KarvellSession::runCommand);
     emscripten::constant("tileCount", karvell::kTileCount);
 }
 

@@ -10,6 +10,7 @@
 #include "common/error.h"
 #include "common/path_text.h"
 #include "common/text.h"
+#include "editor/table_rows.h"
 #include "editor/zoom.h"
 #include "level/code_usage.h"
 #include "level/level_file.h"
@@ -222,15 +223,12 @@ Report WebSession::storeEntry(int source, int target) {
     const int before = source >= 0 && source <= 255 ? session_.translation().table()[static_cast<std::uint8_t>(source)] : -1;
     const EntryOutcome outcome = tableCommand([&] { return session_.translation().setTableEntry(source, target, false); });
     if (outcome != EntryOutcome::Stored) return {false, entryRefusal(outcome, source, target)};
-    const std::string entry = "Code " + std::to_string(source);
-    if (before == target) return {true, entry + " already translates to " + std::to_string(target)};
-    // The window's pickers' sentence, with what the entry does to its tiles in the game.
-    std::string text = entry + " now translates to " + std::to_string(target);
-    const std::string note =
-        target == 0 ? std::string("its tiles are dropped")
-                    : kindChangeNote(static_cast<std::uint8_t>(source), static_cast<std::uint8_t>(target));
-    if (!note.empty()) text += ": " + note;
-    return {true, text};
+    return {true, entrySentence(source, before, target)};
+}
+
+Report WebSession::enterTarget(int code, const std::string& text) {
+    if (code < 0 || code > 255) return {false, "A row of the table is a code from 0 to 255"};
+    return tableCommand([&] { return enterTypedTarget(session_.translation(), code, text); });
 }
 
 Report WebSession::resetTable() {
@@ -463,7 +461,13 @@ FileOutcome WebSession::saveMap() {
         outcome.report = {false, "Open the map with Edit Map first"};
         return outcome;
     }
-    outcome.report = session_.saveMap();
+    return savedMap(session_.saveMap());
+}
+
+FileOutcome WebSession::savedMap(Report report) {
+    FileOutcome outcome;
+    outcome.name = mapName_;
+    outcome.report = std::move(report);
     if (outcome.report.ok) {
         const Report read = guarded([&] {
             outcome.bytes = readWhole(pathFromUtf8(session_.mapSavePath()));
@@ -474,6 +478,79 @@ FileOutcome WebSession::saveMap() {
     outcome.report = shownReport(outcome.report);
     if (!outcome.report.ok) outcome.bytes.clear();
     return outcome;
+}
+
+WebSession::FlowStep WebSession::startFlow(const std::string& kind) {
+    flow_.reset();
+    if (!editing()) {
+        FlowStep step;
+        step.done = true;
+        step.goOn = kind != "save";
+        if (kind == "save") step.report = Report{false, "Open the map with Edit Map first"};
+        return step;
+    }
+    flow_ = kind == "save" ? SaveFlow::save(session_) : SaveFlow::close(session_);
+    return flowStep();
+}
+
+WebSession::FlowStep WebSession::answerFlow(int chosen) {
+    if (flow_) flow_->answer(chosen < 0 ? flow_->question().answers.size() : static_cast<std::size_t>(chosen));
+    return flowStep();
+}
+
+WebSession::FlowStep WebSession::flowTileset(const std::string& name, const std::string& bytes) {
+    if (!flow_) return flowStep();
+    if (name.empty()) {
+        flow_->tileset("");
+        return flowStep();
+    }
+    const Report stored = guarded([&] {
+        store("incoming", name, bytes);
+        return Report{};
+    });
+    if (!stored.ok) {
+        flow_->tileset("");
+        FlowStep step = flowStep();
+        step.report = shownReport(stored);
+        return step;
+    }
+    const fs::path incoming = folder("incoming") / pathFromUtf8(safeFileName(name));
+    const FileStep fileStep(*this);
+    // Taken, it is the page's target tileset, as if opened as the target.
+    if (flow_->tileset(pathToUtf8(incoming))) {
+        targetName_ = safeFileName(name);
+        targetFile_ = keep(incoming, "target");
+    }
+    return flowStep();
+}
+
+WebSession::FlowStep WebSession::flowStep() {
+    FlowStep step;
+    if (!flow_) {
+        step.done = true;
+        return step;
+    }
+    switch (flow_->need()) {
+        case SaveFlow::Need::Answer:
+            step.question = flow_->question();
+            step.question->text = shown(step.question->text);
+            return step;
+        case SaveFlow::Need::Tileset: step.tileset = true; return step;
+        case SaveFlow::Need::Nothing: break;
+    }
+    step.done = true;
+    step.goOn = flow_->goOn();
+    if (flow_->saved())
+        step.saved = savedMap(*flow_->report());
+    else if (flow_->report())
+        step.report = shownReport(*flow_->report());
+    if (step.saved) {
+        step.report = step.saved->report;
+        // Saved but not read back: nothing to download, so nothing may go.
+        if (!step.saved->report.ok) step.goOn = false;
+    }
+    flow_.reset();
+    return step;
 }
 
 const MapTiles& WebSession::mapTiles() {
@@ -521,31 +598,16 @@ TilesPicture WebSession::renderTiles(const PreviewBlock& tiles, const Rect& cell
     return out;
 }
 
-void WebSession::setRegionShown(std::uint32_t key, bool shown) {
-    if (shown)
-        hiddenRegions_.erase(key);
-    else
-        hiddenRegions_.insert(key);
-}
-
 void WebSession::chooseRegion(std::uint32_t key) {
-    const auto place = session_.map().regions().list().indexOf(key);
-    tools_.setRegion(place ? key : 0);
-    if (place) chosenPlace_ = *place;
+    regionList_.choose(key);
+    tools_.setRegion(regionList_.chosen());
 }
 
 void WebSession::contentChanged(const ContentKind& kind, const Rect&) {
     if (kind == WallSetsContent::kind()) ++mapChanges_;
     if (kind != RegionsContent::kind()) return;
     ++regionChanges_;
-    // The chosen region stays chosen wherever it moved; gone, its place is taken by its neighbour.
-    const MapRegions& regions = session_.map().regions().list();
-    if (tools_.region() == 0) return;
-    if (const auto place = regions.indexOf(tools_.region())) {
-        chosenPlace_ = *place;
-        return;
-    }
-    tools_.setRegion(regions.empty() ? 0 : regions[std::min(chosenPlace_, regions.size() - 1)].key);
+    if (regionList_.regionsChanged()) tools_.setRegion(regionList_.chosen());
 }
 
 std::string WebSession::newRegionName() const { return session_.map().regions().list().unusedName(); }
@@ -557,32 +619,36 @@ Report WebSession::newRegion(const std::string& name) {
 }
 
 Report WebSession::renameRegion(const std::string& name) {
-    const auto place = session_.map().regions().list().indexOf(tools_.region());
+    const auto place = regionList_.chosenPlace();
     if (!place) return {false, "Choose a region in the Regions list first"};
     return session_.map().regions().rename(*place, name);
 }
 
 Report WebSession::deleteRegion() {
-    const auto place = session_.map().regions().list().indexOf(tools_.region());
+    const auto place = regionList_.chosenPlace();
     if (!place) return {false, "Choose a region in the Regions list first"};
     return session_.map().regions().remove(*place);
 }
 
-Report WebSession::setRegionProperties(const RegionProperties& properties) {
-    const auto place = session_.map().regions().list().indexOf(tools_.region());
-    if (!place) return {false, "Choose a region in the Regions list first"};
-    return session_.map().regions().setProperties(*place, properties);
+std::optional<RegionForm> WebSession::regionForm() const {
+    const auto place = regionList_.chosenPlace();
+    if (!place) return std::nullopt;
+    return RegionForm(session_.map().regions().list(), *place);
+}
+
+Report WebSession::setRegionProperties(const RegionFields& fields) {
+    const std::optional<RegionForm> form = regionForm();
+    if (!form) return {false, "Choose a region in the Regions list first"};
+    return form->apply(session_.map(), fields);
 }
 
 PictureView WebSession::renderRegions(const Rect& cells, int cellPixels) {
     checkZoom(cellPixels, "editor");
     checkArea(cells, cellPixels, "region view");
     const MapRegions& regions = session_.map().regions().list();
-    std::vector<bool> shown(regions.size(), false);
-    bool any = false;
-    for (std::size_t i = 0; i < regions.size(); ++i) any |= shown[i] = regionsShown_ && regionShown(regions[i].key);
+    const RegionShow show = regionList_.show();
     PictureView none;
-    if (!any) return none;
+    if (!show.any()) return none;
     // The cells of the area that may hold a region: only they are drawn.
     const RegionCoverage& coverage = regions.coverage();
     Rect box{MapGrid::kMapSize, MapGrid::kMapSize, 0, 0};
@@ -596,13 +662,36 @@ PictureView WebSession::renderRegions(const Rect& cells, int cellPixels) {
     const int p = cellPixels, width = box.width() * p, height = box.height() * p;
     const std::size_t count = std::size_t(width) * std::size_t(height);
     std::uint32_t* pixels = drawingBuffer(count);
-    const RegionPaint paint(regions, shown, regions.indexOf(tools_.region()));
+    const RegionPaint paint(regions, show.shown, show.onTop);
     drawRegionOverlay({pixels, width, width, height}, coverage, paint, {box.left, box.top, p}, box);
     for (std::uint32_t* at = pixels; at != pixels + count; ++at) *at = straightRgba(*at);
     PictureView picture = viewOf(width, height);
     picture.x = (box.left - cells.left) * p;
     picture.y = (box.top - cells.top) * p;
     return picture;
+}
+
+CommandState WebSession::commandState(const Command& command) const {
+    return command.scope == CommandScope::Main ? mainCommands_.state(command.id) : editorCommands_.state(command.id);
+}
+
+std::optional<Report> WebSession::runCommand(const std::string& id, const CommandInput& input) {
+    // The table's steps are this page's to count.
+    if (id == "undo") return undo();
+    if (id == "redo") return redo();
+    if (id == "reset") return resetTable();
+    if (id == "match") return matchTiles();
+    const Command* command = findCommand(id);
+    if (!command) return Report{false, "No command " + id};
+    std::optional<Report> report;
+    if (command->scope == CommandScope::Main && MainCommands::runsHere(id) && id != "swap")
+        report = mainCommands_.run(id);
+    else if (command->scope == CommandScope::Editor && EditorCommands::runsHere(id))
+        report = editorCommands_.run(id, input);
+    else
+        return Report{false, "The page runs " + id + " with its own controls"};
+    if (report) report = shownReport(std::move(*report));
+    return report;
 }
 
 std::string WebSession::sourceInfoJson() const {

@@ -3,9 +3,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <unordered_set>
+#include <optional>
 #include <vector>
 
+#include "editor/command_runs.h"
+#include "editor/commands.h"
+#include "editor/region_form.h"
+#include "editor/region_list.h"
+#include "editor/save_flow.h"
 #include "editor/tool_controller.h"
 #include "level/orientation.h"
 #include "map/map_grid.h"
@@ -89,6 +94,8 @@ public:
     // The same, with what the window's pickers say of it: "Code 171 now
     // translates to 2: safe-zone tiles become wall tiles".
     Report storeEntry(int source, int target);
+    // The table's typed-entry rule: a target typed into the row of `code`.
+    Report enterTarget(int code, const std::string& text);
     Report resetTable();
     Report matchTiles();
     Report loadTable(const std::string& name, const std::string& bytes);
@@ -152,6 +159,22 @@ public:
     FileOutcome saveMap();
     // The desktop's question before Save writes an empty map over tiles.
     std::string emptyMapQuestion() const { return shown(session_.emptyMapQuestion()); }
+    // Save, and the question before unsaved edits go, with the desktop's
+    // questions (SaveFlow), a step at a time: the page asks each question, or
+    // takes a tileset from a file, and hands the answer back, until done.
+    // Done, a save that wrote gives the level's bytes, as saveMap does.
+    struct FlowStep {
+        std::optional<Question> question;
+        bool tileset = false;
+        bool done = false;
+        bool goOn = false;
+        std::optional<Report> report;
+        std::optional<FileOutcome> saved;
+    };
+    FlowStep startFlow(const std::string& kind);  // "save" or "close"
+    FlowStep answerFlow(int chosen);
+    // The file "Add a tileset..." chose, as "Target" opens it; an empty name cancels.
+    FlowStep flowTileset(const std::string& name, const std::string& bytes);
     // The editor's cells of `cells` at one of its zoom steps (1-128 pixels a
     // cell): the map as Save writes it, drawn with the target tileset.
     PictureView renderMap(const Rect& cells, int cellPixels);
@@ -160,14 +183,15 @@ public:
     // map's: straight R G B A, transparent where the block is empty or the map ends.
     TilesPicture renderTiles(const PreviewBlock& tiles, const Rect& cells, int cellPixels);
 
-    // The regions as the desktop's Regions panel shows them: each shown or
-    // hidden by its box (by key), and all by "Show regions"; the chosen one
-    // is the one the region tool paints, drawn over the others.
-    bool regionsShown() const { return regionsShown_; }
-    void setRegionsShown(bool shown) { regionsShown_ = shown; }
-    bool regionShown(std::uint32_t key) const { return !hiddenRegions_.count(key); }
-    void setRegionShown(std::uint32_t key, bool shown);
-    std::uint32_t chosenRegion() const { return tools_.region(); }
+    // The regions as the desktop's Regions panel lists them (RegionList):
+    // each shown or hidden by its box (by key), and all by "Show regions";
+    // the chosen one is the one the region tool paints, drawn over the others.
+    const RegionList& regionList() const { return regionList_; }
+    bool regionsShown() const { return regionList_.allShown(); }
+    void setRegionsShown(bool shown) { regionList_.setAllShown(shown); }
+    bool regionShown(std::uint32_t key) const { return regionList_.shown(key); }
+    void setRegionShown(std::uint32_t key, bool shown) { regionList_.setShown(key, shown); }
+    std::uint32_t chosenRegion() const { return regionList_.chosen(); }
     void chooseRegion(std::uint32_t key);
     // New Region... (the name the panel offers first), Rename Region... and
     // Delete Region on the chosen region, each one undo step; a new region
@@ -176,7 +200,9 @@ public:
     Report newRegion(const std::string& name);
     Report renameRegion(const std::string& name);
     Report deleteRegion();
-    Report setRegionProperties(const RegionProperties& properties);
+    // The chosen region's properties form, and its fields written back.
+    std::optional<RegionForm> regionForm() const;
+    Report setRegionProperties(const RegionFields& fields);
     // Counts every change of the regions (their list or their cells).
     std::uint64_t regionChanges() const { return regionChanges_; }
     // The shown regions over `cells` at a zoom step (1-128 pixels a cell), as
@@ -184,6 +210,12 @@ public:
     // a canvas over the map's: straight R G B A, only the part where regions
     // may lie (nothing when none is shown there).
     PictureView renderRegions(const Rect& cells, int cellPixels);
+
+    // The commands of the table both front ends offer (commands.h), as the
+    // page has them: what each shows now, and the ones the core runs (with
+    // the table steps of this page's Undo, as undo() counts them).
+    CommandState commandState(const Command& command) const;
+    std::optional<Report> runCommand(const std::string& id, const CommandInput& input);
 
     // karvell-cli info --json's object for the source level.
     std::string sourceInfoJson() const;
@@ -244,6 +276,9 @@ private:
     std::uint32_t* drawingBuffer(std::size_t pixels);
     PictureView viewOf(int width, int height) const;
     Report shownReport(Report report) const;
+    FlowStep flowStep();
+    // The bytes of the level Save wrote, with what the save said.
+    FileOutcome savedMap(Report report);
     // The target tileset's pictures in a canvas's order, made again after it changed.
     const MapTiles& mapTiles();
     void loadPreview(MapPreview& preview, const std::filesystem::path& level);
@@ -267,10 +302,12 @@ private:
     bool mapTilesStale_ = true;
     std::uint64_t mapChanges_ = 0;
     std::vector<std::uint32_t> drawing_;
-    bool regionsShown_ = true;
-    std::unordered_set<std::uint32_t> hiddenRegions_;
-    // Where the chosen region stood: gone, its neighbour is chosen, as in the panel.
-    std::size_t chosenPlace_ = 0;
+    RegionList regionList_{session_.map()};
+    std::optional<SaveFlow> flow_;
+    EditorCommands editorCommands_{session_, tools_, regionList_};
+    MainCommands mainCommands_{session_, [this] {
+        return HistoryCaptions{undoCaption(), redoCaption(), canUndo(), canRedo()};
+    }};
     std::uint64_t regionChanges_ = 0;
 };
 

@@ -37,12 +37,11 @@ function replayThroughCore(session, commands = editSession) {
       case 'wallSet': session.setWallSet(c.set); break;
       case 'wallShape': session.setWallShape(c.shape); break;
       case 'wallSlot': assert.equal(session.setWallSlot(c.set, c.slot, c.code).ok, true); break;
-      case 'clearWallSet': assert.equal(session.clearWallSet(c.set).ok, true); break;
-      case 'newRegion': assert.equal(session.newRegion(c.name).ok, true); break;
+      case 'walls.clear': assert.equal(session.runCommand(c.do, { set: c.set }).ok, true); break;
+      case 'region.new': case 'region.rename': assert.equal(session.runCommand(c.do, { text: c.name }).ok, true); break;
       case 'chooseRegion': session.chooseRegion(session.regions().find((r) => r.name === c.name).key); break;
-      case 'renameRegion': assert.equal(session.renameRegion(c.name).ok, true); break;
-      case 'deleteRegion': assert.equal(session.deleteRegion().ok, true); break;
-      case 'regionProperties': {
+      case 'region.delete': assert.equal(session.runCommand(c.do, null).ok, true); break;
+      case 'region.properties': {
         // As the dialog: the named boxes clicked, the auto-warp given.
         const read = session.regionProperties();
         const flags = Object.fromEntries(read.flags.map((f) => [f.chunk, c.flags.includes(f.chunk) ? !f.on : f.on]));
@@ -50,14 +49,12 @@ function replayThroughCore(session, commands = editSession) {
         assert.equal(session.setRegionProperties({ name: read.name, flags, autoWarp, colour: null }).ok, true);
         break;
       }
-      case 'copy': session.copy(); break;
-      case 'cut': session.cut(); break;
-      case 'paste': session.startPaste(c.x, c.y); break;
-      case 'delete': session.deleteSelection(); break;
-      case 'undo': session.mapUndo(); break;
-      case 'redo': session.mapRedo(); break;
-      case 'save': saved = session.saveMap(); break;
-      default: throw new Error('no such command: ' + c.do);
+      case 'map.paste': session.runCommand(c.do, { x: c.x, y: c.y }); break;
+      case 'map.save': saved = session.saveMap(); break;
+      default:
+        // The rest are the editor's commands, run by their ids as the page's buttons and keys run them.
+        assert.ok(['map.copy', 'map.cut', 'map.delete', 'map.undo', 'map.redo'].includes(c.do), 'no such command: ' + c.do);
+        session.runCommand(c.do, null);
     }
   }
   return saved;
@@ -420,10 +417,10 @@ describe('the editor on the page', () => {
           await page.waitForFunction((text) => document.getElementById('status').textContent.startsWith(text), {}, `Set ${c.set + 1}, slot ${c.slot} (`);
           break;
         }
-        case 'clearWallSet': await page.click(`#wall-sets figure:nth-child(${c.set + 1}) button.clear`); break;
-        case 'newRegion': await named('#region-new', c.name); break;
-        case 'renameRegion': await named('#region-rename', c.name); break;
-        case 'deleteRegion': await page.click('#region-delete'); break;
+        case 'walls.clear': await page.click(`#wall-sets figure:nth-child(${c.set + 1}) button.clear`); break;
+        case 'region.new': await named('#region-new', c.name); break;
+        case 'region.rename': await named('#region-rename', c.name); break;
+        case 'region.delete': await page.click('#region-delete'); break;
         case 'chooseRegion': {
           const row = await page.waitForFunction((name) => [...document.querySelectorAll('#region-list tbody tr')]
             .find((tr) => tr.cells[0].textContent === name), {}, c.name);
@@ -432,7 +429,7 @@ describe('the editor on the page', () => {
           await page.waitForFunction((name) => document.querySelector('#region-list tr.chosen').cells[0].textContent === name, {}, c.name);
           break;
         }
-        case 'regionProperties':
+        case 'region.properties':
           await act(async () => {
             await page.click('#region-properties');
             await page.waitForSelector('#region-dialog[open]');
@@ -447,13 +444,13 @@ describe('the editor on the page', () => {
             await page.click('#region-dialog button[value=ok]');
           });
           break;
-        case 'copy': await withCtrl('c'); break;
-        case 'cut': await withCtrl('x'); break;
-        case 'paste': await page.mouse.move(at.x, at.y); await withCtrl('v'); break;
-        case 'delete': await page.keyboard.press('Delete'); break;
-        case 'undo': await withCtrl('z'); break;
-        case 'redo': await withCtrl('y'); break;
-        case 'save': await act(() => page.click('#map-save')); break;
+        case 'map.copy': await withCtrl('c'); break;
+        case 'map.cut': await withCtrl('x'); break;
+        case 'map.paste': await page.mouse.move(at.x, at.y); await withCtrl('v'); break;
+        case 'map.delete': await page.keyboard.press('Delete'); break;
+        case 'map.undo': await withCtrl('z'); break;
+        case 'map.redo': await withCtrl('y'); break;
+        case 'map.save': await act(() => page.click('#map-save')); break;
         default: throw new Error('no such command: ' + c.do);
       }
       await drawnAfter(() => Promise.resolve());
@@ -792,6 +789,66 @@ describe('the editor on the page', () => {
       await page.keyboard.press('Escape');
     });
     assert.equal(await page.$$eval('#region-list tbody tr', (rows) => rows.length), count + 1);
+  });
+
+  // The regions a level holds, as karvell-cli info counts them.
+  function regionsIn(bytes) {
+    fs.writeFileSync(tmp.file('regions-of.lvl'), bytes);
+    return /regions: +([0-9]+)/.exec(cli('info', tmp.file('regions-of.lvl')).stdout)?.[1] || '0';
+  }
+
+  test('Save asks what the window asks before a level without a tileset loses its edited regions: a tileset from a file keeps them', async () => {
+    // The test before left a new region unsaved.
+    await act(async () => (await page.$('#source-file')).uploadFile(level('smallmap.lvl')));
+    await drawnAfter(() => act(async () => { await page.click('#edit-map'); await answer('Discard'); }));
+    await named('#region-new', 'Spawn');
+    const question = /^smallmap\.lvl gets no tileset: the target tileset is empty, and a level without a tileset has no place for the map's regions and attributes\. Add a tileset to keep them, or save without them\?$/;
+    await act(async () => { await page.click('#map-save'); assert.match(await answer('Cancel'), question); });
+    assert.deepEqual(await status(), { text: 'Not saved: smallmap.lvl is as it was', error: true });
+    // "Add a tileset...", and no file chosen.
+    await act(async () => {
+      await page.click('#map-save');
+      const chooser = page.waitForFileChooser();
+      await answer('Add a tileset...');
+      await (await chooser).cancel();
+    });
+    assert.deepEqual(await status(), { text: 'Not saved: smallmap.lvl is as it was', error: true });
+    await act(async () => { await page.click('#map-save'); await answer('Save without them'); });
+    assert.match((await status()).text, /metadata left out: the target tileset is empty/);
+    assert.equal(regionsIn(await downloaded(downloads, 'smallmap.lvl')), '0');
+    // A level's tileset: the region is saved with it, and it is the page's target tileset from now on.
+    await act(async () => {
+      await page.click('#map-save');
+      const chooser = page.waitForFileChooser();
+      await answer('Add a tileset...');
+      await (await chooser).accept([level('hockey.lvl')]);
+    });
+    assert.match((await status()).text, /^Saved [0-9,]+ tiles to smallmap\.lvl/);
+    assert.equal(regionsIn(await downloaded(downloads, 'smallmap.lvl')), '1');
+    assert.equal(await page.$eval('#target-name', (e) => e.textContent), 'hockey.lvl');
+    assert.equal(await page.$eval('#editor-part', (e) => e.dataset.unsaved), 'false');
+  });
+
+  test('Ctrl+S saves as the window\'s does, and Close asks what closing the window asks before unsaved edits go', async () => {
+    await page.focus('#map');
+    await drawnAfter(() => page.keyboard.press('b'));
+    const at = await pixelOf(500, 500);
+    await drawnAfter(() => page.mouse.click(at.x, at.y));
+    await act(() => withCtrl('s'));
+    assert.match((await status()).text, /^Saved [0-9,]+ tiles to smallmap\.lvl/);
+    await downloaded(downloads, 'smallmap.lvl');
+    assert.equal(await page.$eval('#editor-part', (e) => e.dataset.unsaved), 'false');
+    const next = await pixelOf(502, 500);
+    await drawnAfter(() => page.mouse.click(next.x, next.y));
+    await act(async () => { await page.click('#map-close'); assert.equal(await answer('Cancel'), 'Save changes to smallmap.lvl?'); });
+    assert.equal(await page.$eval('#editor-part', (e) => e.hidden), false);
+    assert.equal(await page.$eval('#editor-part', (e) => e.dataset.unsaved), 'true');
+    await act(async () => { await page.click('#map-close'); await answer('Discard'); });
+    assert.equal(await page.$eval('#editor-part', (e) => e.hidden), true);
+    // Nothing unsaved: Edit Map asks nothing, and Close neither.
+    await drawnAfter(() => act(() => page.click('#edit-map')));
+    await act(() => page.click('#map-close'));
+    assert.equal(await page.$eval('#editor-part', (e) => e.hidden), true);
   });
 
   test('nothing but the page\'s own server was asked for anything, and no script failed', () => {
