@@ -55,13 +55,13 @@ void SaveFlow::from(Step step) {
                 return ask(step, std::move(question), {"Save anyway", "Cancel"});
             return from(Step::Tileset);
         case Step::Tileset:
-            if (map.editedMetadataNeedsTileset(session.translation().targetTileset())) {
+            if (const std::string lost = map.editsLostWithoutTileset(session.translation().targetTileset());
+                !lost.empty()) {
                 const std::string target = fileName(path_);
                 return ask(step,
                            (target.empty() ? std::string("The level") : target) +
                                " gets no tileset: the target tileset is empty, and a level without a tileset has no "
-                               "place for the map's regions and attributes. Add a tileset to keep them, or save "
-                               "without them?",
+                               "place for the map's " + lost + ". Add a tileset to keep them, or save without them?",
                            {"Add a tileset...", "Save without them", "Cancel"});
             }
             return from(Step::Write);

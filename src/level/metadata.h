@@ -127,7 +127,8 @@ struct DamagedPart {
     std::string name;
     bool leftOut = false;
     // When set, what the status line says of it instead of "... is damaged and was ...":
-    // a part carried as it stood because moving it would cost more than any map needs.
+    // a sound part carried as it stood because moving it would cost more than any map
+    // needs, or left out because turned it would be more than the game reads.
     std::string note = {};
     friend bool operator==(const DamagedPart&, const DamagedPart&) = default;
 };

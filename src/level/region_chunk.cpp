@@ -363,7 +363,7 @@ class RegionMover {
 public:
     explicit RegionMover(std::uint64_t sectionBytes) : budget_(sectionBytes) {}
 
-    enum class Result { Unchanged, Done, Damaged, OverBudget };
+    enum class Result { Unchanged, Done, Damaged, OverBudget, TooLarge };
 
     // Appends the region's data moved by the flags to `out`; Unchanged when
     // nothing moves it. Anything but Done leaves `out` as it was.
@@ -416,7 +416,7 @@ public:
         // The game would refuse it; a coding grown this much is not worth carrying.
         if (out.size() - start > kLargestChunk) {
             out.resize(start);
-            return Result::Damaged;
+            return Result::TooLarge;
         }
         return Result::Done;
     }
@@ -449,6 +449,13 @@ public:
             outcome.damaged.push_back(
                 {name, false, name + " asks for more work than a few passes over the map and was carried as it is"});
             return Result::Kept;
+        }
+        if (result == RegionMover::Result::TooLarge) {
+            // Sound as it stands, but turned it is more than the game reads in one chunk.
+            outcome.damaged.push_back({name, true,
+                                       name + " would grow past the game's " + withThousands(kLargestChunk / 1024) +
+                                           " KiB for a chunk when turned and was left out"});
+            return Result::LeftOut;
         }
         // Nothing moves it: carried as it stood, for the game to judge.
         outcome.damaged.push_back({name, move_});

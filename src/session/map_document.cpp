@@ -336,8 +336,8 @@ std::string MapDocument::emptyMapQuestion(const std::string& targetPath) const {
            ") with a level without tiles.";
 }
 
-bool MapDocument::editedMetadataNeedsTileset(const Image& targetTileset) const {
-    if (!targetTileset.empty()) return false;
+std::string MapDocument::editsLostWithoutTileset(const Image& targetTileset) const {
+    if (!targetTileset.empty()) return {};
     const auto ours = [](const LevelMetadata& metadata) {
         std::vector<MetadataChunk> chunks;
         if (metadata.section)
@@ -347,7 +347,15 @@ bool MapDocument::editedMetadataNeedsTileset(const Image& targetTileset) const {
         return chunks;
     };
     const std::vector<MetadataChunk> now = ours(content_.metadata);
-    return !now.empty() && now != ours(loadedMetadata_);
+    const bool metadataLost = !now.empty() && now != ours(loadedMetadata_);
+    // Wall sets live apart from the metadata until Save writes them.
+    const WallSets& sets = content_.part<WallSetsContent>().sets;
+    const bool anySet = std::any_of(sets.begin(), sets.end(), [](const WallSet& set) { return !set.empty(); });
+    const bool setsLost = anySet && sets != readWallSets(loadedMetadata_);
+    if (metadataLost && setsLost) return "regions, attributes and wall sets";
+    if (metadataLost) return "regions and attributes";
+    if (setsLost) return "wall sets";
+    return {};
 }
 
 }  // namespace karvell

@@ -86,9 +86,11 @@ public:
     const WallSetsEditor& walls() const { return walls_; }
     AttributesEditor& attributes() { return attributes_; }
     const AttributesEditor& attributes() const { return attributes_; }
-    // Whether Save with this tileset would leave out regions or attributes
-    // edited since "Edit Map": a level without a tileset has no place for them.
-    bool editedMetadataNeedsTileset(const Image& targetTileset) const;
+    // What Save with this tileset would leave out of the regions, attributes
+    // and wall sets edited since "Edit Map" ("regions and attributes", "wall
+    // sets"): a level without a tileset has no place for them. Empty when
+    // nothing edited would be lost.
+    std::string editsLostWithoutTileset(const Image& targetTileset) const;
 
     // Undo and redo end an open stroke first.
     Report undo();

@@ -139,8 +139,9 @@ TEST(CraftedMetadata, ARegionThatWouldGrowPastTheGamesLimitWhenTurnedIsLeftOutAn
         std::int32_t x = 5, y = 2;
         transformPosition(x, y, 0, flags);
         EXPECT_EQ(regions[0]->data, crafted::region("Goal", crafted::oneTileCoding(x, y)));
-        EXPECT_EQ(turned.outcome.damaged, (std::vector<DamagedPart>{{"region \"Comb\"", true}}));
-        EXPECT_EQ(describeMetadata(turned.outcome), "1 region kept; region \"Comb\" is damaged and was left out");
+        const std::string note = "region \"Comb\" would grow past the game's 128 KiB for a chunk when turned and was left out";
+        EXPECT_EQ(turned.outcome.damaged, (std::vector<DamagedPart>{{"region \"Comb\"", true, note}}));
+        EXPECT_EQ(describeMetadata(turned.outcome), "1 region kept; " + note);
     }
     // A mirror keeps its rows as rows: it moves and stays small.
     const LevelMetadata mirrored = transformMetadata(source, kUpDown, {});

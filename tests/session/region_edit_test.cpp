@@ -471,13 +471,24 @@ TEST_F(RegionEdit, UndoingEditMapBringsBackEditedRegions) {
 TEST_F(RegionEdit, AMapWithoutATilesetAsksBeforeEditedMetadataWouldBeLeftOut) {
     open(test::levelsDir() / "hockey.lvl");
     const Image none;
-    EXPECT_FALSE(map().editedMetadataNeedsTileset(none));  // nothing edited: Save says what it left out
-    EXPECT_FALSE(map().editedMetadataNeedsTileset(session_.translation().targetTileset()));
+    const Image& tileset = session_.translation().targetTileset();
+    EXPECT_EQ(map().editsLostWithoutTileset(none), "");  // nothing edited: Save says what it left out
+    EXPECT_EQ(map().editsLostWithoutTileset(tileset), "");
     ASSERT_TRUE(map().regions().rectangle(0, {0, 0, 2, 2}, true).ok);
-    EXPECT_TRUE(map().editedMetadataNeedsTileset(none));
-    EXPECT_FALSE(map().editedMetadataNeedsTileset(session_.translation().targetTileset()));
+    EXPECT_EQ(map().editsLostWithoutTileset(none), "regions and attributes");
+    EXPECT_EQ(map().editsLostWithoutTileset(tileset), "");
+    // Edited wall sets would be lost as well, though they are not in the metadata until Save.
+    const std::vector<std::pair<int, std::uint8_t>> slots{{0, 5}, {1, 6}};
+    const SwapTable& table = session_.translation().table();
+    ASSERT_TRUE(map().walls().setSlots(2, slots, table).ok);
+    EXPECT_EQ(map().editsLostWithoutTileset(none), "regions, attributes and wall sets");
     session_.map().undo();
-    EXPECT_FALSE(map().editedMetadataNeedsTileset(none));
+    EXPECT_EQ(map().editsLostWithoutTileset(none), "regions and attributes");
+    EXPECT_EQ(map().editsLostWithoutTileset(tileset), "");
+    session_.map().undo();
+    EXPECT_EQ(map().editsLostWithoutTileset(none), "");
+    ASSERT_TRUE(map().walls().setSlots(2, slots, table).ok);
+    EXPECT_EQ(map().editsLostWithoutTileset(none), "wall sets");
 }
 
 // A damaged region, and one past the most the editor holds, are kept as they
