@@ -1025,6 +1025,8 @@ async function editMap() {
 pageRuns.editMap = { run: () => run(editMap) };
 pageRuns['map.save'] = { run: () => run(saveMap) };
 $('map-close').addEventListener('click', () => run(async () => {
+  // A flight ends with the editor it flies in.
+  if (flying) await endFlight(await core('endFlight'));
   if (await offerToSave()) $('editor-part').hidden = true;
 }));
 
